@@ -1,0 +1,26 @@
+#include "platform/screenshot.h"
+#include <epoxy/gl.h>
+#include <stb_image_write.h>
+#include <cstring>
+#include "platform/window.h"
+
+std::vector<uint8_t> read_screen_rgba(int& width, int& height) {
+    width = drawable_width();
+    height = drawable_height();
+    std::vector<uint8_t> rows(size_t(width) * height * 4);
+    if (rows.empty()) return rows;
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+    // GL reads bottom-up; flip to rows from the top and make every pixel opaque.
+    std::vector<uint8_t> out(rows.size());
+    size_t stride = size_t(width) * 4;
+    for (int y = 0; y < height; ++y)
+        std::memcpy(&out[size_t(y) * stride], &rows[size_t(height - 1 - y) * stride], stride);
+    for (size_t i = 3; i < out.size(); i += 4) out[i] = 255;
+    return out;
+}
+
+bool write_png_file(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba) {
+    if (width <= 0 || height <= 0 || rgba.size() < size_t(width) * height * 4) return false;
+    return stbi_write_png(path.c_str(), width, height, 4, rgba.data(), width * 4) != 0;
+}

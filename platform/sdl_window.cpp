@@ -1,0 +1,288 @@
+// SDL2 backend of the window shell.
+#include <SDL.h>
+#include <epoxy/gl.h>
+#include <cstdio>
+#include "platform/draw.h"
+#include "platform/input.h"
+#include "platform/window.h"
+
+namespace {
+
+struct Shell {
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    bool close_requested = false;
+    bool grabbed = false;
+    uint64_t start_ticks = 0;
+    uint64_t last_ticks = 0;
+};
+Shell g_shell;
+
+uint16_t key_from_sdl(SDL_Keycode k) {
+    if (k >= SDLK_a && k <= SDLK_z) return uint16_t(KEY_A + (k - SDLK_a));
+    switch (k) {
+        case SDLK_SPACE: case SDLK_QUOTE: case SDLK_COMMA: case SDLK_MINUS: case SDLK_PERIOD:
+        case SDLK_SLASH: case SDLK_0: case SDLK_1: case SDLK_2: case SDLK_3: case SDLK_4:
+        case SDLK_5: case SDLK_6: case SDLK_7: case SDLK_8: case SDLK_9: case SDLK_SEMICOLON:
+        case SDLK_EQUALS: case SDLK_LEFTBRACKET: case SDLK_BACKSLASH: case SDLK_RIGHTBRACKET:
+        case SDLK_BACKQUOTE:
+            return uint16_t(k);
+        case SDLK_RETURN: return KEY_ENTER;
+        case SDLK_TAB: return KEY_TAB;
+        case SDLK_BACKSPACE: return KEY_BACKSPACE;
+        case SDLK_ESCAPE: return KEY_ESCAPE;
+        case SDLK_INSERT: return KEY_INSERT;
+        case SDLK_DELETE: return KEY_DELETE;
+        case SDLK_RIGHT: return KEY_RIGHT;
+        case SDLK_LEFT: return KEY_LEFT;
+        case SDLK_DOWN: return KEY_DOWN;
+        case SDLK_UP: return KEY_UP;
+        case SDLK_PAGEUP: return KEY_PAGE_UP;
+        case SDLK_PAGEDOWN: return KEY_PAGE_DOWN;
+        case SDLK_HOME: return KEY_HOME;
+        case SDLK_END: return KEY_END;
+        case SDLK_CAPSLOCK: return KEY_CAPS_LOCK;
+        case SDLK_F1: return KEY_F1;   case SDLK_F2: return KEY_F2;   case SDLK_F3: return KEY_F3;
+        case SDLK_F4: return KEY_F4;   case SDLK_F5: return KEY_F5;   case SDLK_F6: return KEY_F6;
+        case SDLK_F7: return KEY_F7;   case SDLK_F8: return KEY_F8;   case SDLK_F9: return KEY_F9;
+        case SDLK_F10: return KEY_F10; case SDLK_F11: return KEY_F11; case SDLK_F12: return KEY_F12;
+        case SDLK_KP_0: return KEY_KP_0; case SDLK_KP_1: return KEY_KP_1; case SDLK_KP_2: return KEY_KP_2;
+        case SDLK_KP_3: return KEY_KP_3; case SDLK_KP_4: return KEY_KP_4; case SDLK_KP_5: return KEY_KP_5;
+        case SDLK_KP_6: return KEY_KP_6; case SDLK_KP_7: return KEY_KP_7; case SDLK_KP_8: return KEY_KP_8;
+        case SDLK_KP_9: return KEY_KP_9;
+        case SDLK_KP_PERIOD: return KEY_KP_DECIMAL;
+        case SDLK_KP_DIVIDE: return KEY_KP_DIVIDE;
+        case SDLK_KP_MULTIPLY: return KEY_KP_MULTIPLY;
+        case SDLK_KP_MINUS: return KEY_KP_SUBTRACT;
+        case SDLK_KP_PLUS: return KEY_KP_ADD;
+        case SDLK_KP_ENTER: return KEY_KP_ENTER;
+        case SDLK_LSHIFT: return KEY_LEFT_SHIFT;
+        case SDLK_RSHIFT: return KEY_RIGHT_SHIFT;
+        case SDLK_LCTRL: return KEY_LEFT_CONTROL;
+        case SDLK_RCTRL: return KEY_RIGHT_CONTROL;
+        case SDLK_LALT: return KEY_LEFT_ALT;
+        case SDLK_RALT: return KEY_RIGHT_ALT;
+        case SDLK_APPLICATION: case SDLK_MENU: return KEY_MENU;
+        default: return KEY_NONE;
+    }
+}
+
+int button_from_sdl(uint8_t b) {
+    switch (b) {
+        case SDL_BUTTON_LEFT: return MOUSE_LEFT;
+        case SDL_BUTTON_MIDDLE: return MOUSE_MIDDLE;
+        case SDL_BUTTON_RIGHT: return MOUSE_RIGHT;
+        default: return -1;
+    }
+}
+
+// Appends the code points of a UTF-8 text (SDL's text input events).
+void append_utf8(std::u32string& out, const char* s) {
+    const auto* p = reinterpret_cast<const unsigned char*>(s);
+    while (*p) {
+        char32_t c = *p;
+        int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+        if (extra) c &= (0x3F >> extra);
+        ++p;
+        for (int i = 0; i < extra && (*p & 0xC0) == 0x80; ++i, ++p) c = (c << 6) | (*p & 0x3F);
+        out.push_back(c);
+    }
+}
+
+void update_window_metrics(InputState& in) {
+    if (!g_shell.window) return;
+    int w = 0, h = 0, dw = 0, dh = 0;
+    SDL_GetWindowSize(g_shell.window, &w, &h);
+    SDL_GL_GetDrawableSize(g_shell.window, &dw, &dh);
+    in.window_w = w;
+    in.window_h = h;
+    in.dpi_scale = (w > 0 && dw > 0) ? float(dw) / float(w) : 1.0f;
+    in.focused = (SDL_GetWindowFlags(g_shell.window) & SDL_WINDOW_INPUT_FOCUS) != 0;
+}
+
+}  // namespace
+
+bool open_window(const WindowConfig& config) {
+    if (g_shell.window) return true;
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        std::fprintf(stderr, "window: SDL start failed: %s\n", SDL_GetError());
+        return false;
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, config.sample_count > 1 ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, config.sample_count > 1 ? config.sample_count : 0);
+
+    uint32_t flags = SDL_WINDOW_OPENGL;
+    if (config.resizable) flags |= SDL_WINDOW_RESIZABLE;
+    if (config.high_dpi) flags |= SDL_WINDOW_ALLOW_HIGHDPI;
+    if (config.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    flags |= config.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
+    // A size of zero or below is not a window: fall back to the defaults.
+    int w = config.width > 0 ? config.width : 1280;
+    int h = config.height > 0 ? config.height : 720;
+
+    g_shell.window = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                      SDL_WINDOWPOS_CENTERED, w, h, flags);
+    if (!g_shell.window) {
+        std::fprintf(stderr, "window: cannot create the window: %s\n", SDL_GetError());
+        SDL_Quit();
+        return false;
+    }
+    g_shell.context = SDL_GL_CreateContext(g_shell.window);
+    if (!g_shell.context) {
+        std::fprintf(stderr, "window: cannot create an OpenGL 3.3 core context: %s\n", SDL_GetError());
+        SDL_DestroyWindow(g_shell.window);
+        g_shell.window = nullptr;
+        SDL_Quit();
+        return false;
+    }
+    SDL_GL_MakeCurrent(g_shell.window, g_shell.context);
+    SDL_GL_SetSwapInterval(config.swap_interval);
+
+    const IconImage* icon = nullptr;
+    for (const IconImage& i : config.icons)
+        if (i.rgba.size() == size_t(i.size) * i.size * 4 && (!icon || i.size > icon->size)) icon = &i;
+    if (icon) {
+        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+            const_cast<uint8_t*>(icon->rgba.data()), icon->size, icon->size, 32, icon->size * 4,
+            SDL_PIXELFORMAT_RGBA32);
+        if (surface) {
+            SDL_SetWindowIcon(g_shell.window, surface);
+            SDL_FreeSurface(surface);
+        }
+    }
+
+    std::fprintf(stderr, "window: %dx%d, OpenGL %s (%s)\n", w, h,
+                 reinterpret_cast<const char*>(glGetString(GL_VERSION)),
+                 reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+
+    g_shell.close_requested = false;
+    g_shell.start_ticks = g_shell.last_ticks = SDL_GetPerformanceCounter();
+    InputState& in = mutable_input();
+    in = InputState{};
+    update_window_metrics(in);
+    if (!open_draw_layer(config)) {
+        std::fprintf(stderr, "window: the drawing layer did not start\n");
+        close_window();
+        return false;
+    }
+    return true;
+}
+
+void close_window() {
+    if (!g_shell.window) return;
+    close_draw_layer();
+    SDL_GL_DeleteContext(g_shell.context);
+    SDL_DestroyWindow(g_shell.window);
+    g_shell = Shell{};
+    SDL_Quit();
+}
+
+bool window_is_open() { return g_shell.window != nullptr; }
+
+void pump_window_events() {
+    InputState& in = mutable_input();
+    begin_input_frame(in);
+    uint64_t now = SDL_GetPerformanceCounter();
+    double freq = double(SDL_GetPerformanceFrequency());
+    in.time = double(now - g_shell.start_ticks) / freq;
+    in.frame_time = float(double(now - g_shell.last_ticks) / freq);
+    g_shell.last_ticks = now;
+
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+            case SDL_QUIT: g_shell.close_requested = true; break;
+            case SDL_KEYDOWN:
+                if (!e.key.repeat) press_key(in, key_from_sdl(e.key.keysym.sym));
+                break;
+            case SDL_KEYUP: release_key(in, key_from_sdl(e.key.keysym.sym)); break;
+            case SDL_MOUSEBUTTONDOWN: press_mouse(in, button_from_sdl(e.button.button)); break;
+            case SDL_MOUSEBUTTONUP: release_mouse(in, button_from_sdl(e.button.button)); break;
+            case SDL_MOUSEMOTION:
+                in.mouse_x = float(e.motion.x);
+                in.mouse_y = float(e.motion.y);
+                in.mouse_dx += float(e.motion.xrel);
+                in.mouse_dy += float(e.motion.yrel);
+                break;
+            case SDL_MOUSEWHEEL: {
+                float dy = e.wheel.preciseY;
+                if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) dy = -dy;
+                in.wheel += dy;
+                break;
+            }
+            case SDL_TEXTINPUT: append_utf8(in.typed, e.text.text); break;
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                    // Keys released while unfocused never arrive: drop the held state.
+                    in.key_down.fill(0);
+                    in.mouse_down.fill(0);
+                }
+                break;
+            default: break;
+        }
+    }
+    update_window_metrics(in);
+}
+
+void present_frame() {
+    if (g_shell.window) SDL_GL_SwapWindow(g_shell.window);
+}
+
+bool run_window(const WindowConfig& config, const std::function<bool()>& frame) {
+    if (!open_window(config)) return false;
+    SDL_StartTextInput();
+    for (;;) {
+        pump_window_events();
+        begin_draw_frame();
+        bool go_on = frame();
+        end_draw_frame();
+        if (!go_on) break;
+        present_frame();
+    }
+    close_window();
+    return true;
+}
+
+bool window_close_requested() { return g_shell.close_requested; }
+
+void show_cursor() { SDL_ShowCursor(SDL_ENABLE); }
+void hide_cursor() { SDL_ShowCursor(SDL_DISABLE); }
+
+void grab_cursor(bool grabbed) {
+    if (!g_shell.window) return;
+    SDL_SetRelativeMouseMode(grabbed ? SDL_TRUE : SDL_FALSE);
+    g_shell.grabbed = grabbed;
+}
+
+bool is_cursor_grabbed() { return g_shell.grabbed; }
+
+void set_fullscreen(bool on) {
+    if (!g_shell.window) return;
+    SDL_SetWindowFullscreen(g_shell.window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+bool is_fullscreen() {
+    return g_shell.window && (SDL_GetWindowFlags(g_shell.window) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+bool is_window_foreground() {
+    return g_shell.window && (SDL_GetWindowFlags(g_shell.window) & SDL_WINDOW_INPUT_FOCUS) != 0;
+}
+
+int drawable_width() {
+    int w = 0, h = 0;
+    if (g_shell.window) SDL_GL_GetDrawableSize(g_shell.window, &w, &h);
+    return w;
+}
+
+int drawable_height() {
+    int w = 0, h = 0;
+    if (g_shell.window) SDL_GL_GetDrawableSize(g_shell.window, &w, &h);
+    return h;
+}

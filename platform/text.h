@@ -1,0 +1,29 @@
+// Text helpers shared by every reader of environment switches and save files:
+// strict number parsing, trimming and UTF-8 checks. No locale is consulted.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+bool is_valid_utf8(std::string_view s);
+
+// Trims Unicode white space (ASCII blanks, NEL, NBSP, the U+2000 block, line
+// and paragraph separators, ideographic space...) from both ends.
+std::string_view trim_space(std::string_view s);
+
+// Decimal integers: an optional single leading "+" (and "-" for the signed
+// forms), then one or more ASCII digits and nothing else. Out of range fails.
+std::optional<int32_t> parse_i32(std::string_view s);
+std::optional<int64_t> parse_i64(std::string_view s);
+std::optional<uint64_t> parse_u64(std::string_view s);
+std::optional<uint32_t> parse_u32(std::string_view s);
+std::optional<uint8_t> parse_u8(std::string_view s);
+
+// A decimal floating-point number: optional sign, digits with an optional
+// decimal point, optional exponent; also "inf"/"infinity"/"nan" in any case,
+// which callers clamp or reject. Nothing else may follow.
+std::optional<float> parse_f32(std::string_view s);
+
+// Formats a float with exactly `decimals` decimals, "." as the point.
+std::string format_fixed(float value, int decimals);

@@ -1,0 +1,61 @@
+// The window shell: one window with an OpenGL 3.3 core context, the message
+// loop, and the few window controls the game needs. One backend file
+// (sdl_window.cpp) implements it.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+struct IconImage {
+    int size = 0;                  // edge length, pixels
+    std::vector<uint8_t> rgba;     // size*size*4 bytes, rows from the top
+};
+
+enum TextureFilter : uint8_t { FILTER_NEAREST = 0, FILTER_LINEAR = 1 };
+
+struct WindowConfig {
+    std::string title = "Orvek Vorne";
+    int width = 1280;                   // pixels
+    int height = 720;                   // pixels
+    bool high_dpi = false;              // ask for a high-DPI back buffer
+    bool fullscreen = false;
+    int sample_count = 1;               // 1 = no multisampling
+    bool resizable = true;
+    std::vector<IconImage> icons;       // the backend uses the largest one
+    int swap_interval = 1;              // 1 = wait for the display
+    bool continuous_redraw = true;      // run a frame every frame, not only on input
+    TextureFilter default_filter = FILTER_LINEAR;  // 2D layer's default texture filter
+    int batch_vertices = 10000;         // 2D layer: vertices a draw call
+    int batch_indices = 5000;           // 2D layer: indices a draw call
+    bool hidden = false;                // tests: create the window without showing it
+};
+
+// Runs the shell: opens the window, then once a frame fills the input record,
+// calls `frame` and presents, until `frame` returns false. Returns after the
+// window is closed. A failure to open the window or its GL context prints the
+// reason to standard error and returns false.
+bool run_window(const WindowConfig& config, const std::function<bool()>& frame);
+
+// Lower-level pieces of run_window, for tests that want a GL context and drive
+// frames themselves.
+bool open_window(const WindowConfig& config);
+void close_window();
+bool window_is_open();
+void pump_window_events();   // reads pending events into the input record
+void present_frame();        // swaps the back buffer to the screen
+
+// True once the user asked to close the window (close button, Alt+F4).
+bool window_close_requested();
+
+void show_cursor();
+void hide_cursor();
+void grab_cursor(bool grabbed);  // relative mouse mode: hidden, confined, motion only
+bool is_cursor_grabbed();
+void set_fullscreen(bool on);
+bool is_fullscreen();
+bool is_window_foreground();     // the game window has keyboard focus
+
+// Physical size of the drawable in pixels (what glViewport wants).
+int drawable_width();
+int drawable_height();

@@ -1,0 +1,260 @@
+#include "shell/settings.h"
+#include <cmath>
+#include "platform/files.h"
+#include "platform/input.h"
+#include "platform/keys.h"
+#include "platform/text.h"
+
+namespace {
+constexpr KeyBinding key_binding(uint16_t code) { return KeyBinding{0, 0, code}; }
+constexpr KeyBinding mouse_binding(uint8_t button) { return KeyBinding{1, button, 0}; }
+}  // namespace
+
+const std::array<BindingRow, BINDING_COUNT> BINDING_ROWS = {{
+    {"Move forward", "up"},
+    {"Move back", "down"},
+    {"Move left", "left"},
+    {"Move right", "right"},
+    {"Attack", "attack"},
+    {"Cast spell", "bolt"},
+    {"Dodge roll", "roll"},
+    {"Drink flask", "flask"},
+    {"Interact", "interact"},
+    {"Toggle map", "map"},
+    {"Sprint", "sprint"},
+    {"Jump", "jump"},
+    {"Crouch / slide", "crouch"},
+    {"Raise shield", "guard"},
+    {"Push to talk", "voice_bind"},
+    {"Hold to voice cast", "incant_bind"},
+}};
+
+const std::array<KeyBinding, BINDING_COUNT> DEFAULT_BINDINGS = {{
+    key_binding(KEY_W), key_binding(KEY_S), key_binding(KEY_A), key_binding(KEY_D),
+    mouse_binding(MOUSE_LEFT), mouse_binding(MOUSE_RIGHT),
+    key_binding(KEY_LEFT_CONTROL), key_binding(KEY_Q), key_binding(KEY_E), key_binding(KEY_TAB),
+    key_binding(KEY_LEFT_SHIFT), key_binding(KEY_SPACE), key_binding(KEY_C), key_binding(KEY_V),
+    key_binding(KEY_T), key_binding(KEY_Y),
+}};
+
+const std::array<KeyName, KEY_NAME_COUNT> KEY_NAMES = {{
+    {KEY_SPACE, "Space"}, {KEY_APOSTROPHE, "Apostrophe"}, {KEY_COMMA, "Comma"},
+    {KEY_MINUS, "Minus"}, {KEY_PERIOD, "Period"}, {KEY_SLASH, "Slash"},
+    {KEY_0, "Key0"}, {KEY_1, "Key1"}, {KEY_2, "Key2"}, {KEY_3, "Key3"}, {KEY_4, "Key4"},
+    {KEY_5, "Key5"}, {KEY_6, "Key6"}, {KEY_7, "Key7"}, {KEY_8, "Key8"}, {KEY_9, "Key9"},
+    {KEY_SEMICOLON, "Semicolon"}, {KEY_EQUAL, "Equal"},
+    {KEY_A, "A"}, {KEY_B, "B"}, {KEY_C, "C"}, {KEY_D, "D"}, {KEY_E, "E"}, {KEY_F, "F"},
+    {KEY_G, "G"}, {KEY_H, "H"}, {KEY_I, "I"}, {KEY_J, "J"}, {KEY_K, "K"}, {KEY_L, "L"},
+    {KEY_M, "M"}, {KEY_N, "N"}, {KEY_O, "O"}, {KEY_P, "P"}, {KEY_Q, "Q"}, {KEY_R, "R"},
+    {KEY_S, "S"}, {KEY_T, "T"}, {KEY_U, "U"}, {KEY_V, "V"}, {KEY_W, "W"}, {KEY_X, "X"},
+    {KEY_Y, "Y"}, {KEY_Z, "Z"},
+    {KEY_LEFT_BRACKET, "LeftBracket"}, {KEY_BACKSLASH, "Backslash"},
+    {KEY_RIGHT_BRACKET, "RightBracket"}, {KEY_GRAVE_ACCENT, "GraveAccent"},
+    {KEY_ENTER, "Enter"}, {KEY_TAB, "Tab"}, {KEY_BACKSPACE, "Backspace"}, {KEY_INSERT, "Insert"},
+    {KEY_DELETE, "Delete"}, {KEY_RIGHT, "Right"}, {KEY_LEFT, "Left"}, {KEY_DOWN, "Down"},
+    {KEY_UP, "Up"}, {KEY_PAGE_UP, "PageUp"}, {KEY_PAGE_DOWN, "PageDown"}, {KEY_HOME, "Home"},
+    {KEY_END, "End"}, {KEY_CAPS_LOCK, "CapsLock"},
+    {KEY_F1, "F1"}, {KEY_F2, "F2"}, {KEY_F3, "F3"}, {KEY_F4, "F4"}, {KEY_F5, "F5"},
+    {KEY_F6, "F6"}, {KEY_F7, "F7"}, {KEY_F8, "F8"}, {KEY_F9, "F9"}, {KEY_F10, "F10"},
+    {KEY_F12, "F12"},
+    {KEY_KP_0, "Kp0"}, {KEY_KP_1, "Kp1"}, {KEY_KP_2, "Kp2"}, {KEY_KP_3, "Kp3"},
+    {KEY_KP_4, "Kp4"}, {KEY_KP_5, "Kp5"}, {KEY_KP_6, "Kp6"}, {KEY_KP_7, "Kp7"},
+    {KEY_KP_8, "Kp8"}, {KEY_KP_9, "Kp9"},
+    {KEY_KP_DECIMAL, "KpDecimal"}, {KEY_KP_DIVIDE, "KpDivide"}, {KEY_KP_MULTIPLY, "KpMultiply"},
+    {KEY_KP_SUBTRACT, "KpSubtract"}, {KEY_KP_ADD, "KpAdd"}, {KEY_KP_ENTER, "KpEnter"},
+    {KEY_LEFT_SHIFT, "LeftShift"}, {KEY_LEFT_CONTROL, "LeftControl"}, {KEY_LEFT_ALT, "LeftAlt"},
+    {KEY_RIGHT_SHIFT, "RightShift"}, {KEY_RIGHT_CONTROL, "RightControl"},
+    {KEY_RIGHT_ALT, "RightAlt"}, {KEY_MENU, "Menu"},
+}};
+
+bool same_control(const KeyBinding& a, const KeyBinding& b) {
+    if (a.kind != b.kind) return false;
+    return a.kind == 1 ? a.button == b.button : a.key == b.key;
+}
+
+bool operator==(const KeyBinding& a, const KeyBinding& b) {
+    return a.kind == b.kind && a.button == b.button && a.key == b.key;
+}
+
+bool operator==(const Settings& a, const Settings& b) {
+    return a.bindings == b.bindings && a.render_quality == b.render_quality &&
+           a.shader_style == b.shader_style && a.song == b.song && a.master == b.master &&
+           a.music == b.music && a.sfx == b.sfx && a.voice_vol == b.voice_vol &&
+           a.mic_sens == b.mic_sens && a.sens == b.sens && a.fov == b.fov && a.shake == b.shake &&
+           a.camfx == b.camfx && a.fullscreen == b.fullscreen && a.voice_cast == b.voice_cast &&
+           a.mic_muted == b.mic_muted && a.voice_chat == b.voice_chat;
+}
+
+std::string build_settings_path() { return join_path(save_folder(), "settings.txt"); }
+
+std::string format_settings(const Settings& s) {
+    auto level = [](float v) { return format_fixed(v, 2); };
+    auto flag = [](bool b) { return b ? "1" : "0"; };
+    std::string out;
+    out.reserve(640);
+    auto line = [&out](const char* key, const std::string& value) {
+        out += key;
+        out += '=';
+        out += value;
+        out += '\n';
+    };
+    line("master", level(s.master));
+    line("music", level(s.music));
+    line("sfx", level(s.sfx));
+    line("shake", flag(s.shake));
+    line("camfx", flag(s.camfx));
+    line("fullscreen", flag(s.fullscreen));
+    line("sens", level(s.sens));
+    line("fov", level(s.fov));
+    line("song", std::to_string(s.song));
+    line("render_quality", std::to_string(s.render_quality));
+    line("shader_style", std::to_string(s.shader_style));
+    line("voice_cast", flag(s.voice_cast));
+    line("voice_chat", std::to_string(s.voice_chat));
+    line("voice_vol", level(s.voice_vol));
+    line("mic_sens", level(s.mic_sens));
+    line("mic_muted", flag(s.mic_muted));
+    for (int i = 0; i < BINDING_COUNT; ++i) line(BINDING_ROWS[i].id, binding_to_config_name(s.bindings[i]));
+    return out;
+}
+
+namespace {
+
+// A level in 0..1: unparsable and NaN give the default, the rest is clamped.
+float read_level(std::string_view value, float fallback) {
+    auto v = parse_f32(value);
+    if (!v || std::isnan(*v)) return fallback;
+    return std::fmin(std::fmax(*v, 0.0f), 1.0f);
+}
+
+// Index values: the number when below `limit`, else `fallback`.
+uint64_t read_index(std::string_view value, uint64_t limit, uint64_t fallback) {
+    auto v = parse_u64(value);
+    return (v && *v < limit) ? *v : fallback;
+}
+
+bool read_binding(std::string_view value, KeyBinding& out) {
+    if (value == "MouseLeft") { out = mouse_binding(MOUSE_LEFT); return true; }
+    if (value == "MouseRight") { out = mouse_binding(MOUSE_RIGHT); return true; }
+    if (value == "MouseMiddle") { out = mouse_binding(MOUSE_MIDDLE); return true; }
+    for (const KeyName& k : KEY_NAMES)
+        if (value == k.name) { out = key_binding(k.code); return true; }
+    return false;
+}
+
+void apply_line(Settings& s, std::string_view key, std::string_view value, bool& saw_jump) {
+    if (key == "master") s.master = read_level(value, 0.8f);
+    else if (key == "music") s.music = read_level(value, 0.7f);
+    else if (key == "sfx") s.sfx = read_level(value, 0.8f);
+    else if (key == "voice_vol") s.voice_vol = read_level(value, 0.8f);
+    else if (key == "mic_sens") s.mic_sens = read_level(value, 0.5f);
+    else if (key == "sens") s.sens = read_level(value, 0.3f);
+    else if (key == "fov") s.fov = read_level(value, 0.45f);
+    else if (key == "shake") s.shake = value != "0";
+    else if (key == "camfx") s.camfx = value != "0";
+    else if (key == "fullscreen") s.fullscreen = value != "0";
+    else if (key == "voice_cast") s.voice_cast = value == "1";
+    else if (key == "mic_muted") s.mic_muted = value == "1";
+    else if (key == "voice_chat") {
+        auto v = parse_u8(value);
+        s.voice_chat = v ? (*v < 3 ? *v : uint8_t(3)) : 0;
+    } else if (key == "render_quality") s.render_quality = read_index(value, 3, 1);
+    else if (key == "shader_style") s.shader_style = read_index(value, 5, 0);
+    else if (key == "song") s.song = read_index(value, 24, 0);
+    else {
+        for (int i = 0; i < BINDING_COUNT; ++i) {
+            if (key != BINDING_ROWS[i].id) continue;
+            if (i == ACTION_JUMP) saw_jump = true;
+            read_binding(value, s.bindings[i]);
+            break;
+        }
+    }
+}
+
+}  // namespace
+
+Settings parse_settings(std::string_view text) {
+    Settings s;
+    if (!is_valid_utf8(text)) return s;
+    bool saw_jump = false;
+    while (!text.empty()) {
+        size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+        if (!line.empty() && line.back() == '\r' && end != std::string_view::npos) line.remove_suffix(1);
+        size_t eq = line.find('=');
+        if (eq == std::string_view::npos) continue;
+        apply_line(s, trim_space(line.substr(0, eq)), trim_space(line.substr(eq + 1)), saw_jump);
+    }
+    // Files from before the jump existed had the roll on Space.
+    if (!saw_jump && same_control(s.bindings[ACTION_ROLL], key_binding(KEY_SPACE)))
+        s.bindings[ACTION_ROLL] = key_binding(KEY_LEFT_CONTROL);
+    return s;
+}
+
+Settings load_settings() {
+    auto text = read_file(build_settings_path());
+    if (!text) return Settings{};
+    return parse_settings(*text);
+}
+
+bool save_settings(const Settings& settings) {
+    std::string path = build_settings_path();
+    create_folders(parent_folder(path));
+    return write_file_replacing(path, format_settings(settings));
+}
+
+std::string binding_to_config_name(const KeyBinding& b) {
+    if (b.kind == 1) {
+        if (b.button == MOUSE_LEFT) return "MouseLeft";
+        if (b.button == MOUSE_RIGHT) return "MouseRight";
+        return "MouseMiddle";
+    }
+    for (const KeyName& k : KEY_NAMES)
+        if (k.code == b.key) return k.name;
+    return "Space";
+}
+
+std::string binding_to_label(const KeyBinding& b) {
+    std::string name = binding_to_config_name(b);
+    static const struct { const char* name; const char* label; } LABELS[] = {
+        {"MouseLeft", "Left click"}, {"MouseRight", "Right click"}, {"MouseMiddle", "Middle click"},
+        {"LeftShift", "L Shift"}, {"RightShift", "R Shift"}, {"LeftControl", "L Ctrl"},
+        {"RightControl", "R Ctrl"}, {"LeftAlt", "L Alt"}, {"RightAlt", "R Alt"},
+        {"PageUp", "Page Up"}, {"PageDown", "Page Down"}, {"CapsLock", "Caps Lock"},
+        {"Comma", ","}, {"Minus", "-"}, {"Period", "."}, {"Slash", "/"}, {"Semicolon", ";"},
+        {"Equal", "="}, {"Apostrophe", "'"}, {"LeftBracket", "["}, {"Backslash", "\\"},
+        {"RightBracket", "]"}, {"GraveAccent", "`"},
+    };
+    for (const auto& row : LABELS)
+        if (name == row.name) return row.label;
+    if (name.rfind("Key", 0) == 0) return name.substr(3);
+    if (name.rfind("Kp", 0) == 0) return "Num " + name.substr(2);
+    return name;
+}
+
+bool is_binding_down(const KeyBinding& b) {
+    return b.kind == 1 ? is_mouse_down(b.button) : is_key_down(b.key);
+}
+
+KeyBinding find_binding_conflict(std::array<KeyBinding, BINDING_COUNT>& bindings, int action,
+                                 const KeyBinding& binding) {
+    if (action < 0 || action >= BINDING_COUNT) return binding;
+    KeyBinding previous = bindings[action];
+    for (int i = 0; i < BINDING_COUNT; ++i) {
+        if (i == action || !same_control(bindings[i], binding)) continue;
+        bindings[i] = previous;
+        break;
+    }
+    bindings[action] = binding;
+    return previous;
+}
+
+uint8_t next_voice_chat_mode(uint8_t mode) {
+    switch (mode) {
+        case 0: return 3;
+        case 3: return 1;
+        case 1: return 2;
+        default: return 0;
+    }
+}

@@ -1,0 +1,80 @@
+// The player's preferences and key bindings, kept in settings.txt.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+struct KeyBinding {
+    uint8_t kind = 0;    // 0 = keyboard key, 1 = mouse button
+    uint8_t button = 0;  // mouse button when kind is 1: 0 left, 1 middle, 2 right; 0 for keys
+    uint16_t key = 0;    // window-shell key code when kind is 0; 0 for mouse buttons
+};
+
+// Same control: same kind, and the same button (mouse) or key (keyboard).
+bool same_control(const KeyBinding& a, const KeyBinding& b);
+
+constexpr int BINDING_COUNT = 16;
+
+// Actions in binding order.
+enum BindingAction : uint8_t {
+    ACTION_UP, ACTION_DOWN, ACTION_LEFT, ACTION_RIGHT, ACTION_ATTACK, ACTION_BOLT,
+    ACTION_ROLL, ACTION_FLASK, ACTION_INTERACT, ACTION_MAP, ACTION_SPRINT, ACTION_JUMP,
+    ACTION_CROUCH, ACTION_GUARD, ACTION_VOICE, ACTION_INCANT,
+};
+
+struct BindingRow {
+    const char* label;  // shown on the settings screen
+    const char* id;     // key in settings.txt
+};
+extern const std::array<BindingRow, BINDING_COUNT> BINDING_ROWS;
+extern const std::array<KeyBinding, BINDING_COUNT> DEFAULT_BINDINGS;
+
+struct KeyName {
+    uint16_t code;
+    const char* name;   // as written in settings.txt, matched case-sensitively
+};
+constexpr int KEY_NAME_COUNT = 96;
+extern const std::array<KeyName, KEY_NAME_COUNT> KEY_NAMES;
+
+struct Settings {
+    std::array<KeyBinding, BINDING_COUNT> bindings = DEFAULT_BINDINGS;
+    uint64_t render_quality = 1;  // 3D resolution scale: 0 = 0.65, 1 = 0.8, 2 = 1.0
+    uint64_t shader_style = 0;    // colour look of the composite, 0..4
+    uint64_t song = 0;            // 0 = music follows the place; n = track n-1 always (0..23)
+    float master = 0.8f;          // volumes and levels, 0..1
+    float music = 0.7f;
+    float sfx = 0.8f;
+    float voice_vol = 0.8f;
+    float mic_sens = 0.5f;
+    float sens = 0.3f;            // look speed = 0.2 + 2.8 * sens
+    float fov = 0.45f;            // degrees = 60 + 50 * fov
+    bool shake = true;
+    bool camfx = true;
+    bool fullscreen = true;
+    bool voice_cast = false;
+    bool mic_muted = false;
+    uint8_t voice_chat = 0;       // 0 push-to-talk, 1 always on, 2 off, 3 toggle
+};
+
+bool operator==(const KeyBinding& a, const KeyBinding& b);
+bool operator==(const Settings& a, const Settings& b);
+
+std::string build_settings_path();
+Settings load_settings();
+bool save_settings(const Settings& settings);
+
+// The file's text and its reading, apart from the disk.
+std::string format_settings(const Settings& settings);
+Settings parse_settings(std::string_view text);
+
+std::string binding_to_config_name(const KeyBinding& binding);
+std::string binding_to_label(const KeyBinding& binding);
+bool is_binding_down(const KeyBinding& binding);
+
+// Gives `action` the binding `binding`; an action that already had that
+// control takes the action's old binding (a swap). Returns the old binding.
+KeyBinding find_binding_conflict(std::array<KeyBinding, BINDING_COUNT>& bindings, int action,
+                                 const KeyBinding& binding);
+
+uint8_t next_voice_chat_mode(uint8_t mode);

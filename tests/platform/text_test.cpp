@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+#include <cmath>
+#include "platform/text.h"
+
+TEST(TextParse, SignedIntegersAcceptOnlyASignAndDigits) {
+    struct Case { const char* text; std::optional<int32_t> want; };
+    const Case cases[] = {
+        {"800", 800}, {"+800", 800}, {"-12", -12}, {"0", 0},
+        {"2147483647", 2147483647}, {"-2147483648", INT32_MIN},
+        {"2147483648", std::nullopt}, {"99999999999", std::nullopt},
+        {"", std::nullopt}, {"+", std::nullopt}, {"-", std::nullopt}, {" 800", std::nullopt},
+        {"800 ", std::nullopt}, {"800px", std::nullopt}, {"++8", std::nullopt}, {"8.0", std::nullopt},
+        {"0x10", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(parse_i32(c.text), c.want) << '"' << c.text << '"';
+}
+
+TEST(TextParse, UnsignedFormsRejectMinusAndOverflow) {
+    EXPECT_EQ(parse_u8("255"), uint8_t(255));
+    EXPECT_EQ(parse_u8("256"), std::nullopt);
+    EXPECT_EQ(parse_u8("-1"), std::nullopt);
+    EXPECT_EQ(parse_u8("+2"), uint8_t(2));
+    EXPECT_EQ(parse_u64("18446744073709551615"), UINT64_MAX);
+    EXPECT_EQ(parse_u64("18446744073709551616"), std::nullopt);
+    EXPECT_EQ(parse_u32("4294967296"), std::nullopt);
+}
+
+TEST(TextParse, FloatsAreStrictDecimals) {
+    EXPECT_FLOAT_EQ(*parse_f32("0.5"), 0.5f);
+    EXPECT_FLOAT_EQ(*parse_f32("-3"), -3.0f);
+    EXPECT_FLOAT_EQ(*parse_f32("+1.7"), 1.7f);
+    EXPECT_FLOAT_EQ(*parse_f32(".25"), 0.25f);
+    EXPECT_FLOAT_EQ(*parse_f32("2."), 2.0f);
+    EXPECT_FLOAT_EQ(*parse_f32("1e-1"), 0.1f);
+    EXPECT_TRUE(std::isinf(*parse_f32("1e99")));
+    EXPECT_TRUE(std::isinf(*parse_f32("-inf")));
+    EXPECT_TRUE(std::isnan(*parse_f32("NaN")));
+    for (const char* bad : {"", ".", "e5", "1e", "1,5", "0x1p3", "word", "1.5f", " 1"})
+        EXPECT_EQ(parse_f32(bad), std::nullopt) << bad;
+}
+
+TEST(TextParse, TrimRemovesUnicodeSpaceOnly) {
+    EXPECT_EQ(trim_space("  a b \t\r\n"), "a b");
+    EXPECT_EQ(trim_space("\xC2\xA0x\xE3\x80\x80"), "x");  // no-break space, ideographic space
+    EXPECT_EQ(trim_space("\xE2\x80\x83y\xE2\x80\xA8"), "y");
+    EXPECT_EQ(trim_space("\xC3\xA9"), "\xC3\xA9");          // é is not space
+    EXPECT_EQ(trim_space("   "), "");
+}
+
+TEST(TextParse, Utf8Validation) {
+    EXPECT_TRUE(is_valid_utf8("plain"));
+    EXPECT_TRUE(is_valid_utf8("\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"));
+    EXPECT_FALSE(is_valid_utf8("\xFF"));
+    EXPECT_FALSE(is_valid_utf8("\xC3"));            // cut short
+    EXPECT_FALSE(is_valid_utf8("\xC0\xAF"));        // overlong
+    EXPECT_FALSE(is_valid_utf8("\xED\xA0\x80"));    // surrogate
+    EXPECT_FALSE(is_valid_utf8("\xF4\x90\x80\x80")); // past U+10FFFF
+}
+
+TEST(TextFormat, FixedDecimals) {
+    EXPECT_EQ(format_fixed(0.8f, 2), "0.80");
+    EXPECT_EQ(format_fixed(0.45f, 2), "0.45");
+    EXPECT_EQ(format_fixed(1.0f, 2), "1.00");
+    EXPECT_EQ(format_fixed(0.0f, 2), "0.00");
+}

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Starts Xvfb on a free display and prints "DISPLAY PID" once it is ready.
+# Usage: read -r display pid < <(scripts/start-xvfb.sh)
+set -euo pipefail
+fifo=$(mktemp -u)
+mkfifo "$fifo"
+Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+pid=$!
+if ! read -r -t 20 n <"$fifo"; then
+  rm -f "$fifo"
+  kill "$pid" 2>/dev/null || true
+  echo "start-xvfb: Xvfb did not start" >&2
+  exit 1
+fi
+rm -f "$fifo"
+echo ":$n $pid"

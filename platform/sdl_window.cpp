@@ -1,4 +1,5 @@
 // SDL2 backend of the window shell.
+#define SDL_MAIN_HANDLED  // the program has its own main
 #include <SDL.h>
 #include <epoxy/gl.h>
 #include <cstdio>
@@ -104,6 +105,7 @@ void update_window_metrics(InputState& in) {
 
 bool open_window(const WindowConfig& config) {
     if (g_shell.window) return true;
+    SDL_SetMainReady();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         std::fprintf(stderr, "window: SDL start failed: %s\n", SDL_GetError());
         return false;

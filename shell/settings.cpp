@@ -4,6 +4,7 @@
 #include "platform/input.h"
 #include "platform/keys.h"
 #include "platform/text.h"
+#include "shell/key_value.h"
 
 namespace {
 constexpr KeyBinding key_binding(uint16_t code) { return KeyBinding{0, 0, code}; }
@@ -177,15 +178,9 @@ Settings parse_settings(std::string_view text) {
     Settings s;
     if (!is_valid_utf8(text)) return s;
     bool saw_jump = false;
-    while (!text.empty()) {
-        size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
-        if (!line.empty() && line.back() == '\r' && end != std::string_view::npos) line.remove_suffix(1);
-        size_t eq = line.find('=');
-        if (eq == std::string_view::npos) continue;
-        apply_line(s, trim_space(line.substr(0, eq)), trim_space(line.substr(eq + 1)), saw_jump);
-    }
+    for_each_key_value(text, [&](std::string_view key, std::string_view value) {
+        apply_line(s, key, value, saw_jump);
+    });
     // Files from before the jump existed had the roll on Space.
     if (!saw_jump && same_control(s.bindings[ACTION_ROLL], key_binding(KEY_SPACE)))
         s.bindings[ACTION_ROLL] = key_binding(KEY_LEFT_CONTROL);

@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+#include <cstdlib>
+#include <filesystem>
+#include "platform/files.h"
+#include "shell/save_files.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+struct SaveFolder {
+    fs::path root;
+    SaveFolder() {
+        root = fs::temp_directory_path() / ("orvek_saves_" + std::to_string(::getpid()));
+        fs::remove_all(root);
+        setenv("APPDATA", root.c_str(), 1);
+    }
+    ~SaveFolder() {
+        unsetenv("APPDATA");
+        fs::remove_all(root);
+    }
+};
+}  // namespace
+
+TEST(LifetimeRecord, FileFormat) {
+    LifetimeRecord r{7, 2, 1234, 0.7f};
+    EXPECT_EQ(format_lifetime_record(r), "best_depth=7\nvictories=2\nkills=1234\nvolume=0.70\n");
+    EXPECT_EQ(parse_lifetime_record(format_lifetime_record(r)), r);
+}
+
+TEST(LifetimeRecord, BadValuesCostOnlyThemselves) {
+    struct Case { const char* text; LifetimeRecord want; };
+    const Case cases[] = {
+        {"best_depth=abc\nbest_depth=7\n", {7, 0, 0, 0.7f}},
+        {"best_depth=abc\n", {0, 0, 0, 0.7f}},
+        {"volume=1.7\n", {0, 0, 0, 1.0f}},
+        {"volume=-2\n", {0, 0, 0, 0.0f}},
+        {"volume=loud\n", {0, 0, 0, 0.7f}},
+        {"volume=nan\nkills=+5\n", {0, 0, 5, 0.7f}},
+        {"kills=4294967296\nvictories=-1\n", {0, 0, 0, 0.7f}},
+        {"  kills = 9 \r\nvictories=3", {0, 3, 9, 0.7f}},
+        {"\xFF\xFE garbage", {0, 0, 0, 0.7f}},
+        {"", {0, 0, 0, 0.7f}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(parse_lifetime_record(c.text), c.want) << c.text;
+}
+
+TEST(LifetimeRecord, SavedVolumeIsClampedOnTheNextWrite) {
+    SaveFolder folder;
+    EXPECT_EQ(load_lifetime_record(), LifetimeRecord{});  // no folder, no file
+    ASSERT_TRUE(write_save_file(build_save_path(), "best_depth=4\nvolume=1.7\n"));
+    LifetimeRecord r = load_lifetime_record();
+    EXPECT_EQ(r.best_depth, 4u);
+    ASSERT_TRUE(save_lifetime_record(r));
+    EXPECT_EQ(read_file(build_save_path()), "best_depth=4\nvictories=0\nkills=0\nvolume=1.00\n");
+}
+
+TEST(LifetimeRecord, FailedWriteKeepsThePreviousFile) {
+    SaveFolder folder;
+    ASSERT_TRUE(save_lifetime_record(LifetimeRecord{3, 1, 10, 0.5f}));
+    fail_next_rename_for_test();  // as if the process died before the rename
+    EXPECT_FALSE(save_lifetime_record(LifetimeRecord{9, 9, 99, 0.5f}));
+    EXPECT_EQ(load_lifetime_record(), (LifetimeRecord{3, 1, 10, 0.5f}));
+}
+
+TEST(PartyName, CleanedToSixteenNameCharacters) {
+    EXPECT_EQ(clean_party_name("  Grim-Wood_17  "), "GrimWood_17");
+    EXPECT_EQ(clean_party_name("abcdefghijklmnopqrstuvwxyz"), "abcdefghijklmnop");
+    EXPECT_EQ(clean_party_name("a-b-c-d-e-f-g-h-i-j-k-l-m-n-o-p-q-r"), "abcdefghijklmnop");
+    EXPECT_EQ(clean_party_name("\xC3\xA9t\xC3\xA9\n"), "t");
+    EXPECT_EQ(clean_party_name(""), "");
+}
+
+TEST(PartyName, FirstWriteCreatesTheFolder) {
+    SaveFolder folder;
+    EXPECT_EQ(load_party_name(), "");
+    ASSERT_TRUE(save_party_name("Grim_Wood"));
+    EXPECT_EQ(read_file(build_save_file_path("mp_name.txt")), "Grim_Wood");
+    EXPECT_EQ(load_party_name(), "Grim_Wood");
+}
+
+TEST(MutedNames, ReadAndWrite) {
+    std::string text;
+    for (int i = 0; i < 250; ++i) text += "name" + std::to_string(i) + "\n";
+    auto names = parse_muted_names(text);
+    EXPECT_EQ(names.size(), 200u);
+    EXPECT_TRUE(names.count("name199"));
+    EXPECT_FALSE(names.count("name200"));
+
+    auto small = parse_muted_names("  alice \r\n\n\nbob\r\n");
+    EXPECT_EQ(small, (std::set<std::string>{"alice", "bob"}));
+    EXPECT_EQ(format_muted_names(small), "alice\nbob");
+    EXPECT_EQ(format_muted_names({}), "");
+    EXPECT_EQ(parse_muted_names(""), std::set<std::string>{});
+
+    SaveFolder folder;
+    ASSERT_TRUE(save_muted_names(small));
+    EXPECT_EQ(load_muted_names(), small);
+}

@@ -1,0 +1,91 @@
+#include "shell/harness_switches.h"
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+#include "platform/env.h"
+#include "platform/text.h"
+
+namespace {
+
+// Present at all, whatever the bytes (ORVEK_BENCH and ORVEK_PARTY_CAST).
+bool env_present(const char* name) { return std::getenv(name) != nullptr; }
+
+std::optional<float> env_finite_f32(const char* name) {
+    auto text = env_text(name);
+    if (!text) return std::nullopt;
+    auto v = parse_f32(*text);
+    if (!v || !std::isfinite(*v)) return std::nullopt;
+    return v;
+}
+
+std::optional<uint64_t> env_u64(const char* name) {
+    auto text = env_text(name);
+    return text ? parse_u64(*text) : std::nullopt;
+}
+
+}  // namespace
+
+HarnessSwitches read_harness_switches() {
+    HarnessSwitches h;
+    if (auto test = env_text("ORVEK_TEST")) {
+        h.active = true;
+        h.test_name = *test;
+    }
+    if (auto out = env_text("ORVEK_OUT")) h.shot_path = *out;
+    h.bench = env_present("ORVEK_BENCH");
+
+    switch (env_u64("ORVEK_RENDER_QUALITY").value_or(99)) {
+        case 0: h.scale_override = 0.65f; break;
+        case 1: h.scale_override = 0.8f; break;
+        default: h.scale_override = 1.0f; break;
+    }
+    // A wait that is not a finite number would hold the timed exit forever.
+    h.wait_time = env_finite_f32("ORVEK_WAIT").value_or(2.2f);
+    if (auto text = env_text("ORVEK_VOICEMODE"))
+        if (auto v = parse_u8(*text)) h.voice_mode = std::min<uint8_t>(*v, 3);
+
+    h.update_test = env_is_set("ORVEK_UPDATETEST");
+    h.toasts = env_is_set("ORVEK_TOASTS");
+    h.mic_open = env_is_set("ORVEK_MICOPEN");
+    h.party_panel = env_is_set("ORVEK_PARTY");
+    h.show_code = env_is_set("ORVEK_SHOWCODE");
+    h.net = env_text("ORVEK_NET");
+    if (auto name = env_text("ORVEK_NAME")) h.player_name = *name;
+    h.code_out = env_text("ORVEK_CODEOUT");
+    h.voice_test = env_is_set("ORVEK_VOICETEST");
+    h.voice_tone = env_is_set("ORVEK_VOICETONE");
+    h.party_cast = env_present("ORVEK_PARTY_CAST");
+    h.near_party = env_is_set("ORVEK_NEAR");
+    h.fireworks_debug = env_is_set("ORVEK_DBG");
+
+    if (auto t = env_finite_f32("ORVEK_PREVIEW_TIME"); t && *t >= 0.0f) h.preview_time = t;
+    if (auto mob = env_u64("ORVEK_PREVIEW_MOB")) h.preview_mob = uint32_t(std::min<uint64_t>(*mob, 11));
+    if (auto spread = env_u64("ORVEK_BOOK_SPREAD"))
+        h.book_spread = *spread == 0 ? 0 : uint32_t(std::min<uint64_t>(*spread, 3) - 1);
+    if (auto w = env_u64("ORVEK_WEAPON"); w && *w < 5) h.weapon = uint8_t(*w);
+    h.pitch = env_finite_f32("ORVEK_PITCH");
+    h.yaw = env_finite_f32("ORVEK_YAW");
+    h.god = env_is_set("ORVEK_GOD");
+    h.durations = env_text("ORVEK_DURS").value_or("");
+    if (auto text = env_text("ORVEK_ZOO")) h.zoo = parse_u32(*text).value_or(0);
+    h.spell_debug = env_is_set("ORVEK_SPELLDEBUG");
+    return h;
+}
+
+std::string format_bench_line(int width, int height, float scale, const float* samples, int count) {
+    std::vector<float> sorted(samples, samples + count);
+    std::sort(sorted.begin(), sorted.end());
+    double sum = 0;
+    for (float s : sorted) sum += s;
+    double mean_fps = sum > 0 ? double(count) / sum : 0.0;
+    // The 95th percentile: index 227 of 240 samples.
+    int p95 = std::clamp(count * 95 / 100 - 1, 0, std::max(count - 1, 0));
+    size_t p95_index = size_t(p95);
+    double p95_ms = sorted.empty() ? 0.0 : double(sorted[p95_index]) * 1000.0;
+    char line[128];
+    std::snprintf(line, sizeof line, "%dx%d scale=%.2f mean_fps=%.1f p95_ms=%.2f\n", width, height,
+                  double(scale), mean_fps, p95_ms);
+    return line;
+}

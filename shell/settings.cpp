@@ -6,10 +6,6 @@
 #include "platform/text.h"
 #include "shell/key_value.h"
 
-namespace {
-constexpr KeyBinding key_binding(uint16_t code) { return KeyBinding{0, 0, code}; }
-constexpr KeyBinding mouse_binding(uint8_t button) { return KeyBinding{1, button, 0}; }
-}  // namespace
 
 const std::array<BindingRow, BINDING_COUNT> BINDING_ROWS = {{
     {"Move forward", "up"},
@@ -30,13 +26,6 @@ const std::array<BindingRow, BINDING_COUNT> BINDING_ROWS = {{
     {"Hold to voice cast", "incant_bind"},
 }};
 
-const std::array<KeyBinding, BINDING_COUNT> DEFAULT_BINDINGS = {{
-    key_binding(KEY_W), key_binding(KEY_S), key_binding(KEY_A), key_binding(KEY_D),
-    mouse_binding(MOUSE_LEFT), mouse_binding(MOUSE_RIGHT),
-    key_binding(KEY_LEFT_CONTROL), key_binding(KEY_Q), key_binding(KEY_E), key_binding(KEY_TAB),
-    key_binding(KEY_LEFT_SHIFT), key_binding(KEY_SPACE), key_binding(KEY_C), key_binding(KEY_V),
-    key_binding(KEY_T), key_binding(KEY_Y),
-}};
 
 const std::array<KeyName, KEY_NAME_COUNT> KEY_NAMES = {{
     {KEY_SPACE, "Space"}, {KEY_APOSTROPHE, "Apostrophe"}, {KEY_COMMA, "Comma"},
@@ -67,15 +56,6 @@ const std::array<KeyName, KEY_NAME_COUNT> KEY_NAMES = {{
     {KEY_RIGHT_SHIFT, "RightShift"}, {KEY_RIGHT_CONTROL, "RightControl"},
     {KEY_RIGHT_ALT, "RightAlt"}, {KEY_MENU, "Menu"},
 }};
-
-bool same_control(const KeyBinding& a, const KeyBinding& b) {
-    if (a.kind != b.kind) return false;
-    return a.kind == 1 ? a.button == b.button : a.key == b.key;
-}
-
-bool operator==(const KeyBinding& a, const KeyBinding& b) {
-    return a.kind == b.kind && a.button == b.button && a.key == b.key;
-}
 
 bool operator==(const Settings& a, const Settings& b) {
     return a.bindings == b.bindings && a.render_quality == b.render_quality &&

@@ -4,31 +4,13 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-
-struct KeyBinding {
-    uint8_t kind = 0;    // 0 = keyboard key, 1 = mouse button
-    uint8_t button = 0;  // mouse button when kind is 1: 0 left, 1 middle, 2 right; 0 for keys
-    uint16_t key = 0;    // window-shell key code when kind is 0; 0 for mouse buttons
-};
-
-// Same control: same kind, and the same button (mouse) or key (keyboard).
-bool same_control(const KeyBinding& a, const KeyBinding& b);
-
-constexpr int BINDING_COUNT = 16;
-
-// Actions in binding order.
-enum BindingAction : uint8_t {
-    ACTION_UP, ACTION_DOWN, ACTION_LEFT, ACTION_RIGHT, ACTION_ATTACK, ACTION_BOLT,
-    ACTION_ROLL, ACTION_FLASK, ACTION_INTERACT, ACTION_MAP, ACTION_SPRINT, ACTION_JUMP,
-    ACTION_CROUCH, ACTION_GUARD, ACTION_VOICE, ACTION_INCANT,
-};
+#include "shell/key_binding.h"
 
 struct BindingRow {
     const char* label;  // shown on the settings screen
     const char* id;     // key in settings.txt
 };
 extern const std::array<BindingRow, BINDING_COUNT> BINDING_ROWS;
-extern const std::array<KeyBinding, BINDING_COUNT> DEFAULT_BINDINGS;
 
 struct KeyName {
     uint16_t code;
@@ -57,7 +39,6 @@ struct Settings {
     uint8_t voice_chat = 0;       // 0 push-to-talk, 1 always on, 2 off, 3 toggle
 };
 
-bool operator==(const KeyBinding& a, const KeyBinding& b);
 bool operator==(const Settings& a, const Settings& b);
 
 std::string build_settings_path();

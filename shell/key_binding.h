@@ -1,0 +1,43 @@
+// A control bound to an action: a key or a mouse button. Header-only, so the
+// simulation can keep the player's bindings without linking the shell.
+#pragma once
+#include <array>
+#include <cstdint>
+#include "platform/keys.h"
+
+struct KeyBinding {
+    uint8_t kind = 0;    // 0 = keyboard key, 1 = mouse button
+    uint8_t button = 0;  // mouse button when kind is 1: 0 left, 1 middle, 2 right; 0 for keys
+    uint16_t key = 0;    // window-shell key code when kind is 0; 0 for mouse buttons
+};
+
+// Same control: same kind, and the same button (mouse) or key (keyboard).
+constexpr bool same_control(const KeyBinding& a, const KeyBinding& b) {
+    if (a.kind != b.kind) return false;
+    return a.kind == 1 ? a.button == b.button : a.key == b.key;
+}
+
+constexpr bool operator==(const KeyBinding& a, const KeyBinding& b) {
+    return a.kind == b.kind && a.button == b.button && a.key == b.key;
+}
+
+constexpr int BINDING_COUNT = 16;
+
+// Actions in binding order.
+enum BindingAction : uint8_t {
+    ACTION_UP, ACTION_DOWN, ACTION_LEFT, ACTION_RIGHT, ACTION_ATTACK, ACTION_BOLT,
+    ACTION_ROLL, ACTION_FLASK, ACTION_INTERACT, ACTION_MAP, ACTION_SPRINT, ACTION_JUMP,
+    ACTION_CROUCH, ACTION_GUARD, ACTION_VOICE, ACTION_INCANT,
+};
+
+constexpr KeyBinding key_binding(uint16_t code) { return KeyBinding{0, 0, code}; }
+constexpr KeyBinding mouse_binding(uint8_t button) { return KeyBinding{1, button, 0}; }
+
+// The bindings of a new player, in action order.
+inline constexpr std::array<KeyBinding, BINDING_COUNT> DEFAULT_BINDINGS = {{
+    key_binding(KEY_W), key_binding(KEY_S), key_binding(KEY_A), key_binding(KEY_D),
+    mouse_binding(0), mouse_binding(2),  // attack: left button, cast: right button
+    key_binding(KEY_LEFT_CONTROL), key_binding(KEY_Q), key_binding(KEY_E), key_binding(KEY_TAB),
+    key_binding(KEY_LEFT_SHIFT), key_binding(KEY_SPACE), key_binding(KEY_C), key_binding(KEY_V),
+    key_binding(KEY_T), key_binding(KEY_Y),
+}};

@@ -1,0 +1,62 @@
+#include "shell/frame_rules.h"
+#include <algorithm>
+#include <cmath>
+
+float frame_step(float raw_dt, bool bench) {
+    if (bench) return BENCH_FRAME_STEP;
+    if (!(raw_dt >= 0.0f)) return 0.0f;  // a negative or NaN clock step counts as none
+    return std::min(raw_dt, MAX_FRAME_STEP);
+}
+
+float ui_scale(float w, float h) {
+    float a = h / 720.0f, b = w / 1050.0f;
+    if (std::isnan(a)) return b;
+    if (std::isnan(b)) return a;
+    return std::min(a, b);
+}
+
+uint64_t depth_music_track(uint32_t depth, bool wall_pillars) {
+    uint32_t b = depth == 0 ? 0 : (depth - 1) / 3;
+    bool odd_set = (depth / 12) % 2 == 1;
+    if (wall_pillars) {
+        static const uint64_t odd[4] = {6, 7, 2, 3}, even[4] = {9, 10, 11, 12};
+        return odd_set ? odd[b % 4] : even[b % 4];
+    }
+    static const uint64_t odd[3] = {1, 2, 3}, even[3] = {13, 14, 15};
+    return odd_set ? odd[b % 3] : even[b % 3];
+}
+
+bool switch_screen(ScreenState& screen, const ScreenState& next) {
+    bool change = next.id != screen.id;
+    if (!change) {
+        switch (next.id) {
+            case Screen::RelicChoice: change = next.offers != screen.offers; break;
+            case Screen::VillageMenu:
+            case Screen::Stash:
+            case Screen::MultiplayerMenu: change = next.sub != screen.sub; break;
+            default: break;
+        }
+    }
+    if (change) screen = next;
+    return change;
+}
+
+void push_toast(std::vector<Toast>& toasts, std::string text, float seconds, uint8_t kind) {
+    toasts.push_back(Toast{std::move(text), seconds, seconds, kind});
+}
+
+void expire_toasts(std::vector<Toast>& toasts) {
+    toasts.erase(std::remove_if(toasts.begin(), toasts.end(), [](const Toast& t) { return t.time_left <= 0; }),
+                 toasts.end());
+    if (toasts.size() > MAX_TOASTS_SHOWN) toasts.resize(MAX_TOASTS_SHOWN);
+}
+
+void collect_sound_events(std::vector<SoundEvent>& queue, std::vector<std::pair<uint8_t, float>>& scratch) {
+    scratch.clear();
+    for (const SoundEvent& e : queue) {
+        auto it = std::find_if(scratch.begin(), scratch.end(), [&](const auto& p) { return p.first == e.id; });
+        if (it == scratch.end()) scratch.emplace_back(e.id, e.volume);
+        else if (e.volume > it->second || std::isnan(it->second)) it->second = e.volume;
+    }
+    queue.clear();
+}

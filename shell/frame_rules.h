@@ -1,0 +1,35 @@
+// The small rules of a frame that need no window: the time step, the depth
+// music, the screen switch, the toast list and the sound-event drain.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+#include "game/sound_event.h"
+#include "shell/screen.h"
+
+constexpr float MAX_FRAME_STEP = 1.0f / 30.0f;  // seconds
+constexpr float BENCH_FRAME_STEP = 1.0f / 60.0f;
+
+// The time step every update uses this frame.
+float frame_step(float raw_dt, bool bench);
+
+// The UI scale s = min(h / 720, w / 1050); when one quotient is not a number, the other.
+float ui_scale(float w, float h);
+
+// The music of a depth: caves (wall pillars) and other depths have their own
+// rotations, and every twelve depths the set changes.
+uint64_t depth_music_track(uint32_t depth, bool wall_pillars);
+
+// The switch at the end of a frame. The screen changes when the id differs,
+// or, for the screens whose sub-page or offers matter, when those differ.
+// Returns true when `screen` changed.
+bool switch_screen(ScreenState& screen, const ScreenState& next);
+
+void push_toast(std::vector<Toast>& toasts, std::string text, float seconds, uint8_t kind);
+// Drops finished toasts and keeps the oldest five.
+void expire_toasts(std::vector<Toast>& toasts);
+
+// Empties the queue into `scratch`: one entry per effect id, in the order of
+// first request, with the loudest volume asked (NaN never wins).
+void collect_sound_events(std::vector<SoundEvent>& queue, std::vector<std::pair<uint8_t, float>>& scratch);

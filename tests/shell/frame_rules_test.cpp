@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+#include <cmath>
+#include "shell/frame_rules.h"
+#include "shell/menu_motes.h"
+
+TEST(FrameRules, TimeStep) {
+    EXPECT_FLOAT_EQ(frame_step(0.2f, false), 1.0f / 30.0f);
+    EXPECT_FLOAT_EQ(frame_step(0.01f, false), 0.01f);
+    EXPECT_FLOAT_EQ(frame_step(0.2f, true), 1.0f / 60.0f);
+    EXPECT_FLOAT_EQ(frame_step(0.001f, true), 1.0f / 60.0f);
+    EXPECT_FLOAT_EQ(frame_step(-1.0f, false), 0.0f);
+    EXPECT_FLOAT_EQ(frame_step(NAN, false), 0.0f);
+}
+
+TEST(FrameRules, UiScale) {
+    EXPECT_FLOAT_EQ(ui_scale(1280, 720), 1.0f);
+    EXPECT_FLOAT_EQ(ui_scale(1050, 1440), 1.0f);
+    EXPECT_FLOAT_EQ(ui_scale(800, 600), 800.0f / 1050.0f);
+    EXPECT_FLOAT_EQ(ui_scale(NAN, 360), 0.5f);
+}
+
+TEST(FrameRules, DepthMusic) {
+    struct Case { uint32_t depth; bool caves; uint64_t want; };
+    const Case cases[] = {
+        {1, true, 9}, {2, false, 13}, {12, false, 1}, {13, true, 6}, {0, false, 13},
+        {4, true, 10}, {7, false, 15}, {10, false, 13}, {24, true, 12},
+    };
+    for (const Case& c : cases) EXPECT_EQ(depth_music_track(c.depth, c.caves), c.want) << c.depth;
+}
+
+TEST(FrameRules, ScreenSwitch) {
+    ScreenState now{Screen::VillageMenu, 1, {}};
+    EXPECT_TRUE(switch_screen(now, ScreenState{Screen::VillageMenu, 7, {}}));
+    EXPECT_EQ(now.sub, 7);
+
+    ScreenState title{Screen::Title, 0, {}};
+    EXPECT_FALSE(switch_screen(title, ScreenState{Screen::Title, 3, {}}));  // sub-page ignored
+    EXPECT_EQ(title.sub, 0);
+
+    for (Screen s : {Screen::Stash, Screen::MultiplayerMenu}) {
+        ScreenState a{s, 0, {}};
+        EXPECT_TRUE(switch_screen(a, ScreenState{s, 1, {}}));
+    }
+    ScreenState relic{Screen::RelicChoice, 0, {1, 2, 3}};
+    EXPECT_FALSE(switch_screen(relic, ScreenState{Screen::RelicChoice, 0, {1, 2, 3}}));
+    EXPECT_TRUE(switch_screen(relic, ScreenState{Screen::RelicChoice, 0, {1, 2, 4}}));
+    EXPECT_TRUE(switch_screen(relic, ScreenState{Screen::Playing, 0, {}}));
+    EXPECT_EQ(relic.id, Screen::Playing);
+}
+
+TEST(FrameRules, SixToastsKeepTheOldestFive) {
+    std::vector<Toast> toasts;
+    for (int i = 0; i < 6; ++i) push_toast(toasts, "t" + std::to_string(i), 3.5f, TOAST_INFO);
+    expire_toasts(toasts);
+    ASSERT_EQ(toasts.size(), 5u);
+    EXPECT_EQ(toasts.front().text, "t0");
+    EXPECT_EQ(toasts.back().text, "t4");
+    EXPECT_FLOAT_EQ(toasts[0].duration, 3.5f);
+
+    toasts[1].time_left = 0;
+    toasts[3].time_left = -0.2f;
+    expire_toasts(toasts);
+    ASSERT_EQ(toasts.size(), 3u);
+    EXPECT_EQ(toasts[1].text, "t2");
+}
+
+TEST(FrameRules, SoundEventsPlayOncePerIdAtTheLoudestVolume) {
+    std::vector<std::pair<uint8_t, float>> scratch;
+    std::vector<SoundEvent> queue{{2, 0.3f}, {2, 0.9f}};
+    collect_sound_events(queue, scratch);
+    ASSERT_EQ(scratch.size(), 1u);
+    EXPECT_FLOAT_EQ(scratch[0].second, 0.9f);
+    EXPECT_TRUE(queue.empty());
+
+    queue = {{8, 0.5f}, {2, 0.6f}, {8, 0.2f}, {5, NAN}, {5, 0.4f}, {8, NAN}};
+    collect_sound_events(queue, scratch);
+    ASSERT_EQ(scratch.size(), 3u);
+    EXPECT_EQ(scratch[0].first, 8);
+    EXPECT_FLOAT_EQ(scratch[0].second, 0.5f);
+    EXPECT_EQ(scratch[1].first, 2);
+    EXPECT_EQ(scratch[2].first, 5);
+    EXPECT_FLOAT_EQ(scratch[2].second, 0.4f);  // a NaN first request gives way to a number
+}
+
+TEST(MenuMotes, DeterministicAndRising) {
+    auto a = make_menu_motes();
+    auto b = make_menu_motes();
+    ASSERT_EQ(a.size(), 90u);
+    for (size_t i = 0; i < a.size(); ++i) {
+        EXPECT_EQ(a[i].x, b[i].x);
+        EXPECT_LT(a[i].drift_y, 0.0f);
+        EXPECT_GE(a[i].x, 0.0f);
+        EXPECT_LT(a[i].x, 1.0f);
+        EXPECT_GE(a[i].size, 1.0f);
+        EXPECT_LE(a[i].size, 3.2f);
+    }
+    // First output by hand: one xorshift step of the creation seed.
+    uint64_t s = MOTE_CREATION_SEED;
+    s ^= s >> 12;
+    s ^= s << 25;
+    s ^= s >> 27;
+    float u1 = float((s * 0x2545F4914F6CDD1Dull) >> 40) / 16777216.0f;
+    EXPECT_EQ(a[0].x, u1);
+}

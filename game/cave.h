@@ -1,0 +1,13 @@
+// The cave generator: noise-carved open ground, rectangular rooms, winding
+// tunnels between them, the start, the exit and the wall torches.
+#pragma once
+#include <cstdint>
+
+#include "game/depth_map.h"
+
+// Builds a cave from the generator state (advanced in place) for a biome 0..3.
+DepthMap generate_cave_layout(uint64_t& rng, uint64_t biome);
+
+// Carves a wobbling tunnel of radius √2 between two points, marking its cells
+// as floor and path.
+void carve_winding_tunnel(DepthMap& map, float x0, float y0, float x1, float y1);

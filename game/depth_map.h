@@ -1,0 +1,84 @@
+// The cell grid of the current place and the grid queries that movement,
+// sight and the creatures ask of it.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "game/vec2.h"
+
+struct WorldState;
+struct Creature;
+
+// Storage size of every layer; cell (x, y) has index x + MAP_WIDTH * y.
+inline constexpr int32_t MAP_WIDTH = 192;   // cells
+inline constexpr int32_t MAP_HEIGHT = 168;  // cells
+inline constexpr int32_t MAP_CELLS = MAP_WIDTH * MAP_HEIGHT;
+inline constexpr uint16_t DISTANCE_UNREACHED = 65535;
+
+// A room rectangle, in cells; its centre is (x + 0.5 w, y + 0.5 h).
+struct Room {
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t w = 0;
+    int32_t h = 0;
+};
+
+inline bool operator==(const Room& a, const Room& b) {
+    return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
+}
+
+// The rounded pillar that stands in a rock cell bordering open floor.
+struct WallPillar {
+    uint8_t present = 0;
+    float x = 0.0f;       // centre, map plane
+    float y = 0.0f;
+    float radius = 0.0f;  // world units
+};
+
+// A cell is open when it is in range, its floor byte is 1 and its blocked
+// byte is 0; everything out of range counts as solid rock.
+struct DepthMap {
+    std::optional<uint64_t> arena;   // boss-arena variant 0..2, only on arena depths
+    std::vector<uint8_t> blocked;    // 1 where a solid object stands on floor (village only)
+    std::vector<uint8_t> floor;      // 1 open floor, 0 rock
+    std::vector<uint8_t> path;       // 1 on carved tunnels and the arena road
+    std::vector<uint8_t> explored;   // 1 once seen
+    std::vector<uint8_t> visible;    // 1 in the latest field of view
+    std::vector<uint16_t> distance;  // steps from the last field origin; 65535 unreached
+    std::vector<Room> rooms;         // in generation order; room 0 holds the start
+    std::vector<Vec2> torches;       // wall-torch points
+    uint64_t width = 72;             // active width, cells
+    uint64_t height = 52;            // active height, cells
+    Vec2 start;                      // where the player enters
+    Vec2 exit;                       // the way down
+    uint64_t exit_room = 0;          // index in rooms
+    uint64_t biome = 0;              // 0..3 on cave depths
+    int32_t revision = 0;            // geometry revision
+    int32_t seed = 0;                // map seed: cave noise, pillars, terrain
+    uint8_t arena_flag = 0;
+    uint8_t unused_flag = 0;         // kept for the record's layout; always 0
+    uint8_t wall_pillars = 0;        // rock cells touching floor are round pillars
+    uint8_t rough_ground = 0;        // the terrain carries the biome's mounds
+};
+
+// A fresh grid: zero byte layers, unreached distances, 72 by 52 active cells.
+DepthMap new_map_grid(int32_t seed);
+
+// The cell holding a coordinate: floor, saturated to 32 bits, NaN gives 0.
+int32_t cell_of(float coordinate);
+bool cell_in_range(int32_t cx, int32_t cy);
+bool cell_is_open(const DepthMap& map, int32_t cx, int32_t cy);
+
+bool cell_blocks_sight(const DepthMap& map, float x, float y);
+bool line_is_clear(const DepthMap& map, float x0, float y0, float x1, float y1);
+bool box_is_free(const DepthMap& map, float x, float y, float r);
+bool circle_is_free(const DepthMap& map, float x, float y, float r);
+void walk_with_collision(const DepthMap& map, Vec2& position, float dx, float dy);
+WallPillar wall_pillar_at(const DepthMap& map, int32_t cx, int32_t cy);
+void build_distance_field(DepthMap& map, float x, float y);
+void update_field_of_view(DepthMap& map, float px, float py);
+
+// Unit direction in which a creature moves to reach the player, (0, 0) when
+// it has none.
+Vec2 chase_direction(const WorldState& world, const Creature& creature);

@@ -1,0 +1,35 @@
+// Another player of the party as mirrored from its state lines. The session
+// poll refreshes the world's party list every frame with the members in the
+// same place; the multiplayer code owns the rules that fill these fields.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "game/vec2.h"
+
+struct PartyMember {
+    std::string name;            // letters, digits and underscore
+    uint8_t member_id = 0;       // 0 is the host; the two low bits pick the party colour
+    Vec2 shown_position;         // smoothed position to draw, map plane
+    float shown_height = 0.0f;   // smoothed height above the ground (jumps)
+    float shown_yaw = 0.0f;      // smoothed facing, radians
+    uint32_t depth = 0;          // 0 in the village
+    uint8_t in_village = 0;
+    uint8_t in_tavern = 0;
+    float health = 0.0f;         // 0 or less: the member is down
+    float max_health = 0.0f;
+    float walk_phase = 0.0f;     // walk cycle angle, radians
+    float walk_blend = 0.0f;     // 0..1
+    uint64_t held_weapon = 0;    // weapon slot 0..4
+    float swing_left = 0.0f;     // 0..1 of the attack swing still to come
+    float guard_raise = 0.0f;    // 0..1; above 0.35 while the shield is up
+    float crouch_amount = 0.0f;  // 0..1
+    float dodge_timer = 0.0f;    // seconds left of the roll
+    float drink_timer = 0.0f;    // seconds left of drinking
+    float ward_timer = 0.0f;     // seconds left of Silver Ward
+    uint8_t casting_spell = 0xFF;  // spell 0..11, 0xFF none
+    float cast_clock = 0.0f;     // seconds since the cast began
+    Vec2 cast_origin;
+    Vec2 cast_aim;               // cosine and sine of the aim angle
+    Vec2 cast_target;
+};

@@ -1,0 +1,10 @@
+// A point or direction of the map plane: x is world x, y is world z of the 3D
+// view; one unit is one map cell.
+#pragma once
+
+struct Vec2 {
+    float x = 0.0f;
+    float y = 0.0f;
+};
+
+inline bool operator==(const Vec2& a, const Vec2& b) { return a.x == b.x && a.y == b.y; }

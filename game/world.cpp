@@ -1,0 +1,48 @@
+// Building a fresh world for a new run.
+#include "game/world.h"
+
+#include "game/cave.h"
+#include "game/rng.h"
+
+namespace {
+
+RgbaImage make_filled_image(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+    RgbaImage image;
+    image.width = MAP_VIEW_WIDTH;
+    image.height = MAP_VIEW_HEIGHT;
+    image.pixels.resize(static_cast<size_t>(MAP_VIEW_PIXELS) * 4);
+    for (size_t i = 0; i < image.pixels.size(); i += 4) {
+        image.pixels[i] = r;
+        image.pixels[i + 1] = g;
+        image.pixels[i + 2] = b;
+        image.pixels[i + 3] = a;
+    }
+    return image;
+}
+
+}  // namespace
+
+void place_player_at_start(WorldState& world) {
+    world.player_pos = world.map.start;
+    world.smooth_pos = world.map.start;
+    world.boss_awake = 0;
+    build_distance_field(world.map, world.player_pos.x, world.player_pos.y);
+    update_field_of_view(world.map, world.player_pos.x, world.player_pos.y);
+    world.fov_pos = world.player_pos;
+}
+
+WorldState new_game_state(uint64_t seed) {
+    WorldState world;
+    world.rng = seed_random_state(seed);
+    world.map = generate_cave_layout(world.rng, 0);
+
+    world.map_pixels_a.assign(MAP_VIEW_PIXELS, 0);
+    world.map_pixels_b.assign(MAP_VIEW_PIXELS, 0);
+    world.map_image_a = make_filled_image(0, 0, 0, 255);
+    world.map_image_b = make_filled_image(255, 140, 51, 0);
+
+    // Every other field starts at its fresh value (the record's initialisers):
+    // depth 1, banner 4 s, the exit open, no run seed, no caches built.
+    place_player_at_start(world);
+    return world;
+}

@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "game/cave.h"
+#include "game/rng.h"
+
+namespace {
+
+size_t at(int32_t x, int32_t y) { return static_cast<size_t>(x) + 192u * static_cast<size_t>(y); }
+
+DepthMap cave_of_seed(uint64_t seed, uint64_t biome = 0) {
+    uint64_t rng = seed_random_state(seed);
+    return generate_cave_layout(rng, biome);
+}
+
+TEST(Cave, SameStateGivesTheSameCaveAndLeavesTheSameState) {
+    for (uint64_t seed : {3ull, 77ull, 123456789ull}) {
+        uint64_t a = seed_random_state(seed);
+        uint64_t b = a;
+        DepthMap first = generate_cave_layout(a, 2);
+        DepthMap second = generate_cave_layout(b, 2);
+        EXPECT_EQ(a, b);
+        EXPECT_EQ(first.floor, second.floor);
+        EXPECT_EQ(first.path, second.path);
+        EXPECT_EQ(first.distance, second.distance);
+        EXPECT_EQ(first.rooms, second.rooms);
+        EXPECT_EQ(first.torches, second.torches);
+        EXPECT_EQ(first.start, second.start);
+        EXPECT_EQ(first.exit, second.exit);
+        EXPECT_EQ(first.exit_room, second.exit_room);
+        EXPECT_EQ(first.seed, second.seed);
+    }
+    // A different state gives a different cave.
+    EXPECT_NE(cave_of_seed(3).floor, cave_of_seed(4).floor);
+}
+
+TEST(Cave, FieldsOfACaveMap) {
+    uint64_t rng = seed_random_state(5);
+    uint64_t expected_seed_state = step_random(rng);
+    DepthMap map = generate_cave_layout(rng, 3);
+    EXPECT_EQ(map.width, 192u);
+    EXPECT_EQ(map.height, 168u);
+    EXPECT_EQ(map.wall_pillars, 1);
+    EXPECT_EQ(map.rough_ground, 1);
+    EXPECT_EQ(map.biome, 3u);
+    EXPECT_FALSE(map.arena.has_value());
+    EXPECT_EQ(map.arena_flag, 0);
+    EXPECT_EQ(map.revision, 0);
+    // The map seed is the signed low word of the first draw.
+    EXPECT_EQ(map.seed, static_cast<int32_t>(static_cast<uint32_t>(expected_seed_state * RANDOM_OUTPUT_MULTIPLIER)));
+    for (uint8_t v : map.blocked) ASSERT_EQ(v, 0);
+    ASSERT_FALSE(map.rooms.empty());
+    EXPECT_LE(map.rooms.size(), 30u);
+}
+
+TEST(Cave, OpenGroundStaysInsideItsBandsAndRoomsInsideTheirs) {
+    for (uint64_t seed = 1; seed <= 24; ++seed) {
+        SCOPED_TRACE(seed);
+        DepthMap map = cave_of_seed(seed, seed % 4);
+        for (int32_t y = 0; y < 168; ++y) {
+            for (int32_t x = 0; x < 192; ++x) {
+                bool in_band = x >= 21 && x <= 170 && y >= 21 && y <= 146;
+                if (!in_band) {
+                    ASSERT_EQ(map.floor[at(x, y)], 0) << x << "," << y;
+                }
+            }
+        }
+        for (const Room& r : map.rooms) {
+            EXPECT_GE(r.w, 9);
+            EXPECT_LE(r.w, 16);
+            EXPECT_GE(r.h, 7);
+            EXPECT_LE(r.h, 12);
+            EXPECT_GE(r.x, 24);
+            EXPECT_LE(r.x + r.w - 1, 167);
+            EXPECT_GE(r.y, 24);
+            EXPECT_LE(r.y + r.h - 1, 143);
+        }
+        // Rooms keep three cells apart.
+        for (size_t i = 0; i < map.rooms.size(); ++i) {
+            for (size_t j = 0; j < i; ++j) {
+                const Room& a = map.rooms[i];
+                const Room& b = map.rooms[j];
+                bool close = a.x + a.w + 3 >= b.x && b.x + b.w + 3 >= a.x && a.y + a.h + 3 >= b.y &&
+                             b.y + b.h + 3 >= a.y;
+                EXPECT_FALSE(close) << i << " " << j;
+            }
+        }
+    }
+}
+
+TEST(Cave, RoomCornersAreRockUnlessATunnelCrossesThem) {
+    for (uint64_t seed = 1; seed <= 24; ++seed) {
+        DepthMap map = cave_of_seed(seed);
+        for (const Room& r : map.rooms) {
+            const int32_t corners[4][2] = {
+                {r.x, r.y}, {r.x + r.w - 1, r.y}, {r.x, r.y + r.h - 1}, {r.x + r.w - 1, r.y + r.h - 1}};
+            for (const auto& c : corners) {
+                size_t i = at(c[0], c[1]);
+                if (map.path[i] == 0) {
+                    EXPECT_EQ(map.floor[i], 0) << "seed " << seed << " at " << c[0] << "," << c[1];
+                }
+            }
+        }
+    }
+}
+
+TEST(Cave, StartExitAndTorchesFollowTheRooms) {
+    double torch_share = 0.0;
+    int counted = 0;
+    for (uint64_t seed = 1; seed <= 40; ++seed) {
+        SCOPED_TRACE(seed);
+        DepthMap map = cave_of_seed(seed);
+        const Room& r0 = map.rooms[0];
+        EXPECT_EQ(map.start, (Vec2{r0.x + 0.5f * r0.w, r0.y + 0.5f * r0.h}));
+        ASSERT_FALSE(map.torches.empty());
+        EXPECT_EQ(map.torches[0], (Vec2{r0.x + 1.5f, r0.y + 1.5f}));
+
+        // The exit is the middle of the centre cell of the reachable room
+        // farthest from the start, the first one on ties.
+        ASSERT_LT(map.exit_room, map.rooms.size());
+        uint16_t best = 0;
+        size_t best_room = 0;
+        for (size_t i = 0; i < map.rooms.size(); ++i) {
+            const Room& r = map.rooms[i];
+            uint16_t v = map.distance[at(static_cast<int32_t>(r.x + 0.5f * r.w), static_cast<int32_t>(r.y + 0.5f * r.h))];
+            if (v != 65535 && v > best) {
+                best = v;
+                best_room = i;
+            }
+        }
+        EXPECT_EQ(map.exit_room, best_room);
+        const Room& e = map.rooms[map.exit_room];
+        EXPECT_EQ(map.exit, (Vec2{std::floor(e.x + 0.5f * e.w) + 0.5f, std::floor(e.y + 0.5f * e.h) + 0.5f}));
+        EXPECT_NE(map.distance[at(static_cast<int32_t>(map.exit.x), static_cast<int32_t>(map.exit.y))], 65535);
+
+        // Every torch sits at a room's corner plus 1.5, rooms in order.
+        size_t next_room = 0;
+        for (const Vec2& t : map.torches) {
+            while (next_room < map.rooms.size() &&
+                   !(t == Vec2{map.rooms[next_room].x + 1.5f, map.rooms[next_room].y + 1.5f}))
+                ++next_room;
+            ASSERT_LT(next_room, map.rooms.size());
+            ++next_room;
+        }
+        if (map.rooms.size() > 1) {
+            torch_share += double(map.torches.size() - 1) / double(map.rooms.size() - 1);
+            ++counted;
+        }
+    }
+    ASSERT_GT(counted, 0);
+    torch_share /= counted;
+    EXPECT_GT(torch_share, 0.45);
+    EXPECT_LT(torch_share, 0.75);
+}
+
+// Bounding box of the path cells of a map.
+struct Box { int32_t min_x = 1 << 30, min_y = 1 << 30, max_x = -1, max_y = -1; };
+
+Box path_box(const DepthMap& map) {
+    Box b;
+    for (int32_t y = 0; y < 168; ++y) {
+        for (int32_t x = 0; x < 192; ++x) {
+            if (!map.path[at(x, y)]) continue;
+            EXPECT_EQ(map.floor[at(x, y)], 1);
+            b.min_x = std::min(b.min_x, x);
+            b.max_x = std::max(b.max_x, x);
+            b.min_y = std::min(b.min_y, y);
+            b.max_y = std::max(b.max_y, y);
+        }
+    }
+    return b;
+}
+
+TEST(Cave, TunnelWobbleGrowsWithLengthUpToFour) {
+    DepthMap blank = new_map_grid(0);
+    blank.width = 192;
+    blank.height = 168;
+    struct Case { float x0, x1; Box expected; const char* what; };
+    // A tunnel along +x bends towards +y first (amplitude 0.18 L, at most 4),
+    // then back to −y; cells within √2 of the wobbling centre are carved.
+    const Case cases[] = {
+        {50.0f, 60.0f, {49, 47, 60, 52}, "10 apart: amplitude 1.8"},
+        {40.0f, 80.0f, {39, 45, 80, 54}, "40 apart: amplitude capped at 4"},
+    };
+    for (const Case& c : cases) {
+        DepthMap map = blank;
+        carve_winding_tunnel(map, c.x0, 50.0f, c.x1, 50.0f);
+        Box b = path_box(map);
+        EXPECT_EQ(b.min_x, c.expected.min_x) << c.what;
+        EXPECT_EQ(b.min_y, c.expected.min_y) << c.what;
+        EXPECT_EQ(b.max_x, c.expected.max_x) << c.what;
+        EXPECT_EQ(b.max_y, c.expected.max_y) << c.what;
+    }
+
+    // A tunnel of zero length carves the disc around its point: nine cells.
+    DepthMap dot = blank;
+    carve_winding_tunnel(dot, 50.5f, 50.5f, 50.5f, 50.5f);
+    int carved = 0;
+    for (uint8_t v : dot.path) carved += v;
+    EXPECT_EQ(carved, 9);
+
+    // Tunnels never carve the two outer cells of the active area.
+    DepthMap edge = blank;
+    carve_winding_tunnel(edge, 0.5f, 0.5f, 0.5f, 10.5f);
+    for (int32_t y = 0; y < 168; ++y)
+        for (int32_t x = 0; x < 2; ++x) ASSERT_EQ(edge.path[at(x, y)], 0);
+}
+
+}  // namespace

@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "game/cave.h"
+#include "game/rng.h"
+#include "game/world.h"
+
+namespace {
+
+size_t at(float x, float y) {
+    return static_cast<size_t>(x) + 192u * static_cast<size_t>(y);
+}
+
+TEST(World, FreshWorldHasItsStartingValues) {
+    WorldState w = new_game_state(12);
+    EXPECT_EQ(w.depth, 1u);
+    EXPECT_EQ(w.flasks, 3u);
+    EXPECT_EQ(w.max_flasks, 3u);
+    EXPECT_EQ(w.bombs, 1u);
+    EXPECT_EQ(w.weapon, 0u);
+    EXPECT_EQ(w.owned, (std::array<uint8_t, 5>{1, 0, 0, 0, 0}));
+    EXPECT_EQ(w.health, 100.0f);
+    EXPECT_EQ(w.max_health, 100.0f);
+    EXPECT_EQ(w.focus, 60.0f);
+    uint32_t yaw_bits = 0;
+    std::memcpy(&yaw_bits, &w.yaw, 4);
+    EXPECT_EQ(yaw_bits, 0xBFC90FDBu);
+    EXPECT_EQ(w.map_shown, 1);
+    EXPECT_EQ(w.exit_open, 1);
+    EXPECT_EQ(w.banner, 4.0f);
+    EXPECT_EQ(w.fov_degrees, 82.0f);
+    EXPECT_EQ(w.next_serial, 1u);
+    EXPECT_EQ(w.hit_done, 1);
+    EXPECT_EQ(w.swing_time, 0.2f);
+    EXPECT_EQ(w.roll_dir, (Vec2{1.0f, 0.0f}));
+    EXPECT_EQ(w.bindings, DEFAULT_BINDINGS);
+    EXPECT_FALSE(w.run_seed.has_value());
+    EXPECT_FALSE(w.prompt.has_value());
+    EXPECT_EQ(w.level_meshes, nullptr);
+    EXPECT_EQ(w.render_cache, nullptr);
+    EXPECT_TRUE(w.toast.empty());
+    EXPECT_EQ(w.action, REQUEST_NONE);
+    EXPECT_EQ(w.village.cells.size(), 32256u);
+    EXPECT_EQ(w.village.build_piece, 1);
+
+    // The first place is a biome-0 cave with the player at its start.
+    EXPECT_EQ(w.map.wall_pillars, 1);
+    EXPECT_EQ(w.map.biome, 0u);
+    EXPECT_EQ(w.player_pos, w.map.start);
+    EXPECT_EQ(w.smooth_pos, w.map.start);
+    EXPECT_EQ(w.fov_pos, w.map.start);
+    EXPECT_EQ(w.map.distance[at(w.map.start.x, w.map.start.y)], 0);
+    EXPECT_EQ(w.map.visible[at(w.map.start.x, w.map.start.y)], 1);
+    EXPECT_EQ(w.map.explored[at(w.map.start.x, w.map.start.y)], 1);
+}
+
+TEST(World, MapViewStartsBlackAndClearOrange) {
+    WorldState w = new_game_state(1);
+    EXPECT_EQ(w.map_pixels_a.size(), 129024u);
+    EXPECT_EQ(w.map_pixels_b.size(), 129024u);
+    for (uint32_t v : w.map_pixels_a) ASSERT_EQ(v, 0u);
+    ASSERT_EQ(w.map_image_a.width, 384u);
+    ASSERT_EQ(w.map_image_a.height, 336u);
+    ASSERT_EQ(w.map_image_a.pixels.size(), 384u * 336u * 4u);
+    ASSERT_EQ(w.map_image_b.pixels.size(), 384u * 336u * 4u);
+    for (size_t i = 0; i < w.map_image_a.pixels.size(); i += 4) {
+        ASSERT_EQ(w.map_image_a.pixels[i + 0], 0);
+        ASSERT_EQ(w.map_image_a.pixels[i + 3], 255);
+        ASSERT_EQ(w.map_image_b.pixels[i + 0], 255);
+        ASSERT_EQ(w.map_image_b.pixels[i + 1], 140);
+        ASSERT_EQ(w.map_image_b.pixels[i + 2], 51);
+        ASSERT_EQ(w.map_image_b.pixels[i + 3], 0);
+    }
+    EXPECT_EQ(w.map_view_bytes, (std::array<uint8_t, 3>{4, 4, 10}));
+}
+
+TEST(World, SameSeedGivesAByteIdenticalWorld) {
+    WorldState a = new_game_state(2024);
+    WorldState b = new_game_state(2024);
+    EXPECT_EQ(a.rng, b.rng);
+    EXPECT_EQ(a.map.blocked, b.map.blocked);
+    EXPECT_EQ(a.map.floor, b.map.floor);
+    EXPECT_EQ(a.map.path, b.map.path);
+    EXPECT_EQ(a.map.explored, b.map.explored);
+    EXPECT_EQ(a.map.visible, b.map.visible);
+    EXPECT_EQ(a.map.distance, b.map.distance);
+    EXPECT_EQ(a.map.rooms, b.map.rooms);
+    EXPECT_EQ(a.map.torches, b.map.torches);
+    EXPECT_EQ(a.map.seed, b.map.seed);
+    EXPECT_EQ(a.map.exit, b.map.exit);
+    EXPECT_EQ(a.player_pos, b.player_pos);
+    EXPECT_EQ(a.creatures.size(), b.creatures.size());
+    EXPECT_EQ(a.objects.size(), b.objects.size());
+    EXPECT_EQ(a.map_image_a.pixels, b.map_image_a.pixels);
+    EXPECT_EQ(a.map_image_b.pixels, b.map_image_b.pixels);
+
+    // The world's generator continues where the cave generator left it.
+    uint64_t state = seed_random_state(2024);
+    DepthMap cave = generate_cave_layout(state, 0);
+    EXPECT_EQ(a.rng, state);
+    EXPECT_EQ(a.map.floor, cave.floor);
+
+    WorldState c = new_game_state(2025);
+    EXPECT_NE(a.map.seed, c.map.seed);
+    EXPECT_NE(a.rng, c.rng);
+}
+
+}  // namespace

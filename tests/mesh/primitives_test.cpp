@@ -1,0 +1,290 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+
+#include "mesh/mesh_batch.h"
+#include "mesh/primitives.h"
+
+namespace {
+
+const Colour WHITE{1.0f, 1.0f, 1.0f, 1.0f};
+const Vec3 UP{0.0f, 1.0f, 0.0f};
+const float LIGHTS[4] = {0.1f, 0.2f, 0.3f, 0.4f};
+const LathePoint THREE_POINTS[3] = {{1.0f, 0.0f}, {0.5f, 1.0f}, {0.0f, 2.0f}};
+
+Vec3 position_of(const Vertex& v) { return {v.x, v.y, v.z}; }
+Vec3 normal_of(const Vertex& v) { return {v.nx, v.ny, v.nz}; }
+
+void expect_near(Vec3 a, Vec3 b, float tolerance = 1e-5f) {
+    EXPECT_NEAR(a.x, b.x, tolerance);
+    EXPECT_NEAR(a.y, b.y, tolerance);
+    EXPECT_NEAR(a.z, b.z, tolerance);
+}
+
+struct CountCase {
+    std::string name;
+    uint64_t detail;
+    size_t vertices;
+    size_t indices;
+    std::function<void(MeshBatch&)> draw;
+};
+
+TEST(Primitives, WriteTheVertexAndIndexCountsOfTheirDetail) {
+    auto tube = [](MeshBatch& b) { add_cylinder(b, {0, 0, 0}, {0, 2, 0}, 0.5f, 0.2f, WHITE, 0.5f, 0); };
+    auto egg = [](MeshBatch& b) { add_ellipsoid(b, {0, 0, 0}, {1, 0, 0}, {0, 2, 0}, {0, 0, 1}, WHITE, 0.5f, 0); };
+    auto rounded = [](MeshBatch& b) {
+        add_rounded_box(b, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, WHITE, 0.5f, 0);
+    };
+    auto plain = [](MeshBatch& b) { add_box_plain(b, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, WHITE, 0.5f, 0); };
+    auto lathe3 = [](MeshBatch& b) { add_lathe(b, {0, 0, 0}, UP, THREE_POINTS, WHITE, 0.5f, 0); };
+    auto lathe2 = [](MeshBatch& b) {
+        add_lathe(b, {0, 0, 0}, UP, std::span(THREE_POINTS, 2), WHITE, 0.5f, 0);
+    };
+    auto ring12 = [](MeshBatch& b) { add_ring(b, {0, 0, 0}, 1.0f, 2.0f, WHITE, 12); };
+    auto triangle = [](MeshBatch& b) { add_triangle(b, {0, 0, 0}, {1, 0, 0}, {0, 0, 1}, WHITE, 0.5f, 0, UP); };
+    auto quad = [](MeshBatch& b) {
+        add_quad(b, {0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}, WHITE, LIGHTS, 0, UP, 2);
+    };
+    auto quad_corners = [](MeshBatch& b) {
+        const Colour colours[4] = {WHITE, WHITE, WHITE, WHITE};
+        add_quad_corners(b, {0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}, colours, LIGHTS, UP, 3);
+    };
+    auto sprite = [](MeshBatch& b) { add_billboard(b, {0, 0, 0}, 0.5f, WHITE, {1, 0, 0}, UP, false); };
+
+    const CountCase cases[] = {
+        {"tube", 4, 12, 30, tube},        {"tube", 7, 12, 30, tube},
+        {"tube", 8, 14, 36, tube},        {"tube", 10, 16, 42, tube},
+        {"tube", 12, 20, 54, tube},       {"egg", 4, 30, 120, egg},
+        {"egg", 5, 30, 120, egg},         {"egg", 7, 40, 168, egg},
+        {"egg", 10, 77, 360, egg},        {"egg", 12, 104, 504, egg},
+        {"rounded box", 5, 24, 36, rounded}, {"rounded box", 6, 91, 432, rounded},
+        {"rounded box", 10, 91, 432, rounded}, {"plain box", 10, 24, 36, plain},
+        {"lathe of 3", 5, 18, 60, lathe3}, {"lathe of 3", 10, 33, 120, lathe3},
+        {"lathe of 2", 10, 22, 60, lathe2}, {"ring of 12", 10, 48, 72, ring12},
+        {"triangle", 10, 3, 3, triangle}, {"quad", 10, 4, 6, quad},
+        {"corner quad", 10, 4, 6, quad_corners}, {"sprite", 10, 4, 6, sprite},
+    };
+    for (const CountCase& c : cases) {
+        SCOPED_TRACE(c.name + " at detail " + std::to_string(c.detail));
+        MeshBatch batch = make_mesh_batch(c.detail);
+        add_triangle(batch, {0, 0, 0}, {1, 0, 0}, {0, 0, 1}, WHITE, 0.5f, 0, UP);  // base 3
+        c.draw(batch);
+        ASSERT_TRUE(batch.meshes.empty());
+        EXPECT_EQ(batch.vertices.size(), 3 + c.vertices);
+        ASSERT_EQ(batch.indices.size(), 3 + c.indices);
+        EXPECT_EQ(c.indices % 3, 0u);
+        for (size_t i = 3; i < batch.indices.size(); ++i) {
+            ASSERT_GE(batch.indices[i], 3) << "index " << i;
+            ASSERT_LT(batch.indices[i], 3 + c.vertices) << "index " << i;
+        }
+    }
+}
+
+TEST(Primitives, TooLargeForAnyMeshDrawNothing) {
+    MeshBatch batch = make_mesh_batch(40);  // an ellipsoid of 6 × 40 × 21 indices
+    add_ellipsoid(batch, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, WHITE, 0.5f, 0);
+    EXPECT_TRUE(batch.vertices.empty());
+    batch.detail = 37;  // 6 × 37 × 19 = 4218 indices still fit
+    add_ellipsoid(batch, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, WHITE, 0.5f, 0);
+    EXPECT_EQ(batch.indices.size(), 4218u);
+    // Broken lathe inputs are refused.
+    MeshBatch lathe = make_mesh_batch(10);
+    add_lathe(lathe, {0, 0, 0}, {0, 0, 0}, THREE_POINTS, WHITE, 0.5f, 0);
+    add_lathe(lathe, {0, 0, 0}, UP, std::span(THREE_POINTS, 1), WHITE, 0.5f, 0);
+    add_ring(lathe, {0, 0, 0}, 1, 2, WHITE, 0);
+    EXPECT_TRUE(lathe.vertices.empty());
+}
+
+TEST(Cylinder, CoincidingEndsWriteNothingEvenIntoAFullMesh) {
+    MeshBatch batch = make_mesh_batch(10);
+    batch.vertices.resize(8999);
+    add_cylinder(batch, {1, 2, 3}, {1, 2, 3}, 0.5f, 0.5f, WHITE, 0.5f, 0);
+    EXPECT_TRUE(batch.meshes.empty());
+    EXPECT_EQ(batch.vertices.size(), 8999u);
+}
+
+TEST(Cylinder, RingsLieAroundTheAxisWithRadialNormals) {
+    for (Vec3 p1 : {Vec3{0, 3, 0}, Vec3{2, 0.5f, -1}}) {  // the steep and the shallow side vector
+        MeshBatch batch = make_mesh_batch(10);
+        Vec3 p0{1, 1, 1};
+        add_cylinder(batch, p0, p1, 0.4f, 0.1f, WHITE, 0.6f, 0.2f);
+        Vec3 d = normalize_or_zero(p1 - p0);
+        ASSERT_EQ(batch.vertices.size(), 16u);
+        for (size_t k = 0; k < 8; ++k) {
+            const Vertex& a = batch.vertices[2 * k];
+            const Vertex& b = batch.vertices[2 * k + 1];
+            Vec3 n = normal_of(a);
+            EXPECT_NEAR(length(n), 1.0f, 1e-5f);
+            EXPECT_NEAR(dot(n, d), 0.0f, 1e-5f);
+            expect_near(position_of(a), p0 + n * 0.4f);
+            expect_near(position_of(b), p1 + n * 0.1f);
+            expect_near(normal_of(b), n);
+        }
+        expect_near(position_of(batch.vertices[14]), position_of(batch.vertices[0]));  // seam
+        EXPECT_EQ(batch.indices[0], 0);
+        EXPECT_EQ(batch.indices[2], 3);
+        EXPECT_EQ(batch.indices[5], 2);
+    }
+}
+
+TEST(Ellipsoid, PolesAlongBAndColumnZeroAlongA) {
+    MeshBatch batch = make_mesh_batch(10);
+    Vec3 c{5, 1, -2}, a{2, 0, 0}, b{0, 3, 0}, cc{0, 0, 0.5f};
+    add_ellipsoid(batch, c, a, b, cc, WHITE, 0.5f, 0);
+    ASSERT_EQ(batch.vertices.size(), 77u);
+    for (size_t j = 0; j < 11; ++j) {
+        expect_near(position_of(batch.vertices[j]), c + b);
+        expect_near(position_of(batch.vertices[66 + j]), c - b);
+    }
+    expect_near(position_of(batch.vertices[33]), c + a);  // equator (ring 3), column 0
+    expect_near(normal_of(batch.vertices[33]), {1, 0, 0});
+    expect_near(position_of(batch.vertices[33 + 5]), c - a, 1e-5f);  // half a turn on
+    // Stretched normals stay perpendicular to the surface: on the equator a
+    // quarter turn on the normal points along C.
+    expect_near(normal_of(batch.vertices[33 + 2]), normalize_or_zero(Vec3{2.0f / 4 * std::cos(1.2566371f), 0,
+                                                                          0.5f / 0.25f * std::sin(1.2566371f)}));
+    EXPECT_EQ(batch.indices[0], 0);
+    EXPECT_EQ(batch.indices[2], 12);
+    EXPECT_EQ(batch.indices[5], 11);
+}
+
+TEST(RoundedBox, TableMatchesTheFlattenedSphere) {
+    const RoundedBoxEntry* unit = rounded_box_unit();
+    // sin π in single precision is -8.742278e-8, so the bottom row is not exactly on the axis.
+    EXPECT_NEAR(unit[88].position.x, -0.0086969f, 1e-6f);
+    EXPECT_EQ(unit[88].position.y, -1.0f);
+    EXPECT_NEAR(unit[88].position.z, 0.0101429f, 1e-6f);
+    EXPECT_NEAR(unit[88].normal.x, -2.19696e-13f, 1e-17f);
+    EXPECT_NEAR(unit[88].normal.z, 5.65128e-13f, 1e-17f);
+    for (int column = 0; column < 13; ++column) {
+        EXPECT_EQ(unit[column].position.y, 1.0f);
+        EXPECT_NEAR(unit[column].position.x, 0.0f, 1e-6f);
+    }
+    // Column 12 comes back to column 0, up to the flattening of sin 2π's rounding error.
+    for (int row = 0; row < 7; ++row) {
+        EXPECT_NEAR(unit[13 * row + 12].position.x, unit[13 * row].position.x, 1e-6f);
+        EXPECT_NEAR(unit[13 * row + 12].position.y, unit[13 * row].position.y, 1e-6f);
+        EXPECT_NEAR(unit[13 * row + 12].position.z, unit[13 * row].position.z, 0.02f);
+    }
+}
+
+TEST(RoundedBox, FillsItsBoxWithUnitNormals) {
+    MeshBatch batch = make_mesh_batch(10);
+    Vec3 c{10, 2, 3};
+    add_rounded_box(batch, c, {1, 0, 0}, {0, 0.5f, 0}, {0, 0, 2}, WHITE, 0.5f, 0);
+    ASSERT_EQ(batch.vertices.size(), 91u);
+    float max_x = 0;
+    for (const Vertex& v : batch.vertices) {
+        EXPECT_LE(std::fabs(v.x - c.x), 1.0f + 1e-5f);
+        EXPECT_LE(std::fabs(v.y - c.y), 0.5f + 1e-5f);
+        EXPECT_LE(std::fabs(v.z - c.z), 2.0f + 1e-5f);
+        EXPECT_NEAR(length(normal_of(v)), 1.0f, 1e-5f);
+        max_x = std::max(max_x, v.x - c.x);
+    }
+    EXPECT_NEAR(max_x, 1.0f, 1e-5f);  // the side reaches the box face
+    expect_near(position_of(batch.vertices[0]), c + Vec3{0, 0.5f, 0});
+    expect_near(normal_of(batch.vertices[0]), UP);
+    EXPECT_EQ(batch.indices[2], 14);
+    EXPECT_EQ(batch.indices[5], 13);
+}
+
+TEST(BoxPlain, FacesInAxisPairOrderWithOutwardNormals) {
+    MeshBatch batch = make_mesh_batch(10);
+    batch.material = SURFACE_PLANKS;
+    Vec3 c{0, 1, 0}, a{2, 0, 0}, b{0, 1, 0}, cc{0, 0, 3};
+    add_box_plain(batch, c, a, b, cc, WHITE, 0.7f, 0.1f);
+    ASSERT_EQ(batch.vertices.size(), 24u);
+    const Vec3 normals[6] = {{-1, 0, 0}, {1, 0, 0}, {0, -1, 0}, {0, 1, 0}, {0, 0, -1}, {0, 0, 1}};
+    for (int face = 0; face < 6; ++face) {
+        expect_near(normal_of(batch.vertices[4 * face]), normals[face]);
+        EXPECT_EQ(batch.vertices[4 * face].nw, 5.0f);
+    }
+    expect_near(position_of(batch.vertices[0]), c - a - b - cc);  // first corner of the −A face
+    expect_near(position_of(batch.vertices[2]), c - a + b + cc);
+    expect_near(position_of(batch.vertices[8]), c - b - cc - a);  // −B face starts at −C −A
+    EXPECT_EQ(batch.vertices[5].u, 0.7f);
+    EXPECT_EQ(batch.vertices[5].v, 0.1f);
+}
+
+TEST(BoxAndRing, SplitBetweenMeshesAtAFaceBoundary) {
+    MeshBatch batch = make_mesh_batch(10);
+    batch.vertices.resize(8990);
+    add_ring(batch, {0, 0, 0}, 1, 2, WHITE, 12);  // two segments fit, ten go on
+    ASSERT_EQ(batch.meshes.size(), 1u);
+    EXPECT_EQ(batch.meshes[0].vertices.size(), 8998u);
+    EXPECT_EQ(batch.vertices.size(), 40u);
+
+    MeshBatch box = make_mesh_batch(10);
+    box.vertices.resize(1);
+    box.indices.resize(4400 - 18);  // three faces fit
+    add_box_plain(box, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, WHITE, 0.5f, 0);
+    ASSERT_EQ(box.meshes.size(), 1u);
+    EXPECT_EQ(box.meshes[0].indices.size(), 4400u);
+    EXPECT_EQ(box.vertices.size(), 12u);
+}
+
+TEST(Lathe, MiddleRingNormalFollowsTheSlopeFromFirstToLastPoint) {
+    MeshBatch batch = make_mesh_batch(10);
+    Vec3 base{1, 0, 1};
+    add_lathe(batch, base, {0, 5, 0}, THREE_POINTS, WHITE, 0.5f, 0);
+    ASSERT_EQ(batch.vertices.size(), 33u);
+    // Middle ring (index 11..21): slope from (1, 0) to (0, 2): Δr = −1, Δh = 2.
+    for (size_t j = 0; j <= 10; ++j) {
+        const Vertex& v = batch.vertices[11 + j];
+        Vec3 radial = (position_of(v) - (base + Vec3{0, 1, 0})) / 0.5f;
+        EXPECT_NEAR(length(radial), 1.0f, 1e-5f);
+        expect_near(normal_of(v), normalize_or_zero(radial * 2.0f + Vec3{0, 1, 0}));
+    }
+    for (size_t j = 0; j <= 10; ++j) expect_near(position_of(batch.vertices[22 + j]), base + Vec3{0, 2, 0});
+    // Winding reversed against the ellipsoid's: (p, q, q + 1, p, q + 1, p + 1).
+    EXPECT_EQ(batch.indices[1], 11);
+    EXPECT_EQ(batch.indices[2], 12);
+    EXPECT_EQ(batch.indices[5], 1);
+}
+
+TEST(RingAndSprite, WriteTheirFixedValues) {
+    MeshBatch batch = make_mesh_batch(10);
+    batch.material = SURFACE_METAL;  // not used by either
+    batch.moving = MOVING_SURFACE;
+    add_ring(batch, {0, 1, 0}, 1, 2, WHITE, 12);
+    ASSERT_EQ(batch.vertices.size(), 48u);
+    for (const Vertex& v : batch.vertices) {
+        EXPECT_EQ(v.u, 0.5f);
+        EXPECT_EQ(v.v, 0.5f);
+        EXPECT_EQ(v.nw, 16.0f);
+        EXPECT_EQ(v.y, 1.0f);
+    }
+    expect_near(position_of(batch.vertices[0]), {1, 1, 0});
+    expect_near(position_of(batch.vertices[3]), {2, 1, 0});
+
+    MeshBatch sprites = make_mesh_batch(10);
+    add_billboard(sprites, {0, 0, 0}, 2.0f, WHITE, {1, 0, 0}, {0, 0.5f, 0}, true);
+    add_billboard(sprites, {0, 0, 0}, 2.0f, WHITE, {1, 0, 0}, {0, 0.5f, 0}, false);
+    EXPECT_EQ(sprites.vertices[0].nw, 9.0f);
+    EXPECT_EQ(sprites.vertices[4].nw, 0.0f);
+    expect_near(position_of(sprites.vertices[0]), {-2, -1, 0});
+    expect_near(position_of(sprites.vertices[2]), {2, 1, 0});
+    EXPECT_EQ(sprites.vertices[1].u, 1.0f);
+    EXPECT_EQ(sprites.vertices[1].v, 0.0f);
+    EXPECT_EQ(sprites.vertices[3].u, 0.0f);
+    EXPECT_EQ(sprites.vertices[3].v, 1.0f);
+}
+
+TEST(Quads, LightsGoToTheirCorners) {
+    MeshBatch batch = make_mesh_batch(10);
+    const Colour colours[4] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {0.5f, 0.5f, 0.5f, 1}};
+    add_quad_corners(batch, {0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}, colours, LIGHTS, UP, 3);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(batch.vertices[i].u, LIGHTS[i]);
+        EXPECT_EQ(batch.vertices[i].v, 0.0f);
+        EXPECT_EQ(batch.vertices[i].nw, 3.0f);
+    }
+    EXPECT_EQ(batch.vertices[1].g, 255);
+    EXPECT_EQ(batch.vertices[2].b, 255);
+    EXPECT_EQ(batch.vertices[3].r, 127);
+    EXPECT_EQ(batch.indices, (std::vector<uint16_t>{0, 1, 2, 0, 2, 3}));
+}
+
+}  // namespace

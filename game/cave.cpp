@@ -199,6 +199,13 @@ void place_torches(DepthMap& map, uint64_t& rng) {
 
 }  // namespace
 
+bool cell_opened_by_noise(int32_t seed, int32_t x, int32_t y) {
+    if (x < NOISE_MIN_X || x > NOISE_MAX_X || y < NOISE_MIN_Y || y > NOISE_MAX_Y) return false;
+    const uint32_t seed_word = static_cast<uint32_t>(seed);
+    if (hash_cell(x, y, seed_word ^ 0x4Du) % 100 < PEBBLE_PERCENT) return false;  // a pebble
+    return cave_noise(x, y, seed_word) <= NOISE_OPEN_LEVEL;
+}
+
 void carve_winding_tunnel(DepthMap& map, float x0, float y0, float x1, float y1) {
     const float dx = x1 - x0;
     const float dy = y1 - y0;
@@ -248,11 +255,9 @@ DepthMap generate_cave_layout(uint64_t& rng, uint64_t biome) {
     map.rough_ground = 1;
     map.biome = biome;
 
-    const uint32_t seed_word = static_cast<uint32_t>(seed);
     for (int32_t y = NOISE_MIN_Y; y <= NOISE_MAX_Y; ++y) {
         for (int32_t x = NOISE_MIN_X; x <= NOISE_MAX_X; ++x) {
-            if (hash_cell(x, y, seed_word ^ 0x4Du) % 100 < PEBBLE_PERCENT) continue;
-            if (cave_noise(x, y, seed_word) <= NOISE_OPEN_LEVEL) map.floor[index_of(x, y)] = 1;
+            if (cell_opened_by_noise(seed, x, y)) map.floor[index_of(x, y)] = 1;
         }
     }
 

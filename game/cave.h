@@ -8,6 +8,10 @@
 // Builds a cave from the generator state (advanced in place) for a biome 0..3.
 DepthMap generate_cave_layout(uint64_t& rng, uint64_t biome);
 
+// Whether the noise pass opens cell (x, y) for a map seed: inside the noise
+// band, not a pebble, and the value noise at the cell's corner at most 0.56.
+bool cell_opened_by_noise(int32_t seed, int32_t x, int32_t y);
+
 // Carves a wobbling tunnel of radius √2 between two points, marking its cells
 // as floor and path.
 void carve_winding_tunnel(DepthMap& map, float x0, float y0, float x1, float y1);

@@ -35,6 +35,79 @@ TEST(Cave, SameStateGivesTheSameCaveAndLeavesTheSameState) {
     EXPECT_NE(cave_of_seed(3).floor, cave_of_seed(4).floor);
 }
 
+// Worked out separately (a short Python script of the room placement and
+// torch draws, integer arithmetic only) for world seeds 1 and 2: the map seed,
+// the rooms, the torches and the generator state left behind.
+struct CaveCase {
+    uint64_t world_seed;
+    int32_t map_seed;
+    size_t room_count;
+    Room first_rooms[4];
+    Room last_room;
+    size_t torch_count;
+    Vec2 first_torches[3];
+    uint64_t final_state;
+};
+
+const CaveCase CAVE_CASES[] = {
+    {1, -1346240340, 30, {{32, 87, 11, 11}, {122, 117, 10, 10}, {64, 105, 9, 12}, {89, 24, 11, 8}},
+     {83, 69, 14, 10}, 19, {{33.5f, 88.5f}, {148.5f, 44.5f}, {109.5f, 38.5f}}, 0x90b838872149bbd7ULL},
+    {2, 188109900, 30, {{101, 104, 14, 12}, {103, 35, 10, 10}, {112, 79, 13, 9}, {27, 77, 10, 11}},
+     {79, 109, 12, 7}, 20, {{102.5f, 105.5f}, {104.5f, 36.5f}, {113.5f, 80.5f}}, 0x1a1d944416d7482eULL},
+};
+
+TEST(Cave, RoomsAndTorchesMatchHandWorkedDraws) {
+    for (const CaveCase& c : CAVE_CASES) {
+        SCOPED_TRACE(c.world_seed);
+        uint64_t rng = seed_random_state(c.world_seed);
+        DepthMap map = generate_cave_layout(rng, 0);
+        EXPECT_EQ(map.seed, c.map_seed);
+        ASSERT_EQ(map.rooms.size(), c.room_count);
+        for (size_t i = 0; i < 4; ++i) EXPECT_EQ(map.rooms[i], c.first_rooms[i]) << i;
+        EXPECT_EQ(map.rooms.back(), c.last_room);
+        ASSERT_EQ(map.torches.size(), c.torch_count);
+        for (size_t i = 0; i < 3; ++i) EXPECT_EQ(map.torches[i], c.first_torches[i]) << i;
+        EXPECT_EQ(rng, c.final_state);
+    }
+}
+
+TEST(Cave, NoiseOpensTheHandWorkedCells) {
+    // Digest of the cells the noise pass opens, worked out separately (Python,
+    // rounding every step to 32-bit floats): their count and the sum of
+    // 1000 x + y over them.
+    struct NoiseCase { int32_t seed; int64_t count; int64_t digest; };
+    const NoiseCase cases[] = {{-1346240340, 9998, 933943988}, {188109900, 10070, 941067943}};
+    for (const NoiseCase& c : cases) {
+        int64_t count = 0;
+        int64_t digest = 0;
+        for (int32_t y = 0; y < 168; ++y) {
+            for (int32_t x = 0; x < 192; ++x) {
+                if (!cell_opened_by_noise(c.seed, x, y)) continue;
+                ++count;
+                digest += 1000 * x + y;
+            }
+        }
+        EXPECT_EQ(count, c.count) << c.seed;
+        EXPECT_EQ(digest, c.digest) << c.seed;
+    }
+}
+
+TEST(Cave, OutsideRoomsAndTunnelsTheFloorIsTheNoise) {
+    for (uint64_t seed : {1ull, 2ull, 31ull}) {
+        DepthMap map = cave_of_seed(seed);
+        int mismatches = 0;
+        for (int32_t y = 0; y < 168; ++y) {
+            for (int32_t x = 0; x < 192; ++x) {
+                bool in_room = false;
+                for (const Room& r : map.rooms) in_room = in_room || (x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h);
+                if (in_room || map.path[at(x, y)]) continue;
+                if ((map.floor[at(x, y)] == 1) != cell_opened_by_noise(map.seed, x, y)) ++mismatches;
+            }
+        }
+        EXPECT_EQ(mismatches, 0) << seed;
+    }
+}
+
 TEST(Cave, FieldsOfACaveMap) {
     uint64_t rng = seed_random_state(5);
     uint64_t expected_seed_state = step_random(rng);

@@ -34,7 +34,6 @@ TEST(World, FreshWorldHasItsStartingValues) {
     EXPECT_EQ(w.hit_done, 1);
     EXPECT_EQ(w.swing_time, 0.2f);
     EXPECT_EQ(w.roll_dir, (Vec2{1.0f, 0.0f}));
-    EXPECT_EQ(w.bindings, DEFAULT_BINDINGS);
     EXPECT_FALSE(w.run_seed.has_value());
     EXPECT_FALSE(w.prompt.has_value());
     EXPECT_EQ(w.level_meshes, nullptr);

@@ -1,0 +1,56 @@
+// What the drawing layer's files share among themselves. Not for game code.
+#pragma once
+#include <cstdint>
+#include "platform/draw.h"
+#include "platform/vertex.h"
+
+namespace draw_internal {
+
+bool layer_is_open();
+const WindowConfig& layer_config();
+
+// Sends what is batched as one draw call.
+void flush_batch();
+
+// Makes room in the batch for a shape of `vertex_count` vertices and
+// `index_count` indices drawn with `texture` (0 = the white texture),
+// flushing first when the texture differs or the room is short. Returns
+// where to write; `base` is the batch index of the first vertex. Null when
+// the shape can never fit or the layer is closed.
+Vertex* reserve_batch(uint32_t texture, int vertex_count, int index_count, uint16_t** indices,
+                      uint16_t* base);
+
+// The white texture shapes draw with and the texture coordinate of a white texel.
+uint32_t white_texture();
+float white_u();
+float white_v();
+
+// The projection of the current camera and whether it is a 3D one.
+const Mat4& current_projection();
+bool camera_is_3d();
+int current_material();
+void set_current_material(int material);
+
+// Sets up the attributes of `Vertex` on the bound vertex array and buffer.
+void configure_vertex_attributes();
+// Counts one draw call of `vertex_count` vertices for the frame's figures.
+void count_draw_call(int vertex_count);
+// Seconds since the layer opened.
+float layer_time();
+
+void record_trace(const DrawTraceEntry& entry);
+bool tracing();
+
+// Binds the material's program (id 0 = the default one for the camera kind),
+// its pipeline state, uniforms and textures, with `texture` as `Texture`.
+void bind_material_for_draw(int material, uint32_t texture);
+
+// Per-file set-up and tear-down, called by open/close_draw_layer.
+bool open_materials();
+void close_materials();
+bool open_fonts();
+void close_fonts();
+bool open_meshes();
+void close_meshes();
+
+}  // namespace draw_internal

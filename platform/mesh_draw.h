@@ -1,0 +1,26 @@
+// Indexed meshes of `Vertex` with 16-bit indices, drawn with the current
+// material and camera.
+#pragma once
+#include <cstdint>
+#include "platform/draw.h"
+#include "platform/vertex.h"
+
+struct GpuMesh {
+    uint32_t vertex_array = 0;
+    uint32_t vertex_buffer = 0;
+    uint32_t index_buffer = 0;
+    int vertex_count = 0;
+    int index_count = 0;
+};
+
+// Uploads once; draw it as often as wanted, release it when done.
+GpuMesh upload_mesh(const Vertex* vertices, int vertex_count, const uint16_t* indices,
+                    int index_count);
+void release_mesh(GpuMesh& mesh);
+// `texture` may be null (then the layer's white texture).
+void draw_gpu_mesh(const GpuMesh& mesh, const Texture* texture);
+
+// Draws a mesh built this frame without keeping it (streamed through a
+// buffer of the layer's own).
+void draw_mesh(const Vertex* vertices, int vertex_count, const uint16_t* indices, int index_count,
+               const Texture* texture);

@@ -210,6 +210,7 @@ void carve_winding_tunnel(DepthMap& map, float x0, float y0, float x1, float y1)
     const float dx = x1 - x0;
     const float dy = y1 - y0;
     const float length = std::sqrt(dx * dx + dy * dy);
+    if (!std::isfinite(length)) return;  // no tunnel to or from a point off every map
     float ceil_steps = std::ceil(4.0f * length);
     uint64_t n = 1;
     if (std::isfinite(ceil_steps) && ceil_steps > 1.0f) n = static_cast<uint64_t>(ceil_steps);

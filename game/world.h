@@ -18,7 +18,7 @@
 #include "game/render_caches.h"
 #include "game/sound_event.h"
 #include "game/vec2.h"
-#include "shell/settings.h"  // KeyBinding, BINDING_COUNT (the record only)
+#include "shell/key_binding.h"
 #include "village/village_state.h"
 
 // Requests from the world to the game loop (the action byte); the playing
@@ -89,10 +89,9 @@ struct WorldState {
     std::shared_ptr<RenderCache> render_cache;
 
     // Player. Times are seconds, angles radians, points in the map plane.
-    // The key bindings in action order. The game loop copies the settings'
-    // bindings here every frame before the world runs (and right after it
-    // makes a world); until then they are empty controls that never fire.
-    std::array<KeyBinding, BINDING_COUNT> bindings{};
+    // The key bindings in action order; the game loop copies the settings'
+    // bindings here every frame.
+    std::array<KeyBinding, BINDING_COUNT> bindings = DEFAULT_BINDINGS;
     std::array<uint8_t, BOON_COUNT> boons{};  // stack count of each boon
     Vec2 player_pos;
     Vec2 knock_vel;                // push velocity, units per second

@@ -96,6 +96,11 @@ bool file_exists(const std::string& path) {
     return fs::exists(path, ec);
 }
 
+bool is_regular_file(const std::string& path) {
+    std::error_code ec;
+    return fs::is_regular_file(path, ec);
+}
+
 bool remove_file(const std::string& path) {
     std::error_code ec;
     return fs::remove(path, ec);

@@ -17,6 +17,7 @@ bool write_file_replacing(const std::string& path, std::string_view data);
 bool create_folders(const std::string& path);
 
 bool file_exists(const std::string& path);
+bool is_regular_file(const std::string& path);
 bool remove_file(const std::string& path);
 bool rename_file(const std::string& from, const std::string& to);
 

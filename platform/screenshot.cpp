@@ -2,9 +2,11 @@
 #include <epoxy/gl.h>
 #include <stb_image_write.h>
 #include <cstring>
+#include "platform/draw_internal.h"
 #include "platform/window.h"
 
 std::vector<uint8_t> read_screen_rgba(int& width, int& height) {
+    if (draw_internal::layer_is_open()) draw_internal::flush_batch();  // what is batched is not on screen yet
     width = drawable_width();
     height = drawable_height();
     std::vector<uint8_t> rows(size_t(width) * height * 4);

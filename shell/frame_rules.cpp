@@ -8,13 +8,6 @@ float frame_step(float raw_dt, bool bench) {
     return std::min(raw_dt, MAX_FRAME_STEP);
 }
 
-float ui_scale(float w, float h) {
-    float a = h / 720.0f, b = w / 1050.0f;
-    if (std::isnan(a)) return b;
-    if (std::isnan(b)) return a;
-    return std::min(a, b);
-}
-
 uint64_t depth_music_track(uint32_t depth, bool wall_pillars) {
     uint32_t b = depth == 0 ? 0 : (depth - 1) / 3;
     bool odd_set = (depth / 12) % 2 == 1;

@@ -14,9 +14,6 @@ constexpr float BENCH_FRAME_STEP = 1.0f / 60.0f;
 // The time step every update uses this frame.
 float frame_step(float raw_dt, bool bench);
 
-// The UI scale s = min(h / 720, w / 1050); when one quotient is not a number, the other.
-float ui_scale(float w, float h);
-
 // The music of a depth: caves (wall pillars) and other depths have their own
 // rotations, and every twelve depths the set changes.
 uint64_t depth_music_track(uint32_t depth, bool wall_pillars);

@@ -1,10 +1,222 @@
 #include "shell/game_loop.h"
+#include <chrono>
+#include <cstdio>
 #include "platform/draw.h"
+#include "platform/env.h"
+#include "platform/files.h"
+#include "platform/input.h"
 #include "platform/window.h"
+#include "shell/frame.h"
+#include "shell/frame_rules.h"
+#include "shell/loop_state.h"
+#include "shell/window_setup.h"
 
-bool run_game_loop(GameLoop& loop) {
-    if (window_close_requested()) return false;
-    clear_background(Color{12, 10, 16, 255});
-    ++loop.frames;
-    return true;
+GameLoop::GameLoop() = default;
+GameLoop::~GameLoop() = default;
+
+namespace {
+
+int64_t unix_seconds() {
+    using namespace std::chrono;
+    return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
+}
+
+uint64_t unix_milliseconds() {
+    using namespace std::chrono;
+    return uint64_t(duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
+}
+
+// Ends the game: releases the loop's state in order, then stops the presence
+// thread, waiting at most half a second for it.
+void finish_loop(GameLoop& g) {
+    if (LoopState* loop = g.state.get()) {
+        loop->mp_name.clear();
+        loop->mp_code.clear();
+        loop->mp_message.clear();
+        loop->update_check.reset();
+        loop->toasts.clear();
+        loop->announcement.reset();
+        loop->muted_names.clear();
+        loop->reported_names.clear();
+        loop->voice_chat.reset();
+        loop->net_session.reset();  // closes the socket; the others drop us by time-out
+        loop->world.reset();
+        loop->audio = AudioState{};
+        loop->voice_casting.reset();
+        release_ui_fonts(loop->ui);
+        if (loop->presence) stop_presence(*loop->presence, 0.5);
+        g.exit_code = loop->exit_code;
+    }
+    g.state.reset();
+    g.phase = LoopPhase::Finished;
+}
+
+// Start-up after the sound loader: everything up to the first frame.
+void finish_start_up(LoopState& loop) {
+    const HarnessSwitches& h = loop.harness;
+    bool harness = h.active;
+    if (harness) loop.audio.muted = true;
+
+    loop.menu_motes = make_menu_motes();
+    loop.backdrop_rng = BACKDROP_RNG_SEED;
+    loop.bench = harness && h.bench;
+    loop.bench_samples.clear();
+    if (harness) loop.scale_override = h.scale_override;
+
+    loop.world_seed = loop.bench ? 4106 : unix_milliseconds();
+    loop.world = std::make_unique<WorldState>(new_game_state(loop.world_seed));
+
+    loop.screen = ScreenState{harness ? Screen::Title : Screen::Intro, 0, {}};
+    loop.next_screen = loop.screen;
+    loop.run_exists = save_file_exists("run.txt");
+    loop.game_clock = harness ? 0.0f : float(std::min(time_since_start() - loop.start_time, 1.4));
+    loop.fullscreen = decide_fullscreen(loop.settings.fullscreen, harness, env_is_set("ORVEK_FS"));
+
+    loop.settings_return = ScreenState{Screen::Title, 0, {}};
+    loop.rebinding.reset();
+    loop.cursor_grabbed = false;
+    loop.new_best = false;
+    loop.frame_count = 0;
+    loop.fade = 1.0f;
+    loop.net_session.reset();
+    loop.voice_chat.reset();
+    loop.muted_path = build_save_file_path("mp_muted.txt");
+    loop.muted_names = load_muted_names();
+    loop.reported_names.clear();
+    loop.announcement.reset();
+    loop.toasts.clear();
+    loop.update_recheck = 600.0f;
+    loop.announced_update.reset();
+    loop.transition_backdrop = ScreenState{harness && h.test_name == "admin" ? Screen::Playing : Screen::Title, 0, {}};
+
+    if (h.toasts) {
+        push_toast(loop.toasts, "Friend left the party", 3.5f, TOAST_INFO);
+        push_toast(loop.toasts, "Report sent to the moderators. Thank you.", 3.5f, TOAST_GOOD);
+        push_toast(loop.toasts, "Connection lost. Reconnecting\u2026", 5.0f, TOAST_WARNING);
+        push_toast(loop.toasts, "Can't reach the multiplayer server.", 5.0f, TOAST_ERROR);
+    }
+    loop.party_end_shown = false;
+    loop.mic_open = h.mic_open;
+    loop.party_panel = h.party_panel;
+    loop.credits_return = ScreenState{Screen::Title, 0, {}};
+
+    // The version check runs only outside the harness (or when a test asks for it).
+    if (!harness || h.update_test) {
+        loop.update_check = make_update_handle();
+        spawn_update_check(loop.update_check);
+    }
+
+    loop.mp_name = load_party_name();
+    loop.mp_code.clear();
+    loop.mp_message.clear();
+    loop.mp_focus = 0;
+    loop.show_code = h.show_code;
+
+    if (h.net) {
+        NetOpenResult opened;
+        if (*h.net == "local") {
+            opened = host_on_pc(h.player_name, loop.world_seed);
+        } else if (*h.net == "host") {
+            opened = host_online_lobby(h.player_name, loop.world_seed);
+        } else {
+            std::string_view rest = strip_join_prefix(*h.net);
+            std::string code(rest);
+            if (!rest.empty() && rest[0] == '@') code = read_file(std::string(rest.substr(1))).value_or("");
+            opened = join_by_code(h.player_name, code);
+        }
+        if (opened.session) loop.net_session = std::move(opened.session);  // an error shows nothing
+    }
+
+    loop.wait_time = h.wait_time;
+    loop.party_test = harness && h.test_name == "party";
+    loop.party_cast_test = loop.party_test && h.party_cast;
+    loop.bestiary_index = 0;
+    loop.bestiary_clock = 0;
+    loop.book_test = false;
+    loop.preview_time = h.preview_time;
+
+    if (harness) setup_harness_scene(loop);
+}
+
+}  // namespace
+
+void draw_loading_frame(const UiFonts& ui) {
+    float w = float(screen_width()), h = float(screen_height());
+    float s = ui_scale_for(w, h);
+    clear_background(Color{7, 6, 10, 255});
+    draw_outlined_text(ui, "ORVEK VORNE", w / 2, h / 2, 64 * s, UiColor{0.925f, 0.863f, 0.745f, 1},
+                       UiColor{1.0f, 0.51f, 0.196f, 1});
+    const char* line = "kindling the dark...";
+    float size = 22 * s;
+    float x = w / 2 - measure_ui_text(ui, line, size, false) / 2;
+    float d = std::max(1.0f, 0.06f * size);
+    draw_ui_text(ui, line, x + d, h / 2 + 50 * s + d, size, UiColor{0, 0, 0, 0.8f}, false);
+    draw_ui_text(ui, line, x, h / 2 + 50 * s, size, UiColor{0.627f, 0.588f, 0.510f, 1}, false);
+}
+
+bool run_game_loop(GameLoop& g) {
+    switch (g.phase) {
+        case LoopPhase::Start: {
+            g.state = std::make_unique<LoopState>();
+            LoopState& loop = *g.state;
+            loop.harness = read_harness_switches();
+            if (loop.harness.active) loop.test_name = loop.harness.test_name;
+            loop.shot_path = loop.harness.shot_path;
+            if (!loop.harness.active) {
+                loop.presence = start_presence(unix_seconds());
+            } else if (is_headless_self_test(loop.harness.test_name)) {
+                loop.exit_code = run_self_test(loop.harness.test_name, loop.shot_path);
+                finish_loop(g);
+                return false;
+            }
+            loop.ui = build_ui_fonts();
+            if (window_close_requested()) break;
+            draw_loading_frame(loop.ui);
+            g.phase = LoopPhase::SecondLoadingFrame;
+            return true;
+        }
+        case LoopPhase::SecondLoadingFrame:
+            if (window_close_requested()) break;
+            draw_loading_frame(g.state->ui);
+            g.phase = LoopPhase::LoadingSounds;
+            {
+                LoopState& loop = *g.state;
+                loop.lifetime = load_lifetime_record();
+                loop.settings = load_settings();
+                if (loop.harness.active && loop.harness.voice_mode) loop.settings.voice_chat = *loop.harness.voice_mode;
+                loop.voice_casting.reset();
+                loop.start_time = time_since_start();
+                g.loader = start_sound_loader(loop.start_time, loop.settings.master, loop.settings.music,
+                                              loop.settings.sfx);
+            }
+            return true;
+        case LoopPhase::LoadingSounds: {
+            if (window_close_requested()) break;
+            LoopState& loop = *g.state;
+            if (!step_sound_loader(g.loader, loop.audio)) {
+                draw_loading_frame(loop.ui);
+                return true;
+            }
+            if (loop.harness.active && loop.harness.test_name == "music") {
+                std::fprintf(stderr, "harness: the music run is not in this build\n");
+                loop.exit_code = 2;
+                break;
+            }
+            finish_start_up(loop);
+            g.phase = LoopPhase::Running;
+            run_frame(loop);
+            if (loop.quit) break;
+            return true;
+        }
+        case LoopPhase::Running: {
+            LoopState& loop = *g.state;
+            run_frame(loop);
+            if (loop.quit) break;
+            return true;
+        }
+        case LoopPhase::Finished:
+            return false;
+    }
+    finish_loop(g);
+    return false;
 }

@@ -1,9 +1,28 @@
-// The game loop, polled once a frame by the window shell.
+// The game loop: one resumable routine the window shell polls once a frame.
+// It loads (two loading frames, then the sound loader), runs frames until the
+// game ends, and leaves its exit status for main.
 #pragma once
+#include <memory>
+#include "audio/audio.h"
 
-struct GameLoop {
-    unsigned long long frames = 0;  // frames run so far
+struct LoopState;
+
+enum class LoopPhase : uint8_t {
+    Start,              // first poll: switches, self-tests, UI record, first loading frame
+    SecondLoadingFrame,
+    LoadingSounds,      // the sound loader steps once a frame
+    Running,            // the per-frame loop
+    Finished,
 };
 
-// Runs one frame. Returns false when the game is finished.
+struct GameLoop {
+    LoopPhase phase = LoopPhase::Start;
+    std::unique_ptr<LoopState> state;
+    SoundLoader loader;
+    int exit_code = 0;
+    GameLoop();
+    ~GameLoop();
+};
+
+// Runs one poll. Returns false when the game has finished.
 bool run_game_loop(GameLoop& loop);

@@ -13,6 +13,8 @@ std::string build_save_file_path(const char* file_name) { return join_path(save_
 std::string build_save_path() { return build_save_file_path("save.txt"); }
 std::string build_profile_path() { return build_save_file_path("profile.txt"); }
 
+bool save_file_exists(const char* file_name) { return is_regular_file(build_save_file_path(file_name)); }
+
 bool write_save_file(const std::string& path, std::string_view text) {
     create_folders(parent_folder(path));
     return write_file_replacing(path, text);

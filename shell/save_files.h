@@ -23,6 +23,8 @@ constexpr size_t MAX_PARTY_NAME = 16;  // characters
 std::string build_save_file_path(const char* file_name);
 std::string build_save_path();     // save.txt
 std::string build_profile_path();  // profile.txt
+// A regular file of that name is in the save folder.
+bool save_file_exists(const char* file_name);
 
 std::string format_lifetime_record(const LifetimeRecord& record);
 LifetimeRecord parse_lifetime_record(std::string_view text);

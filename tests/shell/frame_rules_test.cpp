@@ -12,13 +12,6 @@ TEST(FrameRules, TimeStep) {
     EXPECT_FLOAT_EQ(frame_step(NAN, false), 0.0f);
 }
 
-TEST(FrameRules, UiScale) {
-    EXPECT_FLOAT_EQ(ui_scale(1280, 720), 1.0f);
-    EXPECT_FLOAT_EQ(ui_scale(1050, 1440), 1.0f);
-    EXPECT_FLOAT_EQ(ui_scale(800, 600), 800.0f / 1050.0f);
-    EXPECT_FLOAT_EQ(ui_scale(NAN, 360), 0.5f);
-}
-
 TEST(FrameRules, DepthMusic) {
     struct Case { uint32_t depth; bool caves; uint64_t want; };
     const Case cases[] = {

@@ -1,0 +1,40 @@
+// The pieces of one frame of the game loop, shared by its files.
+#pragma once
+#include <string>
+#include "shell/loop_state.h"
+
+// A frame after start-up: time, global keys, the current screen, the common
+// tail (screen switch, overlays, sounds, music, party, harness).
+void run_frame(LoopState& loop);
+
+// Runs the current screen's code for this frame (it may write next_screen).
+void run_current_screen(LoopState& loop, float s);
+
+// Overlays drawn over every screen.
+void draw_announcement(LoopState& loop, float s);
+void draw_toasts(LoopState& loop, float s);
+void draw_mic_pill(LoopState& loop, float s);
+void draw_reconnect_pill(LoopState& loop, float s);
+void draw_fade(LoopState& loop);
+
+// Plays an effect through the audio record's volume rule.
+void play_effect(LoopState& loop, uint8_t id, float volume);
+
+// One loading frame: the title and "kindling the dark...".
+void draw_loading_frame(const UiFonts& ui);
+
+// Harness: sets up the named scene at the end of start-up; the per-frame
+// bench and timed exit; the screenshot.
+void setup_harness_scene(LoopState& loop);
+void run_harness_frame_end(LoopState& loop);
+bool save_screenshot(const std::string& path);
+
+// Headless self-tests: true when `name` is one; run_self_test writes its
+// result and returns the exit status.
+bool is_headless_self_test(const std::string& name);
+int run_self_test(const std::string& name, const std::string& shot_path);
+
+// The profile: a fresh world from `seed` with the village block of
+// profile.txt (or a first profile), saved back.
+std::unique_ptr<WorldState> load_profile(LoopState& loop, uint64_t seed);
+bool save_profile(const WorldState& world);

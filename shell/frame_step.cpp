@@ -1,0 +1,150 @@
+// One frame of the game loop after start-up.
+#include <algorithm>
+#include <cmath>
+#include "platform/input.h"
+#include "platform/window.h"
+#include "shell/frame.h"
+#include "shell/frame_rules.h"
+
+namespace {
+
+// The party session's part of the frame.
+void run_party_step(LoopState& loop) {
+    if (!loop.net_session) {
+        loop.voice_chat.reset();  // voice chat stops with the party
+        return;
+    }
+    NetSession& session = *loop.net_session;
+    poll_net_session(session, loop.dt, *loop.world);
+
+    if (session.announcement) {
+        if (loop.update_check) refresh_update_check(loop.update_check);
+        SessionAnnouncement a = std::move(*session.announcement);
+        session.announcement.reset();
+        loop.announcement = ShownAnnouncement{std::move(a.title), std::move(a.body), a.seconds, a.seconds};
+        play_effect(loop, SFX_CHIME, 0.7f);
+    }
+    for (NetEvent& e : session.events)
+        push_toast(loop.toasts, std::move(e.text), e.kind <= TOAST_GOOD ? 3.5f : 5.0f, e.kind);
+    session.events.clear();
+
+    if (session.ended && !loop.party_end_shown) {
+        loop.party_end_shown = true;
+        const std::string& st = session.status;
+        bool quiet = st.empty() || st.rfind("The host closed", 0) == 0 ||
+                     st.find("isn't allowed") != std::string::npos || st.find("removed") != std::string::npos;
+        if (!quiet) push_toast(loop.toasts, st, 5.0f, TOAST_ERROR);
+    }
+    if (session.joined) {
+        loop.world->run_seed = session.token;  // every member generates the same depths
+    } else {
+        loop.voice_chat.reset();
+    }
+    session.voice.clear();
+    if (loop.screen.id != Screen::Pause && !loop.harness.show_code) loop.show_code = false;
+}
+
+void run_update_notice(LoopState& loop) {
+    if (!loop.update_check) return;
+    loop.update_recheck -= loop.dt;
+    if (loop.update_recheck <= 0) {
+        loop.update_recheck = 600.0f;
+        refresh_update_check(loop.update_check);
+    }
+    UpdateState state = poll_update_check(loop.update_check);
+    if (state.phase != UPDATE_AVAILABLE || loop.announced_update == state.text) return;
+    if (loop.screen.id != Screen::Title)
+        push_toast(loop.toasts, "Update v" + state.text + " is out: install it from the title screen", 3.5f,
+                   TOAST_GOOD);
+    loop.announced_update = state.text;
+}
+
+}  // namespace
+
+void play_effect(LoopState& loop, uint8_t id, float volume) { play_sfx(loop.audio, id, volume); }
+
+void run_frame(LoopState& loop) {
+    WorldState& world = *loop.world;
+    bool harness = loop.harness.active;
+
+    // A. Frame start.
+    if (window_close_requested()) {
+        loop.quit = true;
+        return;
+    }
+    loop.raw_dt = frame_time();
+    loop.dt = frame_step(loop.raw_dt, loop.bench);
+    loop.game_clock += loop.dt;
+    loop.frame_count += 1;
+    loop.fade = std::max(loop.fade - 1.5f * loop.dt, 0.0f);
+    loop.ui.clicked = is_mouse_pressed(MOUSE_LEFT);
+    loop.screen_w = float(screen_width());
+    loop.screen_h = float(screen_height());
+
+    if (is_key_pressed(KEY_F11)) {
+        loop.fullscreen = !loop.fullscreen;
+        set_fullscreen(loop.fullscreen);
+        loop.settings.fullscreen = loop.fullscreen;
+        save_settings(loop.settings);  // a failed write is ignored
+    }
+
+    loop.play_capture = loop.screen.id == Screen::Playing && !harness;
+    bool grab = loop.play_capture && !(world.book_open && is_key_down(KEY_LEFT_ALT));
+
+    loop.voice_spell = NO_SPELL;
+    if (loop.settings.voice_cast && !harness) {
+        if (!loop.voice_casting) loop.voice_casting = start_voice_casting();
+        const KeyBinding& incant = loop.settings.bindings[ACTION_INCANT];
+        bool incant_pressed = incant.kind == 1 ? is_mouse_pressed(incant.button) : is_key_pressed(incant.key);
+        bool may_listen = loop.play_capture && !world.dead && !world.village.build_mode &&
+                          !is_key_pressed(KEY_ESCAPE) && (world.book_open || is_binding_down(incant)) &&
+                          is_window_foreground();
+        loop.voice_spell = poll_voice_casting(*loop.voice_casting, may_listen, incant_pressed, world.book_open != 0);
+    } else {
+        loop.voice_casting.reset();  // stops the speech child
+    }
+
+    if (grab != loop.cursor_grabbed) {
+        loop.cursor_grabbed = grab;
+        grab_cursor(grab);
+        if (grab) hide_cursor();
+        else show_cursor();
+    }
+    world.cursor_grabbed = grab;
+    world.fov_degrees = loop.settings.fov * 50.0f + 60.0f;
+    world.look_speed = loop.settings.sens * 2.8f + 0.2f;
+
+    static const float SCALES[3] = {0.65f, 0.8f, 1.0f};
+    loop.ui.scene_scale = loop.scale_override ? *loop.scale_override : SCALES[std::min<uint64_t>(loop.settings.render_quality, 2)];
+    loop.ui.style = loop.settings.shader_style;
+
+    loop.next_screen = loop.screen;
+    float s = ui_scale_for(loop.screen_w, loop.screen_h);
+    run_current_screen(loop, s);
+    if (loop.quit) return;
+
+    // C. The tail, whatever the screen.
+    ScreenState old = loop.screen;
+    if (loop.next_screen.id != old.id) {
+        if (loop.next_screen.id == Screen::Title) loop.run_exists = save_file_exists("run.txt");
+        if (loop.next_screen.id == Screen::Pause && old.id != Screen::SettingsMenu) loop.pause_scroll = 0;
+    }
+    switch_screen(loop.screen, loop.next_screen);
+
+    if (loop.announcement) draw_announcement(loop, s);
+    run_update_notice(loop);
+    expire_toasts(loop.toasts);
+    draw_mic_pill(loop, s);
+    draw_toasts(loop, s);
+    draw_reconnect_pill(loop, s);
+    draw_fade(loop);
+
+    collect_sound_events(world.sounds, loop.sound_scratch);
+    for (const auto& [id, volume] : loop.sound_scratch) play_effect(loop, id, volume);
+
+    if (loop.settings.song > 0) loop.audio.music_track = loop.settings.song - 1;
+    update_audio(loop.audio, loop.dt);
+
+    run_party_step(loop);
+    if (harness) run_harness_frame_end(loop);
+}

@@ -1,0 +1,102 @@
+// The game loop's one record of all state. Owned by the loop, touched only on
+// the window's thread; worker threads get shared handles, never the record.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+#include "audio/audio.h"
+#include "game/world.h"
+#include "net/net_session.h"
+#include "presence/presence.h"
+#include "shell/harness_switches.h"
+#include "shell/menu_motes.h"
+#include "shell/save_files.h"
+#include "shell/screen.h"
+#include "shell/settings.h"
+#include "shell/ui.h"
+#include "update/update.h"
+#include "voice/voice_casting.h"
+
+// The voice-chat state of a joined party (threads and mixer come with voice chat).
+struct VoiceChatState {
+    bool running = false;
+};
+
+// A server announcement being shown.
+struct ShownAnnouncement {
+    std::string title;
+    std::string body;
+    float total = 0;  // seconds
+    float left = 0;   // seconds
+};
+
+struct LoopState {
+    Settings settings;
+    std::optional<PresenceHandle> presence;
+    AudioState audio;
+    std::vector<MenuMote> menu_motes;
+    uint64_t backdrop_rng = BACKDROP_RNG_SEED;
+    ScreenState screen{Screen::Intro, 0, {}};
+    ScreenState settings_return{Screen::Title, 0, {}};
+    std::string muted_path;
+    ScreenState transition_backdrop{Screen::Title, 0, {}};
+    ScreenState credits_return{Screen::Title, 0, {}};
+    ScreenState next_screen{Screen::Intro, 0, {}};
+    UiFonts ui;
+    LifetimeRecord lifetime;
+    std::optional<uint64_t> rebinding;          // action waiting for a new key
+    std::set<std::string> muted_names;
+    std::set<std::string> reported_names;
+    std::optional<std::string> test_name;       // ORVEK_TEST
+    std::string shot_path = "shot.png";         // ORVEK_OUT
+    std::optional<VoiceCastingState> voice_casting;
+    double start_time = 0;                      // shell seconds after the loading frames
+    std::vector<float> bench_samples;           // raw frame times, seconds
+    std::optional<float> scale_override;        // 3D resolution scale fixed by the harness
+    uint64_t world_seed = 0;
+    std::unique_ptr<WorldState> world;          // large: kept on the heap
+    uint64_t pause_scroll = 0;
+    std::optional<NetSession> net_session;
+    std::optional<VoiceChatState> voice_chat;
+    std::optional<ShownAnnouncement> announcement;
+    std::vector<Toast> toasts;
+    std::optional<std::string> announced_update;
+    UpdateHandle update_check;                  // empty when no check was started
+    std::string mp_name;
+    std::string mp_code;
+    uint64_t mp_focus = 0;                      // 0 the name field, 1 the code field
+    std::string mp_message;
+    uint64_t bestiary_index = 0;
+    std::optional<float> preview_time;
+    std::vector<std::pair<uint8_t, float>> sound_scratch;  // (effect id, volume), reused each frame
+    float game_clock = 0;                       // seconds of game time since start-up
+    uint32_t frame_count = 0;
+    float fade = 1.0f;                          // fade-from-black opacity 0..1
+    float update_recheck = 600.0f;              // seconds to the next update re-check
+    float wait_time = 2.2f;                     // harness: seconds before the timed exit
+    float bestiary_clock = 0;
+    float raw_dt = 0, dt = 0;                   // seconds
+    float screen_w = 0, screen_h = 0;           // logical pixels
+    bool bench = false;
+    bool run_exists = false;
+    bool fullscreen = false;
+    bool cursor_grabbed = false;
+    bool new_best = false;
+    bool party_end_shown = false;
+    bool mic_open = false;
+    bool party_panel = false;
+    bool show_code = false;
+    bool party_test = false;
+    bool party_cast_test = false;
+    bool book_test = false;
+    bool play_capture = false;
+
+    HarnessSwitches harness;                    // every ORVEK_ switch, read once
+    uint8_t voice_spell = NO_SPELL;             // spell heard by voice casting this frame
+    bool quit = false;                          // the loop ends after this frame
+    int exit_code = 0;                          // the process's exit status
+};

@@ -1,0 +1,142 @@
+// What the frame draws over every screen: the announcement banner, toasts,
+// the status pills and the fade from black.
+#include <algorithm>
+#include <cmath>
+#include "platform/draw.h"
+#include "platform/input.h"
+#include "shell/frame.h"
+
+namespace {
+
+Color rgba(int r, int g, int b, float a = 1.0f) {
+    return Color{uint8_t(r), uint8_t(g), uint8_t(b), uint8_t(std::lround(std::clamp(a, 0.0f, 1.0f) * 255.0f))};
+}
+
+float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
+float ease_out_cubic(float e) { return 1.0f - (1.0f - e) * (1.0f - e) * (1.0f - e); }
+
+// Drops the last UTF-8 character of `text`.
+void pop_utf8_char(std::string& text) {
+    while (!text.empty()) {
+        unsigned char c = static_cast<unsigned char>(text.back());
+        text.pop_back();
+        if ((c & 0xC0) != 0x80) break;  // reached the lead byte
+    }
+}
+
+const char* ELLIPSIS = "\u2026";
+
+// Shortens a toast text that does not fit `max_width` with a trailing ellipsis.
+std::string fit_toast_text(const UiFonts& ui, const std::string& text, float size, float max_width) {
+    if (text.size() < 9 || measure_ui_text(ui, text, size, false) <= max_width) return text;
+    std::string body = text;
+    std::string shown;
+    for (;;) {
+        pop_utf8_char(body);
+        shown = body + ELLIPSIS;
+        if (body.size() < 6 || measure_ui_text(ui, shown, size, false) <= max_width) return shown;
+    }
+}
+
+void draw_pill_text(const UiFonts& ui, const std::string& text, float x, float y, float size, Color c) {
+    draw_ui_text(ui, text, x, y, size, UiColor{c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f}, false);
+}
+
+}  // namespace
+
+void draw_announcement(LoopState& loop, float s) {
+    ShownAnnouncement& a = *loop.announcement;
+    a.left -= loop.dt;
+    if (a.left <= 0) {
+        loop.announcement.reset();
+        return;
+    }
+    const UiFonts& ui = loop.ui;
+    float e = clamp01(std::min(a.left, a.total - a.left) / 0.35f);
+    float k = ease_out_cubic(e);
+    float w = std::min(620 * s, loop.screen_w - 32 * s);
+    float h = 118 * s;
+    float x = (loop.screen_w - w) / 2;
+    float y = k * (18 * s + 118 * s) - 118 * s;
+    draw_rectangle(x + 4 * s, y + 5 * s, w, h, rgba(0, 0, 0, 0.35f * k));
+    draw_rectangle(x, y, w, h, rgba(16, 12, 20, 0.94f));
+    draw_rectangle(x, y, 5 * s, h, rgba(236, 176, 82));
+    draw_rectangle_lines(x, y, w, h, 1.5f, rgba(236, 190, 110, 0.8f));
+    draw_ui_text(ui, "ANNOUNCEMENT", x + 22 * s, y + 22 * s, 12 * s, ui_rgb(236, 176, 82), true);
+    draw_shadow_text(ui, a.title, loop.screen_w / 2, y + 44 * s, 23 * s, ui_rgb(246, 232, 204), true);
+    draw_wrapped_text(ui, a.body, loop.screen_w / 2, y + 68 * s, w - 60 * s, 16 * s, ui_rgb(214, 202, 182));
+    float progress = a.total > 0 ? std::min(1.0f, a.left / a.total) : 0.0f;
+    draw_rectangle(x + 5 * s, y + h - 3 * s, progress * (w - 5 * s), 3 * s, rgba(236, 176, 82, 0.7f));
+}
+
+void draw_toasts(LoopState& loop, float s) {
+    static const int ACCENT[4][3] = {{130, 180, 240}, {120, 210, 130}, {240, 180, 80}, {240, 100, 90}};
+    static const char* MARK[4] = {"i", "", "!", "x"};
+    const UiFonts& ui = loop.ui;
+    float y = 52 * s;
+    for (auto it = loop.toasts.rbegin(); it != loop.toasts.rend(); ++it, y += 48 * s) {
+        Toast& t = *it;
+        t.time_left -= loop.dt;
+        float e = clamp01(std::min(t.time_left, t.duration - t.time_left) / 0.3f);
+        float k = ease_out_cubic(e);
+        float text_w = measure_ui_text(ui, t.text, 16 * s, false);
+        float w = std::max(std::min(text_w + 64 * s, 0.45f * loop.screen_w), 220 * s);
+        float x = k * (22 * s + w) - w;
+        float h = 40 * s;
+        const int* ac = ACCENT[t.kind & 3];
+        draw_rectangle(x + 3 * s, y + 4 * s, w, h, rgba(0, 0, 0, 0.3f * k));
+        draw_rectangle(x, y, w, h, rgba(16, 12, 20, std::max(k, 0.2f) * 0.94f));
+        draw_rectangle(x, y, 4 * s, h, rgba(ac[0], ac[1], ac[2]));
+        draw_rectangle_lines(x, y, w, h, 1.0f, rgba(ac[0], ac[1], ac[2], 0.55f));
+        float cx = x + 24 * s, cy = y + 20 * s;
+        draw_circle(cx, cy, 10 * s, rgba(ac[0], ac[1], ac[2], 0.22f));
+        if ((t.kind & 3) == TOAST_GOOD) {
+            Color tick = rgba(ac[0], ac[1], ac[2]);
+            draw_line(cx - 5 * s, cy, cx - 1.5f * s, cy + 4 * s, 2.2f * s, tick);
+            draw_line(cx - 1.5f * s, cy + 4 * s, cx + 5.5f * s, cy - 4.5f * s, 2.2f * s, tick);
+        } else {
+            float size = 15 * s;
+            float mark_w = measure_ui_text(ui, MARK[t.kind & 3], size, true);
+            float base = cy + size * 0.35f;
+            float d = std::max(1.0f, size * 0.06f);
+            draw_ui_text(ui, MARK[t.kind & 3], cx - mark_w / 2 + d, base + d, size, UiColor{0, 0, 0, 0.8f}, true);
+            draw_ui_text(ui, MARK[t.kind & 3], cx - mark_w / 2, base, size, ui_rgb(ac[0], ac[1], ac[2]), true);
+        }
+        std::string shown = fit_toast_text(ui, t.text, 16 * s, w - 60 * s);
+        draw_ui_text(ui, shown, x + 44 * s, y + 25 * s, 16 * s, ui_rgb(234, 224, 206), false);
+    }
+}
+
+void draw_mic_pill(LoopState& loop, float s) {
+    if (loop.settings.voice_chat != 3 || !loop.mic_open || loop.screen.id != Screen::Playing) return;
+    const UiFonts& ui = loop.ui;
+    std::string text = "Mic open  \u00b7  " + binding_to_label(loop.settings.bindings[ACTION_VOICE]) + " to close";
+    float size = 15 * s;
+    float w = measure_ui_text(ui, text, size, false) + 44 * s;
+    float h = 28 * s;
+    float left = (loop.screen_w - w) / 2, top = loop.screen_h - 132 * s;
+    draw_rectangle(left, top, w, h, rgba(14, 30, 18, 0.88f));
+    draw_rectangle_lines(left, top, w, h, 1.0f, rgba(120, 210, 130));
+    draw_circle(left + 16 * s, top + 14 * s, 5 * s,
+                rgba(120, 220, 128, 0.6f + 0.4f * std::fabs(std::sin(4.0f * loop.game_clock))));
+    draw_pill_text(ui, text, left + 30 * s, top + 19 * s, size, rgba(200, 240, 200));
+}
+
+void draw_reconnect_pill(LoopState& loop, float s) {
+    if (!loop.net_session || !loop.net_session->reconnecting || loop.net_session->joined) return;
+    const UiFonts& ui = loop.ui;
+    const char* text = "Reconnecting\u2026";
+    float size = 15 * s;
+    float w = measure_ui_text(ui, text, size, false) + 40 * s;
+    float h = 30 * s;
+    float left = (loop.screen_w - w) / 2, top = loop.screen_h - 92 * s;
+    float t = float(time_since_start());
+    draw_rectangle(left, top, w, h, rgba(40, 24, 14, 0.9f));
+    draw_rectangle_lines(left, top, w, h, 1.5f, rgba(240, 170, 90, 0.8f));
+    draw_circle(left + 16 * s, top + 15 * s, 5 * s, rgba(240, 170, 90, (std::sin(4 * t) * 0.5f + 0.5f) * 0.6f + 0.4f));
+    draw_pill_text(ui, text, left + 28 * s, top + 20 * s, size, rgba(246, 220, 180));
+}
+
+void draw_fade(LoopState& loop) {
+    if (loop.fade > 0) draw_rectangle(0, 0, loop.screen_w, loop.screen_h, rgba(4, 3, 8, loop.fade));
+}

@@ -1,0 +1,26 @@
+// The headless self-tests: run in the first poll instead of the game, write
+// their result to ORVEK_OUT and end the program.
+#include <cstdio>
+#include "game/trails.h"
+#include "platform/files.h"
+#include "shell/frame.h"
+
+namespace {
+const char* const SELF_TESTS[] = {"voice", "guard", "trails", "vlogic", "summits", "systems", "saveload", "dumpaudio"};
+}
+
+bool is_headless_self_test(const std::string& name) {
+    for (const char* t : SELF_TESTS)
+        if (name == t) return true;
+    return false;
+}
+
+int run_self_test(const std::string& name, const std::string& shot_path) {
+    if (name == "trails") {
+        bool ok = all_seeds_connected(1, 64);
+        write_file_replacing(shot_path, std::string("trails_connected=") + (ok ? "true" : "false") + "\n");
+        return 0;
+    }
+    std::fprintf(stderr, "self-test \"%s\" is not in this build\n", name.c_str());
+    return 2;
+}

@@ -27,6 +27,11 @@ void close_mesh(MeshBatch& batch) {
     batch.meshes.push_back(FinishedMesh{std::move(batch.vertices), std::move(batch.indices), nullptr});
     batch.vertices = {};
     batch.indices = {};
+    // Room for reset_batch to keep every mesh's storage, grown now while the
+    // batch grows anyway rather than in a later rebuild.
+    if (batch.spare.capacity() < batch.meshes.size() + batch.spare.size() + 1) {
+        batch.spare.reserve(batch.meshes.capacity() + batch.spare.size() + 1);
+    }
     if (!batch.spare.empty()) {
         // The next mesh grows in the storage an earlier build left behind.
         batch.vertices = std::move(batch.spare.back().vertices);

@@ -1,6 +1,5 @@
 #include "shell/window_setup.h"
 
 int main() {
-    open_game_window();
-    return 0;
+    return open_game_window();
 }

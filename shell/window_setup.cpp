@@ -74,7 +74,7 @@ int32_t read_window_dimension(const std::optional<std::string>& value, int32_t f
     return v ? *v : fallback;
 }
 
-void open_game_window() {
+int open_game_window() {
     WindowConfig config;
     for (int n : {16, 32, 64}) config.icons.push_back(IconImage{n, make_window_icon(n)});
     Settings settings = load_settings();
@@ -92,5 +92,6 @@ void open_game_window() {
     config.batch_indices = 5000;
 
     GameLoop loop;
-    run_window(config, [&loop] { return run_game_loop(loop); });
+    if (!run_window(config, [&loop] { return run_game_loop(loop); })) return 1;
+    return loop.exit_code;
 }

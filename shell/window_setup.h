@@ -21,5 +21,5 @@ bool decide_fullscreen(bool settings_fullscreen, bool test_set, bool fs_set);
 int32_t read_window_dimension(const std::optional<std::string>& value, int32_t fallback);
 
 // Builds the icons and the window configuration, then runs the game loop in
-// the window until it finishes.
-void open_game_window();
+// the window until it finishes. Returns the process's exit status.
+int open_game_window();

@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+#include <cstdlib>
+#include <filesystem>
+#include "platform/files.h"
+#include "platform/input.h"
+#include "shell/frame.h"
+#include "shell/frame_rules.h"
+#include "shell/loop_state.h"
+#include "village/village_save.h"
+#include "village/village_tables.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A loop record as start-up leaves it, on the given screen, with the save
+// folder in a temporary place. No window: drawing calls draw nothing.
+struct LoopFixture : ::testing::Test {
+    fs::path root;
+    LoopState loop;
+    ScriptedInput input;
+
+    void SetUp() override {
+        root = fs::temp_directory_path() / ("orvek_loop_" + std::to_string(::getpid()) + "_" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root);
+        setenv("APPDATA", root.c_str(), 1);
+        loop.world = std::make_unique<WorldState>(new_game_state(5));
+        show(Screen::Title);
+    }
+    void TearDown() override {
+        unsetenv("APPDATA");
+        fs::remove_all(root);
+    }
+    void show(Screen id) {
+        loop.screen = ScreenState{id, 0, {}};
+        loop.next_screen = loop.screen;
+    }
+    void frame(float dt) {
+        input.next_frame(dt);
+        run_frame(loop);
+    }
+};
+
+}  // namespace
+
+TEST_F(LoopFixture, FrameTimeIsClampedAndBenchStepsAreFixed) {
+    frame(0.2f);
+    EXPECT_FLOAT_EQ(loop.dt, 1.0f / 30.0f);
+    EXPECT_FLOAT_EQ(loop.raw_dt, 0.2f);
+    EXPECT_FLOAT_EQ(loop.game_clock, 1.0f / 30.0f);
+    EXPECT_EQ(loop.frame_count, 1u);
+    EXPECT_FLOAT_EQ(loop.fade, 1.0f - 1.5f / 30.0f);
+    loop.bench = true;
+    frame(0.2f);
+    EXPECT_FLOAT_EQ(loop.dt, 1.0f / 60.0f);
+}
+
+TEST_F(LoopFixture, QueuedSoundsAreDrainedOncePerId) {
+    loop.world->sounds = {{8, 0.5f}, {2, 0.6f}, {8, 0.9f}};
+    frame(0.016f);
+    EXPECT_TRUE(loop.world->sounds.empty());
+    ASSERT_EQ(loop.sound_scratch.size(), 2u);
+    EXPECT_EQ(loop.sound_scratch[0].first, 8);
+    EXPECT_FLOAT_EQ(loop.sound_scratch[0].second, 0.9f);
+    EXPECT_EQ(loop.sound_scratch[1].first, 2);
+}
+
+TEST_F(LoopFixture, SixToastsInOneFrameShowFive) {
+    for (int i = 0; i < 6; ++i) push_toast(loop.toasts, "toast " + std::to_string(i), 3.5f, TOAST_INFO);
+    frame(0.016f);
+    ASSERT_EQ(loop.toasts.size(), 5u);
+    EXPECT_EQ(loop.toasts.back().text, "toast 4");
+    EXPECT_LT(loop.toasts[0].time_left, 3.5f);  // drawn this frame, so counting down
+}
+
+TEST_F(LoopFixture, SongSettingBeatsTheScreensMusic) {
+    frame(0.016f);
+    EXPECT_EQ(loop.audio.music_track, 21u);  // the title's own music
+    loop.settings.song = 3;
+    frame(0.016f);
+    EXPECT_EQ(loop.audio.music_track, 2u);
+}
+
+TEST_F(LoopFixture, IntroWaitsThenGoesToTheTitle) {
+    show(Screen::Intro);
+    frame(0.3f / 10);
+    for (int i = 0; i < 9; ++i) frame(0.03f);  // 0.3 s
+    input.next_frame(0.0f);
+    input.click(MOUSE_LEFT);
+    run_frame(loop);
+    EXPECT_EQ(loop.screen.id, Screen::Intro);  // too early to skip
+
+    input.unclick(MOUSE_LEFT);
+    while (loop.game_clock < 0.5f) frame(0.03f);
+    input.next_frame(0.0f);
+    input.key(KEY_Q);
+    run_frame(loop);
+    EXPECT_EQ(loop.screen.id, Screen::Title);
+    EXPECT_FLOAT_EQ(loop.fade, 0.78f);
+
+    show(Screen::Intro);
+    input.unkey(KEY_Q);
+    while (loop.game_clock < 4.4f) {
+        EXPECT_EQ(loop.screen.id, Screen::Intro);
+        frame(0.03f);
+    }
+    frame(0.03f);
+    EXPECT_EQ(loop.screen.id, Screen::Title);
+}
+
+TEST_F(LoopFixture, EnterOnTheTitleMakesAFirstProfileInTheVillage) {
+    input.next_frame(0.016f);
+    input.key(KEY_ENTER);
+    run_frame(loop);
+    EXPECT_EQ(loop.screen.id, Screen::Playing);
+    EXPECT_EQ(loop.world->depth, 0u);
+    EXPECT_EQ(loop.world->in_village, 1);
+    EXPECT_EQ(loop.world->owned[1], 1);
+    EXPECT_EQ(loop.world->village.inv[ITEM_BREAD], 2u);
+
+    auto text = read_file(build_profile_path());
+    ASSERT_TRUE(text.has_value());
+    WorldState reread = new_game_state(9);
+    load_village(reread, *text, true);
+    EXPECT_EQ(reread.village.inv[ITEM_BREAD], 2u);
+    EXPECT_EQ(reread.owned[1], 1);
+}
+
+TEST_F(LoopFixture, AnUnreadableProfileIsKeptAsideNeverOverwritten) {
+    create_folders(parent_folder(build_profile_path()));
+    const std::string junk("inv=\xFF\xFE\x00\x01 not text", 20);
+    ASSERT_TRUE(write_file_replacing(build_profile_path(), junk));
+    auto world = load_profile(loop, 77);
+    EXPECT_EQ(world->village.inv[ITEM_BREAD], 2u);  // started fresh
+    auto kept = read_file(build_profile_path() + ".unreadable");
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(*kept, junk);
+    ASSERT_EQ(loop.toasts.size(), 1u);
+    EXPECT_EQ(loop.toasts[0].kind, TOAST_WARNING);
+    EXPECT_TRUE(file_exists(build_profile_path()));  // the fresh profile
+}
+
+TEST_F(LoopFixture, AnUnwritableSaveFolderStillPlays) {
+    // A file where the save folder should be: nothing can be written.
+    fs::create_directories(root);
+    ASSERT_TRUE(write_file_replacing((root / "OrvekVorne").string(), "in the way"));
+    input.next_frame(0.016f);
+    input.key(KEY_ENTER);
+    run_frame(loop);
+    EXPECT_EQ(loop.screen.id, Screen::Playing);
+    EXPECT_EQ(loop.world->in_village, 1);
+}
+
+TEST_F(LoopFixture, EscapeFromAnUnbuiltScreenGoesBack) {
+    loop.credits_return = ScreenState{Screen::Title, 0, {}};
+    show(Screen::Credits);
+    input.next_frame(0.016f);
+    input.key(KEY_ESCAPE);
+    run_frame(loop);
+    EXPECT_EQ(loop.screen.id, Screen::Title);
+}

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Runs the game under the test harness in an empty folder and checks what it
+# leaves behind. Usage: harness_run_test.sh GAME MODE
+#   trails  the self-test writes exactly "trails_connected=true\n" and exits 0
+#   title   a 1280x720 PNG and no .txt; nothing written anywhere else
+#   bench   the benchmark line for the title scene, and the screenshot
+#   nosave  a save folder that can't be made: the scene still runs to its end
+set -u
+game=$1
+mode=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+mkdir appdata
+export APPDATA="$work/appdata" SDL_AUDIODRIVER=dummy MESA_SHADER_CACHE_DISABLE=true
+unset ORVEK_FS ORVEK_BENCH ORVEK_W ORVEK_H ORVEK_NET
+
+fail() { echo "FAIL: $*"; ls -laR "$work"; exit 1; }
+
+png_size() {  # prints "W H" from a PNG's header
+  local bytes
+  bytes=$(od -An -tu1 -j16 -N8 "$1" | tr -s ' ')
+  set -- $bytes
+  echo "$(( ($1 << 24) | ($2 << 16) | ($3 << 8) | $4 )) $(( ($5 << 24) | ($6 << 16) | ($7 << 8) | $8 ))"
+}
+
+case "$mode" in
+  trails)
+    ORVEK_TEST=trails ORVEK_OUT="$work/out.txt" timeout 120 "$game" || fail "exit status $?"
+    [[ "$(od -An -c out.txt | tr -d ' \n')" == "trails_connected=true\n" ]] || fail "result: $(cat out.txt)"
+    ;;
+  title)
+    ORVEK_TEST=title ORVEK_OUT="$work/title.png" timeout 120 "$game" || fail "exit status $?"
+    [[ -f title.png ]] || fail "no screenshot"
+    [[ "$(png_size title.png)" == "1280 720" ]] || fail "size $(png_size title.png)"
+    [[ ! -e title.png.txt ]] || fail "a result file was written"
+    others=$(find . -mindepth 1 ! -path ./title.png ! -path ./appdata | head)
+    [[ -z "$others" ]] || fail "files outside APPDATA and ORVEK_OUT: $others"
+    ;;
+  bench)
+    ORVEK_TEST=title ORVEK_BENCH=1 ORVEK_OUT="$work/bench.png" timeout 300 "$game" || fail "exit status $?"
+    [[ -f bench.png ]] || fail "no screenshot"
+    line=$(cat bench.png.txt)
+    echo "$line"
+    [[ "$line" =~ ^1280x720\ scale=1\.00\ mean_fps=[0-9]+\.[0-9]\ p95_ms=[0-9]+\.[0-9]{2}$ ]] || fail "line: $line"
+    ;;
+  nosave)
+    rmdir appdata && echo "a file, not a folder" > appdata
+    ORVEK_TEST=title ORVEK_OUT="$work/shot.png" ORVEK_WAIT=0.2 timeout 120 "$game" || fail "exit status $?"
+    [[ -f shot.png ]] || fail "no screenshot"
+    ;;
+  *) echo "unknown mode $mode"; exit 2 ;;
+esac
+echo PASS

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "game/rng.h"
 #include "game/world.h"
 #include "village/kv_text.h"
 #include "village/village_save.h"
@@ -12,11 +11,23 @@
 
 namespace {
 
-// A world with the values of a fresh run; the save block reads none of the map.
+// A fresh run's world, made once and copied.
 WorldState fresh_world() {
-    WorldState world;
-    world.rng = seed_random_state(3);
-    return world;
+    static const WorldState fresh = new_game_state(3);
+    return fresh;
+}
+
+// Puts back every field a block can touch, without copying the whole world.
+void copy_block_fields(WorldState& to, const WorldState& from) {
+    to.village = from.village;
+    to.in_village = from.in_village;
+    to.souls = from.souls;
+    to.bulbs = from.bulbs;
+    to.weapon = from.weapon;
+    to.owned = from.owned;
+    to.forge = from.forge;
+    to.imbue = from.imbue;
+    to.brew = from.brew;
 }
 
 uint32_t grid_index(int32_t column, int32_t row) { return uint32_t(column + BUILD_GRID_WIDTH * row); }
@@ -70,25 +81,24 @@ void expect_sane(const WorldState& w) {
     }
     EXPECT_LE(v.felled.size(), FELLED_MAX);
     ASSERT_EQ(v.cells.size(), BUILD_GRID_CELLS);
+    // Only standing pieces on the plot, within their costs; no roof without a
+    // piece beneath it, none on a campfire.
+    size_t bad_cells = 0;
     for (uint32_t i = 0; i < BUILD_GRID_CELLS; ++i) {
         const BuildCell& c = v.cells[i];
         if (c.kind == 0) {
-            EXPECT_EQ(c.roof, 0) << i;
-            EXPECT_EQ(c.progress, 0) << i;
+            bad_cells += c.roof != 0 || c.progress != 0;
             continue;
         }
         const int32_t column = int32_t(i) % BUILD_GRID_WIDTH, row = int32_t(i) / BUILD_GRID_WIDTH;
-        EXPECT_TRUE(column >= PLOT_MIN_COLUMN && column <= PLOT_MAX_COLUMN && row >= PLOT_MIN_ROW &&
-                    row <= PLOT_MAX_ROW)
-            << i;
-        EXPECT_LT(c.kind, BUILD_PIECES.size());
-        EXPECT_NE(c.kind, PIECE_ROOF);
-        EXPECT_LE(c.progress, build_piece_cost(c.kind));
-        EXPECT_LE(c.roof, ROOF_FINISHED);
-        if (c.kind == PIECE_CAMPFIRE) {
-            EXPECT_EQ(c.roof, 0);
-        }
+        const bool on_plot = column >= PLOT_MIN_COLUMN && column <= PLOT_MAX_COLUMN && row >= PLOT_MIN_ROW &&
+                             row <= PLOT_MAX_ROW;
+        const bool fits = c.kind < BUILD_PIECES.size() && c.kind != PIECE_ROOF &&
+                          c.progress <= build_piece_cost(c.kind) && c.roof <= ROOF_FINISHED &&
+                          (c.kind != PIECE_CAMPFIRE || c.roof == 0);
+        bad_cells += !on_plot || !fits;
     }
+    EXPECT_EQ(bad_cells, 0u);
 }
 
 std::vector<std::string> lines_of(const std::string& text) {
@@ -391,6 +401,9 @@ TEST(VillageSave, GarbageLoadsWithoutHarmAndWithSaneValues) {
     const char* keys[] = {"souls", "weapon", "owned", "forge", "imbue", "inv", "stash", "quest",
                           "q_active", "letter", "felled", "cells", "guards", "brew"};
     const char alphabet[] = "0123456789:,+- -x=\n\r9";
+    const WorldState stocked = stocked_world();
+    const WorldState fresh_world_block = fresh_world();
+    WorldState w = fresh_world(), again = fresh_world();
     for (int round = 0; round < 300; ++round) {
         std::string text;
         const int n = length(gen);
@@ -404,13 +417,13 @@ TEST(VillageSave, GarbageLoadsWithoutHarmAndWithSaneValues) {
             dressed += '\n';
         }
         for (const std::string* t : {&text, &dressed}) {
-            WorldState w = stocked_world();
+            copy_block_fields(w, stocked);
             load_village(w, *t, true);
             expect_sane(w);
             // What was read writes and reads back to itself.
             w.in_village = 1;
             const std::string block = format_village(w);
-            WorldState again = fresh_world();
+            copy_block_fields(again, fresh_world_block);
             again.owned = w.owned;
             load_village(again, block, true);
             again.in_village = 1;
@@ -423,8 +436,10 @@ TEST(VillageSave, TruncatedBlocksKeepTheLinesBeforeTheCut) {
     const std::string block = format_village(stocked_world());
     const size_t souls_end = block.find('\n', block.find("souls=")) + 1;
     const size_t quest_end = block.find('\n', block.find("quest=")) + 1;
+    const WorldState fresh = fresh_world();
+    WorldState w = fresh;
     for (size_t cut = 0; cut <= block.size(); ++cut) {
-        WorldState w = fresh_world();
+        copy_block_fields(w, fresh);
         load_village(w, std::string_view(block).substr(0, cut), true);
         expect_sane(w);
         if (cut >= souls_end) {

@@ -219,6 +219,7 @@ void flush_batch() {
         b.vertex_count = b.index_count = 0;
         return;
     }
+    auto start = std::chrono::steady_clock::now();
     glBindVertexArray(g_layer.vertex_array);
     glBindBuffer(GL_ARRAY_BUFFER, g_layer.vertex_buffer);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(b.vertices.size() * sizeof(Vertex)), nullptr,
@@ -234,6 +235,8 @@ void flush_batch() {
     glDrawElements(GL_TRIANGLES, b.index_count, GL_UNSIGNED_SHORT, nullptr);
     count_draw_call(b.vertex_count);
     b.vertex_count = b.index_count = 0;
+    g_layer.frame.submit_seconds +=
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 Vertex* reserve_batch(uint32_t texture, int vertex_count, int index_count, uint16_t** indices,

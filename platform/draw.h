@@ -115,6 +115,7 @@ void draw_texture_ex(const Texture& texture, float x, float y, Color tint,
 struct DrawStats {
     int draw_calls = 0;       // GL draw calls issued
     int vertices = 0;         // vertices submitted
+    double submit_seconds = 0; // spent in the GL calls that upload and draw batches
 };
 DrawStats last_frame_draw_stats();
 DrawStats current_frame_draw_stats();

@@ -1,0 +1,313 @@
+// Materials, meshes and the 3D camera of the drawing layer in a real GL window.
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+#include "platform/draw.h"
+#include "platform/material.h"
+#include "platform/mesh_draw.h"
+#include "platform/texture.h"
+#include "platform/window.h"
+
+namespace {
+
+class Materials : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        WindowConfig config;
+        config.hidden = true;
+        config.title = "material test";
+        ASSERT_TRUE(open_window(config));
+    }
+    static void TearDownTestSuite() { close_window(); }
+
+    RenderTarget target;
+    void SetUp() override { target = create_render_target(64, 64, true, FILTER_NEAREST); }
+    void TearDown() override { release_render_target(target); }
+
+    void begin() {
+        begin_draw_frame();
+        set_camera_2d(camera_2d_for_target(target));
+        clear_background(Color{0, 0, 0, 255});
+    }
+    Color pixel(int x, int y) {
+        std::vector<uint8_t> p = read_render_target_rgba(target);
+        size_t i = (size_t(y) * 64 + size_t(x)) * 4;
+        return Color{p[i], p[i + 1], p[i + 2], p[i + 3]};
+    }
+};
+
+void expect_rgb(Color got, int r, int g, int b) {
+    EXPECT_NEAR(got.r, r, 2);
+    EXPECT_NEAR(got.g, g, 2);
+    EXPECT_NEAR(got.b, b, 2);
+}
+
+const char* PLAIN_VERTEX = R"(#version 100
+attribute vec3 position;
+attribute vec2 texcoord;
+attribute vec4 color0;
+attribute vec4 normal;
+varying lowp vec4 v_color;
+varying vec2 v_uv;
+varying vec4 v_normal;
+uniform mat4 Model;
+uniform mat4 Projection;
+void main() {
+    gl_Position = Projection * Model * vec4(position, 1.0);
+    v_color = color0 / 255.0;
+    v_uv = texcoord;
+    v_normal = normal;
+}
+)";
+
+TEST_F(Materials, EveryAdaptationPathBuildsAndDrawsWithItsUniforms) {
+    struct Case {
+        const char* name;
+        std::string vertex, fragment;
+        std::vector<UniformDecl> uniforms;
+        std::vector<std::string> textures;
+        int r, g, b;   // expected colour of a white rectangle
+    };
+    const std::vector<Case> cases = {
+        {"version line, precision block, every uniform kind",
+         R"(#version 100
+attribute vec3 position;
+attribute vec2 texcoord;
+attribute vec4 color0;
+varying lowp vec4 v_color;
+varying vec2 v_uv;
+uniform mat4 Model;
+uniform mat4 Projection;
+uniform mat4 Shift;
+void main() {
+    gl_Position = Projection * Model * Shift * vec4(position, 1.0);
+    v_color = color0 / 255.0;
+    v_uv = texcoord;
+})",
+         R"(#version 100
+#ifdef GL_ES
+precision mediump float;
+#endif
+varying lowp vec4 v_color;
+varying vec2 v_uv;
+uniform vec4 Tint;
+uniform vec4 LCol[8];
+uniform float Gain;
+uniform sampler2D Texture;
+uniform sampler2D Extra;
+void main() {
+    vec4 extra = texture2D(Extra, vec2(0.5, 0.5));
+    gl_FragColor = vec4((Tint.rgb + LCol[5].rgb) * Gain * extra.rgb, 1.0) * texture2D(Texture, v_uv) * v_color;
+})",
+         {{"Shift", UNIFORM_MAT4, 1}, {"Tint", UNIFORM_VEC4, 1}, {"LCol", UNIFORM_VEC4, 8},
+          {"Gain", UNIFORM_FLOAT, 1}},
+         {"Extra"},
+         102, 204, 0},
+        {"no version line, ES names that 3.30 reserves, keywords in comments",
+         R"(// attribute varying texture2D gl_FragColor
+attribute vec3 position;
+attribute vec2 texcoord;
+varying vec2 uv;
+uniform mat4 Model;
+uniform mat4 Projection;
+void main() {
+    /* varying */ gl_Position = Projection * Model * vec4(position, 1.0);
+    uv = texcoord;
+})",
+         R"(precision mediump float;
+varying vec2 uv;
+uniform sampler2D texture;
+void main() {
+    float sample = 0.5;
+    vec4 smooth = texture2D(texture, uv);
+    gl_FragColor = vec4(smooth.r * sample, 0.0, 1.0, 1.0);
+})",
+         {},
+         {"texture"},
+         128, 0, 255},
+        {"_Time as a float",
+         PLAIN_VERTEX,
+         R"(#version 100
+precision mediump float;
+uniform float _Time;
+void main() {
+    gl_FragColor = vec4(step(0.0, _Time), 0.25, 0.0, 1.0);
+})",
+         {}, {}, 255, 64, 0},
+        {"_Time as a vec4",
+         PLAIN_VERTEX,
+         R"(#version 100
+precision mediump float;
+uniform vec4 _Time;
+void main() {
+    float check = abs(sin(_Time.x) - _Time.y) < 0.01 ? 1.0 : 0.0;
+    gl_FragColor = vec4(0.0, check, 0.0, 1.0);
+})",
+         {}, {}, 0, 255, 0},
+    };
+    const uint8_t yellowish[4] = {255, 255, 128, 255};
+    Texture extra = create_texture_rgba8(1, 1, yellowish);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MaterialDesc desc;
+        desc.vertex_source = c.vertex;
+        desc.fragment_source = c.fragment;
+        desc.uniforms = c.uniforms;
+        desc.textures = c.textures;
+        MaterialBuild build = create_material(desc);
+        ASSERT_TRUE(build.ok()) << build.error;
+        Mat4 identity;
+        set_material_mat4(build.material, "Shift", identity);
+        const float tint[4] = {0.2f, 0, 0, 1};
+        set_material_vec4(build.material, "Tint", tint);
+        float lights[32] = {};
+        lights[5 * 4 + 1] = 0.4f;
+        set_material_vec4_array(build.material, "LCol", lights, 8);
+        set_material_float(build.material, "Gain", 2.0f);
+        set_material_texture(build.material, "Extra", extra);
+        set_material_texture(build.material, "texture", extra);
+        begin();
+        use_material(build.material);
+        draw_rectangle(8, 8, 48, 48, Color{255, 255, 255, 255});
+        use_default_material();
+        end_draw_frame();
+        expect_rgb(pixel(32, 32), c.r, c.g, c.b);
+        release_material(build.material);
+    }
+    release_texture(extra);
+}
+
+TEST_F(Materials, AUniformAppliesToTheDrawsAfterIt) {
+    MaterialDesc desc;
+    desc.vertex_source = PLAIN_VERTEX;
+    desc.fragment_source = R"(#version 100
+precision mediump float;
+uniform vec4 Tint;
+void main() { gl_FragColor = Tint; })";
+    desc.uniforms = {{"Tint", UNIFORM_VEC4, 1}};
+    MaterialBuild build = create_material(desc);
+    ASSERT_TRUE(build.ok()) << build.error;
+    begin();
+    use_material(build.material);
+    const float red[4] = {1, 0, 0, 1}, green[4] = {0, 1, 0, 1};
+    set_material_vec4(build.material, "Tint", red);
+    draw_rectangle(0, 0, 32, 64, Color{255, 255, 255, 255});
+    set_material_vec4(build.material, "Tint", green);
+    draw_rectangle(32, 0, 32, 64, Color{255, 255, 255, 255});
+    use_default_material();
+    end_draw_frame();
+    expect_rgb(pixel(10, 32), 255, 0, 0);
+    expect_rgb(pixel(50, 32), 0, 255, 0);
+    release_material(build.material);
+}
+
+TEST_F(Materials, BrokenShadersReturnTheirErrorAndDrawingGoesOn) {
+    struct Case { const char* name; std::string vertex, fragment; const char* stage; };
+    const Case cases[] = {
+        {"fragment syntax", PLAIN_VERTEX, "void main() { gl_FragColor = vec4(1.0) }", "fragment shader: "},
+        {"vertex type", "attribute vec3 position; void main() { gl_Position = position; }",
+         "void main() { gl_FragColor = vec4(1.0); }", "vertex shader: "},
+        {"link: stages disagree on a varying's type",
+         "attribute vec3 position; varying vec3 shade; void main() { shade = position; gl_Position = vec4(position, 1.0); }",
+         "varying vec4 shade; void main() { gl_FragColor = shade; }", "link: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MaterialDesc desc;
+        desc.vertex_source = c.vertex;
+        desc.fragment_source = c.fragment;
+        MaterialBuild build = create_material(desc);
+        EXPECT_FALSE(build.ok());
+        EXPECT_EQ(build.material.id, 0);
+        EXPECT_EQ(build.error.rfind(c.stage, 0), 0u) << build.error;
+        EXPECT_GT(build.error.size(), std::string(c.stage).size() + 3) << build.error;
+        // A failed material selects nothing: drawing stays on the default one.
+        begin();
+        use_material(build.material);
+        draw_rectangle(0, 0, 64, 64, Color{10, 200, 30, 255});
+        end_draw_frame();
+        expect_rgb(pixel(32, 32), 10, 200, 30);
+    }
+}
+
+TEST_F(Materials, MeshesReadEveryVertexAttribute) {
+    MaterialDesc desc;
+    desc.vertex_source = PLAIN_VERTEX;
+    desc.fragment_source = R"(#version 100
+precision mediump float;
+varying lowp vec4 v_color;
+varying vec2 v_uv;
+varying vec4 v_normal;
+void main() { gl_FragColor = vec4(v_normal.w / 10.0, v_uv.x + v_normal.y, v_color.b, 1.0); }
+)";
+    MaterialBuild build = create_material(desc);
+    ASSERT_TRUE(build.ok()) << build.error;
+    auto quad = [](float x0, float x1, float w, float u, float ny, uint8_t blue) {
+        std::vector<Vertex> v(4);
+        const float xs[4] = {x0, x1, x1, x0}, ys[4] = {0, 0, 64, 64};
+        for (int i = 0; i < 4; ++i) {
+            v[i].x = xs[i];
+            v[i].y = ys[i];
+            v[i].u = u;
+            v[i].b = blue;
+            v[i].a = 255;
+            v[i].ny = ny;
+            v[i].nw = w;
+        }
+        return v;
+    };
+    const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+    std::vector<Vertex> left = quad(0, 32, 5, 0.25f, 0, 200);
+    std::vector<Vertex> right = quad(32, 64, 2, 0.5f, 0.25f, 40);
+    GpuMesh mesh = upload_mesh(left.data(), 4, indices, 6);
+    ASSERT_NE(mesh.vertex_buffer, 0u);
+    begin();
+    use_material(build.material);
+    draw_gpu_mesh(mesh, nullptr);
+    draw_mesh(right.data(), 4, indices, 6, nullptr);
+    use_default_material();
+    end_draw_frame();
+    expect_rgb(pixel(16, 32), 128, 64, 200);
+    expect_rgb(pixel(48, 32), 51, 191, 40);
+    release_mesh(mesh);
+    release_material(build.material);
+}
+
+TEST_F(Materials, ThreeDCameraWithDepthKeepsTheNearerSurface) {
+    auto square = [](float half, float z, Color c) {
+        std::vector<Vertex> v(4);
+        const float xs[4] = {-half, half, half, -half}, ys[4] = {-half, -half, half, half};
+        for (int i = 0; i < 4; ++i) {
+            v[i].x = xs[i];
+            v[i].y = ys[i];
+            v[i].z = z;
+            v[i].r = c.r;
+            v[i].g = c.g;
+            v[i].b = c.b;
+            v[i].a = 255;
+        }
+        return v;
+    };
+    const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+    std::vector<Vertex> near_square = square(0.5f, 1, Color{255, 0, 0, 255});
+    std::vector<Vertex> far_square = square(3, -1, Color{0, 255, 0, 255});
+    begin_draw_frame();
+    Camera3D camera;
+    camera.position[2] = 5;
+    camera.target[2] = 0;
+    camera.fovy = 1.0f;
+    camera.render_target = &target;
+    set_camera_3d(camera);
+    clear_background(Color{0, 0, 0, 255});
+    draw_mesh(near_square.data(), 4, indices, 6, nullptr);
+    draw_mesh(far_square.data(), 4, indices, 6, nullptr);   // drawn later, further away
+    end_draw_frame();
+    expect_rgb(pixel(32, 32), 255, 0, 0);
+    expect_rgb(pixel(4, 4), 0, 255, 0);
+    // The matrix the renderer culls with maps the target point to the centre.
+    Mat4 vp = camera_3d_view_projection(camera);
+    EXPECT_NEAR(vp.m[12] / vp.m[15], 0.0f, 1e-5f);
+    EXPECT_NEAR(vp.m[13] / vp.m[15], 0.0f, 1e-5f);
+}
+
+}  // namespace

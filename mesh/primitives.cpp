@@ -22,7 +22,7 @@ bool fits_one_mesh(size_t vertex_count, size_t index_count) {
 
 // Angle of step i of n around a full turn, in single precision.
 float turn_angle(size_t i, size_t n) {
-    return (static_cast<float>(i) / static_cast<float>(n)) * TWO_PI;
+    return (static_cast<float>(i) / static_cast<float>(n)) * FULL_TURN;
 }
 
 // Makes room, then grows the current lists and returns where to write.
@@ -88,9 +88,9 @@ float power_with_sign(float x, float exponent) {
 std::array<RoundedBoxEntry, ROUNDED_BOX_POINTS> init_rounded_box_table() {
     std::array<RoundedBoxEntry, ROUNDED_BOX_POINTS> table{};
     for (int row = 0; row < ROUNDED_BOX_ROWS; ++row) {
-        float phi = (static_cast<float>(row) / 6.0f) * PI;
+        float phi = (static_cast<float>(row) / 6.0f) * HALF_TURN;
         for (int column = 0; column < ROUNDED_BOX_COLUMNS; ++column) {
-            float theta = (static_cast<float>(column) / 12.0f) * TWO_PI;
+            float theta = (static_cast<float>(column) / 12.0f) * FULL_TURN;
             float sx = std::cos(theta) * std::sin(phi);
             float sy = std::cos(phi);
             float sz = std::sin(theta) * std::sin(phi);
@@ -237,7 +237,7 @@ void add_ellipsoid(MeshBatch& batch, Vec3 centre, Vec3 a, Vec3 b, Vec3 c, Colour
     VertexStyle style = style_of(colour, batch.material + batch.moving);
     Vertex* out = slot.vertices;
     for (size_t i = 0; i < rings; ++i) {
-        float phi = (static_cast<float>(i) / static_cast<float>(rows + 1)) * PI;
+        float phi = (static_cast<float>(i) / static_cast<float>(rows + 1)) * HALF_TURN;
         float sin_phi = std::sin(phi), cos_phi = std::cos(phi);
         for (size_t j = 0; j <= columns; ++j) {
             float fa = column_cos[j] * sin_phi, fc = column_sin[j] * sin_phi;

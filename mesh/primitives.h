@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <span>
 
+#include "mesh/colour.h"
 #include "mesh/mesh_batch.h"
 #include "mesh/vec3.h"
 

@@ -6,10 +6,10 @@
 
 namespace {
 
-const Colour SNOW_ON_SHEETS = rgb255(207, 222, 237);
-const Colour SNOW_ON_SKIRTS = rgb255(215, 227, 245);
-const Colour EMBER = rgb255(239, 91, 28);
-const Colour FUNGUS = rgb255(106, 227, 158);
+const Colour SNOW_ON_SHEETS = colour_from_bytes(207, 222, 237);
+const Colour SNOW_ON_SKIRTS = colour_from_bytes(215, 227, 245);
+const Colour EMBER = colour_from_bytes(239, 91, 28);
+const Colour FUNGUS = colour_from_bytes(106, 227, 158);
 
 // The values shared by all parts of one tree.
 struct Tree {
@@ -83,7 +83,7 @@ void draw_sheets(MeshBatch& batch, const Tree& tree, int i, float y, float radiu
                  bool snowy) {
     float s = tree.scale;
     for (int k = 0; k < 4; ++k) {
-        float a = tree.angle + 0.7f * static_cast<float>(i) + static_cast<float>(k) * PI / 2.0f;
+        float a = tree.angle + 0.7f * static_cast<float>(i) + static_cast<float>(k) * HALF_TURN / 2.0f;
         float ca = std::cos(a), sa = std::sin(a);
         Vec3 out{ca, 0.0f, sa};
         Vec3 s0 = tree.centreline(y + 0.26f);
@@ -126,7 +126,7 @@ void draw_skirt(MeshBatch& batch, const Tree& tree, int i, float y, float radius
     Vec3 rim_centre = tree.centreline(y);
     float turn = tree.angle + 0.42f * static_cast<float>(i);
     auto rim_point = [&](int j) {
-        float a = (static_cast<float>(j) / static_cast<float>(segments)) * TWO_PI + turn;
+        float a = (static_cast<float>(j) / static_cast<float>(segments)) * FULL_TURN + turn;
         float f = (j % 2 == 0) ? 1.0f : 0.71f;
         return rim_centre + Vec3{f * radius * std::cos(a), -0.29f * s * (f - 0.71f), f * radius * std::sin(a)};
     };
@@ -154,7 +154,7 @@ void draw_skirt(MeshBatch& batch, const Tree& tree, int i, float y, float radius
 }
 
 void draw_conifer_layers(MeshBatch& batch, const Tree& tree, bool snowy) {
-    Colour foliage = snowy ? rgb255(52, 80, 75) : rgb255(42, 78, 59);
+    Colour foliage = snowy ? colour_from_bytes(52, 80, 75) : colour_from_bytes(42, 78, 59);
     int segments = tree.full ? 10 : 6;
     for (int i = 0; i < 4; ++i) {
         float y = 0.97f + 0.55f * static_cast<float>(i);
@@ -172,7 +172,7 @@ void draw_scenery_prop(MeshBatch& batch, Vec3 base, float scale, uint32_t seed, 
     tree.base = base;
     tree.scale = scale;
     tree.seed = seed;
-    tree.angle = (static_cast<float>(seed & 1023u) / 1024.0f) * TWO_PI;
+    tree.angle = (static_cast<float>(seed & 1023u) / 1024.0f) * FULL_TURN;
     tree.lean = flat(tree.angle) * 0.26f;
     tree.height = trunk_height(variant);
     tree.bark = bark;
@@ -191,7 +191,7 @@ void draw_scenery_prop(MeshBatch& batch, Vec3 base, float scale, uint32_t seed, 
         Colour root = scale_colour(bark, 0.84f);
         for (int k = 0; k < 3; ++k) {
             Vec3 end = tree.centreline(-0.05f) +
-                       flat(tree.angle + TWO_PI * static_cast<float>(k) / 3.0f) * (0.32f * scale);
+                       flat(tree.angle + FULL_TURN * static_cast<float>(k) / 3.0f) * (0.32f * scale);
             tree.tube(batch, tree.centreline(0.24f), end, 0.082f, 0.024f, root);
         }
     }

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "mesh/colour.h"
 #include "mesh/mesh_batch.h"
 #include "mesh/vec3.h"
 

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 
+#include "mesh/colour.h"
 #include "mesh/mesh_batch.h"
 #include "mesh/vec3.h"
 

@@ -1,4 +1,4 @@
-// Points, vectors and colours of the procedural meshes. World units; y is up.
+// Points and vectors of the procedural meshes. World units; y is up.
 #pragma once
 #include <cmath>
 
@@ -30,24 +30,6 @@ inline Vec3 normalize_or_zero(Vec3 a) {
     return a * inverse;
 }
 
-// RGBA, nominally 0..1 each; stored in a vertex as bytes by colour_byte.
-struct Colour {
-    float r = 0.0f;
-    float g = 0.0f;
-    float b = 0.0f;
-    float a = 1.0f;
-};
-
-// A colour given as byte values over 255, opaque.
-inline constexpr Colour rgb255(float r, float g, float b) {
-    return {r / 255.0f, g / 255.0f, b / 255.0f, 1.0f};
-}
-
-// The red, green and blue channels times f, each capped at 1; alpha kept.
-inline constexpr Colour scale_colour(Colour c, float f) {
-    auto cap = [](float v) { return v < 1.0f ? v : 1.0f; };
-    return {cap(c.r * f), cap(c.g * f), cap(c.b * f), c.a};
-}
-
-inline constexpr float TWO_PI = 6.28318530717958647692f;
-inline constexpr float PI = 3.14159265358979323846f;
+// A full turn and half a turn, radians.
+inline constexpr float FULL_TURN = 6.28318530717958647692f;
+inline constexpr float HALF_TURN = 3.14159265358979323846f;

@@ -50,7 +50,7 @@ void time_primitive(const char* name, const std::function<void(MeshBatch&, int)>
     draw(batch, 0);
     size_t vertices_per_call = batch.vertices.size();
     const int per_round = 200;
-    const int rounds = 500;
+    const int rounds = 250;
     reset_batch(batch);
     for (int i = 0; i < per_round; ++i) draw(batch, i);  // grow once
     reset_batch(batch);
@@ -111,7 +111,7 @@ int main() {
             std::snprintf(label, sizeof label, "%s%s", names[variant], full ? " (full)" : "");
             time_primitive(label, [variant, full](MeshBatch& b, int i) {
                 draw_scenery_prop(b, {float(i), 0, 0}, 1.0f, uint32_t(i * 2654435761u), variant,
-                                  rgb255(68, 59, 63), 0.41f, full);
+                                  colour_from_bytes(68, 59, 63), 0.41f, full);
             });
         }
     }
@@ -126,7 +126,7 @@ int main() {
         vertices += m.vertices.size();
         indices += m.indices.size();
     }
-    const int tavern_rounds = 400;
+    const int tavern_rounds = 200;
     Clock::time_point start = Clock::now();
     for (int r = 0; r < tavern_rounds; ++r) {
         reset_batch(batch);
@@ -143,7 +143,7 @@ int main() {
         reset_batch(batch);
         draw_tavern_interior(batch, floor_light_of(light));
         for (int i = 0; i < 50; ++i) {
-            draw_scenery_prop(batch, {float(i), 0, 70}, 1.0f, uint32_t(i), uint64_t(i % 4), rgb255(68, 59, 63),
+            draw_scenery_prop(batch, {float(i), 0, 70}, 1.0f, uint32_t(i), uint64_t(i % 4), colour_from_bytes(68, 59, 63),
                               0.41f, true);
         }
         finish_batch(batch);

@@ -9,7 +9,7 @@
 
 namespace {
 
-const Colour BARK = rgb255(68, 59, 63);
+const Colour BARK = colour_from_bytes(68, 59, 63);
 const Vec3 BASE{10.0f, 0.5f, 20.0f};
 
 MeshBatch tree(uint32_t seed, uint64_t variant, bool full, float scale = 0.9f) {
@@ -79,7 +79,7 @@ TEST(SceneryProp, TheLowTenSeedBitsSetTheLean) {
         MeshBatch batch = tree(seed, PROP_CONIFER, false, scale);
         // The trunk's top ring (odd vertices of the third tube) circles
         // centreline(H) = base + s × (0.26 cos θ, 3.5, 0.26 sin θ).
-        float theta = (static_cast<float>(seed & 1023u) / 1024.0f) * TWO_PI;
+        float theta = (static_cast<float>(seed & 1023u) / 1024.0f) * FULL_TURN;
         Vec3 sum{};
         for (int k = 0; k < 5; ++k) {
             const Vertex& v = batch.vertices[24 + 2 * k + 1];

@@ -163,7 +163,7 @@ TEST_F(TavernInterior, SamplesTheLightOncePerGroupAndLeavesMaterialZero) {
 TEST(Rug, BorderStripsAndMedallions) {
     MeshBatch batch = make_mesh_batch(10);
     CountingLight light;
-    draw_rug(floor_light_of(light), batch, 10.0f, 20.0f, 1.5f, 0.75f, rgb255(103, 35, 44));
+    draw_rug(floor_light_of(light), batch, 10.0f, 20.0f, 1.5f, 0.75f, colour_from_bytes(103, 35, 44));
     EXPECT_EQ(light.calls, 1);
     EXPECT_EQ(batch.material, SURFACE_CLOTH);
     ASSERT_EQ(batch.vertices.size(), 5u * 24u + 3u * 4u);

@@ -310,4 +310,42 @@ TEST_F(Materials, ThreeDCameraWithDepthKeepsTheNearerSurface) {
     EXPECT_NEAR(vp.m[13] / vp.m[15], 0.0f, 1e-5f);
 }
 
+TEST_F(Materials, TexturesRepeatAndSampleTheirMipmaps) {
+    // Red | blue, repeated twice across the target.
+    const uint8_t stripes[8] = {255, 0, 0, 255, 0, 0, 255, 255};
+    TextureOptions repeat;
+    repeat.filter = FILTER_NEAREST;
+    repeat.repeat = true;
+    Texture wrap = create_texture_rgba8(2, 1, stripes, repeat);
+    // One-pixel black and white checks: from far away their mipmaps are grey.
+    std::vector<uint8_t> checks(64 * 64 * 4);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            for (int c = 0; c < 4; ++c) checks[size_t((y * 64 + x) * 4 + c)] = (c == 3 || (x + y) % 2) ? 255 : 0;
+    TextureOptions mipmapped;
+    mipmapped.mipmaps = true;
+    Texture fine = create_texture_rgba8(64, 64, checks.data(), mipmapped);
+    begin();
+    TextureDrawParams p;
+    p.dest_w = 64;
+    p.dest_h = 32;
+    p.source_w = 4;
+    p.source_h = 1;
+    draw_texture_ex(wrap, 0, 0, Color{255, 255, 255, 255}, p);
+    TextureDrawParams small;
+    small.dest_w = 5;   // off the texel grid: without mipmaps this pixel is no grey
+    small.dest_h = 5;
+    draw_texture_ex(fine, 30, 50, Color{255, 255, 255, 255}, small);
+    end_draw_frame();
+    std::vector<uint8_t> px = read_render_target_rgba(target);
+    auto red_at = [&](int x, int y) { return px[size_t((y * 64 + x) * 4)]; };
+    EXPECT_EQ(red_at(8, 10), 255);
+    EXPECT_EQ(red_at(24, 10), 0);
+    EXPECT_EQ(red_at(40, 10), 255);
+    EXPECT_EQ(red_at(56, 10), 0);
+    EXPECT_NEAR(red_at(31, 51), 128, 12);
+    release_texture(wrap);
+    release_texture(fine);
+}
+
 }  // namespace

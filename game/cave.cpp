@@ -164,9 +164,23 @@ void link_rooms(DepthMap& map) {
     }
 }
 
+void place_torches(DepthMap& map, uint64_t& rng) {
+    for (size_t i = 0; i < map.rooms.size(); ++i) {
+        const Room& r = map.rooms[i];
+        Vec2 torch{static_cast<float>(r.x) + 1.5f, static_cast<float>(r.y) + 1.5f};
+        if (i == 0) {
+            map.torches.push_back(torch);
+            continue;
+        }
+        if (draw_random_unit(rng) < TORCH_CHANCE) map.torches.push_back(torch);
+    }
+}
+
+}  // namespace
+
 // The exit goes to the room whose centre cell lies farthest from the start
 // along the distance field; unreached rooms never hold it.
-void choose_exit(DepthMap& map) {
+void choose_exit_room(DepthMap& map) {
     size_t best = 0;
     uint16_t best_value = 0;
     for (size_t i = 0; i < map.rooms.size(); ++i) {
@@ -184,20 +198,6 @@ void choose_exit(DepthMap& map) {
     Vec2 c = room_centre(map.rooms[best]);
     map.exit = Vec2{std::floor(c.x) + 0.5f, std::floor(c.y) + 0.5f};
 }
-
-void place_torches(DepthMap& map, uint64_t& rng) {
-    for (size_t i = 0; i < map.rooms.size(); ++i) {
-        const Room& r = map.rooms[i];
-        Vec2 torch{static_cast<float>(r.x) + 1.5f, static_cast<float>(r.y) + 1.5f};
-        if (i == 0) {
-            map.torches.push_back(torch);
-            continue;
-        }
-        if (draw_random_unit(rng) < TORCH_CHANCE) map.torches.push_back(torch);
-    }
-}
-
-}  // namespace
 
 bool cell_opened_by_noise(int32_t seed, int32_t x, int32_t y) {
     if (x < NOISE_MIN_X || x > NOISE_MAX_X || y < NOISE_MIN_Y || y > NOISE_MAX_Y) return false;
@@ -268,7 +268,7 @@ DepthMap generate_cave_layout(uint64_t& rng, uint64_t biome) {
 
     map.start = room_centre(map.rooms[0]);
     build_distance_field(map, map.start.x, map.start.y);
-    choose_exit(map);
+    choose_exit_room(map);
     place_torches(map, rng);
     return map;
 }

@@ -2,6 +2,7 @@
 #include "game/world.h"
 
 #include "game/cave.h"
+#include "game/population.h"
 #include "game/rng.h"
 
 namespace {
@@ -43,6 +44,8 @@ WorldState new_game_state(uint64_t seed) {
 
     // Every other field starts at its fresh value (the record's initialisers):
     // depth 1, banner 4 s, the exit open, no run seed, no caches built.
-    place_player_at_start(world);
+    // Population puts the player at the start, fills the first depth and
+    // computes the first distance field and field of view.
+    populate_depth(world);
     return world;
 }

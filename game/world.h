@@ -203,7 +203,7 @@ struct WorldState {
 };
 
 // A fresh world at depth 1: the generator seeded from `seed`, the first cave
-// built, the player at its start.
+// built and populated, the player at its start.
 WorldState new_game_state(uint64_t seed);
 
 // Puts the player at the map's start and computes the first distance field

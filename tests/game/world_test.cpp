@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "game/cave.h"
+#include "game/population.h"
 #include "game/rng.h"
 #include "game/world.h"
 
@@ -30,7 +31,10 @@ TEST(World, FreshWorldHasItsStartingValues) {
     EXPECT_EQ(w.exit_open, 1);
     EXPECT_EQ(w.banner, 4.0f);
     EXPECT_EQ(w.fov_degrees, 82.0f);
-    EXPECT_EQ(w.next_serial, 1u);
+    // Serials start at 1: depth 1's creatures hold 1, 2, 3, ... in spawn order.
+    ASSERT_FALSE(w.creatures.empty());
+    for (size_t i = 0; i < w.creatures.size(); ++i) ASSERT_EQ(w.creatures[i].serial, i + 1);
+    EXPECT_EQ(w.next_serial, w.creatures.size() + 1);
     EXPECT_EQ(w.hit_done, 1);
     EXPECT_EQ(w.swing_time, 0.2f);
     EXPECT_EQ(w.roll_dir, (Vec2{1.0f, 0.0f}));
@@ -94,11 +98,18 @@ TEST(World, SameSeedGivesAByteIdenticalWorld) {
     EXPECT_EQ(a.map_image_a.pixels, b.map_image_a.pixels);
     EXPECT_EQ(a.map_image_b.pixels, b.map_image_b.pixels);
 
-    // The world's generator continues where the cave generator left it.
+    // The first cave comes from the seeded generator, and the population of
+    // depth 1 goes on drawing where the cave generator left it.
     uint64_t state = seed_random_state(2024);
     DepthMap cave = generate_cave_layout(state, 0);
-    EXPECT_EQ(a.rng, state);
     EXPECT_EQ(a.map.floor, cave.floor);
+    WorldState replay;
+    replay.rng = state;
+    replay.map = cave;
+    populate_depth(replay);
+    EXPECT_EQ(a.rng, replay.rng);
+    EXPECT_EQ(a.creatures.size(), replay.creatures.size());
+    EXPECT_EQ(a.objects.size(), replay.objects.size());
 
     WorldState c = new_game_state(2025);
     EXPECT_NE(a.map.seed, c.map.seed);

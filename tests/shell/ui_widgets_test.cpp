@@ -180,6 +180,9 @@ TEST(UiSlider, DragValuesAndPercentText) {
     input.next_frame(1.0f / 60);
     input.move_mouse(x + 150, y + 20);
     EXPECT_FLOAT_EQ(draw_level_slider(ui, "Music", x, y, w, 0.6f), 0.5f);
+    // A bar of no width under a held button has no position to give: the level stays.
+    input.move_mouse(x, y + 5);
+    EXPECT_FLOAT_EQ(draw_level_slider(ui, "Music", x, y, 0, 0.6f), 0.6f);
 
     EXPECT_EQ(format_percent(0.125f), "13%");
     EXPECT_EQ(format_percent(0.004f), "0%");

@@ -64,7 +64,6 @@ void run_update_notice(LoopState& loop) {
 void play_effect(LoopState& loop, uint8_t id, float volume) { play_sfx(loop.audio, id, volume); }
 
 void run_frame(LoopState& loop) {
-    WorldState& world = *loop.world;
     bool harness = loop.harness.active;
 
     // A. Frame start.
@@ -88,6 +87,7 @@ void run_frame(LoopState& loop) {
         save_settings(loop.settings);  // a failed write is ignored
     }
 
+    WorldState& world = *loop.world;  // the screen may replace the world: not used after it runs
     loop.play_capture = loop.screen.id == Screen::Playing && !harness;
     bool grab = loop.play_capture && !(world.book_open && is_key_down(KEY_LEFT_ALT));
 
@@ -139,7 +139,7 @@ void run_frame(LoopState& loop) {
     draw_reconnect_pill(loop, s);
     draw_fade(loop);
 
-    collect_sound_events(world.sounds, loop.sound_scratch);
+    collect_sound_events(loop.world->sounds, loop.sound_scratch);
     for (const auto& [id, volume] : loop.sound_scratch) play_effect(loop, id, volume);
 
     if (loop.settings.song > 0) loop.audio.music_track = loop.settings.song - 1;

@@ -129,7 +129,8 @@ TEST_F(LoopFixture, EnterOnTheTitleMakesAFirstProfileInTheVillage) {
 
 TEST_F(LoopFixture, AnUnreadableProfileIsKeptAsideNeverOverwritten) {
     create_folders(parent_folder(build_profile_path()));
-    const std::string junk("inv=\xFF\xFE\x00\x01 not text", 20);
+    const char raw[] = "inv=\xFF\xFE\x00\x01 not text";
+    const std::string junk(raw, sizeof raw - 1);
     ASSERT_TRUE(write_file_replacing(build_profile_path(), junk));
     auto world = load_profile(loop, 77);
     EXPECT_EQ(world->village.inv[ITEM_BREAD], 2u);  // started fresh

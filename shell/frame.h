@@ -10,6 +10,15 @@ void run_frame(LoopState& loop);
 // Runs the current screen's code for this frame (it may write next_screen).
 void run_current_screen(LoopState& loop, float s);
 
+// The front screens, each run once per frame with the UI scale s.
+void run_intro_screen(LoopState& loop, float s);
+void run_title_screen(LoopState& loop, float s);       // the title and its help page
+void run_credits_screen(LoopState& loop, float s);
+void run_transition_screen(LoopState& loop, float s);
+void run_settings_screen(LoopState& loop, float s);
+// The ember backdrop of the menus from the loop's motes (moved this frame).
+void draw_menu_backdrop(LoopState& loop, bool warm);
+
 // Overlays drawn over every screen.
 void draw_announcement(LoopState& loop, float s);
 void draw_toasts(LoopState& loop, float s);

@@ -1,0 +1,26 @@
+// Texts of the settings screen's value rows and its capture of a new binding.
+// The screen itself is run_settings_screen (shell/frame.h).
+#pragma once
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include "shell/key_binding.h"
+#include "shell/settings.h"
+#include "voice/voice_casting.h"
+
+constexpr size_t TRACK_COUNT = 23;
+// The music tracks by number 0..22, as the song row names them.
+extern const std::array<const char*, TRACK_COUNT> TRACK_NAMES;
+
+// "Follows the game" for song 0, else the name of track song - 1.
+std::string song_value_text(uint64_t song);
+std::string render_quality_text(uint64_t quality);
+std::string shader_style_text(uint64_t style);
+std::string voice_chat_text(uint8_t mode, const KeyBinding& push_to_talk);
+std::string voice_cast_text(bool on, const std::optional<VoiceCastingState>& casting, const KeyBinding& hold);
+
+// The binding chosen this frame while a capture waits: the last key pressed
+// when it has a key name, else the first mouse button pressed (left, right,
+// middle); none otherwise. Escape is the caller's to handle first.
+std::optional<KeyBinding> captured_binding();

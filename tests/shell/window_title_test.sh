@@ -6,18 +6,23 @@ game=$1
 if [[ -z "${DISPLAY:-}" ]]; then echo "no DISPLAY: run under Xvfb"; exit 1; fi
 home=$(mktemp -d)
 trap 'kill $pid 2>/dev/null; wait $pid 2>/dev/null; rm -rf "$home"' EXIT
+# A player who chose a window (a new player's settings start fullscreen).
+mkdir -p "$home/OrvekVorne" && printf 'fullscreen=0\n' > "$home/OrvekVorne/settings.txt"
 APPDATA="$home" ORVEK_W=800 ORVEK_H=600 SDL_AUDIODRIVER=dummy "$game" &
 pid=$!
-win=
-for _ in $(seq 100); do
+# Under load the window can take a while to appear and settle: poll for 30 s.
+title= geometry=
+for _ in $(seq 300); do
   win=$(xdotool search --pid "$pid" --name 'Orvek Vorne' 2>/dev/null | head -n 1)
-  [[ -n "$win" ]] && break
+  if [[ -n "$win" ]]; then
+    title=$(xdotool getwindowname "$win" 2>/dev/null)
+    geometry=$(xdotool getwindowgeometry "$win" 2>/dev/null | sed -n 's/.*Geometry: //p')
+    [[ "$title" == "Orvek Vorne | Quenlow Update" && "$geometry" == "800x600" ]] && break
+  fi
   sleep 0.1
 done
-if [[ -z "$win" ]]; then echo "FAIL: no window of the game appeared"; exit 1; fi
-title=$(xdotool getwindowname "$win")
-geometry=$(xdotool getwindowgeometry "$win" | sed -n 's/.*Geometry: //p')
 echo "title='$title' geometry=$geometry"
+[[ -n "$title" ]] || { echo "FAIL: no window of the game appeared"; exit 1; }
 [[ "$title" == "Orvek Vorne | Quenlow Update" ]] || { echo "FAIL: title"; exit 1; }
 [[ "$geometry" == "800x600" ]] || { echo "FAIL: size"; exit 1; }
 kill -0 "$pid" || { echo "FAIL: the game exited"; exit 1; }

@@ -8,6 +8,7 @@
 #include "platform/env.h"
 #ifdef _WIN32
 #include <io.h>
+#include <windows.h>
 #else
 #include <fcntl.h>
 #include <unistd.h>
@@ -110,6 +111,24 @@ bool rename_file(const std::string& from, const std::string& to) {
     std::error_code ec;
     fs::rename(from, to, ec);
     return !ec;
+}
+
+std::optional<std::string> executable_path() {
+#ifdef _WIN32
+    wchar_t buf[32768];
+    DWORD n = GetModuleFileNameW(nullptr, buf, DWORD(std::size(buf)));
+    if (n == 0 || n >= std::size(buf)) return std::nullopt;
+    return fs::path(std::wstring(buf, n)).string();
+#else
+    std::error_code ec;
+    fs::path p = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) return std::nullopt;
+    return p.string();
+#endif
+}
+
+std::string replace_extension(const std::string& path, const std::string& extension) {
+    return fs::path(path).replace_extension(extension).string();
 }
 
 std::string join_path(const std::string& folder, const std::string& name) {

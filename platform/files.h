@@ -21,6 +21,12 @@ bool is_regular_file(const std::string& path);
 bool remove_file(const std::string& path);
 bool rename_file(const std::string& from, const std::string& to);
 
+// The path of the running executable; none when the system won't say.
+std::optional<std::string> executable_path();
+
+// The same path with its extension replaced (or added): "x/orvek.exe", "old" -> "x/orvek.old".
+std::string replace_extension(const std::string& path, const std::string& extension);
+
 // Joins with the platform's separator.
 std::string join_path(const std::string& folder, const std::string& name);
 std::string parent_folder(const std::string& path);

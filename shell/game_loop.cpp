@@ -102,6 +102,11 @@ void finish_start_up(LoopState& loop) {
 
     // The version check runs only outside the harness (or when a test asks for it).
     if (!harness || h.update_test) {
+        // Leftovers of an earlier update sit beside the executable.
+        if (auto exe = executable_path()) {
+            remove_file(replace_extension(*exe, "old"));
+            remove_file(replace_extension(*exe, "update"));
+        }
         loop.update_check = make_update_handle();
         spawn_update_check(loop.update_check);
     }

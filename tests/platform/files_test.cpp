@@ -67,3 +67,12 @@ TEST(Files, SaveFolderFollowsTheEnvironment) {
     if (old_appdata) setenv("APPDATA", keep_appdata.c_str(), 1); else unsetenv("APPDATA");
     if (old_xdg) setenv("XDG_CONFIG_HOME", keep_xdg.c_str(), 1); else unsetenv("XDG_CONFIG_HOME");
 }
+
+TEST(Files, ExecutablePathAndExtensions) {
+    auto exe = executable_path();
+    ASSERT_TRUE(exe.has_value());
+    EXPECT_TRUE(file_exists(*exe));
+    EXPECT_EQ(replace_extension("/a/orvek.exe", "old"), "/a/orvek.old");
+    EXPECT_EQ(replace_extension("/a/orvek", "update"), "/a/orvek.update");
+    EXPECT_EQ(replace_extension("/a.b/orvek", "old"), "/a.b/orvek.old");
+}

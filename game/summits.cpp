@@ -40,7 +40,8 @@ float distance_between(Vec2 a, Vec2 b) {
     return std::sqrt(dx * dx + dy * dy);
 }
 
-// Walks one lane; returns false at the first failed step with its target.
+// Walks one lane; a failed step clears `clear` and, the first time, records
+// its target.
 void walk_lane(const DepthMap& map, uint64_t variant, float offset, SummitReport& report) {
     Vec2 walker{36.0f + offset, ARENA_START.y};
     for (int32_t k = 1; k <= LANE_STEPS; ++k) {
@@ -80,11 +81,15 @@ std::string shortest_decimal(float v) {
 }  // namespace
 
 SummitReport check_summit(uint32_t depth) {
-    SummitReport report;
-    report.depth = depth;
     WorldState world = new_game_state(SUMMIT_SEED);
     world.depth = depth - 1;
     enter_next_depth(world);
+    return measure_summit(world);
+}
+
+SummitReport measure_summit(WorldState& world) {
+    SummitReport report;
+    report.depth = world.depth;
     DepthMap& map = world.map;
     build_distance_field(map, map.start.x, map.start.y);
 

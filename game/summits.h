@@ -20,8 +20,14 @@ struct SummitReport {
     std::optional<Vec2> blocked;  // target of the first step that failed
 };
 
-// Builds depth `depth` from a fresh world of seed 7 and walks its road.
+struct WorldState;
+
+// Builds depth `depth` from a fresh world of seed 7 and measures it.
 SummitReport check_summit(uint32_t depth);
+
+// Measures the place the world holds: rebuilds its distance field from the
+// start, finds the boss and walks the road's three lanes.
+SummitReport measure_summit(WorldState& world);
 
 // "{area} ready={} climb={:.1} grade={:.2} clear={} blocked={}\n"
 std::string format_summit_line(const SummitReport& report);

@@ -1,0 +1,335 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "depth_check.h"
+#include "game/arena.h"
+#include "game/descent.h"
+#include "game/rng.h"
+#include "game/rooms.h"
+#include "game/world.h"
+
+namespace {
+
+size_t at(int32_t x, int32_t y) { return static_cast<size_t>(x) + 192u * static_cast<size_t>(y); }
+
+WorldState world_before_depth(uint32_t depth, uint64_t seed = 5) {
+    WorldState w = new_game_state(seed);
+    w.depth = depth - 1;
+    return w;
+}
+
+TEST(Descent, EachDepthGetsTheGeneratorOfItsNumber) {
+    struct Case {
+        uint32_t depth;
+        uint64_t width, height;
+        bool arena;
+        uint64_t variant;   // arena depths
+        uint64_t biome;     // cave depths
+        uint8_t pillars;
+        size_t room_limit;  // room depths
+    };
+    const Case cases[] = {
+        {1, 192, 168, false, 0, 0, 1, 0},  {2, 188, 164, false, 0, 0, 0, 36},  {3, 144, 132, true, 0, 0, 0, 0},
+        {4, 192, 168, false, 0, 1, 1, 0},  {5, 188, 164, false, 0, 0, 0, 39},  {6, 144, 132, true, 1, 0, 0, 0},
+        {7, 192, 168, false, 0, 2, 1, 0},  {9, 144, 132, true, 2, 0, 0, 0},    {10, 192, 168, false, 0, 3, 1, 0},
+        {12, 144, 132, true, 0, 0, 0, 0},  {13, 192, 168, false, 0, 0, 1, 0},  {14, 188, 164, false, 0, 0, 0, 39},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.depth);
+        WorldState w = world_before_depth(c.depth);
+        enter_next_depth(w);
+        EXPECT_EQ(w.depth, c.depth);
+        EXPECT_EQ(w.map.width, c.width);
+        EXPECT_EQ(w.map.height, c.height);
+        EXPECT_EQ(w.map.arena.has_value(), c.arena);
+        EXPECT_EQ(w.map.arena_flag, c.arena ? 1 : 0);
+        EXPECT_EQ(w.map.wall_pillars, c.pillars);
+        EXPECT_EQ(w.map.rough_ground, c.pillars);
+        if (c.arena) {
+            EXPECT_EQ(*w.map.arena, c.variant);
+            EXPECT_EQ(w.map.rooms.size(), 2u);
+            EXPECT_EQ(w.map.exit_room, 1u);
+        }
+        if (c.pillars) {
+            EXPECT_EQ(w.map.biome, c.biome);
+        }
+        if (c.room_limit) {
+            EXPECT_GE(w.map.rooms.size(), 2u);
+            EXPECT_LE(w.map.rooms.size(), c.room_limit);
+            for (const Room& r : w.map.rooms) {
+                EXPECT_GE(r.x, 2);
+                EXPECT_LE(r.x + r.w, 185);
+                EXPECT_GE(r.y, 3);
+                EXPECT_LE(r.y + r.h, 161);
+            }
+        }
+    }
+}
+
+TEST(Descent, SeededDepthsDoNotDependOnWhatCameBefore) {
+    // One run descends step by step with extra draws in between; the other
+    // jumps to depth 5 directly. The map and its population must agree.
+    WorldState a = new_game_state(1);
+    a.run_seed = 777;
+    a.depth = 0;
+    for (int i = 0; i < 4; ++i) {
+        enter_next_depth(a);
+        for (int k = 0; k <= i * 7; ++k) draw_random_unit(a.rng);
+    }
+    WorldState b = new_game_state(99);
+    b.run_seed = 777;
+    b.depth = 4;
+    enter_next_depth(a);
+    enter_next_depth(b);
+    ASSERT_EQ(a.depth, 5u);
+    EXPECT_EQ(a.map.seed, b.map.seed);
+    EXPECT_EQ(a.map.floor, b.map.floor);
+    EXPECT_EQ(a.map.rooms, b.map.rooms);
+    EXPECT_EQ(a.map.torches, b.map.torches);
+    EXPECT_EQ(a.rng, b.rng);
+    ASSERT_EQ(a.creatures.size(), b.creatures.size());
+    for (size_t i = 0; i < a.creatures.size(); ++i) {
+        EXPECT_EQ(a.creatures[i].pos, b.creatures[i].pos);
+        EXPECT_EQ(a.creatures[i].kind, b.creatures[i].kind);
+        EXPECT_EQ(a.creatures[i].elite, b.creatures[i].elite);
+    }
+    EXPECT_EQ(a.objects.size(), b.objects.size());
+
+    // The depth's state is the run seed's and the depth's alone.
+    uint64_t rng = seed_depth_random_state(777, 5);
+    DepthMap direct = generate_room_layout(rng, 5);
+    EXPECT_EQ(direct.floor, a.map.floor);
+
+    // Without a run seed the descent continues from the current state.
+    WorldState c = new_game_state(3);
+    WorldState d = new_game_state(3);
+    draw_random_unit(d.rng);
+    enter_next_depth(c);
+    enter_next_depth(d);
+    EXPECT_NE(c.map.seed, d.map.seed);
+}
+
+TEST(Descent, TheOldPlaceGoesAndTheRunStays) {
+    WorldState w = new_game_state(8);
+    w.health = 61.0f;
+    w.flasks = 1;
+    w.boons[5] = 2;
+    w.souls = 345;
+    w.banner = 0.5f;
+    w.second_wind_used = 1;
+    w.sprinting = 1;
+    w.knock_vel = Vec2{3.0f, 1.0f};
+    w.jump_height = 0.4f;
+    w.corpses.push_back(Corpse{});
+    w.projectiles.push_back(Projectile{});
+    w.projectiles.back().hit_serials = {1, 2, 3};
+    w.particles.push_back(Particle{});
+    w.decals.push_back(GroundDecal{});
+    w.floating_texts.push_back(FloatingText{"12", 1.0f, 1.0f, {}, 1.0f, 0});
+    w.loot.push_back(LootDrop{});
+    w.slam_zones.push_back(SlamZone{});
+    w.rings.push_back(EffectRing{});
+    w.pending_blasts.push_back(PendingBlast{});
+    w.sounds.push_back(SoundEvent{});
+    w.toast = "kept";
+    const uint32_t serial_before = w.next_serial;
+
+    enter_next_depth(w);
+    EXPECT_EQ(w.depth, 2u);
+    EXPECT_TRUE(w.corpses.empty());
+    EXPECT_TRUE(w.projectiles.empty());
+    EXPECT_TRUE(w.particles.empty());
+    EXPECT_TRUE(w.decals.empty());
+    EXPECT_TRUE(w.floating_texts.empty());
+    EXPECT_TRUE(w.loot.empty());
+    EXPECT_TRUE(w.slam_zones.empty());
+    EXPECT_TRUE(w.rings.empty());
+    EXPECT_EQ(w.knock_vel, (Vec2{}));
+    EXPECT_EQ(w.jump_height, 0.0f);
+    EXPECT_EQ(w.sprinting, 0);
+    EXPECT_EQ(w.second_wind_used, 0);
+    EXPECT_EQ(w.banner, 4.0f);
+    // The new place's creatures replace the old ones; serials go on growing.
+    ASSERT_FALSE(w.creatures.empty());
+    EXPECT_EQ(w.creatures.front().serial, serial_before);
+    EXPECT_EQ(w.pending_blasts.size(), 1u);
+    EXPECT_EQ(w.sounds.size(), 1u);
+    EXPECT_EQ(w.toast, "kept");
+    EXPECT_EQ(w.health, 61.0f);
+    EXPECT_EQ(w.flasks, 1u);
+    EXPECT_EQ(w.boons[5], 2);
+    EXPECT_EQ(w.souls, 345u);
+    EXPECT_EQ(w.player_pos, w.map.start);
+    EXPECT_EQ(w.fov_pos, w.map.start);
+}
+
+TEST(Descent, ArenaTurnsThePlayerUpTheRoad) {
+    WorldState w = world_before_depth(3);
+    w.yaw = 1.0f;
+    enter_next_depth(w);
+    EXPECT_EQ(w.pitch, 0.08f);
+    // Forward (cos yaw, sin yaw) points almost straight at the hall (−y).
+    EXPECT_LT(std::sin(w.yaw), -0.95f);
+    EXPECT_LT(std::fabs(std::cos(w.yaw)), 0.3f);
+
+    WorldState cave = world_before_depth(4);
+    cave.yaw = 1.0f;
+    cave.pitch = 0.3f;
+    enter_next_depth(cave);
+    EXPECT_EQ(cave.yaw, 1.0f);
+    EXPECT_EQ(cave.pitch, 0.3f);
+}
+
+TEST(Descent, DepthQuestsCountTheDeepestDepth) {
+    struct Case {
+        uint64_t quest;
+        uint8_t active;
+        uint32_t progress_before;
+        uint32_t progress_after;  // after descending to depth 4
+    };
+    const Case cases[] = {
+        {2, 1, 0, 4},   // depth quest
+        {18, 1, 1, 4},  // row 8 is the other depth quest
+        {12, 1, 7, 7},  // never lowered
+        {3, 1, 0, 0},   // another quest
+        {2, 0, 0, 0},   // not taken
+    };
+    for (const Case& c : cases) {
+        WorldState w = world_before_depth(4);
+        w.village.quest = c.quest;
+        w.village.q_active = c.active;
+        w.village.q_prog = c.progress_before;
+        enter_next_depth(w);
+        EXPECT_EQ(w.village.q_prog, c.progress_after) << "quest " << c.quest;
+    }
+}
+
+TEST(Corridor, CarvesTwoCellsWideWithOneBend) {
+    std::vector<uint8_t> layer(static_cast<size_t>(MAP_CELLS), 0);
+    carve_l_corridor(layer, 10.5f, 10.5f, 20.5f, 15.5f, true);
+    std::vector<uint8_t> expected(static_cast<size_t>(MAP_CELLS), 0);
+    for (int32_t x = 10; x <= 21; ++x) expected[at(x, 10)] = expected[at(x, 11)] = 1;
+    for (int32_t y = 10; y <= 16; ++y) expected[at(20, y)] = expected[at(21, y)] = 1;
+    EXPECT_EQ(layer, expected);
+
+    // Vertical first: columns 10 and 11 down to row 16, then rows 15 and 16.
+    std::vector<uint8_t> vertical(static_cast<size_t>(MAP_CELLS), 0);
+    carve_l_corridor(vertical, 10.5f, 10.5f, 20.5f, 15.5f, false);
+    std::vector<uint8_t> expected_v(static_cast<size_t>(MAP_CELLS), 0);
+    for (int32_t y = 10; y <= 16; ++y) expected_v[at(10, y)] = expected_v[at(11, y)] = 1;
+    for (int32_t x = 10; x <= 21; ++x) expected_v[at(x, 15)] = expected_v[at(x, 16)] = 1;
+    EXPECT_EQ(vertical, expected_v);
+}
+
+TEST(Corridor, StaysInsideTheWritableBand) {
+    std::vector<uint8_t> layer(static_cast<size_t>(MAP_CELLS), 0);
+    carve_l_corridor(layer, -50.0f, 100.0f, 1e9f, 100.0f, true);
+    carve_l_corridor(layer, 100.0f, -1e9f, 100.0f, 4000.0f, false);
+    carve_l_corridor(layer, NAN, NAN, 5.0f, 5.0f, true);
+    for (int32_t y = 0; y < MAP_HEIGHT; ++y) {
+        for (int32_t x = 0; x < MAP_WIDTH; ++x) {
+            const bool band = x >= 1 && x <= 190 && y >= 1 && y <= 166;
+            if (!band) {
+                ASSERT_EQ(layer[at(x, y)], 0) << x << "," << y;
+            }
+        }
+    }
+    EXPECT_EQ(layer[at(1, 100)], 1);
+    EXPECT_EQ(layer[at(190, 101)], 1);
+    EXPECT_EQ(layer[at(101, 1)], 1);
+    EXPECT_EQ(layer[at(100, 166)], 1);
+    EXPECT_EQ(layer[at(1, 1)], 1);  // NaN reads as cell 0
+}
+
+TEST(RoomTorches, CandidatesOnTheTopWall) {
+    DepthMap map = new_map_grid(1);
+    map.width = ROOMS_WIDTH;
+    map.height = ROOMS_HEIGHT;
+    const Room narrow{10, 10, 9, 8};
+    const Room wide{40, 10, 12, 8};
+    for (const Room& r : {narrow, wide})
+        for (int32_t y = r.y; y < r.y + r.h; ++y)
+            for (int32_t x = r.x; x < r.x + r.w; ++x) map.floor[at(x, y)] = 1;
+    map.floor[at(49, 9)] = 1;  // a corridor leaves above x + 9: no torch there
+    map.rooms = {narrow, wide};
+
+    // Find a state whose first unit draw lets the second room qualify.
+    uint64_t rng = 1;
+    while (random_unit_of(step_random(rng)) < 0.28f) rng = step_random(rng);
+    const uint64_t before = rng;
+    place_room_torches(map, rng);
+    EXPECT_EQ(rng, step_random(before));  // room 0 draws nothing, room 1 once
+    ASSERT_EQ(map.torches.size(), 2u);
+    EXPECT_EQ(map.torches[0], (Vec2{14.5f, 10.25f}));  // x + 9/2
+    EXPECT_EQ(map.torches[1], (Vec2{43.5f, 10.25f}));  // x + 12/4; x + 9 is open above
+}
+
+TEST(RoomLayout, RoundingIsUndoneWhenItCutsARoomOff) {
+    // The generator leaves the distance layer of the rounded map: where it
+    // shows a room corner cell or the exit cut off, the floor must be the
+    // unrounded one (room cells all open but the four-pillar cells).
+    int undone = 0;
+    for (uint64_t seed = 1; seed <= 120; ++seed) {
+        uint64_t rng = seed_random_state(seed);
+        DepthMap map = generate_room_layout(rng, 2);
+        bool cut = map.distance[at(cell_of(map.exit.x), cell_of(map.exit.y))] == DISTANCE_UNREACHED;
+        for (const Room& r : map.rooms) cut = cut || map.distance[at(r.x + 1, r.y + 1)] == DISTANCE_UNREACHED;
+        bool rounded = false;
+        for (size_t i = 0; i < map.rooms.size(); ++i) {
+            const Room& r = map.rooms[i];
+            for (int32_t y = r.y; y < r.y + r.h; ++y) {
+                for (int32_t x = r.x; x < r.x + r.w; ++x) {
+                    const bool pillar_spot = i > 0 && r.w >= 10 && r.h >= 8 && (x == r.x + 2 || x == r.x + r.w - 3) &&
+                                             (y == r.y + 2 || y == r.y + r.h - 3);
+                    if (!pillar_spot && map.floor[at(x, y)] == 0) rounded = true;
+                }
+            }
+        }
+        if (cut) {
+            ++undone;
+            EXPECT_FALSE(rounded) << "seed " << seed;
+        } else {
+            EXPECT_TRUE(rounded) << "seed " << seed;  // with ~36 rooms some corner is always rounded
+        }
+    }
+    EXPECT_GT(undone, 0);  // the sample holds at least one undone map
+}
+
+TEST(ArenaLayout, FixedRoomsRoadAndObstacles) {
+    for (uint64_t v = 0; v < 3; ++v) {
+        SCOPED_TRACE(v);
+        uint64_t rng = 42;
+        DepthMap map = generate_arena_layout(rng, v);
+        EXPECT_EQ(rng, step_random(42));  // one step for the map seed
+        EXPECT_EQ(map.start, (Vec2{36.5f, 111.5f}));
+        EXPECT_EQ(map.exit, (Vec2{36.5f, 21.5f}));
+        EXPECT_EQ(map.torches.size(), 4u);
+        // The road leaves the hall and reaches the entry room at x 36.
+        EXPECT_NEAR(arena_road_centre(v, 30.0f), 36.0f, 1e-5f);
+        EXPECT_NEAR(arena_road_centre(v, 112.0f), 36.0f, 1e-5f);
+        for (int32_t y = 31; y <= 106; ++y) {
+            const int32_t cx = cell_of(arena_road_centre(v, static_cast<float>(y) + 0.5f));
+            ASSERT_EQ(map.floor[at(cx, y)], 1) << y;
+            ASSERT_EQ(map.path[at(cx, y)], 1) << y;
+        }
+        EXPECT_EQ(map.floor[at(60, 60)], 0);  // far off the road: rock
+    }
+    uint64_t rng = 1;
+    DepthMap v0 = generate_arena_layout(rng, 0);
+    EXPECT_EQ(v0.floor[at(28, 18)], 0);
+    EXPECT_EQ(v0.floor[at(29, 18)], 0);
+    EXPECT_EQ(v0.floor[at(30, 18)], 1);
+    DepthMap v1 = generate_arena_layout(rng, 1);
+    EXPECT_EQ(v1.floor[at(30, 23)], 0);
+    EXPECT_EQ(v1.floor[at(28, 18)], 1);
+    // The road swings to +x in variant 0 and to −x in variant 1.
+    EXPECT_GT(arena_road_centre(0, 50.0f), 36.0f);
+    EXPECT_LT(arena_road_centre(1, 50.0f), 36.0f);
+}
+
+TEST(DepthSweep, EveryDepthOfTenSeedsIsSound) {
+    for (uint64_t seed = 1; seed <= 10; ++seed) EXPECT_EQ(sweep_seeded_run(seed, 13), "");
+}
+
+}  // namespace

@@ -1,6 +1,7 @@
 // The headless self-tests: run in the first poll instead of the game, write
 // their result to ORVEK_OUT and end the program.
 #include <cstdio>
+#include "game/summits.h"
 #include "game/trails.h"
 #include "platform/files.h"
 #include "shell/frame.h"
@@ -20,6 +21,13 @@ int run_self_test(const std::string& name, const std::string& shot_path) {
         bool ok = all_seeds_connected(1, 64);
         write_file_replacing(shot_path, std::string("trails_connected=") + (ok ? "true" : "false") + "\n");
         return 0;
+    }
+    if (name == "summits") {
+        // The one self-test whose unwritable result is reported: its lines are
+        // the only record of the arena check.
+        if (write_file_replacing(shot_path, run_summits_selftest())) return 0;
+        std::fprintf(stderr, "summits: could not write %s\n", shot_path.c_str());
+        return 1;
     }
     std::fprintf(stderr, "self-test \"%s\" is not in this build\n", name.c_str());
     return 2;

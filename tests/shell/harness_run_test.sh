@@ -5,6 +5,8 @@
 #   title   a 1280x720 PNG and no .txt; nothing written anywhere else
 #   bench   the benchmark line for the title scene, and the screenshot
 #   nosave  a save folder that can't be made: the scene still runs to its end
+#   screen CHECKER SCENE
+#           the scene's screenshot passes CHECKER (front_shot_check) for that screen
 set -u
 game=$1
 mode=$2
@@ -48,6 +50,13 @@ case "$mode" in
     rmdir appdata && echo "a file, not a folder" > appdata
     ORVEK_TEST=title ORVEK_OUT="$work/shot.png" ORVEK_WAIT=0.2 timeout 120 "$game" || fail "exit status $?"
     [[ -f shot.png ]] || fail "no screenshot"
+    ;;
+  screen)
+    checker=$3
+    scene=$4
+    ORVEK_TEST=$scene ORVEK_OUT="$work/$scene.png" timeout 120 "$game" || fail "exit status $?"
+    [[ -f $scene.png ]] || fail "no screenshot"
+    "$checker" "$scene" "$work/$scene.png" || fail "the $scene screen lacks what it must show"
     ;;
   *) echo "unknown mode $mode"; exit 2 ;;
 esac

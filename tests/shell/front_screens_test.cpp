@@ -1,0 +1,470 @@
+// The front screens and the settings screen driven frame by frame through the
+// scripted input, no window; what they draw is read from the draw trace.
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+#include "platform/draw.h"
+#include "platform/files.h"
+#include "platform/input.h"
+#include "shell/frame.h"
+#include "shell/loop_state.h"
+#include "shell/menu_backdrop.h"
+#include "shell/settings_screen.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr float W = 1280, H = 720;  // the scripted window; UI scale 1
+constexpr float TOP = 0.19f * H;    // the settings screen's first row line
+constexpr float LEFT_X = W / 2 - 490, RIGHT_X = W / 2 + 30;
+
+struct Trace {
+    std::vector<DrawTraceEntry> entries;
+    Trace() { set_draw_trace(&entries); }
+    ~Trace() { set_draw_trace(nullptr); }
+    // The last text entry with this text that is not a black shadow copy.
+    const DrawTraceEntry* text(const std::string& t) const {
+        const DrawTraceEntry* found = nullptr;
+        for (const DrawTraceEntry& e : entries)
+            if (e.kind == TRACE_TEXT && e.text == t && (e.color.r | e.color.g | e.color.b) != 0) found = &e;
+        return found;
+    }
+};
+
+struct FrontFixture : ::testing::Test {
+    fs::path root;
+    LoopState loop;
+    ScriptedInput input;
+
+    void SetUp() override {
+        root = fs::temp_directory_path() / ("orvek_front_" + std::to_string(::getpid()) + "_" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root);
+        setenv("APPDATA", root.c_str(), 1);
+        loop.world = std::make_unique<WorldState>(new_game_state(5));
+        loop.menu_motes = make_menu_motes();
+        input.resize(int(W), int(H));
+        show(Screen::Title);
+    }
+    void TearDown() override {
+        unsetenv("APPDATA");
+        fs::remove_all(root);
+    }
+    void show(Screen id) {
+        loop.screen = ScreenState{id, 0, {}};
+        loop.next_screen = loop.screen;
+    }
+    void frame(float dt = 1.0f / 60) {
+        input.next_frame(dt);
+        run_frame(loop);
+    }
+    // One frame with a left click at (x, y), then the button comes up.
+    void click_at(float x, float y, int button = MOUSE_LEFT) {
+        input.next_frame(1.0f / 60);
+        input.move_mouse(x, y);
+        input.click(button);
+        run_frame(loop);
+        input.next_frame(1.0f / 60);
+        input.unclick(button);
+        run_frame(loop);
+    }
+    void press(uint16_t key) {
+        input.next_frame(1.0f / 60);
+        input.key(key);
+        run_frame(loop);
+        input.next_frame(1.0f / 60);
+        input.unkey(key);
+        run_frame(loop);
+    }
+    Settings saved_settings() const {
+        auto text = read_file(build_settings_path());
+        EXPECT_TRUE(text.has_value()) << "settings.txt was not written";
+        return parse_settings(text.value_or(""));
+    }
+    void remove_saved_settings() { fs::remove(build_settings_path()); }
+    float binding_row_y(int action) const { return TOP + 16 + 25.0f * float(action); }
+};
+
+// ---- motes ----
+
+TEST(MenuMotes, SameFromTheSeedEveryTimeAndWithinTheirRanges) {
+    std::vector<MenuMote> a = make_menu_motes(), b = make_menu_motes();
+    ASSERT_EQ(a.size(), 90u);
+    float sum_x = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        EXPECT_EQ(a[i].x, b[i].x);
+        EXPECT_EQ(a[i].phase, b[i].phase);
+        EXPECT_TRUE(a[i].x >= 0 && a[i].x < 1 && a[i].y >= 0 && a[i].y < 1) << i;
+        EXPECT_TRUE(a[i].drift_x >= -0.01f && a[i].drift_x <= 0.02f) << i;
+        EXPECT_TRUE(a[i].drift_y >= -0.09f && a[i].drift_y < -0.02f) << i;  // every mote rises
+        EXPECT_TRUE(a[i].size >= 1 && a[i].size <= 3.2f) << i;
+        EXPECT_TRUE(a[i].phase >= 0 && a[i].phase < 6) << i;
+        sum_x += a[i].x;
+    }
+    EXPECT_NEAR(sum_x / 90, 0.5f, 0.1f);           // spread across the width
+    EXPECT_NE(a[0].x, a[1].x);
+    EXPECT_NE(a[0].x, a[0].y);                       // six different draws per mote
+}
+
+TEST(MenuMotes, OnlyAMotePastTheTopComesBackAtTheBottom) {
+    uint64_t rng = BACKDROP_RNG_SEED;
+    std::vector<MenuMote> motes(2);
+    motes[0] = MenuMote{0.25f, -0.049f, 0, 0, 1, 0};
+    motes[1] = MenuMote{0.25f, -0.051f, 0, 0, 1, 0};
+    move_menu_motes(motes, rng, 0, 0);  // no drift, no sway at t = 0 with phase 0
+    EXPECT_FLOAT_EQ(motes[0].y, -0.049f);
+    EXPECT_FLOAT_EQ(motes[0].x, 0.25f);
+    EXPECT_FLOAT_EQ(motes[1].y, 1.05f);
+    uint64_t fresh = BACKDROP_RNG_SEED;
+    EXPECT_EQ(motes[1].x, next_backdrop_float(fresh));  // the re-spawn generator's first draw
+    EXPECT_EQ(rng, fresh);                              // stepped once, only for the re-spawn
+    EXPECT_NE(motes[1].x, 0.25f);
+}
+
+TEST(MenuMotes, DriftAndSwayMoveAMoteUpward) {
+    uint64_t rng = BACKDROP_RNG_SEED;
+    std::vector<MenuMote> motes{MenuMote{0.5f, 0.5f, 0.01f, -0.05f, 2, 1.0f}};
+    move_menu_motes(motes, rng, 0.5f, 2.0f);
+    EXPECT_FLOAT_EQ(motes[0].y, 0.5f - 0.025f);
+    EXPECT_FLOAT_EQ(motes[0].x, 0.5f + 0.005f + 0.0006f * std::sin(0.7f * 2.0f + 1.0f));
+    EXPECT_EQ(rng, BACKDROP_RNG_SEED);
+}
+
+TEST_F(FrontFixture, TheBackdropMovesTheLoopsMotesEachFrame) {
+    show(Screen::TitleHelp);
+    float y0 = loop.menu_motes[0].y;
+    frame(0.02f);
+    EXPECT_FLOAT_EQ(loop.menu_motes[0].y, y0 + loop.menu_motes[0].drift_y * 0.02f);
+}
+
+// ---- intro art ----
+
+TEST(TitleBackdrop, TitleAndTaglineAppearOnTheirSchedule) {
+    ScriptedInput input;
+    input.resize(1050, 720);
+    UiFonts ui;
+    struct Case { float t; bool title; };
+    for (Case c : {Case{0.0f, false}, Case{1.4f, false}, Case{1.6f, true}, Case{2.6f, true}}) {
+        Trace trace;
+        draw_title_backdrop(ui, c.t);
+        EXPECT_EQ(trace.text("ORVEK VORNE") != nullptr, c.title) << c.t;
+        EXPECT_EQ(trace.text(std::string(INTRO_TAGLINE)) != nullptr, c.title) << c.t;
+        if (c.t >= 2.52f) {
+            EXPECT_EQ(trace.text(std::string(INTRO_TAGLINE))->color.a, 255) << "fully shown";
+        }
+    }
+    EXPECT_EQ(INTRO_TAGLINE.size(), 37u);
+}
+
+TEST(TitleBackdrop, TheFlashRingIsBrightestAt175Seconds) {
+    ScriptedInput input;
+    input.resize(1050, 720);
+    UiFonts ui;
+    auto flash_alpha = [&](float t) {
+        Trace trace;
+        draw_title_backdrop(ui, t);
+        int best = 0;  // the ring of radius 82 + 18 g drawn with the emblem
+        for (const DrawTraceEntry& e : trace.entries)
+            if (e.kind == TRACE_POLY_LINES && e.color.r == 255 && e.color.g == 209) best = std::max(best, int(e.color.a));
+        return best;
+    };
+    EXPECT_EQ(flash_alpha(1.75f), int(std::lround(0.78f * 255)));
+    EXPECT_LT(flash_alpha(1.5f), flash_alpha(1.75f));
+    EXPECT_EQ(flash_alpha(2.3f), 0);
+}
+
+// ---- intro screen ----
+
+TEST_F(FrontFixture, IntroShowsTheSkipPromptOnlyAfterAWhile) {
+    show(Screen::Intro);
+    {
+        Trace trace;
+        frame(0.3f / 10);
+        EXPECT_EQ(trace.text("Press any key to skip"), nullptr);
+    }
+    while (loop.game_clock < 0.56f) frame(0.03f);
+    Trace trace;
+    frame(0.01f);
+    const DrawTraceEntry* prompt = trace.text("Press any key to skip");
+    ASSERT_NE(prompt, nullptr);
+    EXPECT_NEAR(prompt->y, H - 28, 1);
+}
+
+// ---- title screen ----
+
+TEST_F(FrontFixture, ARunFileAddsContinueAndMovesTheColumnDown) {
+    const char* labels[] = {"Enter Dadaziriv", "Multiplayer", "Combat Preview", "Controls & Help", "Settings",
+                            "Quit"};
+    std::vector<float> without;
+    {
+        Trace trace;
+        frame();
+        EXPECT_EQ(trace.text("Continue descent"), nullptr);
+        for (const char* l : labels) {
+            ASSERT_NE(trace.text(l), nullptr) << l;
+            without.push_back(trace.text(l)->y);
+        }
+        EXPECT_NEAR(without[0], 0.32f * H + 0.32f * 24, 1);  // "Enter Dadaziriv" centred on 0.32 H
+    }
+
+    // A run file appears; entering the title from its help page notices it.
+    create_folders(parent_folder(build_settings_path()));
+    ASSERT_TRUE(write_file_replacing(parent_folder(build_settings_path()) + "/run.txt", "depth=3\n"));
+    show(Screen::TitleHelp);
+    press(KEY_ESCAPE);
+    ASSERT_EQ(loop.screen.id, Screen::Title);
+    ASSERT_TRUE(loop.run_exists);
+    {
+        Trace trace;
+        frame();
+        const DrawTraceEntry* cont = trace.text("Continue descent");
+        ASSERT_NE(cont, nullptr);
+        EXPECT_NEAR(cont->y, 0.32f * H - 28 + 0.32f * 24, 1);
+        for (size_t i = 0; i < without.size(); ++i) {
+            ASSERT_NE(trace.text(labels[i]), nullptr) << labels[i];
+            EXPECT_FLOAT_EQ(trace.text(labels[i])->y - without[i], 26) << labels[i];
+        }
+    }
+
+    // This build can't read a run back: the first click removes the button.
+    click_at(W / 2 + 278, 0.32f * H - 28);
+    EXPECT_EQ(loop.screen.id, Screen::Title);
+    EXPECT_FALSE(loop.run_exists);
+    Trace trace;
+    frame();
+    EXPECT_EQ(trace.text("Continue descent"), nullptr);
+    EXPECT_FLOAT_EQ(trace.text("Enter Dadaziriv")->y, without[0]);
+}
+
+TEST_F(FrontFixture, TitleButtonsOpenTheirScreensAndRememberTheWayBack) {
+    const float col = W / 2 + 278, y1 = 0.32f * H;
+    struct Case { const char* name; float x, y; Screen want; };
+    const Case cases[] = {
+        {"Multiplayer", col, y1 + 54, Screen::MultiplayerMenu},
+        {"Controls & Help", col, y1 + 160, Screen::TitleHelp},
+        {"Settings", col - 83, y1 + 210, Screen::SettingsMenu},
+        {"Credits", W - 94, H - 58, Screen::Credits},
+        {"Combat Preview (disabled)", col, y1 + 110, Screen::Title},
+    };
+    for (const Case& c : cases) {
+        show(Screen::Title);
+        loop.settings_return = loop.credits_return = ScreenState{Screen::Pause, 0, {}};
+        click_at(c.x, c.y);
+        EXPECT_EQ(loop.screen.id, c.want) << c.name;
+        if (c.want == Screen::SettingsMenu) {
+            EXPECT_EQ(loop.settings_return.id, Screen::Title);
+        }
+        if (c.want == Screen::Credits) {
+            EXPECT_EQ(loop.credits_return.id, Screen::Title);
+        }
+    }
+    show(Screen::Title);
+    click_at(col + 83, y1 + 210);  // Quit
+    EXPECT_TRUE(loop.quit);
+}
+
+TEST_F(FrontFixture, LifetimeLineOnlyWithABestDepth) {
+    {
+        Trace trace;
+        frame();
+        for (const DrawTraceEntry& e : trace.entries)
+            EXPECT_EQ(e.text.find("Deepest descent"), std::string::npos);
+    }
+    loop.lifetime.best_depth = 14;
+    loop.lifetime.kills = 321;
+    loop.lifetime.victories = 2;
+    Trace trace;
+    frame();
+    EXPECT_NE(trace.text("Deepest descent: Depth XIV    \u00b7    Foes slain: 321    \u00b7    Kings felled: 2"),
+              nullptr);
+}
+
+TEST_F(FrontFixture, HelpRowsFollowTheBindings) {
+    show(Screen::TitleHelp);
+    loop.settings.bindings[ACTION_BOLT] = key_binding(KEY_R);
+    loop.settings.bindings[ACTION_ATTACK] = mouse_binding(MOUSE_RIGHT);
+    Trace trace;
+    frame();
+    EXPECT_NE(trace.text("R / F"), nullptr);
+    EXPECT_NE(trace.text("Right click"), nullptr);
+    EXPECT_NE(trace.text("W A S D"), nullptr);
+    EXPECT_NE(trace.text("L Shift / Space"), nullptr);
+    const DrawTraceEntry* last = trace.text("Esc");
+    ASSERT_NE(last, nullptr);
+    EXPECT_NEAR(last->y, 0.23f * H + 11 * 29, 1);
+}
+
+// ---- credits and transition ----
+
+TEST_F(FrontFixture, CreditsBackReturnsToItsOpener) {
+    for (Screen opener : {Screen::Title, Screen::Pause}) {
+        loop.credits_return = ScreenState{opener, 0, {}};
+        show(Screen::Credits);
+        {
+            Trace trace;
+            frame();
+            EXPECT_NE(trace.text("CREDITS"), nullptr);
+            EXPECT_NE(trace.text("Special thanks"), nullptr);
+            EXPECT_NE(trace.text("Orvek Vorne v1.2.4  \u00b7  Quenlow Update"), nullptr);
+        }
+        click_at(W / 2, H - 52);
+        EXPECT_EQ(loop.screen.id, opener);
+    }
+}
+
+TEST_F(FrontFixture, TransitionShowsForOneFrame) {
+    show(Screen::Transition);
+    loop.transition_backdrop = ScreenState{Screen::Title, 0, {}};
+    frame();
+    EXPECT_EQ(loop.screen.id, Screen::Title);
+}
+
+// ---- settings screen ----
+
+TEST_F(FrontFixture, EverySettingsRowChangesItsValueAndSavesAtOnce) {
+    const float view = TOP + 168;
+    const float row0 = view + 78 + 25;  // the first switch row
+    const float voice = TOP + 16 + 400;
+    struct Case {
+        const char* name;
+        float x, y;
+        int button;
+        bool (*check)(const Settings&);
+    };
+    const Case cases[] = {
+        {"Screen shake", LEFT_X + 200, row0 + 39 + 20, MOUSE_LEFT, [](const Settings& s) { return !s.shake; }},
+        {"Head bob", LEFT_X + 200, row0 + 78 + 20, MOUSE_LEFT, [](const Settings& s) { return !s.camfx; }},
+        {"3D resolution", LEFT_X + 200, row0 + 117 + 18, MOUSE_LEFT,
+         [](const Settings& s) { return s.render_quality == 2; }},
+        {"Song forward", LEFT_X + 200, row0 + 156 + 18, MOUSE_LEFT, [](const Settings& s) { return s.song == 1; }},
+        {"Song back", LEFT_X + 200, row0 + 156 + 18, MOUSE_RIGHT, [](const Settings& s) { return s.song == 23; }},
+        {"Shader look", LEFT_X + 200, row0 + 195 + 18, MOUSE_LEFT,
+         [](const Settings& s) { return s.shader_style == 1; }},
+        {"Voice casting", RIGHT_X + 200, voice + 2 + 16, MOUSE_LEFT, [](const Settings& s) { return s.voice_cast; }},
+        {"Co-op voice chat", RIGHT_X + 200, voice + 38 + 16, MOUSE_LEFT,
+         [](const Settings& s) { return s.voice_chat == 3; }},
+    };
+    for (const Case& c : cases) {
+        loop.settings = Settings{};
+        show(Screen::SettingsMenu);
+        remove_saved_settings();
+        click_at(c.x, c.y, c.button);
+        EXPECT_TRUE(c.check(loop.settings)) << c.name;
+        EXPECT_TRUE(c.check(saved_settings())) << c.name << ": not in settings.txt";
+        EXPECT_EQ(loop.screen.id, Screen::SettingsMenu) << c.name;
+    }
+}
+
+TEST_F(FrontFixture, SongRowNamesTheTracks) {
+    EXPECT_EQ(song_value_text(0), "Follows the game");
+    EXPECT_EQ(song_value_text(1), "Gilded Ash");
+    EXPECT_EQ(song_value_text(19), "Lanterns of Dadaziriv");
+    EXPECT_EQ(song_value_text(23), "Space II");
+    show(Screen::SettingsMenu);
+    loop.settings.song = 0;
+    click_at(LEFT_X + 200, TOP + 168 + 103 + 156 + 18, MOUSE_RIGHT);
+    Trace trace;
+    frame();
+    EXPECT_NE(trace.text("Space II"), nullptr);
+}
+
+TEST_F(FrontFixture, DraggingTheMasterSliderIsHeardAtOnceAndSavedOnRelease) {
+    show(Screen::SettingsMenu);
+    remove_saved_settings();
+    input.next_frame(1.0f / 60);
+    input.move_mouse(LEFT_X + 0.25f * 420, TOP + 40 + 7);
+    input.click(MOUSE_LEFT);
+    run_frame(loop);
+    EXPECT_FLOAT_EQ(loop.settings.master, 0.25f);
+    EXPECT_FLOAT_EQ(loop.audio.master, 0.25f);
+    EXPECT_FALSE(file_exists(build_settings_path()));  // not yet: saved when the button comes up
+    input.next_frame(1.0f / 60);
+    input.unclick(MOUSE_LEFT);
+    run_frame(loop);
+    EXPECT_FLOAT_EQ(saved_settings().master, 0.25f);
+}
+
+TEST_F(FrontFixture, CapturingAKeySwapsWithTheActionThatHeldIt) {
+    show(Screen::SettingsMenu);
+    click_at(RIGHT_X + 200, binding_row_y(ACTION_UP) + 11);
+    ASSERT_EQ(loop.rebinding, std::optional<uint64_t>(ACTION_UP));
+    {
+        Trace trace;
+        frame();
+        EXPECT_NE(trace.text("press a key...  (Esc cancels)"), nullptr);
+    }
+    press(KEY_E);
+    EXPECT_FALSE(loop.rebinding.has_value());
+    EXPECT_EQ(loop.settings.bindings[ACTION_UP], key_binding(KEY_E));
+    EXPECT_EQ(loop.settings.bindings[ACTION_INTERACT], key_binding(KEY_W));
+    Settings saved = saved_settings();
+    EXPECT_EQ(saved.bindings[ACTION_UP], key_binding(KEY_E));
+    EXPECT_EQ(saved.bindings[ACTION_INTERACT], key_binding(KEY_W));
+
+    Trace trace;
+    frame();
+    const DrawTraceEntry* e = trace.text("E");
+    const DrawTraceEntry* w = trace.text("W");
+    ASSERT_TRUE(e && w);
+    EXPECT_NEAR(e->y, binding_row_y(ACTION_UP) + 17, 1);
+    EXPECT_NEAR(w->y, binding_row_y(ACTION_INTERACT) + 17, 1);
+}
+
+TEST_F(FrontFixture, TheClickThatChoosesAMouseButtonPressesNothingElse) {
+    show(Screen::SettingsMenu);
+    click_at(RIGHT_X + 200, binding_row_y(ACTION_INTERACT) + 11);
+    ASSERT_TRUE(loop.rebinding.has_value());
+    click_at(W / 2 + 140, H - 44);  // over "Back"
+    EXPECT_EQ(loop.screen.id, Screen::SettingsMenu);
+    EXPECT_EQ(loop.settings.bindings[ACTION_INTERACT], mouse_binding(MOUSE_LEFT));
+    EXPECT_EQ(loop.settings.bindings[ACTION_ATTACK], key_binding(KEY_E));
+    EXPECT_EQ(saved_settings().bindings[ACTION_ATTACK], key_binding(KEY_E));
+}
+
+TEST_F(FrontFixture, EscapeEndsACaptureThenLeavesForTheOpener) {
+    for (Screen opener : {Screen::Title, Screen::Pause}) {
+        loop.settings = Settings{};
+        loop.settings_return = ScreenState{opener, 0, {}};
+        show(Screen::SettingsMenu);
+        click_at(RIGHT_X + 200, binding_row_y(ACTION_JUMP) + 11);
+        ASSERT_TRUE(loop.rebinding.has_value());
+        press(KEY_F11);  // can't be bound: the capture keeps waiting
+        EXPECT_TRUE(loop.rebinding.has_value());
+        press(KEY_ESCAPE);
+        EXPECT_FALSE(loop.rebinding.has_value());
+        EXPECT_EQ(loop.screen.id, Screen::SettingsMenu);
+        EXPECT_EQ(loop.settings.bindings, DEFAULT_BINDINGS);
+        press(KEY_ESCAPE);
+        EXPECT_EQ(loop.screen.id, opener);
+    }
+}
+
+TEST_F(FrontFixture, ResetControlsRestoresOnlyTheBindings) {
+    show(Screen::SettingsMenu);
+    loop.settings.bindings[ACTION_JUMP] = key_binding(KEY_J);
+    loop.settings.master = 0.3f;
+    click_at(W / 2 - 140, H - 44);
+    EXPECT_EQ(loop.settings.bindings, DEFAULT_BINDINGS);
+    EXPECT_FLOAT_EQ(loop.settings.master, 0.3f);
+    EXPECT_EQ(saved_settings().bindings, DEFAULT_BINDINGS);
+}
+
+TEST(SettingsTexts, VoiceRows) {
+    KeyBinding t = key_binding(KEY_T), y = key_binding(KEY_Y);
+    EXPECT_EQ(voice_chat_text(0, t), "Hold T to talk");
+    EXPECT_EQ(voice_chat_text(3, t), "Press T to talk / stop");
+    EXPECT_EQ(voice_chat_text(1, t), "Always on");
+    EXPECT_EQ(voice_chat_text(2, t), "Off");
+    EXPECT_EQ(voice_chat_text(9, t), "Off");
+    EXPECT_EQ(voice_cast_text(false, std::nullopt, y), "Off");
+    EXPECT_EQ(voice_cast_text(true, std::nullopt, y), "Open the book or hold Y");
+    EXPECT_EQ(voice_cast_text(true, VoiceCastingState{"Starting...", 0, false}, y), "Starting\u2026");
+    EXPECT_EQ(voice_cast_text(true, VoiceCastingState{"Recogniser failed", 0, false}, y), "Check Windows speech");
+}
+
+}  // namespace

@@ -1,0 +1,239 @@
+// Checks a harness screenshot of a front screen (1280 x 720, UI scale 1) for
+// what that screen must show. Usage: front_shot_check SCREEN FILE.png
+// SCREEN is one of title, intro, help, credits, settings. Prints each failed
+// check and exits 1 when any fails.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include "platform/files.h"
+#include "platform/image.h"
+
+namespace {
+
+constexpr int W = 1280, H = 720;
+
+struct Shot {
+    DecodedImage image;
+    const uint8_t* at(int x, int y) const { return &image.rgba[(size_t(y) * size_t(W) + size_t(x)) * 4]; }
+
+    // Pixels in [x0, x1) x [y0, y1) within `tol` of the colour on every channel.
+    int count(int x0, int y0, int x1, int y1, int r, int g, int b, int tol = 20) const {
+        int n = 0;
+        for (int y = std::max(y0, 0); y < std::min(y1, H); ++y)
+            for (int x = std::max(x0, 0); x < std::min(x1, W); ++x) {
+                const uint8_t* p = at(x, y);
+                if (std::abs(p[0] - r) <= tol && std::abs(p[1] - g) <= tol && std::abs(p[2] - b) <= tol) ++n;
+            }
+        return n;
+    }
+
+    // Pixels in the box whose red channel is at least `min_red` and above blue:
+    // warm text whatever its fade.
+    int count_warm(int x0, int y0, int x1, int y1, int min_red) const {
+        int n = 0;
+        for (int y = std::max(y0, 0); y < std::min(y1, H); ++y)
+            for (int x = std::max(x0, 0); x < std::min(x1, W); ++x) {
+                const uint8_t* p = at(x, y);
+                if (p[0] >= min_red && p[0] > p[2]) ++n;
+            }
+        return n;
+    }
+};
+
+int failures = 0;
+
+void check(bool ok, const std::string& what) {
+    if (!ok) {
+        std::printf("FAIL: %s\n", what.c_str());
+        ++failures;
+    }
+}
+
+// At least `min` pixels of the colour in the box.
+void expect_colour(const Shot& s, const std::string& what, int x0, int y0, int x1, int y1, int r, int g, int b,
+                   int min, int tol = 20) {
+    int n = s.count(x0, y0, x1, y1, r, g, b, tol);
+    check(n >= min, what + ": " + std::to_string(n) + " pixels of (" + std::to_string(r) + "," + std::to_string(g) +
+                        "," + std::to_string(b) + "), want at least " + std::to_string(min));
+}
+
+// A menu picture has many colours and is not one flat field.
+void expect_not_flat(const Shot& s) {
+    std::set<uint32_t> colours;
+    for (int y = 0; y < H; y += 3)
+        for (int x = 0; x < W; x += 3) {
+            const uint8_t* p = s.at(x, y);
+            colours.insert(uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]);
+        }
+    check(colours.size() > 200, "only " + std::to_string(colours.size()) + " distinct colours");
+}
+
+// The edge of a button or row (normal palette) along its top, looked for in
+// a band of rows around y since the edge may land on either row.
+void expect_edge(const Shot& s, const std::string& what, float x, float y, float w) {
+    int yi = int(std::floor(y));
+    expect_colour(s, what + " edge", int(x) + 4, yi - 1, int(x + w) - 4, yi + 3, 78, 65, 61, int(w * 0.8f), 6);
+}
+
+const int LOGO[3] = {240, 224, 196};
+const int GOLD[3] = {214, 168, 70};
+const int AMBER[3] = {232, 190, 110};
+
+void check_title(const Shot& s) {
+    float cx = W / 2.0f - 233;  // the logo's centre line
+    expect_colour(s, "emblem", int(cx) - 60, int(0.3f * H) - 45, int(cx) + 60, int(0.3f * H) + 35, GOLD[0], GOLD[1],
+                  GOLD[2], 1500);
+    expect_colour(s, "ORVEK", int(cx) - 220, int(0.48f * H) - 75, int(cx) + 220, int(0.48f * H), LOGO[0], LOGO[1],
+                  LOGO[2], 3000);
+    expect_colour(s, "VORNE", int(cx) - 220, int(0.59f * H) - 70, int(cx) + 220, int(0.59f * H) + 2, LOGO[0],
+                  LOGO[1], LOGO[2], 3000);
+    expect_colour(s, "rule", W / 2 - 351, int(0.63f * H) - 1, W / 2 - 115, int(0.63f * H) + 2, 155, 108, 60, 200);
+    // Without a run file the column starts with "Enter Dadaziriv" at 0.32 H.
+    float col = W / 2.0f + 278, y1 = 0.32f * H;
+    const struct { const char* name; float cx, cy, w, h; } buttons[] = {
+        {"Enter Dadaziriv", col, y1, 322, 48},          {"Multiplayer", col, y1 + 54, 322, 48},
+        {"Combat Preview", col, y1 + 110, 322, 43},     {"Controls & Help", col, y1 + 160, 322, 43},
+        {"Settings", col - 83, y1 + 210, 156, 43},      {"Quit", col + 83, y1 + 210, 156, 43},
+        {"Credits", W - 94.0f, H - 58.0f, 140, 36},
+    };
+    for (const auto& b : buttons) {
+        expect_edge(s, b.name, b.cx - b.w / 2, b.cy - b.h / 2, b.w);
+        // Its label: the enabled colour, or the grey of the disabled "Combat Preview".
+        bool disabled = std::string(b.name) == "Combat Preview";
+        expect_colour(s, std::string(b.name) + " label", int(b.cx - b.w / 2), int(b.cy - b.h / 2),
+                      int(b.cx + b.w / 2), int(b.cy + b.h / 2), disabled ? 96 : 214, disabled ? 90 : 200,
+                      disabled ? 86 : 176, 60, 12);
+    }
+    check(s.count(int(col) - 160, int(y1 - 28 - 24), int(col) + 160, int(y1 - 28 - 22), 78, 65, 61, 6) < 100,
+          "a \"Continue descent\" button above the column without a run file");
+    expect_colour(s, "version and release name", 20, H - 55, 200, H - 10, 191, 162, 119, 80, 30);
+}
+
+void check_intro(const Shot& s) {
+    // At 2.2 s the centre has risen, the emblem is whole and the title is mostly in.
+    float cy = H * (0.43f - 0.085f * 0.6483f);
+    expect_colour(s, "emblem", W / 2 - 60, int(cy) - 50, W / 2 + 60, int(cy) + 40, GOLD[0], GOLD[1], GOLD[2], 1500);
+    expect_colour(s, "dark disc", W / 2 - 72, int(cy) - 70, W / 2 + 72, int(cy) + 70, 12, 8, 17, 2000, 10);
+    // The title and the tagline fade in; the capture frame's clock varies by
+    // up to a frame, so they are looked for as warm light text.
+    int title = s.count_warm(250, int(0.6f * H) - 75, 1030, int(0.6f * H) + 5, 160);
+    check(title > 8000, "title: " + std::to_string(title) + " warm light pixels");
+    int tagline = s.count_warm(400, int(0.6f * H) + 30, 880, int(0.6f * H) + 55, 100);
+    check(tagline > 600, "tagline: " + std::to_string(tagline) + " warm light pixels");
+    // Nothing of the kind on either side of the title.
+    int beside = s.count_warm(0, int(0.6f * H) - 75, 240, int(0.6f * H) + 55, 160);
+    check(beside < 300, "light text left of the title: " + std::to_string(beside));
+    expect_colour(s, "skip prompt", 520, H - 45, 760, H - 20, 162, 139, 118, 100, 25);
+    // The warm glow: the lower middle is lit orange-red, red well above blue.
+    long r = 0, b = 0;
+    for (int x = 420; x < 560; ++x) {
+        const uint8_t* p = s.at(x, H - 30);
+        r += p[0];
+        b += p[2];
+    }
+    check(r > b + 140 * 8, "the bottom glow is not warm: red " + std::to_string(r) + ", blue " + std::to_string(b));
+}
+
+void check_help(const Shot& s) {
+    expect_colour(s, "heading", W / 2 - 300, int(0.14f * H) - 45, W / 2 + 300, int(0.14f * H), LOGO[0], LOGO[1],
+                  LOGO[2], 2000);
+    for (int i = 0; i < 12; ++i) {
+        int base = int(0.23f * H + 29.0f * float(i));
+        std::string row = "help row " + std::to_string(i + 1);
+        expect_colour(s, row + " keys", W / 2 - 480, base - 18, W / 2 - 248, base + 2, AMBER[0], AMBER[1], AMBER[2],
+                      20, 20);
+        expect_colour(s, row + " text", W / 2 - 222, base - 18, W / 2 + 500, base + 2, 206, 196, 178, 30, 20);
+    }
+    expect_colour(s, "advice", W / 2 - 380, int(0.23f * H + 12 * 29) - 2, W / 2 + 380, H - 100, 160, 150, 134, 300,
+                  15);
+    expect_edge(s, "Back", W / 2.0f - 110, H - 64.0f - 24, 220);
+}
+
+void check_credits(const Shot& s) {
+    expect_colour(s, "emblem", W / 2 - 40, int(0.11f * H) - 30, W / 2 + 40, int(0.11f * H) + 25, GOLD[0], GOLD[1],
+                  GOLD[2], 400, 30);
+    expect_colour(s, "CREDITS", W / 2 - 200, int(0.24f * H) - 50, W / 2 + 200, int(0.24f * H), LOGO[0], LOGO[1],
+                  LOGO[2], 2000, 30);
+    // The panel's left edge from 0.29 H down 0.56 H.
+    expect_colour(s, "panel edge", W / 2 - 362, int(0.29f * H) + 10, W / 2 - 357, int(0.85f * H) - 10, 92, 76, 58,
+                  int(0.5f * H), 8);
+    // Five section headings, each in its own band.
+    float y = 0.29f * H + 40;
+    const int entries[5] = {1, 1, 1, 2, 1};
+    for (int i = 0; i < 5; ++i) {
+        expect_colour(s, "credits heading " + std::to_string(i + 1), W / 2 - 120, int(y) - 13, W / 2 + 120,
+                      int(y) + 2, 236, 176, 82, 40, 20);
+        y += 24;
+        for (int k = 0; k < entries[i]; ++k) {
+            expect_colour(s, "credits entry", W / 2 - 300, int(y) - 15, W / 2 + 300, int(y) + 2, 226, 214, 194, 80,
+                          20);
+            y += 23;
+        }
+        y += 14;
+    }
+    expect_edge(s, "Back", W / 2.0f - 130, H - 52.0f - 24, 260);
+}
+
+void check_settings(const Shot& s) {
+    float top = 0.19f * H, left = W / 2.0f - 490, right = W / 2.0f + 30;
+    expect_colour(s, "title", W / 2 - 120, int(0.12f * H) - 38, W / 2 + 120, int(0.12f * H), LOGO[0], LOGO[1], LOGO[2],
+                  800, 20);
+    // Five sliders with their filled part; then three switch rows and three choice rows.
+    const float sliders[5] = {top + 40, top + 80, top + 120, top + 206, top + 246};
+    for (float y : sliders)
+        expect_colour(s, "slider at " + std::to_string(int(y)), int(left), int(y) + 2, int(left) + 60, int(y) + 12,
+                      196, 140, 66, 300, 6);
+    for (int i = 0; i < 6; ++i)
+        expect_edge(s, "left row " + std::to_string(i + 1), left, top + 271 + 39.0f * float(i), 420);
+    expect_colour(s, "On of the switches", int(left) + 300, int(top + 310), int(left) + 420, int(top + 388), 150,
+                  230, 160, 60, 20);
+    // Sixteen binding rows, each with its label and its amber key label.
+    for (int i = 0; i < 16; ++i) {
+        float y = top + 16 + 25.0f * float(i);
+        std::string row = "binding row " + std::to_string(i + 1);
+        expect_edge(s, row, right, y, 460);
+        expect_colour(s, row + " label", int(right) + 14, int(y) + 3, int(right) + 200, int(y) + 20, 214, 200, 176,
+                      30, 20);
+        expect_colour(s, row + " key", int(right) + 300, int(y) + 3, int(right) + 446, int(y) + 20, AMBER[0],
+                      AMBER[1], AMBER[2], 15, 20);
+    }
+    expect_edge(s, "Voice casting", right, top + 418, 460);
+    expect_edge(s, "Co-op voice chat", right, top + 454, 460);
+    expect_edge(s, "Reset Controls", W / 2.0f - 140 - 125, H - 44.0f - 23, 250);
+    expect_edge(s, "Back", W / 2.0f + 140 - 125, H - 44.0f - 23, 250);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: front_shot_check SCREEN FILE.png\n");
+        return 2;
+    }
+    std::string screen = argv[1];
+    auto bytes = read_file(argv[2]);
+    if (!bytes) {
+        std::printf("FAIL: cannot read %s\n", argv[2]);
+        return 1;
+    }
+    auto image = decode_image(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size());
+    if (!image || image->width != W || image->height != H) {
+        std::printf("FAIL: not a %dx%d PNG\n", W, H);
+        return 1;
+    }
+    Shot shot{std::move(*image)};
+    expect_not_flat(shot);
+    if (screen == "title") check_title(shot);
+    else if (screen == "intro") check_intro(shot);
+    else if (screen == "help") check_help(shot);
+    else if (screen == "credits") check_credits(shot);
+    else if (screen == "settings") check_settings(shot);
+    else {
+        std::fprintf(stderr, "unknown screen %s\n", screen.c_str());
+        return 2;
+    }
+    std::printf("%s: %s\n", screen.c_str(), failures == 0 ? "all checks passed" : "checks failed");
+    return failures == 0 ? 0 : 1;
+}

@@ -2,6 +2,7 @@
 # Runs the game under the test harness in an empty folder and checks what it
 # leaves behind. Usage: harness_run_test.sh GAME MODE
 #   trails  the self-test writes exactly "trails_connected=true\n" and exits 0
+#   summits three arena lines, each ready, clear and not blocked, and exit 0
 #   title   a 1280x720 PNG and no .txt; nothing written anywhere else
 #   bench   the benchmark line for the title scene, and the screenshot
 #   nosave  a save folder that can't be made: the scene still runs to its end
@@ -30,6 +31,16 @@ case "$mode" in
   trails)
     ORVEK_TEST=trails ORVEK_OUT="$work/out.txt" timeout 120 "$game" || fail "exit status $?"
     [[ "$(od -An -c out.txt | tr -d ' \n')" == "trails_connected=true\n" ]] || fail "result: $(cat out.txt)"
+    ;;
+  summits)
+    ORVEK_TEST=summits ORVEK_OUT="$work/out.txt" timeout 120 "$game" || fail "exit status $?"
+    [[ $(wc -l < out.txt) -eq 3 ]] || fail "result: $(cat out.txt)"
+    n=0
+    for area in "Stormbell Keep" "Crownspine Citadel" "Frostveil Fortress"; do
+      n=$((n + 1))
+      line=$(sed -n "${n}p" out.txt)
+      [[ "$line" =~ ^"$area ready=true climb="[0-9.]+" grade="[0-9.]+" clear=true blocked=None"$ ]] || fail "line $n: $line"
+    done
     ;;
   title)
     ORVEK_TEST=title ORVEK_OUT="$work/title.png" timeout 120 "$game" || fail "exit status $?"

@@ -1,11 +1,461 @@
+// The frame renderer: lazy set-up of the render cache, the level geometry,
+// the shadow pass, the camera, the world uniforms, the culled static meshes,
+// the frame's batches and the post-processing.
 #include "render/render_frame.h"
-#include "game/world.h"
-#include "platform/draw.h"
 
-void render_frame(WorldState& world, const SceneLook&) {
-    // Village dusk or the dark of the depths until the 3D view exists.
-    Color c = world.depth == 0 ? Color{28, 30, 44, 255} : Color{10, 8, 14, 255};
-    clear_background(c);
+#include <algorithm>
+#include <cmath>
+
+#include "assets/embedded_images.h"
+#include "game/terrain.h"
+#include "game/world.h"
+#include "mesh/primitives.h"
+#include "platform/files.h"
+#include "platform/texture.h"
+#include "render/embedded_textures.h"
+#include "render/frame_camera.h"
+#include "render/place.h"
+#include "render/render_cache.h"
+#include "render/scene_lighting.h"
+#include "render/scene_targets.h"
+#include "render/shader_sources.h"
+
+namespace {
+
+const char* g_world_fragment_override = nullptr;
+
+constexpr Color WHITE{255, 255, 255, 255};
+constexpr Color OPAQUE_BLACK{0, 0, 0, 255};
+constexpr int DAWN_LANTERN_BOON = 13;
+
+void set_vec4(Material m, std::string_view name, float x, float y, float z, float w) {
+    const float v[4] = {x, y, z, w};
+    set_material_vec4(m, name, v);
 }
 
-void redraw_last_scene(WorldState& world, const SceneLook& look) { render_frame(world, look); }
+// ---- Lazy set-up ----------------------------------------------------------
+
+MaterialDesc world_material_desc() {
+    MaterialDesc d;
+    d.vertex_source = WORLD_VERTEX_SOURCE;
+    d.fragment_source = g_world_fragment_override ? g_world_fragment_override : WORLD_FRAGMENT_SOURCE;
+    d.uniforms = {{"ViewModel", UNIFORM_FLOAT, 1}, {"Fog", UNIFORM_VEC4, 1},     {"Amb", UNIFORM_VEC4, 1},
+                  {"ValleyMist", UNIFORM_VEC4, 1}, {"Cam", UNIFORM_VEC4, 1},     {"Lantern", UNIFORM_VEC4, 1},
+                  {"Sun", UNIFORM_VEC4, 1},        {"SunCol", UNIFORM_VEC4, 1},  {"LPos", UNIFORM_VEC4, 8},
+                  {"LCol", UNIFORM_VEC4, 8},       {"DPos", UNIFORM_VEC4, 4},    {"DCol", UNIFORM_VEC4, 4},
+                  {"LightVP", UNIFORM_MAT4, 1},    {"ShadowP", UNIFORM_VEC4, 1}};
+    d.textures = {"Shadow", "C0", "C1", "C2", "C3", "C4", "C5", "P0", "P1", "P2"};
+    d.pipeline = {DEPTH_LESS_EQUAL, true, false};
+    return d;
+}
+
+MaterialDesc plain_desc(const char* vertex, const char* fragment, std::vector<UniformDecl> uniforms,
+                        std::vector<std::string> textures, PipelineState pipeline) {
+    MaterialDesc d;
+    d.vertex_source = vertex;
+    d.fragment_source = fragment;
+    d.uniforms = std::move(uniforms);
+    d.textures = std::move(textures);
+    d.pipeline = pipeline;
+    return d;
+}
+
+// Logs a failed build once: the same failure again does not rewrite the file.
+void log_failure(RenderCache& rc, std::string_view label, const std::string& error) {
+    std::string text = std::string(label) + ": " + error;
+    if (text == rc.logged_error) return;
+    rc.logged_error = text;
+    write_shader_error_log(label, error);
+}
+
+void create_scene_targets(RenderCache& rc, TargetSize size) {
+    if (rc.scene_target) release_render_target(*rc.scene_target);
+    release_render_target(rc.bloom_target);
+    release_render_target(rc.bloom2_target);
+    rc.scene_target = create_render_target(size.width, size.height, true, FILTER_LINEAR);
+    TargetSize b1 = bloom_size(size, 4), b2 = bloom_size(size, 10);
+    rc.bloom_target = create_render_target(b1.width, b1.height, false, FILTER_LINEAR);
+    rc.bloom2_target = create_render_target(b2.width, b2.height, false, FILTER_LINEAR);
+    rc.scene_width = size.width;
+    rc.scene_height = size.height;
+}
+
+void lazy_set_up(RenderCache& rc) {
+    MaterialBuild world = create_material(world_material_desc());
+    if (!world.ok()) return log_failure(rc, "world", world.error);
+
+    MaterialBuild glow = create_material(plain_desc(WORLD_VERTEX_SOURCE, GLOW_FRAGMENT_SOURCE,
+                                                    {{"Fog", UNIFORM_VEC4, 1}, {"ViewModel", UNIFORM_FLOAT, 1}}, {},
+                                                    {DEPTH_LESS_EQUAL, false, true}));
+    if (!glow.ok()) {
+        release_material(world.material);
+        return log_failure(rc, "glow", glow.error);
+    }
+    MaterialBuild book = create_material(plain_desc(WORLD_VERTEX_SOURCE, BOOK_FRAGMENT_SOURCE,
+                                                    {{"ViewModel", UNIFORM_FLOAT, 1}}, {},
+                                                    {DEPTH_LESS_EQUAL, true, false}));
+    if (!book.ok()) {
+        release_material(world.material);
+        release_material(glow.material);
+        return log_failure(rc, "book", book.error);
+    }
+    set_material_float(book.material, "ViewModel", 1.0f);
+    rc.world_material = world.material;
+    rc.glow_material = glow.material;
+    rc.book_material = book.material;
+    rc.book_target = create_render_target(BOOK_TARGET_WIDTH, BOOK_TARGET_HEIGHT, false, FILTER_LINEAR);
+
+    MaterialBuild sky = create_material(plain_desc(WORLD_VERTEX_SOURCE, SKY_FRAGMENT_SOURCE,
+                                                   {{"EyeTheme", UNIFORM_VEC4, 1}}, {}, {DEPTH_NONE, false, false}));
+    if (sky.ok()) rc.sky_material = sky.material;
+    else log_failure(rc, "summit sky", sky.error);
+
+    MaterialBuild shadow = create_material(plain_desc(SHADOW_VERTEX_SOURCE, SHADOW_FRAGMENT_SOURCE,
+                                                      {{"LightVP", UNIFORM_MAT4, 1}}, {},
+                                                      {DEPTH_LESS_EQUAL, true, false}));
+    bool shadows = shadow.ok();
+    if (shadows) {
+        rc.shadow_material = shadow.material;
+        rc.shadow_target = create_render_target(SHADOW_MAP_SIDE, SHADOW_MAP_SIDE, true, FILTER_NEAREST);
+    }
+
+    for (int i = 0; i < SURFACE_TEXTURE_COUNT; ++i) {
+        const EmbeddedImage& image = EMBEDDED_IMAGES[i];
+        rc.textures[size_t(i)] = load_embedded_texture(image.bytes, image.size);
+        set_material_texture(rc.world_material, image.name, rc.textures[size_t(i)]);
+    }
+    if (shadows) set_material_texture(rc.world_material, "Shadow", rc.shadow_target.texture);
+
+    MaterialBuild blur = create_material(plain_desc(POST_VERTEX_SOURCE, BLUR_FRAGMENT_SOURCE,
+                                                    {{"Px", UNIFORM_VEC4, 1}}, {}, {DEPTH_NONE, false, false}));
+    MaterialBuild composite = create_material(plain_desc(
+        POST_VERTEX_SOURCE, COMPOSITE_FRAGMENT_SOURCE,
+        {{"Px", UNIFORM_VEC4, 1}, {"Params", UNIFORM_VEC4, 1}, {"Style", UNIFORM_FLOAT, 1}}, {"Bloom", "Bloom2"},
+        {DEPTH_NONE, false, false}));
+    if (blur.ok() && composite.ok()) {
+        rc.blur_material = blur.material;
+        rc.composite_material = composite.material;
+        TargetSize size{std::max(1, int32_t(draw_screen_width())), std::max(1, int32_t(draw_screen_height()))};
+        create_scene_targets(rc, size);
+    } else {
+        release_material(blur.material);
+        release_material(composite.material);
+    }
+
+    rc.state = shadows ? RENDER_BUILT : RENDER_NO_SHADOWS;
+    rc.light_vp = Mat4{};
+}
+
+// ---- Level geometry -------------------------------------------------------
+
+void release_level_gpu(RenderCache& rc) {
+    for (GpuMesh& m : rc.level_gpu) release_mesh(m);
+    rc.level_gpu.clear();
+}
+
+void rebuild_level_if_needed(const WorldState& world, RenderCache& rc) {
+    if (rc.level && rc.level->seed == world.map.seed && rc.level->revision == world.map.revision) return;
+    release_level_gpu(rc);
+    rc.level = build_stand_in_level(world);
+    ++rc.figures.level_builds;
+    for (const StaticMesh& s : rc.level->meshes)
+        rc.level_gpu.push_back(upload_mesh(s.mesh.vertices.data(), int(s.mesh.vertices.size()),
+                                           s.mesh.indices.data(), int(s.mesh.indices.size())));
+}
+
+// ---- Shadow pass ----------------------------------------------------------
+
+Mat4 look_at_rh(Vec3 eye, Vec3 centre, Vec3 up) {
+    Vec3 f = normalize_or_zero(centre - eye);
+    Vec3 s = normalize_or_zero(cross(f, up));
+    Vec3 u = cross(s, f);
+    Mat4 m;
+    m.m[0] = s.x, m.m[4] = s.y, m.m[8] = s.z, m.m[12] = -dot(s, eye);
+    m.m[1] = u.x, m.m[5] = u.y, m.m[9] = u.z, m.m[13] = -dot(u, eye);
+    m.m[2] = -f.x, m.m[6] = -f.y, m.m[10] = -f.z, m.m[14] = dot(f, eye);
+    m.m[3] = 0, m.m[7] = 0, m.m[11] = 0, m.m[15] = 1;
+    return m;
+}
+
+Mat4 ortho_rh(float l, float r, float b, float t, float n, float f) {
+    Mat4 m;
+    m.m[0] = 2.0f / (r - l);
+    m.m[5] = 2.0f / (t - b);
+    m.m[10] = -2.0f / (f - n);
+    m.m[12] = -(r + l) / (r - l);
+    m.m[13] = -(t + b) / (t - b);
+    m.m[14] = -(f + n) / (f - n);
+    return m;
+}
+
+void shadow_pass(const WorldState& world, RenderCache& rc, int32_t key) {
+    float w = float(world.map.width), h = float(world.map.height);
+    Vec3 centre{w / 2.0f, 0.0f, h / 2.0f};
+    float r = std::max(w, h) / 2.0f + 11.0f;
+    Vec3 eye = centre + Vec3{33.216892f, 49.034462f, -53.77973f};
+    rc.light_vp = multiply_mat4(ortho_rh(-r, r, -r, r, 1.0f, 170.0f), look_at_rh(eye, centre, Vec3{0, 1, 0}));
+
+    set_camera_2d(camera_2d_for_target(rc.shadow_target));
+    clear_background(Color{255, 255, 255, 255});
+    set_material_mat4(rc.shadow_material, "LightVP", rc.light_vp);
+    use_material(rc.shadow_material);
+    for (const GpuMesh& m : rc.level_gpu) draw_gpu_mesh(m, nullptr);
+    use_default_material();
+    set_default_camera();
+    rc.state = RENDER_SHADOW_VALID;
+    rc.shadow_key = key;
+    ++rc.figures.shadow_passes;
+}
+
+// ---- Sky ------------------------------------------------------------------
+
+// The sky theme of the place, or a negative value when it has no sky.
+float sky_theme(const WorldState& world) {
+    if (place_is_arena(world.map)) return float(place_arena_variant(world.map));
+    if (place_is_valley(world.map)) {
+        static constexpr float THEMES[4] = {0, 2, 2, 1};
+        uint32_t b = (std::max<uint32_t>(world.depth, 1) - 1) / 3;
+        return THEMES[b % 4];
+    }
+    return -1.0f;
+}
+
+void draw_sky(const WorldState& world, RenderCache& rc, const FrameCamera& cam) {
+    float theme = sky_theme(world);
+    if (theme < 0.0f || !rc.sky_material) return;
+    MeshBatch& batch = rc.sky;
+    reset_batch(batch);
+    Vec3 c = cam.eye + 95.0f * cam.forward;
+    Vec3 r = 200.0f * cam.right, u = 155.0f * cam.up;
+    const float lights[4] = {1, 1, 1, 1};
+    add_quad(batch, c - r - u, c + r - u, c + r + u, c - r + u, Colour{1, 1, 1, 1}, lights, 0.0f, -cam.forward,
+             0.0f);
+    finish_batch(batch);
+    set_vec4(*rc.sky_material, "EyeTheme", cam.eye.x, cam.eye.y, cam.eye.z, theme);
+    use_material(*rc.sky_material);
+    for (const FinishedMesh& m : batch.meshes)
+        draw_mesh(m.vertices.data(), int(m.vertices.size()), m.indices.data(), int(m.indices.size()), nullptr);
+    use_default_material();
+}
+
+// ---- World uniforms -------------------------------------------------------
+
+void set_world_uniforms(const WorldState& world, RenderCache& rc, const FrameCamera& cam, const Atmosphere& atm,
+                        const SceneLook& look, bool shadow_valid) {
+    const Material wm = rc.world_material, gm = rc.glow_material;
+    const float t = cam.world_time;
+    set_vec4(wm, "Fog", atm.fog[0], atm.fog[1], atm.fog[2], atm.density);
+    set_vec4(gm, "Fog", atm.fog[0], atm.fog[1], atm.fog[2], atm.density);
+
+    float mist[4] = {0, 0, 0, 0};
+    if (place_is_arena(world.map)) {
+        static constexpr float MISTS[3][4] = {
+            {0.29f, 0.20f, 0.48f, 0.73f}, {0.42f, 0.30f, 0.32f, 0.68f}, {0.42f, 0.56f, 0.66f, 0.78f}};
+        uint64_t v = std::min<uint64_t>(place_arena_variant(world.map), 2);
+        std::copy(MISTS[v], MISTS[v] + 4, mist);
+    }
+    set_material_vec4(wm, "ValleyMist", mist);
+
+    float lantern = world.dead ? 0.3f
+                               : 1.15f * (1.0f + 0.3f * float(world.boons[DAWN_LANTERN_BOON])) *
+                                     (1.0f + 0.03f * std::sin(3.0f * t));
+    set_vec4(wm, "Amb", atm.ambient[0], atm.ambient[1], atm.ambient[2], lantern);
+    set_vec4(wm, "Cam", cam.eye.x, cam.eye.y, cam.eye.z, cam.ground);
+
+    const float yaw = world.yaw;
+    Vec3 lp = cam.eye + 0.37f * Vec3{std::sin(yaw), 0.0f, -std::cos(yaw)} + 0.27f * cam.up + 0.12f * cam.forward;
+    set_vec4(wm, "Lantern", lp.x, lp.y, lp.z, 0.0f);
+    float sun_strength = place_is_open_sky(world.map) ? 0.85f : 0.0f;
+    set_vec4(wm, "Sun", MOON_DIRECTION[0], MOON_DIRECTION[1], MOON_DIRECTION[2], sun_strength);
+
+    if (shadow_valid) {
+        set_material_texture(wm, "Shadow", rc.shadow_target.texture);
+        set_material_mat4(wm, "LightVP", rc.light_vp);
+        set_vec4(wm, "ShadowP", 1.0f, 1.0f / float(SHADOW_MAP_SIDE), 0.0006f, look.scene_scale > 0.7f ? 1.0f : 0.0f);
+    } else {
+        set_vec4(wm, "ShadowP", 0, 0, 0, 0);
+    }
+    set_vec4(wm, "SunCol", 1.6f * atm.ambient[0], 1.6f * atm.ambient[1], 1.6f * atm.ambient[2], 0.0f);
+
+    std::span<const PointLight> lights;
+    if (rc.level) lights = rc.level->lights;
+    LightUniforms lu = gather_light_uniforms(world, lights, cam.eye, t);
+    set_material_vec4_array(wm, "LPos", lu.fixed_pos.data(), FIXED_LIGHT_SLOTS);
+    set_material_vec4_array(wm, "LCol", lu.fixed_col.data(), FIXED_LIGHT_SLOTS);
+    set_material_vec4_array(wm, "DPos", lu.moving_pos.data(), MOVING_LIGHT_SLOTS);
+    set_material_vec4_array(wm, "DCol", lu.moving_col.data(), MOVING_LIGHT_SLOTS);
+}
+
+// Draw distance of the static meshes, world units.
+float draw_distance(const DepthMap& map) {
+    if (place_is_arena(map) || place_is_valley(map)) return 105.0f;
+    return place_is_open_sky(map) ? 56.0f : 34.0f;
+}
+
+uint64_t draw_batch(MeshBatch& batch) {
+    finish_batch(batch);
+    uint64_t triangles = 0;
+    for (const FinishedMesh& m : batch.meshes) {
+        draw_mesh(m.vertices.data(), int(m.vertices.size()), m.indices.data(), int(m.indices.size()), m.texture);
+        triangles += m.indices.size() / 3;
+    }
+    return triangles;
+}
+
+// ---- Post-processing ------------------------------------------------------
+
+void draw_target_with_material(const Texture& source, const RenderTarget& destination, Material material) {
+    float w = float(destination.texture.width), h = float(destination.texture.height);
+    set_camera_2d(camera_2d_for_target(destination));
+    clear_background(OPAQUE_BLACK);
+    use_material(material);
+    TextureDrawParams p;
+    p.dest_w = w;
+    p.dest_h = h;
+    draw_texture_ex(source, 0, 0, WHITE, p);
+    use_default_material();
+}
+
+void draw_composite(const RenderCache& rc) {
+    set_default_camera();
+    use_material(rc.composite_material);
+    TextureDrawParams p;
+    p.dest_w = draw_screen_width();
+    p.dest_h = draw_screen_height();
+    p.flip_y = true;
+    draw_texture_ex(rc.scene_target->texture, 0, 0, WHITE, p);
+    use_default_material();
+}
+
+void post_process(const WorldState& world, RenderCache& rc, const SceneLook& look) {
+    const RenderTarget& scene = *rc.scene_target;
+    float W = float(scene.texture.width), H = float(scene.texture.height);
+    float strength = place_is_open_sky(world.map) ? 0.9f : 1.12f;
+    set_vec4(rc.blur_material, "Px", 1.0f / W, 1.0f / H, 0.62f, 1.0f);
+    draw_target_with_material(scene.texture, rc.bloom_target, rc.blur_material);
+    set_vec4(rc.blur_material, "Px", 1.0f / float(rc.bloom_target.texture.width),
+             1.0f / float(rc.bloom_target.texture.height), 0.0f, 0.0f);
+    draw_target_with_material(rc.bloom_target.texture, rc.bloom2_target, rc.blur_material);
+
+    set_material_texture(rc.composite_material, "Bloom", rc.bloom_target.texture);
+    set_material_texture(rc.composite_material, "Bloom2", rc.bloom2_target.texture);
+    set_vec4(rc.composite_material, "Px", 1.0f / W, 1.0f / H, W / H, 0.0f);
+    set_vec4(rc.composite_material, "Params", world.clock, strength, 0.55f, 0.022f);
+    set_material_float(rc.composite_material, "Style", float(look.style));
+    draw_composite(rc);
+}
+
+}  // namespace
+
+RenderCache::~RenderCache() {
+    for (GpuMesh& m : level_gpu) release_mesh(m);
+    for (Texture& t : textures) release_texture(t);
+    if (scene_target) release_render_target(*scene_target);
+    release_render_target(bloom_target);
+    release_render_target(bloom2_target);
+    release_render_target(book_target);
+    release_render_target(shadow_target);
+    for (Material* m : {&world_material, &glow_material, &book_material, &shadow_material, &blur_material,
+                        &composite_material})
+        release_material(*m);
+    if (sky_material) release_material(*sky_material);
+}
+
+int32_t shadow_key_of(int32_t revision, int32_t seed) {
+    return int32_t(uint32_t(revision) * 0x9E3779B1u ^ uint32_t(seed));
+}
+
+void write_shader_error_log(std::string_view label, std::string_view error) {
+    std::string folder = save_folder();
+    create_folders(folder);
+    std::string text = std::string(label) + ": " + std::string(error);
+    write_file_replacing(join_path(folder, "shader_error.txt"), text);
+}
+
+void set_world_fragment_source_for_test(const char* source) { g_world_fragment_override = source; }
+
+void render_frame(WorldState& world, const SceneLook& look) {
+    if (!world.render_cache) world.render_cache = std::make_shared<RenderCache>();
+    RenderCache& rc = *world.render_cache;
+    RenderFigures& fig = rc.figures;
+    fig.static_meshes_drawn = 0;
+    fig.triangles = 0;
+
+    world.book_quads_valid = 0;
+    if (rc.state == RENDER_NOT_BUILT) lazy_set_up(rc);
+
+    const float screen_w = draw_screen_width(), screen_h = draw_screen_height();
+    if (rc.scene_target) {
+        TargetSize size = scaled_scene_size(screen_w, screen_h, look.scene_scale);
+        if (size.width != rc.scene_width || size.height != rc.scene_height) create_scene_targets(rc, size);
+    }
+
+    rebuild_level_if_needed(world, rc);
+    fig.static_meshes_total = uint32_t(rc.level_gpu.size());
+    const int32_t key = shadow_key_of(rc.level->revision, rc.level->seed);
+    const bool open_sky = place_is_open_sky(world.map);
+    if (open_sky && rc.state != RENDER_NOT_BUILT && rc.state != RENDER_NO_SHADOWS &&
+        (rc.state != RENDER_SHADOW_VALID || rc.shadow_key != key))
+        shadow_pass(world, rc, key);
+
+    if (rc.state == RENDER_NOT_BUILT) {
+        set_default_camera();
+        clear_background(OPAQUE_BLACK);
+        return;
+    }
+
+    const Atmosphere atm = choose_atmosphere(world.map, world.depth);
+    const float aspect = screen_h > 0.0f ? screen_w / screen_h : 1.0f;
+    const FrameCamera cam = build_frame_camera(world, aspect);
+    const RenderTarget* target = rc.scene_target ? &*rc.scene_target : nullptr;
+    set_camera_3d(camera_3d_of(cam, aspect, target));
+    clear_background(color_from_floats(atm.fog[0], atm.fog[1], atm.fog[2], 1.0f));
+
+    draw_sky(world, rc, cam);
+
+    const bool shadow_valid = rc.state == RENDER_SHADOW_VALID && open_sky && rc.shadow_key == key;
+    set_world_uniforms(world, rc, cam, atm, look, shadow_valid);
+
+    use_material(rc.world_material);
+    const float reach = draw_distance(world.map);
+    const FrustumPlanes planes = frustum_planes_of(cam.view_proj);
+    for (size_t i = 0; i < rc.level->meshes.size(); ++i) {
+        const StaticMesh& s = rc.level->meshes[i];
+        if (!box_is_drawn(s.centre, s.half_extents, cam.eye, reach, planes)) continue;
+        draw_gpu_mesh(rc.level_gpu[i], nullptr);
+        ++fig.static_meshes_drawn;
+        fig.triangles += s.mesh.indices.size() / 3;
+    }
+
+    // The frame's batches: the scene's objects, creatures, effects and the
+    // first-person view fill them; each is drawn with its material at once.
+    for (MeshBatch* b : {&rc.opaque, &rc.glow, &rc.view_model, &rc.view_model_glow}) reset_batch(*b);
+    rc.opaque.material = rc.glow.material = rc.view_model.material = rc.view_model_glow.material = 0.0f;
+    rc.opaque.moving = rc.glow.moving = rc.view_model_glow.moving = 0.0f;
+    rc.view_model.moving = MOVING_SURFACE;
+
+    fig.triangles += draw_batch(rc.opaque);  // world material still selected
+    use_material(rc.glow_material);
+    fig.triangles += draw_batch(rc.glow);
+    if (!world.dead) {
+        set_material_float(rc.world_material, "ViewModel", 1.0f);
+        use_material(rc.world_material);
+        fig.triangles += draw_batch(rc.view_model);
+        set_material_float(rc.world_material, "ViewModel", 0.0f);
+        set_material_float(rc.glow_material, "ViewModel", 1.0f);
+        use_material(rc.glow_material);
+        fig.triangles += draw_batch(rc.view_model_glow);
+        set_material_float(rc.glow_material, "ViewModel", 0.0f);
+    }
+    use_default_material();
+
+    if (rc.scene_target) post_process(world, rc, look);
+    else set_default_camera();
+}
+
+void redraw_last_scene(WorldState& world, const SceneLook& look) {
+    RenderCache* rc = world.render_cache.get();
+    if (!rc || rc->state == RENDER_NOT_BUILT || !rc->scene_target) return render_frame(world, look);
+    set_material_float(rc->composite_material, "Style", float(look.style));
+    draw_composite(*rc);
+}

@@ -1,16 +1,32 @@
-// The scene renderer as the shell calls it.
-//
-// The 3D renderer is not built yet: a frame is the clear colour of the place.
+// The scene renderer as the game loop calls it: one 3D frame of the current
+// world in first person, drawn through the drawing layer inside its frame.
 #pragma once
 #include <cstdint>
+#include <string_view>
 
 struct WorldState;
+struct RenderCache;
 
 // What the renderer takes from the UI record every frame.
 struct SceneLook {
     uint64_t style = 0;        // colour look of the composite, 0..4
-    float scene_scale = 1.0f;  // 3D resolution scale
+    float scene_scale = 1.0f;  // 3D resolution scale: 0.65, 0.8 or 1.0
 };
 
+// Builds the render cache on first use (and again every frame while a
+// world, glow or book material fails), rebuilds the level geometry when the
+// place changed, renders the shadow map once per open-sky level, then draws
+// the sky, the culled static meshes, the frame's batches and the post passes.
 void render_frame(WorldState& world, const SceneLook& look);
+
+// Shows the last scene image again (behind menus), or renders a full frame
+// when there is none.
 void redraw_last_scene(WorldState& world, const SceneLook& look);
+
+// Writes "label: error" to shader_error.txt in the save folder, replacing an
+// earlier file; failures are ignored.
+void write_shader_error_log(std::string_view label, std::string_view error);
+
+// Test seam: the world material's fragment program is built from `source`
+// instead of the game's own while set (null restores it).
+void set_world_fragment_source_for_test(const char* source);

@@ -4,7 +4,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include "game/descent.h"
 #include "game/tables.h"
+#include "village/village_layout.h"
 #include "platform/files.h"
 #include "platform/screenshot.h"
 #include "shell/frame.h"
@@ -135,7 +137,19 @@ void setup_harness_scene(LoopState& loop) {
             loop.bestiary_index = loop.harness.preview_mob;
             loop.book_test = scene->value == 1;
         }
-        if (scene->setup != SceneSetup::None)
+        if (scene->setup == SceneSetup::Depth) {
+            // The scene's depth, built by the descent from the one above it.
+            world.depth = scene->value - 1;
+            enter_next_depth(world);
+        } else if (scene->setup == SceneSetup::VillagePreview && scene->screen == Screen::Playing) {
+            // Stand-in for the village preview: the village laid out, the player at its start.
+            world.depth = 0;
+            world.in_village = 1;
+            layout_village(world);
+            world.player_pos = world.map.start;
+        }
+        if (scene->setup != SceneSetup::None && scene->setup != SceneSetup::Depth &&
+            !(scene->setup == SceneSetup::VillagePreview && scene->screen == Screen::Playing))
             std::fprintf(stderr, "harness: scene \"%s\" shows its screen; its world set-up is not in this build\n",
                          name.c_str());
         if (scene->setup == SceneSetup::AutopilotRun) {

@@ -1,0 +1,81 @@
+// The scene renderer's GPU resources, kept in the world state for the whole
+// run: the seven materials, the nine surface textures, the render targets,
+// the level geometry uploaded to the GPU and the frame's mesh batches.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "mesh/mesh_batch.h"
+#include "platform/draw.h"
+#include "platform/material.h"
+#include "platform/mesh_draw.h"
+#include "render/stand_in_level.h"
+
+// What `state` says.
+enum RenderCacheState : int32_t {
+    RENDER_NOT_BUILT = -1,    // the screen is only cleared
+    RENDER_BUILT = 0,         // shadow map not rendered yet
+    RENDER_SHADOW_VALID = 1,  // shadow map valid for `shadow_key`
+    RENDER_NO_SHADOWS = 2,    // the shadow material failed to build
+};
+
+inline constexpr int SURFACE_TEXTURE_COUNT = 9;  // C0..C5, P0..P2
+inline constexpr int SHADOW_MAP_SIDE = 2048;     // texels
+inline constexpr int BOOK_TARGET_WIDTH = 640;    // pixels
+inline constexpr int BOOK_TARGET_HEIGHT = 320;   // pixels
+
+// Counts of the last frame drawn.
+struct RenderFigures {
+    uint32_t static_meshes_drawn = 0;
+    uint32_t static_meshes_total = 0;
+    uint64_t triangles = 0;          // static meshes and batches together
+    uint32_t shadow_passes = 0;      // since the cache was made
+    uint32_t level_builds = 0;       // since the cache was made
+};
+
+struct RenderCache {
+    int32_t state = RENDER_NOT_BUILT;
+    int32_t shadow_key = 0;
+    RenderTarget shadow_target;
+    Material shadow_material;
+    Mat4 light_vp;                   // identity until the first shadow pass
+    RenderTarget book_target;
+    std::optional<RenderTarget> scene_target;  // absent without post-processing
+    RenderTarget bloom_target;
+    RenderTarget bloom2_target;
+    Material blur_material;
+    Material composite_material;
+    int32_t scene_width = 0;         // pixels
+    int32_t scene_height = 0;        // pixels
+    Material world_material;
+    Material glow_material;
+    Material book_material;
+    std::optional<Material> sky_material;
+    std::array<Texture, SURFACE_TEXTURE_COUNT> textures{};
+
+    // The place's static geometry: built by the renderer itself until the
+    // level geometry builder is part of the program, and its GPU copies.
+    std::optional<StandInLevel> level;
+    std::vector<GpuMesh> level_gpu;
+
+    // The frame's batches, kept so that their storage is reused.
+    MeshBatch opaque = make_mesh_batch(10);
+    MeshBatch glow = make_mesh_batch(10);
+    MeshBatch view_model = make_mesh_batch(10);
+    MeshBatch view_model_glow = make_mesh_batch(10);
+    MeshBatch sky = make_mesh_batch(10);
+
+    std::string logged_error;        // the last text written to shader_error.txt
+    RenderFigures figures;
+
+    RenderCache() = default;
+    RenderCache(const RenderCache&) = delete;
+    RenderCache& operator=(const RenderCache&) = delete;
+    ~RenderCache();
+};
+
+// The key of a level in the shadow map: revision * 0x9E3779B1 XOR seed, wrapping.
+int32_t shadow_key_of(int32_t revision, int32_t seed);

@@ -1,0 +1,270 @@
+#include "mesh/level_geometry.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "game/world.h"
+#include "mesh/arena_structures.h"
+#include "mesh/arena_terrain.h"
+#include "mesh/indoor_cells.h"
+#include "mesh/outdoor_cells.h"
+
+uint32_t cell_hash(int32_t x, int32_t y, int32_t seed) {
+    uint32_t a = static_cast<uint32_t>(y) * 0x27D4EB2Fu ^ static_cast<uint32_t>(seed) * 0x85EBCA77u;
+    uint32_t h = static_cast<uint32_t>(x) * 0x165667B1u ^ a;
+    return mix_hash(h);
+}
+
+namespace {
+
+LevelPalette palette_of(uint8_t f0, uint8_t f1, uint8_t f2, uint8_t w0, uint8_t w1, uint8_t w2,
+                        uint8_t k0, uint8_t k1, uint8_t k2) {
+    return {colour_from_bytes(f0, f1, f2), colour_from_bytes(w0, w1, w2), colour_from_bytes(k0, k1, k2)};
+}
+
+}  // namespace
+
+LevelPalette level_palette(const DepthMap& map, uint32_t depth) {
+    if (map_is_arena(map)) {
+        switch (map_arena_variant(map)) {
+            case 0: return palette_of(91, 83, 96, 119, 104, 112, 0, 0, 0);
+            case 1: return palette_of(105, 83, 79, 139, 106, 97, 0, 0, 0);
+            default: return palette_of(151, 174, 192, 114, 139, 164, 0, 0, 0);
+        }
+    }
+    if (depth == 0) {
+        if (map_is_outdoor(map)) return palette_of(84, 114, 66, 72, 52, 36, 0, 0, 0);
+        return palette_of(160, 120, 84, 170, 128, 92, 90, 64, 44);
+    }
+    uint32_t b = level_biome(depth);
+    if (map_is_outdoor(map)) {
+        switch (b % 4) {
+            case 0: return palette_of(78, 93, 58, 86, 61, 43, 0, 0, 0);
+            case 1: return palette_of(60, 72, 54, 74, 58, 49, 0, 0, 0);
+            case 2: return palette_of(192, 205, 220, 85, 61, 48, 0, 0, 0);
+            default: return palette_of(143, 63, 36, 49, 34, 30, 0, 0, 0);
+        }
+    }
+    switch (b % 3) {
+        case 0: return palette_of(144, 125, 108, 151, 129, 111, 88, 66, 51);
+        case 1: return palette_of(105, 130, 118, 118, 142, 123, 57, 69, 63);
+        default: return palette_of(151, 105, 76, 169, 121, 89, 98, 58, 41);
+    }
+}
+
+float level_wall_height(const DepthMap& map) {
+    return (map.arena_flag != 0 || map_is_interior(map)) ? WALL_HEIGHT_HIGH : WALL_HEIGHT_LOW;
+}
+
+std::vector<PointLight> level_fixed_lights(const DepthMap& map, std::span<const LevelObject> objects,
+                                           bool tavern) {
+    std::vector<PointLight> lights;
+    lights.reserve(map.torches.size() + 2 + objects.size());
+    for (const Vec2& torch : map.torches) lights.push_back({torch.x, torch.y, 7.0f, 0.95f});
+    if (tavern) {
+        lights.push_back({39.6f, 45.5f, 6.6f, 1.05f});
+        lights.push_back({49.5f, 40.7f, 5.0f, 0.5f});
+    }
+    for (const LevelObject& object : objects) {
+        switch (object.kind) {
+            case OBJECT_WEEPING_SAINT: lights.push_back({object.x, object.y, 3.5f, 0.35f}); break;
+            case OBJECT_BRAZIER: lights.push_back({object.x, object.y, 7.0f, 1.0f}); break;
+            case OBJECT_GNOME_TRADER: lights.push_back({object.x, object.y, 5.0f, 0.8f}); break;
+            case OBJECT_ELDER: lights.push_back({object.x, object.y + 1.6f, 8.0f, 1.0f}); break;
+            case OBJECT_FORGE:
+            case OBJECT_OVEN:
+            case OBJECT_POST:
+            case OBJECT_YARD_PIECE: lights.push_back({object.x, object.y, 5.5f, 0.85f}); break;
+            default: break;  // reliquaries, containers, folk and fixtures give no light
+        }
+    }
+    return lights;
+}
+
+uint8_t floor_at(const DepthMap& map, int32_t x, int32_t y) {
+    if (!cell_in_range(x, y)) return 0;
+    size_t i = static_cast<size_t>(x) + static_cast<size_t>(MAP_WIDTH) * static_cast<size_t>(y);
+    return i < map.floor.size() ? map.floor[i] : 0;
+}
+
+uint8_t feature_at(const DepthMap& map, int32_t x, int32_t y) {
+    if (!cell_in_range(x, y)) return 0;
+    size_t i = static_cast<size_t>(x) + static_cast<size_t>(MAP_WIDTH) * static_cast<size_t>(y);
+    return i < map.blocked.size() ? map.blocked[i] : 0;
+}
+
+uint8_t path_at(const DepthMap& map, int32_t x, int32_t y) {
+    if (!cell_in_range(x, y)) return 0;
+    size_t i = static_cast<size_t>(x) + static_cast<size_t>(MAP_WIDTH) * static_cast<size_t>(y);
+    return i < map.path.size() ? map.path[i] : 0;
+}
+
+bool cell_walkable(const DepthMap& map, int32_t x, int32_t y) {
+    return floor_at(map, x, y) != 0 && feature_at(map, x, y) != 1;
+}
+
+bool near_walkable(const DepthMap& map, int32_t x, int32_t y) {
+    for (int32_t dy = -1; dy <= 1; ++dy)
+        for (int32_t dx = -1; dx <= 1; ++dx)
+            if (cell_walkable(map, x + dx, y + dy)) return true;
+    return false;
+}
+
+namespace {
+
+// The area the cell walk covers: the active area, never larger than the
+// grid. The tavern interior is laid out on a fresh grid, whose active area is
+// 72 by 52, while its room reaches row 52: there the area grows to take in
+// every open cell, or the room's last row would have no floor or ceiling.
+struct WalkArea {
+    int32_t columns;
+    int32_t rows;
+};
+
+WalkArea walk_area(const DepthMap& map) {
+    WalkArea area{static_cast<int32_t>(std::min<uint64_t>(map.width, MAP_WIDTH)),
+                  static_cast<int32_t>(std::min<uint64_t>(map.height, MAP_HEIGHT))};
+    if (!map_is_interior(map)) return area;
+    size_t cells = std::min(map.floor.size(), static_cast<size_t>(MAP_CELLS));
+    for (size_t i = 0; i < cells; ++i) {
+        if (map.floor[i] == 0) continue;
+        int32_t x = static_cast<int32_t>(i % MAP_WIDTH);
+        int32_t y = static_cast<int32_t>(i / MAP_WIDTH);
+        area.columns = std::max(area.columns, x + 1);
+        area.rows = std::max(area.rows, y + 1);
+    }
+    return area;
+}
+
+}  // namespace
+
+LevelBuild make_level_build(const DepthMap& map, std::span<const PointLight> lights, uint32_t depth) {
+    LevelBuild build{map, lights, level_palette(map, depth), level_wall_height(map), depth,
+                     level_biome(depth), {}, {}, 0, 0};
+    // Lattice from −1 to the walked size + 1 in half cells.
+    WalkArea area = walk_area(map);
+    build.lattice_columns = 2 * (area.columns + 2) + 1;
+    build.lattice_rows = 2 * (area.rows + 2) + 1;
+    size_t count = static_cast<size_t>(build.lattice_columns) * static_cast<size_t>(build.lattice_rows);
+    build.lattice.assign(count, 0.0f);
+    build.lattice_known.assign(count, 0);
+    return build;
+}
+
+float level_height(LevelBuild& build, float x, float z) {
+    float hx = x * 2.0f;
+    float hz = z * 2.0f;
+    if (hx == std::floor(hx) && hz == std::floor(hz) && std::fabs(hx) < 1e6f && std::fabs(hz) < 1e6f) {
+        int32_t i = static_cast<int32_t>(hx) + 2;
+        int32_t j = static_cast<int32_t>(hz) + 2;
+        if (i >= 0 && j >= 0 && i < build.lattice_columns && j < build.lattice_rows) {
+            size_t k = static_cast<size_t>(i) + static_cast<size_t>(build.lattice_columns) * static_cast<size_t>(j);
+            if (!build.lattice_known[k]) {
+                build.lattice[k] = ground_height(build.map, x, z);
+                build.lattice_known[k] = 1;
+            }
+            return build.lattice[k];
+        }
+    }
+    return ground_height(build.map, x, z);
+}
+
+float level_light(const LevelBuild& build, float x, float z) {
+    return light_at(build.map, build.lights, x, z);
+}
+
+namespace {
+
+void close_chunk(MeshBatch& batch, std::vector<StaticMesh>& meshes) {
+    append_static_meshes(meshes, take_meshes(batch));
+}
+
+void build_cell(LevelBuild& build, int32_t x, int32_t y, MeshBatch& batch) {
+    const DepthMap& map = build.map;
+    bool arena = map_is_arena(map);
+    bool open = floor_at(map, x, y) != 0;
+    if (!arena && !open && !map_is_outdoor(map)) return;  // solid rock indoors emits nothing
+
+    LevelCell cell;
+    cell.x = x;
+    cell.y = y;
+    float fx = static_cast<float>(x);
+    float fy = static_cast<float>(y);
+    const float cx[4] = {fx, fx + 1.0f, fx + 1.0f, fx};
+    const float cz[4] = {fy, fy, fy + 1.0f, fy + 1.0f};
+    for (int k = 0; k < 4; ++k) cell.corner[k] = {cx[k], level_height(build, cx[k], cz[k]), cz[k]};
+    if (!arena || open) {
+        // Sampled 30 % of the way in from each corner, so a wall's own cell
+        // does not shadow the light that reaches the floor beside it.
+        cell.light[0] = level_light(build, fx + 0.15f, fy + 0.15f);
+        cell.light[1] = level_light(build, fx + 0.85f, fy + 0.15f);
+        cell.light[2] = level_light(build, fx + 0.85f, fy + 0.85f);
+        cell.light[3] = level_light(build, fx + 0.15f, fy + 0.85f);
+    }
+    cell.hash = cell_hash(x, y, map.seed);
+
+    if (arena) build_arena_cell(build, cell, batch);
+    else if (map_is_outdoor(map)) build_outdoor_cell(build, cell, batch);
+    else build_indoor_cell(build, cell, batch);
+}
+
+}  // namespace
+
+LevelMeshCache build_level_geometry(const WorldState& world, std::span<const LevelObject> objects,
+                                    uint32_t depth, bool tavern) {
+    const DepthMap& map = world.map;
+    LevelMeshCache result;
+    result.lights = level_fixed_lights(map, objects, tavern);
+    LevelBuild build = make_level_build(map, result.lights, depth);
+
+    WalkArea area = walk_area(map);
+    int32_t columns = area.columns;
+    int32_t rows = area.rows;
+    for (int32_t y0 = 0; y0 < rows; y0 += LEVEL_CHUNK) {
+        for (int32_t x0 = 0; x0 < columns; x0 += LEVEL_CHUNK) {
+            MeshBatch batch = make_mesh_batch(10);
+            int32_t y1 = std::min(y0 + LEVEL_CHUNK, rows);
+            int32_t x1 = std::min(x0 + LEVEL_CHUNK, columns);
+            for (int32_t y = y0; y < y1; ++y)
+                for (int32_t x = x0; x < x1; ++x) build_cell(build, x, y, batch);
+            close_chunk(batch, result.meshes);
+        }
+    }
+
+    if (map_is_arena(map)) {
+        MeshBatch road = make_mesh_batch(10);
+        build_arena_road(build, road);
+        close_chunk(road, result.meshes);
+        MeshBatch gate = make_mesh_batch(10);
+        build_arena_gate_and_keep(build, gate);
+        close_chunk(gate, result.meshes);
+    }
+    if (map.arena_flag != 0) {
+        MeshBatch ring = make_mesh_batch(10);
+        build_hall_ring(build, ring);
+        close_chunk(ring, result.meshes);
+    }
+
+    if (tavern) {
+        MeshBatch batch = make_mesh_batch(10);
+        auto sample = [&](float x, float z) { return light_at(map, result.lights, x, z); };
+        auto flames = draw_tavern_interior(batch, floor_light_of(sample));
+        result.flame_points.assign(flames.begin(), flames.end());
+        close_chunk(batch, result.meshes);
+    }
+
+    result.seed = map.seed;
+    result.revision = map.revision;
+    return result;
+}
+
+bool level_meshes_current(const LevelMeshCache* cache, const DepthMap& map) {
+    return cache != nullptr && cache->seed == map.seed && cache->revision == map.revision;
+}
+
+bool refresh_level_meshes(WorldState& world) {
+    if (level_meshes_current(world.level_meshes.get(), world.map)) return false;
+    world.level_meshes = std::make_shared<LevelMeshCache>(
+        build_level_geometry(world, world.objects, world.depth, world.village.in_tavern != 0));
+    return true;
+}

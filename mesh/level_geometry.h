@@ -1,0 +1,142 @@
+// The level geometry builder: turns the current place into cached static
+// meshes. It walks the active area in chunks of 8 by 8 cells (indoor, outdoor
+// or arena cells), then adds the arena's structures and the tavern interior,
+// and stamps the result with the map seed and geometry revision it belongs to.
+// Every random-looking choice comes from cell_hash, so a place always rebuilds
+// byte for byte the same.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "game/depth_map.h"
+#include "game/level_object.h"
+#include "game/terrain.h"
+#include "mesh/colour.h"
+#include "mesh/mesh_batch.h"
+#include "mesh/static_mesh.h"
+#include "mesh/tavern_interior.h"
+#include "mesh/vec3.h"
+
+struct WorldState;
+
+// The static geometry of one place: every mesh in building order, the fixed
+// lights that lit it, the tavern's candle flames, and the stamp of the map it
+// was built from.
+struct LevelMeshCache {
+    std::vector<StaticMesh> meshes;
+    std::vector<PointLight> lights;
+    std::vector<FlamePoint> flame_points;  // empty outside the tavern
+    int32_t seed = 0;                      // DepthMap seed
+    int32_t revision = 0;                  // DepthMap geometry revision
+};
+
+// Floor, wall and ceiling colours of a place (alpha 1).
+struct LevelPalette {
+    Colour floor;
+    Colour wall;
+    Colour ceiling;
+};
+
+inline constexpr int32_t LEVEL_CHUNK = 8;               // cells a chunk side
+inline constexpr float WALL_HEIGHT_LOW = 2.3f;          // world units
+inline constexpr float WALL_HEIGHT_HIGH = 4.35f;        // arena and tavern interior
+inline constexpr int32_t TAVERN_MAP_SEED = 6952665;
+
+// The place flags as the level geometry reads them from the map.
+inline bool map_is_arena(const DepthMap& map) { return map.arena.has_value(); }
+inline uint64_t map_arena_variant(const DepthMap& map) { return map.arena.value_or(0); }
+// Open sky: the village and the cave depths (the maps that draw wall pillars).
+inline bool map_is_outdoor(const DepthMap& map) { return map.wall_pillars != 0; }
+// Rolling valley terrain with rock rims (the cave depths).
+inline bool map_is_valley(const DepthMap& map) { return map.rough_ground != 0; }
+// The tavern interior: the map byte that follows arena_flag, which the
+// simulation itself never sets.
+inline bool map_is_interior(const DepthMap& map) { return map.unused_flag != 0; }
+
+// The per-cell hash of the level geometry (wrapping 32-bit arithmetic).
+uint32_t cell_hash(int32_t x, int32_t y, int32_t seed);
+
+// The finishing steps of cell_hash: u = (u ^ u >> 13) · 0x4BF19F61, u ^ u >> 16.
+inline constexpr uint32_t mix_hash(uint32_t u) {
+    u = (u ^ (u >> 13)) * 0x4BF19F61u;
+    return u ^ (u >> 16);
+}
+
+// Biome number of a depth: (depth − 1) / 3, 0 in the village.
+inline uint32_t level_biome(uint32_t depth) { return depth == 0 ? 0 : (depth - 1) / 3; }
+
+LevelPalette level_palette(const DepthMap& map, uint32_t depth);
+float level_wall_height(const DepthMap& map);
+
+// The fixed lights: one per torch point, the tavern's two, then one per level
+// object of kinds 2 to 9.
+std::vector<PointLight> level_fixed_lights(const DepthMap& map, std::span<const LevelObject> objects,
+                                           bool tavern);
+
+// Everything a cell builder reads: the map, the fixed lights, the palette and
+// a cache of terrain heights on the half-cell lattice (a pure function of the
+// map, so cached values equal fresh ones).
+struct LevelBuild {
+    const DepthMap& map;
+    std::span<const PointLight> lights;
+    LevelPalette palette;
+    float wall_height = WALL_HEIGHT_LOW;
+    uint32_t depth = 0;
+    uint32_t biome = 0;  // level_biome(depth)
+    // ground_height at (i / 2, j / 2) for lattice points near the active area.
+    std::vector<float> lattice;
+    std::vector<uint8_t> lattice_known;
+    int32_t lattice_columns = 0;
+    int32_t lattice_rows = 0;
+};
+
+LevelBuild make_level_build(const DepthMap& map, std::span<const PointLight> lights, uint32_t depth);
+
+// ground_height of the map; points on the half-cell lattice come from the cache.
+float level_height(LevelBuild& build, float x, float z);
+float level_light(const LevelBuild& build, float x, float z);
+
+// One cell as the builder hands it to the indoor, outdoor and arena builders:
+// corners c0 (x, y), c1 (x + 1, y), c2 (x + 1, y + 1), c3 (x, y + 1) on the
+// terrain, their lights and the cell hash.
+struct LevelCell {
+    int32_t x = 0;
+    int32_t y = 0;
+    std::array<Vec3, 4> corner{};
+    std::array<float, 4> light{};
+    uint32_t hash = 0;
+};
+
+// The four sides of a cell in visiting order: north, east, south, west; the
+// step to the neighbour and the corner indices the side runs from and to.
+struct CellSide {
+    int32_t dx;
+    int32_t dy;
+    int a;
+    int b;
+};
+inline constexpr std::array<CellSide, 4> CELL_SIDES{{{0, -1, 0, 1}, {1, 0, 1, 2}, {0, 1, 2, 3}, {-1, 0, 3, 0}}};
+
+// Layer reads bounded to the 192 by 168 grid; outside it every byte is 0.
+uint8_t floor_at(const DepthMap& map, int32_t x, int32_t y);
+uint8_t feature_at(const DepthMap& map, int32_t x, int32_t y);
+uint8_t path_at(const DepthMap& map, int32_t x, int32_t y);
+// Open floor inside the grid without a blocking feature.
+bool cell_walkable(const DepthMap& map, int32_t x, int32_t y);
+// Any cell of the 3 by 3 block around (x, y), itself included, is walkable.
+bool near_walkable(const DepthMap& map, int32_t x, int32_t y);
+
+// The whole static geometry of the place. `objects` are the world's level
+// objects, `depth` 0 is the village hub, `tavern` adds the tavern interior and
+// its two lights.
+LevelMeshCache build_level_geometry(const WorldState& world, std::span<const LevelObject> objects,
+                                    uint32_t depth, bool tavern);
+
+// True when the cache was built for the map's current seed and revision.
+bool level_meshes_current(const LevelMeshCache* cache, const DepthMap& map);
+
+// Rebuilds world.level_meshes when it is missing or stale (the world's own
+// objects, depth and tavern flag); true when it rebuilt.
+bool refresh_level_meshes(WorldState& world);

@@ -142,6 +142,55 @@ TEST_F(FrontFixture, TheBackdropMovesTheLoopsMotesEachFrame) {
     EXPECT_FLOAT_EQ(loop.menu_motes[0].y, y0 + loop.menu_motes[0].drift_y * 0.02f);
 }
 
+TEST(MoteBackdrop, WarmBandsOnTheIntroDarkRedElsewhere) {
+    ScriptedInput input;
+    input.resize(1050, 720);
+    UiFonts ui;
+    for (bool warm : {true, false}) {
+        std::vector<MenuMote> motes = make_menu_motes();
+        uint64_t rng = BACKDROP_RNG_SEED;
+        Trace trace;
+        draw_mote_backdrop(motes, rng, 0.016f, 1.0f, ui, warm);
+        int bands = 0, motes_drawn = 0;
+        for (const DrawTraceEntry& e : trace.entries) {
+            if (e.kind == TRACE_RECTANGLE && e.w == 1050 && e.h == 0.45f * 720) {
+                ++bands;
+                EXPECT_EQ(e.color.r, warm ? 200 : 120);
+                EXPECT_EQ(e.color.g, warm ? 70 : 40);
+            }
+            if (e.kind == TRACE_POLY && e.sides == 20) ++motes_drawn;
+        }
+        EXPECT_EQ(bands, 24);
+        EXPECT_EQ(motes_drawn, 2 * 90);  // a halo and a core per mote
+        EXPECT_EQ(trace.entries.back().kind, TRACE_TEXTURE);  // the vignette over everything
+    }
+}
+
+TEST(MenuButton, ShrinksWithTheWindowAndNeedsThePressInside) {
+    ScriptedInput input;
+    input.resize(525, 360);  // u = 0.5
+    UiFonts ui;
+    const float cx = 262, top = 100;  // the rectangle is 228 wide, 32 high
+    struct Case { float mx, my; bool pressed; bool want; };
+    const Case cases[] = {
+        {cx, top + 16, true, true},
+        {cx + 114, top + 32, true, true},     // the bottom-right corner counts
+        {cx + 115, top + 16, true, false},    // just right of it
+        {cx, top + 33, true, false},          // just below
+        {cx, top + 16, false, false},         // hovered without a press
+    };
+    for (const Case& c : cases) {
+        input.next_frame(1.0f / 60);
+        input.move_mouse(c.mx, c.my);
+        ui.clicked = c.pressed;
+        Trace trace;
+        EXPECT_EQ(draw_menu_button(ui, cx, top, "Host online", "Open a lobby"), c.want) << c.mx << "," << c.my;
+        const DrawTraceEntry* title = trace.text("Host online");
+        ASSERT_NE(title, nullptr);
+        EXPECT_EQ(title->size, 11);  // 22 u
+    }
+}
+
 // ---- intro art ----
 
 TEST(TitleBackdrop, TitleAndTaglineAppearOnTheirSchedule) {

@@ -35,8 +35,11 @@ bool same_bytes(const LevelMeshCache& a, const LevelMeshCache& b) {
         if (std::memcmp(&a.meshes[i].centre, &b.meshes[i].centre, sizeof(Vec3)) != 0) return false;
         if (std::memcmp(&a.meshes[i].half_extents, &b.meshes[i].half_extents, sizeof(Vec3)) != 0) return false;
     }
-    return std::memcmp(a.lights.data(), b.lights.data(), a.lights.size() * sizeof(PointLight)) == 0 &&
-           std::memcmp(a.flame_points.data(), b.flame_points.data(), a.flame_points.size() * sizeof(FlamePoint)) == 0;
+    bool lights_same = a.lights.empty() ||
+                       std::memcmp(a.lights.data(), b.lights.data(), a.lights.size() * sizeof(PointLight)) == 0;
+    bool flames_same = a.flame_points.empty() || std::memcmp(a.flame_points.data(), b.flame_points.data(),
+                                                             a.flame_points.size() * sizeof(FlamePoint)) == 0;
+    return lights_same && flames_same;
 }
 
 // Every mesh within the batch limits, every index inside its mesh, and the

@@ -19,16 +19,7 @@ constexpr float ARENA_PITCH = 0.08f;    // radians, looking slightly up the road
 // The per-place values of the world go; pending blasts, the sound queue, the
 // toast, the party and every run and player value stay.
 void clear_place(WorldState& world) {
-    world.creatures.clear();
-    world.corpses.clear();
-    world.projectiles.clear();  // each projectile's hit list goes with it
-    world.particles.clear();
-    world.decals.clear();
-    world.floating_texts.clear();
-    world.loot.clear();
-    world.objects.clear();
-    world.slam_zones.clear();
-    world.rings.clear();
+    clear_place_lists(world);
     world.knock_vel = Vec2{};
     world.slide_vel = Vec2{};
     world.move_vel = Vec2{};

@@ -23,6 +23,19 @@ RgbaImage make_filled_image(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
 
 }  // namespace
 
+void clear_place_lists(WorldState& world) {
+    world.creatures.clear();
+    world.corpses.clear();
+    world.projectiles.clear();  // each projectile's hit list goes with it
+    world.particles.clear();
+    world.decals.clear();
+    world.floating_texts.clear();
+    world.loot.clear();
+    world.objects.clear();
+    world.slam_zones.clear();
+    world.rings.clear();
+}
+
 void place_player_at_start(WorldState& world) {
     world.player_pos = world.map.start;
     world.smooth_pos = world.map.start;

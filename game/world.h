@@ -206,6 +206,11 @@ struct WorldState {
 // built and populated, the player at its start.
 WorldState new_game_state(uint64_t seed);
 
+// Empties the lists that belong to the current place (creatures, corpses,
+// projectiles, particles, decals, floating texts, loot, objects, slam zones,
+// rings); pending blasts and the sound queue stay.
+void clear_place_lists(WorldState& world);
+
 // Puts the player at the map's start and computes the first distance field
 // and field of view from there (the part of populating a depth that places
 // the player).

@@ -243,16 +243,7 @@ void spawn_gnomes_and_archers(WorldState& world) {
 }  // namespace
 
 void reset_level_entities(WorldState& world) {
-    world.creatures.clear();
-    world.corpses.clear();
-    world.projectiles.clear();  // each projectile's hit list goes with it
-    world.particles.clear();
-    world.decals.clear();
-    world.floating_texts.clear();
-    world.loot.clear();
-    world.objects.clear();
-    world.slam_zones.clear();
-    world.rings.clear();
+    clear_place_lists(world);
 
     world.jump_height = 0.0f;
     world.jump_speed = 0.0f;

@@ -47,15 +47,19 @@ bool same_bytes(const LevelMeshCache& a, const LevelMeshCache& b) {
 void expect_sound(const LevelMeshCache& cache, const DepthMap& map) {
     EXPECT_EQ(cache.seed, map.seed);
     EXPECT_EQ(cache.revision, map.revision);
+    size_t bad_meshes = 0, bad_indices = 0, bad_vertices = 0;
     for (const StaticMesh& m : cache.meshes) {
-        ASSERT_FALSE(m.mesh.vertices.empty());
-        ASSERT_LE(m.mesh.vertices.size(), MESH_VERTEX_LIMIT);
-        ASSERT_LE(m.mesh.indices.size(), MESH_INDEX_LIMIT);
-        ASSERT_EQ(m.mesh.indices.size() % 3, 0u);
-        for (uint16_t i : m.mesh.indices) ASSERT_LT(i, m.mesh.vertices.size());
+        size_t n = m.mesh.vertices.size();
+        if (n == 0 || n > MESH_VERTEX_LIMIT || m.mesh.indices.size() > MESH_INDEX_LIMIT ||
+            m.mesh.indices.size() % 3 != 0)
+            ++bad_meshes;
+        for (uint16_t i : m.mesh.indices) bad_indices += i >= n;
         for (const Vertex& v : m.mesh.vertices)
-            ASSERT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) && std::isfinite(v.u));
+            bad_vertices += !(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) && std::isfinite(v.u));
     }
+    EXPECT_EQ(bad_meshes, 0u);  // empty, or past the 9000 / 4400 limits
+    EXPECT_EQ(bad_indices, 0u);
+    EXPECT_EQ(bad_vertices, 0u);
 }
 
 // Vertices of a batch (current and finished meshes) that pass a test.

@@ -13,6 +13,7 @@
 #include "platform/material.h"
 #include "platform/mesh_draw.h"
 #include "render/stand_in_level.h"
+#include "render/world_variants.h"
 
 // What `state` says.
 enum RenderCacheState : int32_t {
@@ -59,7 +60,20 @@ struct RenderCache {
     // The place's static geometry: built by the renderer itself until the
     // level geometry builder is part of the program, and its GPU copies.
     std::optional<StandInLevel> level;
-    std::vector<GpuMesh> level_gpu;
+    struct LevelPart {
+        uint32_t mesh = 0;        // index in the level's static meshes
+        GpuMesh gpu;              // that mesh's triangles of one variant
+        uint32_t triangles = 0;
+    };
+    std::array<std::vector<LevelPart>, WORLD_VARIANT_COUNT> level_parts;  // by world variant
+
+    // The world material's builds for one surface treatment each (id 0 where
+    // a build failed: the whole world material stands in).
+    std::array<Material, WORLD_VARIANT_COUNT> world_variants{};
+    VariantIndices split_scratch;
+    std::vector<Vertex> vertex_scratch;
+    std::vector<uint16_t> index_scratch;
+    std::vector<uint8_t> mesh_visible;
 
     // The frame's batches, kept so that their storage is reused.
     MeshBatch opaque = make_mesh_batch(10);

@@ -19,6 +19,7 @@
 #include "render/scene_lighting.h"
 #include "render/scene_targets.h"
 #include "render/shader_sources.h"
+#include "render/world_variants.h"
 
 namespace {
 
@@ -68,6 +69,19 @@ void log_failure(RenderCache& rc, std::string_view label, const std::string& err
     write_shader_error_log(label, error);
 }
 
+// The whole world material and every variant built of it.
+template <typename F>
+void for_each_world_material(RenderCache& rc, F&& apply) {
+    apply(rc.world_material);
+    for (Material m : rc.world_variants)
+        if (m.id != 0) apply(m);
+}
+
+Material world_variant_material(const RenderCache& rc, int variant) {
+    Material m = rc.world_variants[size_t(variant)];
+    return m.id != 0 ? m : rc.world_material;
+}
+
 void create_scene_targets(RenderCache& rc, TargetSize size) {
     if (rc.scene_target) release_render_target(*rc.scene_target);
     release_render_target(rc.bloom_target);
@@ -100,6 +114,12 @@ void lazy_set_up(RenderCache& rc) {
         return log_failure(rc, "book", book.error);
     }
     set_material_float(book.material, "ViewModel", 1.0f);
+    MaterialDesc variant_desc = world_material_desc();
+    const std::string fragment = variant_desc.fragment_source;
+    for (int v = 0; v < WORLD_VARIANT_COUNT; ++v) {
+        variant_desc.fragment_source = world_variant_source(fragment.c_str(), v);
+        rc.world_variants[size_t(v)] = create_material(variant_desc).material;
+    }
     rc.world_material = world.material;
     rc.glow_material = glow.material;
     rc.book_material = book.material;
@@ -122,9 +142,10 @@ void lazy_set_up(RenderCache& rc) {
     for (int i = 0; i < SURFACE_TEXTURE_COUNT; ++i) {
         const EmbeddedImage& image = EMBEDDED_IMAGES[i];
         rc.textures[size_t(i)] = load_embedded_texture(image.bytes, image.size);
-        set_material_texture(rc.world_material, image.name, rc.textures[size_t(i)]);
+        for_each_world_material(rc, [&](Material m) { set_material_texture(m, image.name, rc.textures[size_t(i)]); });
     }
-    if (shadows) set_material_texture(rc.world_material, "Shadow", rc.shadow_target.texture);
+    if (shadows)
+        for_each_world_material(rc, [&](Material m) { set_material_texture(m, "Shadow", rc.shadow_target.texture); });
 
     MaterialBuild blur = create_material(plain_desc(POST_VERTEX_SOURCE, BLUR_FRAGMENT_SOURCE,
                                                     {{"Px", UNIFORM_VEC4, 1}}, {}, {DEPTH_NONE, false, false}));
@@ -149,8 +170,10 @@ void lazy_set_up(RenderCache& rc) {
 // ---- Level geometry -------------------------------------------------------
 
 void release_level_gpu(RenderCache& rc) {
-    for (GpuMesh& m : rc.level_gpu) release_mesh(m);
-    rc.level_gpu.clear();
+    for (auto& parts : rc.level_parts) {
+        for (RenderCache::LevelPart& p : parts) release_mesh(p.gpu);
+        parts.clear();
+    }
 }
 
 void rebuild_level_if_needed(const WorldState& world, RenderCache& rc) {
@@ -158,9 +181,22 @@ void rebuild_level_if_needed(const WorldState& world, RenderCache& rc) {
     release_level_gpu(rc);
     rc.level = build_stand_in_level(world);
     ++rc.figures.level_builds;
-    for (const StaticMesh& s : rc.level->meshes)
-        rc.level_gpu.push_back(upload_mesh(s.mesh.vertices.data(), int(s.mesh.vertices.size()),
-                                           s.mesh.indices.data(), int(s.mesh.indices.size())));
+    // Each static mesh goes to the GPU as one part per surface variant it holds.
+    for (size_t i = 0; i < rc.level->meshes.size(); ++i) {
+        const FinishedMesh& m = rc.level->meshes[i].mesh;
+        split_by_variant(m.vertices.data(), m.indices.data(), m.indices.size(), rc.split_scratch);
+        for (int v = 0; v < WORLD_VARIANT_COUNT; ++v) {
+            const std::vector<uint16_t>& group = rc.split_scratch[size_t(v)];
+            if (group.empty()) continue;
+            compact_group(m.vertices.data(), group, rc.vertex_scratch, rc.index_scratch);
+            RenderCache::LevelPart part;
+            part.mesh = uint32_t(i);
+            part.gpu = upload_mesh(rc.vertex_scratch.data(), int(rc.vertex_scratch.size()), rc.index_scratch.data(),
+                                   int(rc.index_scratch.size()));
+            part.triangles = uint32_t(group.size() / 3);
+            rc.level_parts[size_t(v)].push_back(part);
+        }
+    }
 }
 
 // ---- Shadow pass ----------------------------------------------------------
@@ -199,7 +235,8 @@ void shadow_pass(const WorldState& world, RenderCache& rc, int32_t key) {
     clear_background(Color{255, 255, 255, 255});
     set_material_mat4(rc.shadow_material, "LightVP", rc.light_vp);
     use_material(rc.shadow_material);
-    for (const GpuMesh& m : rc.level_gpu) draw_gpu_mesh(m, nullptr);
+    for (const auto& parts : rc.level_parts)
+        for (const RenderCache::LevelPart& p : parts) draw_gpu_mesh(p.gpu, nullptr);
     use_default_material();
     set_default_camera();
     rc.state = RENDER_SHADOW_VALID;
@@ -242,10 +279,9 @@ void draw_sky(const WorldState& world, RenderCache& rc, const FrameCamera& cam) 
 
 void set_world_uniforms(const WorldState& world, RenderCache& rc, const FrameCamera& cam, const Atmosphere& atm,
                         const SceneLook& look, bool shadow_valid) {
-    const Material wm = rc.world_material, gm = rc.glow_material;
     const float t = cam.world_time;
-    set_vec4(wm, "Fog", atm.fog[0], atm.fog[1], atm.fog[2], atm.density);
-    set_vec4(gm, "Fog", atm.fog[0], atm.fog[1], atm.fog[2], atm.density);
+    const float fog[4] = {atm.fog[0], atm.fog[1], atm.fog[2], atm.density};
+    set_material_vec4(rc.glow_material, "Fog", fog);
 
     float mist[4] = {0, 0, 0, 0};
     if (place_is_arena(world.map)) {
@@ -254,42 +290,70 @@ void set_world_uniforms(const WorldState& world, RenderCache& rc, const FrameCam
         uint64_t v = std::min<uint64_t>(place_arena_variant(world.map), 2);
         std::copy(MISTS[v], MISTS[v] + 4, mist);
     }
-    set_material_vec4(wm, "ValleyMist", mist);
-
-    float lantern = world.dead ? 0.3f
-                               : 1.15f * (1.0f + 0.3f * float(world.boons[DAWN_LANTERN_BOON])) *
-                                     (1.0f + 0.03f * std::sin(3.0f * t));
-    set_vec4(wm, "Amb", atm.ambient[0], atm.ambient[1], atm.ambient[2], lantern);
-    set_vec4(wm, "Cam", cam.eye.x, cam.eye.y, cam.eye.z, cam.ground);
-
+    const float lantern_strength =
+        world.dead ? 0.3f
+                   : 1.15f * (1.0f + 0.3f * float(world.boons[DAWN_LANTERN_BOON])) * (1.0f + 0.03f * std::sin(3.0f * t));
+    const float amb[4] = {atm.ambient[0], atm.ambient[1], atm.ambient[2], lantern_strength};
+    const float eye[4] = {cam.eye.x, cam.eye.y, cam.eye.z, cam.ground};
     const float yaw = world.yaw;
-    Vec3 lp = cam.eye + 0.37f * Vec3{std::sin(yaw), 0.0f, -std::cos(yaw)} + 0.27f * cam.up + 0.12f * cam.forward;
-    set_vec4(wm, "Lantern", lp.x, lp.y, lp.z, 0.0f);
-    float sun_strength = place_is_open_sky(world.map) ? 0.85f : 0.0f;
-    set_vec4(wm, "Sun", MOON_DIRECTION[0], MOON_DIRECTION[1], MOON_DIRECTION[2], sun_strength);
-
+    const Vec3 lp = cam.eye + 0.37f * Vec3{std::sin(yaw), 0.0f, -std::cos(yaw)} + 0.27f * cam.up + 0.12f * cam.forward;
+    const float lantern[4] = {lp.x, lp.y, lp.z, 0.0f};
+    const float sun[4] = {MOON_DIRECTION[0], MOON_DIRECTION[1], MOON_DIRECTION[2],
+                          place_is_open_sky(world.map) ? 0.85f : 0.0f};
+    float shadow_p[4] = {0, 0, 0, 0};
     if (shadow_valid) {
-        set_material_texture(wm, "Shadow", rc.shadow_target.texture);
-        set_material_mat4(wm, "LightVP", rc.light_vp);
-        set_vec4(wm, "ShadowP", 1.0f, 1.0f / float(SHADOW_MAP_SIDE), 0.0006f, look.scene_scale > 0.7f ? 1.0f : 0.0f);
-    } else {
-        set_vec4(wm, "ShadowP", 0, 0, 0, 0);
+        shadow_p[0] = 1.0f;
+        shadow_p[1] = 1.0f / float(SHADOW_MAP_SIDE);
+        shadow_p[2] = 0.0006f;
+        shadow_p[3] = look.scene_scale > 0.7f ? 1.0f : 0.0f;
     }
-    set_vec4(wm, "SunCol", 1.6f * atm.ambient[0], 1.6f * atm.ambient[1], 1.6f * atm.ambient[2], 0.0f);
-
+    const float sun_col[4] = {1.6f * atm.ambient[0], 1.6f * atm.ambient[1], 1.6f * atm.ambient[2], 0.0f};
     std::span<const PointLight> lights;
     if (rc.level) lights = rc.level->lights;
-    LightUniforms lu = gather_light_uniforms(world, lights, cam.eye, t);
-    set_material_vec4_array(wm, "LPos", lu.fixed_pos.data(), FIXED_LIGHT_SLOTS);
-    set_material_vec4_array(wm, "LCol", lu.fixed_col.data(), FIXED_LIGHT_SLOTS);
-    set_material_vec4_array(wm, "DPos", lu.moving_pos.data(), MOVING_LIGHT_SLOTS);
-    set_material_vec4_array(wm, "DCol", lu.moving_col.data(), MOVING_LIGHT_SLOTS);
+    const LightUniforms lu = gather_light_uniforms(world, lights, cam.eye, t);
+
+    for_each_world_material(rc, [&](Material wm) {
+        set_material_vec4(wm, "Fog", fog);
+        set_material_vec4(wm, "ValleyMist", mist);
+        set_material_vec4(wm, "Amb", amb);
+        set_material_vec4(wm, "Cam", eye);
+        set_material_vec4(wm, "Lantern", lantern);
+        set_material_vec4(wm, "Sun", sun);
+        if (shadow_valid) {
+            set_material_texture(wm, "Shadow", rc.shadow_target.texture);
+            set_material_mat4(wm, "LightVP", rc.light_vp);
+        }
+        set_material_vec4(wm, "ShadowP", shadow_p);
+        set_material_vec4(wm, "SunCol", sun_col);
+        set_material_vec4_array(wm, "LPos", lu.fixed_pos.data(), FIXED_LIGHT_SLOTS);
+        set_material_vec4_array(wm, "LCol", lu.fixed_col.data(), FIXED_LIGHT_SLOTS);
+        set_material_vec4_array(wm, "DPos", lu.moving_pos.data(), MOVING_LIGHT_SLOTS);
+        set_material_vec4_array(wm, "DCol", lu.moving_col.data(), MOVING_LIGHT_SLOTS);
+    });
 }
 
 // Draw distance of the static meshes, world units.
 float draw_distance(const DepthMap& map) {
     if (place_is_arena(map) || place_is_valley(map)) return 105.0f;
     return place_is_open_sky(map) ? 56.0f : 34.0f;
+}
+
+// A batch of the world material: each mesh's triangles drawn with the
+// variant of their surface kind.
+uint64_t draw_world_batch(RenderCache& rc, MeshBatch& batch) {
+    finish_batch(batch);
+    uint64_t triangles = 0;
+    for (const FinishedMesh& m : batch.meshes) {
+        split_by_variant(m.vertices.data(), m.indices.data(), m.indices.size(), rc.split_scratch);
+        for (int v = 0; v < WORLD_VARIANT_COUNT; ++v) {
+            const std::vector<uint16_t>& group = rc.split_scratch[size_t(v)];
+            if (group.empty()) continue;
+            use_material(world_variant_material(rc, v));
+            draw_mesh(m.vertices.data(), int(m.vertices.size()), group.data(), int(group.size()), m.texture);
+        }
+        triangles += m.indices.size() / 3;
+    }
+    return triangles;
 }
 
 uint64_t draw_batch(MeshBatch& batch) {
@@ -348,7 +412,9 @@ void post_process(const WorldState& world, RenderCache& rc, const SceneLook& loo
 }  // namespace
 
 RenderCache::~RenderCache() {
-    for (GpuMesh& m : level_gpu) release_mesh(m);
+    for (auto& parts : level_parts)
+        for (LevelPart& p : parts) release_mesh(p.gpu);
+    for (Material& m : world_variants) release_material(m);
     for (Texture& t : textures) release_texture(t);
     if (scene_target) release_render_target(*scene_target);
     release_render_target(bloom_target);
@@ -391,7 +457,7 @@ void render_frame(WorldState& world, const SceneLook& look) {
     }
 
     rebuild_level_if_needed(world, rc);
-    fig.static_meshes_total = uint32_t(rc.level_gpu.size());
+    fig.static_meshes_total = uint32_t(rc.level->meshes.size());
     const int32_t key = shadow_key_of(rc.level->revision, rc.level->seed);
     const bool open_sky = place_is_open_sky(world.map);
     if (open_sky && rc.state != RENDER_NOT_BUILT && rc.state != RENDER_NO_SHADOWS &&
@@ -416,15 +482,24 @@ void render_frame(WorldState& world, const SceneLook& look) {
     const bool shadow_valid = rc.state == RENDER_SHADOW_VALID && open_sky && rc.shadow_key == key;
     set_world_uniforms(world, rc, cam, atm, look, shadow_valid);
 
-    use_material(rc.world_material);
     const float reach = draw_distance(world.map);
     const FrustumPlanes planes = frustum_planes_of(cam.view_proj);
+    rc.mesh_visible.assign(rc.level->meshes.size(), 0);
     for (size_t i = 0; i < rc.level->meshes.size(); ++i) {
         const StaticMesh& s = rc.level->meshes[i];
         if (!box_is_drawn(s.centre, s.half_extents, cam.eye, reach, planes)) continue;
-        draw_gpu_mesh(rc.level_gpu[i], nullptr);
+        rc.mesh_visible[i] = 1;
         ++fig.static_meshes_drawn;
-        fig.triangles += s.mesh.indices.size() / 3;
+    }
+    for (int v = 0; v < WORLD_VARIANT_COUNT; ++v) {
+        bool selected = false;
+        for (const RenderCache::LevelPart& p : rc.level_parts[size_t(v)]) {
+            if (!rc.mesh_visible[p.mesh]) continue;
+            if (!selected) use_material(world_variant_material(rc, v));
+            selected = true;
+            draw_gpu_mesh(p.gpu, nullptr);
+            fig.triangles += p.triangles;
+        }
     }
 
     // The frame's batches: the scene's objects, creatures, effects and the
@@ -434,14 +509,13 @@ void render_frame(WorldState& world, const SceneLook& look) {
     rc.opaque.moving = rc.glow.moving = rc.view_model_glow.moving = 0.0f;
     rc.view_model.moving = MOVING_SURFACE;
 
-    fig.triangles += draw_batch(rc.opaque);  // world material still selected
+    fig.triangles += draw_world_batch(rc, rc.opaque);
     use_material(rc.glow_material);
     fig.triangles += draw_batch(rc.glow);
     if (!world.dead) {
-        set_material_float(rc.world_material, "ViewModel", 1.0f);
-        use_material(rc.world_material);
-        fig.triangles += draw_batch(rc.view_model);
-        set_material_float(rc.world_material, "ViewModel", 0.0f);
+        for_each_world_material(rc, [](Material m) { set_material_float(m, "ViewModel", 1.0f); });
+        fig.triangles += draw_world_batch(rc, rc.view_model);
+        for_each_world_material(rc, [](Material m) { set_material_float(m, "ViewModel", 0.0f); });
         set_material_float(rc.glow_material, "ViewModel", 1.0f);
         use_material(rc.glow_material);
         fig.triangles += draw_batch(rc.view_model_glow);

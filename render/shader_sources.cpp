@@ -103,7 +103,8 @@ vec3 normal_sample(sampler2D tex, vec2 c, float pair) {
 }
 
 // Triplanar photo texturing. Returns the albedo; bends N when the kind has a
-// normal map (has_normal 1).
+// normal map (has_normal 1). A floor, ceiling or wall facing along an axis
+// reads that axis's projection alone; any other surface blends all three.
 vec3 photo_surface(sampler2D colour_tex, sampler2D normal_tex, float pair, float has_normal, vec2 sc,
                    vec3 p, inout vec3 N) {
     vec2 cx = vec2(p.z * sc.x, p.y * sc.y);
@@ -111,23 +112,15 @@ vec3 photo_surface(sampler2D colour_tex, sampler2D normal_tex, float pair, float
     vec2 cz = vec2(p.x * sc.x, p.y * sc.y);
     vec3 albedo;
     vec3 n = N;
-    if (abs(N.y) > 0.9999) {
-        albedo = texture2D(colour_tex, cy).rgb;
+    float axis = abs(N.y) > 0.9999 ? 1.0 : (abs(N.x) > 0.9999 ? 0.0 : (abs(N.z) > 0.9999 ? 2.0 : -1.0));
+    if (axis >= 0.0) {
+        vec2 c = axis == 1.0 ? cy : (axis == 0.0 ? cx : cz);
+        albedo = texture2D(colour_tex, c).rgb;
         if (has_normal > 0.5) {
-            vec3 t = normal_sample(normal_tex, cy, pair);
-            n = normalize(vec3(t.x * sign(N.y), t.z * N.y, t.y));
-        }
-    } else if (abs(N.x) > 0.9999) {
-        albedo = texture2D(colour_tex, cx).rgb;
-        if (has_normal > 0.5) {
-            vec3 t = normal_sample(normal_tex, cx, pair);
-            n = normalize(vec3(t.z * N.x, t.y, t.x * sign(N.x)));
-        }
-    } else if (abs(N.z) > 0.9999) {
-        albedo = texture2D(colour_tex, cz).rgb;
-        if (has_normal > 0.5) {
-            vec3 t = normal_sample(normal_tex, cz, pair);
-            n = normalize(vec3(-t.x * sign(N.z), t.y, t.z * N.z));
+            vec3 t = normal_sample(normal_tex, c, pair);
+            if (axis == 1.0) n = normalize(vec3(t.x * sign(N.y), t.z * N.y, t.y));
+            else if (axis == 0.0) n = normalize(vec3(t.z * N.x, t.y, t.x * sign(N.x)));
+            else n = normalize(vec3(-t.x * sign(N.z), t.y, t.z * N.z));
         }
     } else {
         vec3 w = N * N;
@@ -265,9 +258,17 @@ float attenuation(float s, float r) {
 void main() {
     vec3 pos = v_pos;
     vec3 col = v_color.rgb;
+#ifdef FIXED_KIND
+    // A variant built for one surface kind: the kind is a constant, so only
+    // its own treatment is compiled in.
+    float k = FIXED_KIND;
+    bool photo = FIXED_PHOTO;
+#else
     float w = v_normal.w;
     float moving = w >= 15.5 ? 1.0 : 0.0;
     float k = w - 16.0 * moving;
+    bool photo = moving < 0.5 && ((k > 0.5 && k < 3.5) || (k > 4.5 && k < 5.5) || (k > 6.5 && k < 8.5));
+#endif
     vec3 geometric = normalize(v_normal.xyz + 0.00001);
     vec3 N = geometric;
     vec3 V = normalize(Cam.xyz - pos);
@@ -278,7 +279,6 @@ void main() {
     // Surface treatment.
     vec3 a;
     float h0;
-    bool photo = moving < 0.5 && ((k > 0.5 && k < 3.5) || (k > 4.5 && k < 5.5) || (k > 6.5 && k < 8.5));
     if (photo) {
         vec3 albedo;
         if (k < 1.5) albedo = photo_surface(C0, P0, 0.0, 1.0, vec2(0.42, 0.84), pos, N);

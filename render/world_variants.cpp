@@ -1,0 +1,64 @@
+#include "render/world_variants.h"
+
+#include <cstdio>
+#include <unordered_map>
+
+namespace {
+
+constexpr int PHOTO_KINDS[6] = {1, 2, 3, 5, 7, 8};
+
+}  // namespace
+
+int world_variant_of(float w) {
+    float moving = w >= 15.5f ? 1.0f : 0.0f;
+    float k = w - 16.0f * moving;
+    int kind;
+    if (k < 0.5f) kind = 0;
+    else if (k < 1.5f) kind = 1;
+    else if (k < 2.5f) kind = 2;
+    else if (k < 3.5f) kind = 3;
+    else if (k < 4.5f) kind = 4;
+    else if (k < 5.5f) kind = 5;
+    else if (k < 6.5f) kind = 6;
+    else if (k < 7.5f) kind = 7;
+    else if (k > 9.5f) kind = 10;
+    else if (k > 8.5f) kind = 9;
+    else kind = 8;
+    bool photo = moving < 0.5f && ((k > 0.5f && k < 3.5f) || (k > 4.5f && k < 5.5f) || (k > 6.5f && k < 8.5f));
+    if (!photo) return kind;
+    for (int i = 0; i < 6; ++i)
+        if (PHOTO_KINDS[i] == kind) return 11 + i;
+    return kind;
+}
+
+std::string world_variant_source(const char* fragment_source, int variant) {
+    std::string source = fragment_source;
+    int kind = variant < 11 ? variant : PHOTO_KINDS[variant - 11];
+    char defines[96];
+    std::snprintf(defines, sizeof defines, "#define FIXED_KIND %d.0\n#define FIXED_PHOTO %s\n", kind,
+                  variant < 11 ? "false" : "true");
+    size_t line_end = source.find('\n');
+    size_t at = (source.rfind("#version", 0) == 0 && line_end != std::string::npos) ? line_end + 1 : 0;
+    source.insert(at, defines);
+    return source;
+}
+
+void split_by_variant(const Vertex* vertices, const uint16_t* indices, size_t index_count, VariantIndices& out) {
+    for (auto& group : out) group.clear();
+    for (size_t i = 0; i + 2 < index_count; i += 3) {
+        auto& group = out[size_t(world_variant_of(vertices[indices[i]].nw))];
+        group.insert(group.end(), indices + i, indices + i + 3);
+    }
+}
+
+void compact_group(const Vertex* vertices, const std::vector<uint16_t>& group, std::vector<Vertex>& out_vertices,
+                   std::vector<uint16_t>& out_indices) {
+    out_vertices.clear();
+    out_indices.clear();
+    std::unordered_map<uint16_t, uint16_t> renumbered;
+    for (uint16_t index : group) {
+        auto [it, inserted] = renumbered.try_emplace(index, uint16_t(out_vertices.size()));
+        if (inserted) out_vertices.push_back(vertices[index]);
+        out_indices.push_back(it->second);
+    }
+}

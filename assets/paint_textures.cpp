@@ -189,7 +189,8 @@ Rgb plank_colour(float u, float v) {
     float shift = unit_hash(r, 0, 61);
     float fx = u * 2.0f + shift;
     fx -= std::floor(fx);
-    float tone = unit_hash(r, int(std::floor(u * 2.0f + shift)), 65);
+    // Two boards a row across the image: the one cut by the wrap is one board.
+    float tone = unit_hash(r, wrap(int(std::floor(u * 2.0f + shift)), 2), 65);
     float grain = tiled_noise(u, v, 4, 96, 63 + uint32_t(r));
     float fine = tiled_fbm(u, v, 8, 192, 3, 67);
     Rgb wood = mix(Rgb{0.36f, 0.22f, 0.12f}, Rgb{0.55f, 0.37f, 0.21f}, tone);

@@ -1,0 +1,309 @@
+// The renderer's rules that need no GL context: target sizes, the choice of
+// lights, the atmosphere, the camera and culling, the world variants and the
+// embedded images with their fallback.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "assets/embedded_images.h"
+#include "game/world.h"
+#include "render/embedded_textures.h"
+#include "render/frame_camera.h"
+#include "render/render_cache.h"
+#include "render/scene_lighting.h"
+#include "render/scene_targets.h"
+#include "render/world_variants.h"
+
+namespace {
+
+TEST(SceneTargets, SizeFromScreenAndScale) {
+    struct Case { float w, h, scale; int sw, sh, b1w, b1h, b2w, b2h; };
+    const Case cases[] = {
+        {1280, 720, 1.0f, 1280, 720, 320, 180, 128, 72},
+        {1280, 720, 0.65f, 832, 468, 208, 117, 83, 46},
+        {1280, 720, 0.8f, 1024, 576, 256, 144, 102, 57},
+        {3, 720, 1.0f, 3, 720, 1, 180, 1, 72},         // a window 3 pixels wide
+        {1001, 3, 0.5f, 501, 2, 125, 1, 50, 1},        // 500.5 rounds away from zero, 1.5 to 2
+        {0, 0, 1.0f, 1, 1, 1, 1, 1, 1},                // at least one pixel a side
+        {std::numeric_limits<float>::quiet_NaN(), 720, 1.0f, 1, 720, 1, 180, 1, 72},
+        {1e9f, 720, 1.0f, MAX_TARGET_SIDE, 720, MAX_TARGET_SIDE / 4, 180, MAX_TARGET_SIDE / 10, 72},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " at " << c.scale);
+        TargetSize s = scaled_scene_size(c.w, c.h, c.scale);
+        EXPECT_EQ(s.width, c.sw);
+        EXPECT_EQ(s.height, c.sh);
+        TargetSize b1 = bloom_size(s, 4), b2 = bloom_size(s, 10);
+        EXPECT_EQ(b1.width, c.b1w);
+        EXPECT_EQ(b1.height, c.b1h);
+        EXPECT_EQ(b2.width, c.b2w);
+        EXPECT_EQ(b2.height, c.b2h);
+    }
+}
+
+TEST(FixedLights, EightNearestWithinReachStableOnTies) {
+    // Eye at (100, 100). Distances: 5 (index 0), 25.9 (1), 26 exactly (2, out),
+    // 3 (3), then four at 10 (4..7, a tie kept in list order), 1 (8), 30 (9),
+    // 12 (10), 10 again (11, after the other tens).
+    std::vector<PointLight> lights = {
+        {105, 100, 7, 1}, {100, 125.9f, 7, 1}, {126, 100, 7, 1}, {100, 97, 7, 1},
+        {110, 100, 7, 1}, {90, 100, 7, 1},     {100, 110, 7, 1}, {100, 90, 7, 1},
+        {101, 100, 7, 1}, {130, 100, 7, 1},    {100, 112, 7, 1}, {106, 108, 7, 1},
+    };
+    std::array<uint32_t, FIXED_LIGHT_SLOTS> chosen{};
+    int count = choose_fixed_lights(lights, 100, 100, chosen);
+    ASSERT_EQ(count, 8);
+    const uint32_t expected[8] = {8, 3, 0, 4, 5, 6, 7, 11};
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(chosen[size_t(i)], expected[i]) << "slot " << i;
+
+    // Fewer than eight in reach: only those, nearest first.
+    count = choose_fixed_lights(lights, 100, 130, chosen);
+    ASSERT_EQ(count, 4);
+    EXPECT_EQ(chosen[0], 1u);   // 4.1 away
+    EXPECT_EQ(chosen[1], 10u);  // 18
+    EXPECT_EQ(chosen[2], 6u);   // 20
+    EXPECT_EQ(chosen[3], 11u);  // 22.8
+    EXPECT_EQ(choose_fixed_lights({}, 0, 0, chosen), 0);
+}
+
+TEST(FixedLights, UniformsFlickerColourAndEmptySlots) {
+    WorldState world;
+    world.map = new_map_grid(1);
+    std::vector<PointLight> lights = {{10, 10, 7, 0.5f}, {12, 10, 5, 1.0f}};
+    const float t = 0.75f;
+    LightUniforms u = gather_light_uniforms(world, lights, Vec3{11.5f, 1, 10}, t);
+    // Nearest first: index 1 (0.5 away), then index 0 (1.5 away).
+    EXPECT_FLOAT_EQ(u.fixed_pos[0], 12.0f);
+    EXPECT_FLOAT_EQ(u.fixed_pos[1], ground_height(world.map, 12, 10) + 1.35f);
+    EXPECT_FLOAT_EQ(u.fixed_pos[2], 10.0f);
+    EXPECT_FLOAT_EQ(u.fixed_pos[3], 5.0f * (0.9f + 0.1f * std::sin(9 * t + 1.7f) * std::cos(1 + 17 * t)));
+    EXPECT_FLOAT_EQ(u.fixed_col[0], 1.12f);
+    EXPECT_FLOAT_EQ(u.fixed_col[1], 0.69f);
+    EXPECT_FLOAT_EQ(u.fixed_col[2], 0.36f);
+    EXPECT_FLOAT_EQ(u.fixed_pos[7], 7.0f * (0.9f + 0.1f * std::sin(9 * t) * std::cos(17 * t)));
+    EXPECT_FLOAT_EQ(u.fixed_col[4], 0.5f * 1.12f);
+    for (size_t i = 8; i < u.fixed_pos.size(); ++i) {
+        EXPECT_EQ(u.fixed_pos[i], 0.0f);
+        EXPECT_EQ(u.fixed_col[i], 0.0f);
+    }
+
+    // Moving lights: rings first, then glowing projectiles nearest first; arrows give none.
+    EffectRing ring;
+    ring.x = 20, ring.y = 20, ring.end_radius = 4, ring.age = 0.5f, ring.duration = 2, ring.color = {1, 0.5f, 0, 1};
+    world.rings.push_back(ring);
+    Projectile arrow, far_bolt, near_bolt;
+    arrow.x = 11.5f, arrow.y = 10, arrow.look = 0;
+    far_bolt.x = 30, far_bolt.y = 10, far_bolt.look = 4;
+    near_bolt.x = 13, near_bolt.y = 10, near_bolt.look = 1;
+    world.projectiles = {arrow, far_bolt, near_bolt};
+    u = gather_light_uniforms(world, lights, Vec3{11.5f, 1, 10}, t);
+    EXPECT_FLOAT_EQ(u.moving_pos[3], 7.0f);
+    EXPECT_FLOAT_EQ(u.moving_col[0], 1.2f * 0.75f);
+    EXPECT_FLOAT_EQ(u.moving_col[1], 1.2f * 0.75f * 0.5f);
+    EXPECT_FLOAT_EQ(u.moving_pos[4], 13.0f);  // the near orange bolt
+    EXPECT_FLOAT_EQ(u.moving_pos[7], 3.6f);
+    EXPECT_FLOAT_EQ(u.moving_col[4], 0.9f);
+    EXPECT_FLOAT_EQ(u.moving_pos[8], 30.0f);  // then the violet one
+    EXPECT_FLOAT_EQ(u.moving_col[10], 0.9f);
+    for (size_t i = 12; i < 16; ++i) EXPECT_EQ(u.moving_pos[i], 0.0f);
+}
+
+TEST(Atmosphere, PlacesAndValley) {
+    DepthMap map = new_map_grid(1);
+    struct Case { uint32_t depth; uint8_t open_sky; uint8_t valley; std::optional<uint64_t> arena; float fog_r, density, amb_r; };
+    const Case cases[] = {
+        {0, 1, 0, std::nullopt, 0.06f, 0.03f, 0.40f},      // the village
+        {0, 0, 0, std::nullopt, 0.08f, 0.02f, 0.86f},      // the tavern interior
+        {2, 0, 0, std::nullopt, 0.055f, 0.076f, 0.25f},    // indoors, b = 0
+        {5, 0, 0, std::nullopt, 0.026f, 0.081f, 0.15f},    // indoors, b = 1
+        {4, 1, 0, std::nullopt, 0.041f, 0.078f, 0.18f},    // open sky, b = 1
+        {4, 1, 1, std::nullopt, 0.041f, 0.078f * 0.48f, 0.25f},  // the same valley
+        {10, 1, 0, std::nullopt, 0.118f, 0.069f, 0.32f},   // open sky, b = 3
+        {3, 0, 0, 1, 0.32f, 0.023f, 0.66f},                // arena variant 1
+        {9, 0, 0, 2, 0.29f, 0.023f, 0.56f},                // arena variant 2
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "depth " << c.depth);
+        map.wall_pillars = c.open_sky;
+        map.rough_ground = c.valley;
+        map.arena = c.arena;
+        map.arena_flag = c.arena ? 1 : 0;
+        Atmosphere a = choose_atmosphere(map, c.depth);
+        EXPECT_FLOAT_EQ(a.fog[0], c.fog_r);
+        EXPECT_FLOAT_EQ(a.density, c.density);
+        EXPECT_FLOAT_EQ(a.ambient[0], c.amb_r);
+    }
+}
+
+TEST(FrameCamera, DeathSinksAndRolls) {
+    WorldState world;
+    world.map = new_map_grid(1);
+    world.player_pos = {10, 10};
+    float ground = ground_height(world.map, 10, 10);
+    FrameCamera alive = build_frame_camera(world, 16.0f / 9.0f);
+    EXPECT_NEAR(alive.eye.y - ground, 0.95f, 1e-5f);
+    EXPECT_NEAR(alive.roll, 0.0f, 1e-6f);
+    world.dead = 1;
+    struct Case { float timer, height, roll; };
+    for (Case c : {Case{2.4f, 0.95f, 0.0f}, Case{1.2f, 0.22f + 0.73f * 0.25f, 0.3f}, Case{0.0f, 0.22f, 0.6f}}) {
+        world.death_timer = c.timer;
+        FrameCamera cam = build_frame_camera(world, 16.0f / 9.0f);
+        EXPECT_NEAR(cam.eye.y - ground, c.height, 1e-5f) << c.timer;
+        EXPECT_NEAR(cam.roll, c.roll, 1e-5f) << c.timer;
+    }
+}
+
+TEST(FrameCamera, CullingByDistanceThenPlanes) {
+    WorldState world;
+    world.map = new_map_grid(1);
+    world.player_pos = {50, 50};
+    world.yaw = 0.0f;  // looking along +x
+    FrameCamera cam = build_frame_camera(world, 16.0f / 9.0f);
+    FrustumPlanes planes = frustum_planes_of(cam.view_proj);
+    Vec3 half{1, 1, 1};
+    // In view, 30 units ahead (the box's gap is 29): drawn indoors (34).
+    EXPECT_TRUE(box_is_drawn({cam.eye.x + 30, cam.eye.y, cam.eye.z}, half, cam.eye, 34, planes));
+    // A gap of exactly 34 is out; just under is in.
+    EXPECT_FALSE(box_is_drawn({cam.eye.x + 35, cam.eye.y, cam.eye.z}, half, cam.eye, 34, planes));
+    EXPECT_TRUE(box_is_drawn({cam.eye.x + 34.9f, cam.eye.y, cam.eye.z}, half, cam.eye, 34, planes));
+    // Behind the eye: near enough, but outside the planes.
+    EXPECT_FALSE(box_is_drawn({cam.eye.x - 10, cam.eye.y, cam.eye.z}, half, cam.eye, 34, planes));
+    // A box around the eye is always drawn.
+    EXPECT_TRUE(box_is_drawn(cam.eye, half, cam.eye, 34, planes));
+}
+
+TEST(WorldVariants, KindsMapLikeTheShader) {
+    struct Case { float w; int variant; };
+    const Case cases[] = {
+        {0, 0}, {1, 11}, {2, 12}, {3, 13}, {4, 4}, {5, 14}, {6, 6}, {7, 15}, {8, 16}, {9, 9}, {10, 10},
+        {16, 0}, {17, 1}, {18, 2}, {19, 3}, {21, 5}, {23, 7}, {24, 8}, {25, 9}, {26, 10},
+    };
+    for (const Case& c : cases) EXPECT_EQ(world_variant_of(c.w), c.variant) << c.w;
+
+    std::string source = world_variant_source("#version 100\nvoid main() {}\n", 13);
+    EXPECT_EQ(source, "#version 100\n#define FIXED_KIND 3.0\n#define FIXED_PHOTO true\nvoid main() {}\n");
+    EXPECT_NE(world_variant_source("#version 100\n", 9).find("#define FIXED_KIND 9.0\n#define FIXED_PHOTO false\n"),
+              std::string::npos);
+
+    // Triangles regroup by kind in order; a group compacts to the vertices it uses.
+    std::vector<Vertex> v(6);
+    for (int i = 0; i < 6; ++i) v[size_t(i)].nw = i < 3 ? 1.0f : 16.0f + 1.0f;
+    v[5].x = 5;
+    const std::vector<uint16_t> idx = {3, 4, 5, 0, 1, 2, 5, 4, 3};
+    VariantIndices groups;
+    split_by_variant(v.data(), idx.data(), idx.size(), groups);
+    EXPECT_EQ(groups[11], (std::vector<uint16_t>{0, 1, 2}));
+    EXPECT_EQ(groups[1], (std::vector<uint16_t>{3, 4, 5, 5, 4, 3}));
+    std::vector<Vertex> cv;
+    std::vector<uint16_t> ci;
+    compact_group(v.data(), groups[1], cv, ci);
+    ASSERT_EQ(cv.size(), 3u);
+    EXPECT_EQ(ci, (std::vector<uint16_t>{0, 1, 2, 2, 1, 0}));
+    EXPECT_EQ(cv[2].x, 5.0f);
+}
+
+TEST(ShadowKey, WrapsLikeThirtyTwoBitArithmetic) {
+    EXPECT_EQ(shadow_key_of(0, 1234), 1234);
+    EXPECT_EQ(shadow_key_of(1, 0), int32_t(0x9E3779B1u));
+    EXPECT_EQ(shadow_key_of(2, 5), int32_t((2u * 0x9E3779B1u) ^ 5u));
+}
+
+void expect_fallback(const DecodedImage& image) {
+    ASSERT_EQ(image.width, 4);
+    ASSERT_EQ(image.height, 4);
+    ASSERT_EQ(image.rgba.size(), 64u);
+    for (size_t i = 0; i < 64; i += 4) {
+        EXPECT_EQ(image.rgba[i], 128);
+        EXPECT_EQ(image.rgba[i + 1], 128);
+        EXPECT_EQ(image.rgba[i + 2], 255);
+        EXPECT_EQ(image.rgba[i + 3], 255);
+    }
+}
+
+TEST(EmbeddedImages, CorruptBytesGiveTheFallback) {
+    const uint8_t garbage[] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+    expect_fallback(decode_embedded_image(garbage, sizeof garbage));
+    expect_fallback(decode_embedded_image(nullptr, 0));
+    // A real JPEG with its header intact but cut short after it.
+    const EmbeddedImage& c0 = EMBEDDED_IMAGES[0];
+    expect_fallback(decode_embedded_image(c0.bytes, 20));
+    // A PNG whose signature is damaged.
+    const EmbeddedImage& p0 = EMBEDDED_IMAGES[6];
+    std::vector<uint8_t> png(p0.bytes, p0.bytes + p0.size);
+    png[1] = 'X';
+    expect_fallback(decode_embedded_image(png.data(), png.size()));
+}
+
+// Mean absolute difference of two pixel columns (all channels).
+double column_difference(const DecodedImage& im, int a, int b) {
+    double sum = 0;
+    for (int y = 0; y < im.height; ++y)
+        for (int c = 0; c < 4; ++c)
+            sum += std::abs(int(im.rgba[(size_t(y) * size_t(im.width) + size_t(a)) * 4 + size_t(c)]) -
+                            int(im.rgba[(size_t(y) * size_t(im.width) + size_t(b)) * 4 + size_t(c)]));
+    return sum / (im.height * 4.0);
+}
+double row_difference(const DecodedImage& im, int a, int b) {
+    double sum = 0;
+    for (int x = 0; x < im.width; ++x)
+        for (int c = 0; c < 4; ++c)
+            sum += std::abs(int(im.rgba[(size_t(a) * size_t(im.width) + size_t(x)) * 4 + size_t(c)]) -
+                            int(im.rgba[(size_t(b) * size_t(im.width) + size_t(x)) * 4 + size_t(c)]));
+    return sum / (im.width * 4.0);
+}
+
+TEST(EmbeddedImages, StoredFormatsSizesAndSeamlessEdges) {
+    struct Expect { const char* name; int w, h; bool jpeg; };
+    const Expect expected[EMBEDDED_IMAGE_COUNT] = {
+        {"C0", 1024, 512, true}, {"C1", 512, 1024, true}, {"C2", 512, 512, true},
+        {"C3", 512, 512, true},  {"C4", 512, 512, true},  {"C5", 512, 512, true},
+        {"P0", 512, 512, false}, {"P1", 512, 512, false}, {"P2", 512, 512, false},
+    };
+    for (int i = 0; i < EMBEDDED_IMAGE_COUNT; ++i) {
+        const EmbeddedImage& e = EMBEDDED_IMAGES[i];
+        SCOPED_TRACE(e.name);
+        EXPECT_STREQ(e.name, expected[i].name);
+        if (expected[i].jpeg) {
+            ASSERT_GT(e.size, 4u);
+            EXPECT_EQ(e.bytes[0], 0xFF);
+            EXPECT_EQ(e.bytes[1], 0xD8);
+            // Baseline: a SOF0 frame with 8-bit samples and 3 components, no progressive SOF2.
+            bool sof0 = false, sof2 = false;
+            for (size_t j = 2; j + 9 < e.size; ++j) {
+                if (e.bytes[j] != 0xFF) continue;
+                if (e.bytes[j + 1] == 0xC0) {
+                    sof0 = true;
+                    EXPECT_EQ(e.bytes[j + 4], 8);   // precision
+                    EXPECT_EQ(e.bytes[j + 9], 3);   // components
+                    break;
+                }
+                if (e.bytes[j + 1] == 0xC2) sof2 = true;
+            }
+            EXPECT_TRUE(sof0);
+            EXPECT_FALSE(sof2);
+        } else {
+            ASSERT_GT(e.size, 29u);
+            EXPECT_EQ(std::memcmp(e.bytes, "\x89PNG", 4), 0);
+            EXPECT_EQ(e.bytes[24], 8);  // bit depth
+            EXPECT_EQ(e.bytes[25], 6);  // RGBA
+            EXPECT_EQ(e.bytes[28], 0);  // not interlaced
+        }
+        DecodedImage im = decode_embedded_image(e.bytes, e.size);
+        EXPECT_EQ(im.width, expected[i].w);
+        EXPECT_EQ(im.height, expected[i].h);
+        // Seamless: the step across the wrap is no larger than the largest
+        // step between neighbouring columns (rows) inside the picture, where
+        // the pattern's own joints and grooves lie.
+        double inside_x = 0, inside_y = 0;
+        for (int k = 0; k + 1 < im.width; ++k) inside_x = std::max(inside_x, column_difference(im, k, k + 1));
+        for (int k = 0; k + 1 < im.height; ++k) inside_y = std::max(inside_y, row_difference(im, k, k + 1));
+        EXPECT_LE(column_difference(im, im.width - 1, 0), 1.05 * inside_x + 1.0);
+        EXPECT_LE(row_difference(im, im.height - 1, 0), 1.05 * inside_y + 1.0);
+    }
+}
+
+}  // namespace

@@ -57,7 +57,7 @@ struct DepthMap {
     int32_t revision = 0;            // geometry revision
     int32_t seed = 0;                // map seed: cave noise, pillars, terrain
     uint8_t arena_flag = 0;
-    uint8_t unused_flag = 0;         // kept for the record's layout; always 0
+    uint8_t interior_flag = 0;       // 1 inside the tavern: indoor walls and ceiling
     uint8_t wall_pillars = 0;        // rock cells touching floor are round pillars
     uint8_t rough_ground = 0;        // the terrain carries the biome's mounds
 };

@@ -53,7 +53,7 @@ inline bool map_is_outdoor(const DepthMap& map) { return map.wall_pillars != 0; 
 inline bool map_is_valley(const DepthMap& map) { return map.rough_ground != 0; }
 // The tavern interior: the map byte that follows arena_flag, which the
 // simulation itself never sets.
-inline bool map_is_interior(const DepthMap& map) { return map.unused_flag != 0; }
+inline bool map_is_interior(const DepthMap& map) { return map.interior_flag != 0; }
 
 // The per-cell hash of the level geometry (wrapping 32-bit arithmetic).
 uint32_t cell_hash(int32_t x, int32_t y, int32_t seed);

@@ -5,11 +5,11 @@
 #include <cstdint>
 
 #include "game/depth_map.h"
+#include "game/terrain.h"  // VILLAGE_MAP_SEED
 #include "village/village_state.h"
 
 struct WorldState;
 
-inline constexpr int32_t VILLAGE_MAP_SEED = 6951294;
 inline constexpr uint64_t VILLAGE_ACTIVE_SIZE = 120;  // cells, both ways
 
 // One level object the layout places (kinds 4 to 9 carry no variant).

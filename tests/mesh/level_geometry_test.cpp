@@ -133,7 +133,7 @@ TEST(LevelGeometry, PaletteAndWallHeightByPlace) {
         DepthMap map = new_map_grid(1);
         if (c.arena >= 0) map.arena = uint64_t(c.arena);
         map.wall_pillars = c.outdoor;
-        map.unused_flag = c.interior;
+        map.interior_flag = c.interior;
         map.arena_flag = c.arena_flag;
         LevelPalette p = level_palette(map, c.depth);
         EXPECT_EQ(colour_byte(p.floor.r), c.floor_r);
@@ -312,7 +312,7 @@ TEST(IndoorCells, TavernBuildsWallsButNoFurnishings) {
     WorldState tavern = tavern_world();
     tavern.village.in_tavern = 0;
     WorldState plain = tavern_world();
-    plain.map.unused_flag = 0;  // the same room as an ordinary indoor place
+    plain.map.interior_flag = 0;  // the same room as an ordinary indoor place
     plain.village.in_tavern = 0;
     plain.depth = 2;
     LevelMeshCache with_flag = build(tavern);

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Runs a 3D harness scene of the game in an empty folder and checks what it
+# leaves. Usage: harness_scene_test.sh GAME SCENE [bench]
+#   without bench: a 1280x720 screenshot with a picture in it (a cleared or
+#                  flat screen compresses to a few kilobytes)
+#   bench:         the benchmark line and its screenshot
+set -u
+game=$1
+scene=$2
+mode=${3:-shot}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+mkdir appdata
+export APPDATA="$work/appdata" SDL_AUDIODRIVER=dummy MESA_SHADER_CACHE_DISABLE=true
+unset ORVEK_FS ORVEK_BENCH ORVEK_W ORVEK_H ORVEK_NET
+
+fail() { echo "FAIL: $*"; exit 1; }
+
+png_size() {  # prints "W H" from a PNG's header
+  local bytes
+  bytes=$(od -An -tu1 -j16 -N8 "$1" | tr -s ' ')
+  set -- $bytes
+  echo "$(( ($1 << 24) | ($2 << 16) | ($3 << 8) | $4 )) $(( ($5 << 24) | ($6 << 16) | ($7 << 8) | $8 ))"
+}
+
+if [[ "$mode" == bench ]]; then
+  ORVEK_TEST=$scene ORVEK_BENCH=1 ORVEK_OUT="$work/bench.png" timeout 600 "$game" || fail "exit status $?"
+  [[ -f bench.png ]] || fail "no screenshot"
+  line=$(cat bench.png.txt)
+  echo "$scene: $line"
+  [[ "$line" =~ ^1280x720\ scale=1\.00\ mean_fps=[0-9]+\.[0-9]\ p95_ms=[0-9]+\.[0-9]{2}$ ]] || fail "line: $line"
+else
+  ORVEK_TEST=$scene ORVEK_OUT="$work/shot.png" timeout 300 "$game" || fail "exit status $?"
+  [[ -f shot.png ]] || fail "no screenshot"
+  [[ "$(png_size shot.png)" == "1280 720" ]] || fail "size $(png_size shot.png)"
+  size=$(stat -c %s shot.png)
+  echo "$scene: $size bytes"
+  (( size > 200000 )) || fail "a nearly flat picture ($size bytes)"
+  [[ ! -e appdata/OrvekVorne/shader_error.txt ]] || fail "shader error: $(cat appdata/OrvekVorne/shader_error.txt)"
+fi
+echo PASS

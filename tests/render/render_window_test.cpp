@@ -1,0 +1,178 @@
+// The renderer in a real GL window: the surface textures as loaded, a world
+// shader that fails to build, and the harness scenes drawn and checked for
+// relief, light and dark, and fog towards the distance.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "assets/embedded_images.h"
+#include "platform/draw.h"
+#include "platform/files.h"
+#include "platform/screenshot.h"
+#include "platform/window.h"
+#include "render/embedded_textures.h"
+#include "render/render_cache.h"
+#include "render/render_frame.h"
+#include "render/scene_lighting.h"
+#include "tests/render/scene_worlds.h"
+
+namespace {
+
+class RenderWindow : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        WindowConfig config;
+        config.title = "render test";
+        config.swap_interval = 0;
+        config.resizable = false;
+        ASSERT_TRUE(open_window(config));
+    }
+    static void TearDownTestSuite() { close_window(); }
+
+    // Draws `frames` frames of the world and returns the last one's pixels.
+    static std::vector<uint8_t> render(WorldState& world, int frames, int& w, int& h) {
+        std::vector<uint8_t> pixels;
+        for (int i = 0; i < frames; ++i) {
+            pump_window_events();
+            begin_draw_frame();
+            render_frame(world, SceneLook{});
+            end_draw_frame();
+            if (i == frames - 1) pixels = read_screen_rgba(w, h);
+            present_frame();
+            world.clock += 1.0f / 60.0f;
+        }
+        return pixels;
+    }
+};
+
+float luma(const uint8_t* p) { return 0.299f * p[0] + 0.587f * p[1] + 0.114f * p[2]; }
+
+TEST_F(RenderWindow, SurfaceTexturesReportTheirSizes) {
+    const int sizes[EMBEDDED_IMAGE_COUNT][2] = {{1024, 512}, {512, 1024}, {512, 512}, {512, 512}, {512, 512},
+                                                {512, 512},  {512, 512},  {512, 512}, {512, 512}};
+    for (int i = 0; i < EMBEDDED_IMAGE_COUNT; ++i) {
+        Texture t = load_embedded_texture(EMBEDDED_IMAGES[i].bytes, EMBEDDED_IMAGES[i].size);
+        EXPECT_NE(t.id, 0u) << EMBEDDED_IMAGES[i].name;
+        EXPECT_EQ(t.width, sizes[i][0]) << EMBEDDED_IMAGES[i].name;
+        EXPECT_EQ(t.height, sizes[i][1]) << EMBEDDED_IMAGES[i].name;
+        release_texture(t);
+    }
+    const uint8_t corrupt[] = {0xFF, 0xD8, 0xFF, 0x00, 0x13};
+    Texture fallback = load_embedded_texture(corrupt, sizeof corrupt);
+    EXPECT_NE(fallback.id, 0u);
+    EXPECT_EQ(fallback.width, 4);
+    EXPECT_EQ(fallback.height, 4);
+    release_texture(fallback);
+}
+
+TEST_F(RenderWindow, BrokenWorldShaderLogsOnceAndOnlyClears) {
+    namespace fs = std::filesystem;
+    fs::path appdata = fs::temp_directory_path() / ("orvek_render_test_" + std::to_string(::getpid()));
+    fs::create_directories(appdata);
+    ::setenv("APPDATA", appdata.c_str(), 1);
+    const std::string log = join_path(save_folder(), "shader_error.txt");
+    remove_file(log);
+
+    set_world_fragment_source_for_test("#version 100\nvoid main() { gl_FragColor = undefined_name; }\n");
+    WorldState world = make_scene_world("dungeon");
+    int w = 0, h = 0;
+    std::vector<uint8_t> pixels = render(world, 2, w, h);
+    ASSERT_EQ(pixels.size(), size_t(w) * size_t(h) * 4);
+    size_t lit = 0;
+    for (size_t i = 0; i < pixels.size(); i += 4) lit += (pixels[i] | pixels[i + 1] | pixels[i + 2]) != 0;
+    EXPECT_EQ(lit, 0u) << "the screen is only cleared to black";
+    EXPECT_EQ(world.render_cache->state, RENDER_NOT_BUILT);
+    std::optional<std::string> text = read_file(log);
+    ASSERT_TRUE(text.has_value());
+    EXPECT_EQ(text->rfind("world: ", 0), 0u) << *text;
+    EXPECT_NE(text->find("fragment"), std::string::npos) << *text;
+
+    // The same failure on later frames is not written again.
+    remove_file(log);
+    render(world, 2, w, h);
+    EXPECT_FALSE(file_exists(log));
+
+    // Once the shader builds, the next frame draws the scene.
+    set_world_fragment_source_for_test(nullptr);
+    pixels = render(world, 2, w, h);
+    EXPECT_NE(world.render_cache->state, RENDER_NOT_BUILT);
+    lit = 0;
+    for (size_t i = 0; i < pixels.size(); i += 4) lit += luma(&pixels[i]) > 20.0f;
+    EXPECT_GT(lit, pixels.size() / 4 / 10);
+    ::unsetenv("APPDATA");
+    fs::remove_all(appdata);
+}
+
+struct SceneStats {
+    float stddev = 0;      // of luma, 0..255
+    float lit = 0;         // fraction of pixels with luma above 70
+    float dark = 0;        // fraction below 22
+    float far_fog = 0;     // median distance to the fog colour just below the horizon
+    float near_fog = 0;    // the same at the bottom of the screen
+};
+
+float median(std::vector<float> v) {
+    std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
+SceneStats measure(const std::vector<uint8_t>& px, int w, int h, const Atmosphere& atm) {
+    SceneStats s;
+    double sum = 0, sum2 = 0;
+    size_t lit = 0, dark = 0, n = size_t(w) * size_t(h);
+    for (size_t i = 0; i < n; ++i) {
+        float l = luma(&px[i * 4]);
+        sum += l;
+        sum2 += double(l) * l;
+        lit += l > 70.0f;
+        dark += l < 22.0f;
+    }
+    double mean = sum / double(n);
+    s.stddev = float(std::sqrt(std::max(0.0, sum2 / double(n) - mean * mean)));
+    s.lit = float(lit) / float(n);
+    s.dark = float(dark) / float(n);
+    // The middle third of the width (away from the vignette), a band of rows
+    // just below the horizon and one at the bottom.
+    auto band = [&](int y0, int y1) {
+        std::vector<float> d;
+        for (int y = y0; y < y1; ++y)
+            for (int x = w / 3; x < 2 * w / 3; ++x) {
+                const uint8_t* p = &px[(size_t(y) * size_t(w) + size_t(x)) * 4];
+                float dr = p[0] - 255 * atm.fog[0], dg = p[1] - 255 * atm.fog[1], db = p[2] - 255 * atm.fog[2];
+                d.push_back(std::sqrt(dr * dr + dg * dg + db * db));
+            }
+        return median(d);
+    };
+    s.far_fog = band(h / 2 + 4, h / 2 + 24);
+    s.near_fog = band(h - 60, h - 10);
+    return s;
+}
+
+TEST_F(RenderWindow, HarnessScenesShowReliefLightDarkAndFog) {
+    const std::string folder = ORVEK_RENDER_SHOTS;
+    create_folders(folder);
+    for (const char* scene : {"village", "dungeon", "crypt", "snow"}) {
+        SCOPED_TRACE(scene);
+        WorldState world = make_scene_world(scene);
+        int w = 0, h = 0;
+        std::vector<uint8_t> px = render(world, 3, w, h);
+        ASSERT_EQ(px.size(), size_t(w) * size_t(h) * 4);
+        EXPECT_TRUE(write_png_file(join_path(folder, std::string(scene) + ".png"), w, h, px));
+        SceneStats s = measure(px, w, h, choose_atmosphere(world.map, world.depth));
+        std::printf("%s: stddev=%.1f lit=%.3f dark=%.3f far_fog=%.1f near_fog=%.1f triangles=%llu\n", scene,
+                    s.stddev, s.lit, s.dark, s.far_fog, s.near_fog,
+                    (unsigned long long)world.render_cache->figures.triangles);
+        EXPECT_GT(world.render_cache->figures.triangles, 500u);
+        EXPECT_GT(s.stddev, 10.0f) << "not flat";
+        EXPECT_GT(s.lit, 0.05f) << "lit areas";
+        EXPECT_GT(s.dark, 0.05f) << "dark areas";
+        EXPECT_LT(s.far_fog * 1.5f, s.near_fog) << "the distance fades towards the fog colour";
+    }
+}
+
+}  // namespace

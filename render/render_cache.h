@@ -3,6 +3,7 @@
 // the level geometry uploaded to the GPU and the frame's mesh batches.
 #pragma once
 #include <array>
+#include <memory>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,7 +13,7 @@
 #include "platform/draw.h"
 #include "platform/material.h"
 #include "platform/mesh_draw.h"
-#include "render/stand_in_level.h"
+#include "mesh/level_geometry.h"
 #include "render/world_variants.h"
 
 // What `state` says.
@@ -57,9 +58,9 @@ struct RenderCache {
     std::optional<Material> sky_material;
     std::array<Texture, SURFACE_TEXTURE_COUNT> textures{};
 
-    // The place's static geometry: built by the renderer itself until the
-    // level geometry builder is part of the program, and its GPU copies.
-    std::optional<StandInLevel> level;
+    // The level geometry (the world's LevelMeshCache) whose GPU copies
+    // these are.
+    std::shared_ptr<const LevelMeshCache> level;
     struct LevelPart {
         uint32_t mesh = 0;        // index in the level's static meshes
         GpuMesh gpu;              // that mesh's triangles of one variant

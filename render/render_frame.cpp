@@ -176,11 +176,11 @@ void release_level_gpu(RenderCache& rc) {
     }
 }
 
-void rebuild_level_if_needed(const WorldState& world, RenderCache& rc) {
-    if (rc.level && rc.level->seed == world.map.seed && rc.level->revision == world.map.revision) return;
+void rebuild_level_if_needed(WorldState& world, RenderCache& rc) {
+    if (refresh_level_meshes(world)) ++rc.figures.level_builds;
+    if (rc.level == world.level_meshes) return;
     release_level_gpu(rc);
-    rc.level = build_stand_in_level(world);
-    ++rc.figures.level_builds;
+    rc.level = world.level_meshes;
     // Each static mesh goes to the GPU as one part per surface variant it holds.
     for (size_t i = 0; i < rc.level->meshes.size(); ++i) {
         const FinishedMesh& m = rc.level->meshes[i].mesh;

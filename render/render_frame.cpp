@@ -441,6 +441,9 @@ void write_shader_error_log(std::string_view label, std::string_view error) {
 void set_world_fragment_source_for_test(const char* source) { g_world_fragment_override = source; }
 
 void render_frame(WorldState& world, const SceneLook& look) {
+    // Without a drawing layer (a loop driven without a window) there is
+    // nothing to build or draw, and no shader failure to report.
+    if (!draw_layer_is_open()) return;
     if (!world.render_cache) world.render_cache = std::make_shared<RenderCache>();
     RenderCache& rc = *world.render_cache;
     RenderFigures& fig = rc.figures;

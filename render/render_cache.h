@@ -68,9 +68,20 @@ struct RenderCache {
     };
     std::array<std::vector<LevelPart>, WORLD_VARIANT_COUNT> level_parts;  // by world variant
 
-    // The world material's builds for one surface treatment each (id 0 where
-    // a build failed: the whole world material stands in).
+    // The world material's builds for one surface treatment each, made the
+    // first time a triangle of that treatment is drawn (id 0 where a build
+    // failed: the whole world material stands in).
     std::array<Material, WORLD_VARIANT_COUNT> world_variants{};
+    std::array<uint8_t, WORLD_VARIANT_COUNT> world_variant_tried{};
+    // The world uniforms of this frame, given to a variant built mid-frame.
+    struct WorldUniforms {
+        float fog[4] = {}, mist[4] = {}, amb[4] = {}, cam[4] = {}, lantern[4] = {}, sun[4] = {};
+        float shadow_p[4] = {}, sun_col[4] = {};
+        bool shadow_valid = false;
+        float view_model = 0.0f;
+        std::array<float, 32> lpos{}, lcol{};
+        std::array<float, 16> dpos{}, dcol{};
+    } world_uniforms;
     VariantIndices split_scratch;
     std::vector<Vertex> vertex_scratch;
     std::vector<uint16_t> index_scratch;

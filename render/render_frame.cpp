@@ -77,8 +77,45 @@ void for_each_world_material(RenderCache& rc, F&& apply) {
         if (m.id != 0) apply(m);
 }
 
-Material world_variant_material(const RenderCache& rc, int variant) {
-    Material m = rc.world_variants[size_t(variant)];
+void apply_world_uniforms(Material wm, const RenderCache& rc) {
+    const RenderCache::WorldUniforms& u = rc.world_uniforms;
+    set_material_vec4(wm, "Fog", u.fog);
+    set_material_vec4(wm, "ValleyMist", u.mist);
+    set_material_vec4(wm, "Amb", u.amb);
+    set_material_vec4(wm, "Cam", u.cam);
+    set_material_vec4(wm, "Lantern", u.lantern);
+    set_material_vec4(wm, "Sun", u.sun);
+    if (u.shadow_valid) {
+        set_material_texture(wm, "Shadow", rc.shadow_target.texture);
+        set_material_mat4(wm, "LightVP", rc.light_vp);
+    }
+    set_material_vec4(wm, "ShadowP", u.shadow_p);
+    set_material_vec4(wm, "SunCol", u.sun_col);
+    set_material_vec4_array(wm, "LPos", u.lpos.data(), FIXED_LIGHT_SLOTS);
+    set_material_vec4_array(wm, "LCol", u.lcol.data(), FIXED_LIGHT_SLOTS);
+    set_material_vec4_array(wm, "DPos", u.dpos.data(), MOVING_LIGHT_SLOTS);
+    set_material_vec4_array(wm, "DCol", u.dcol.data(), MOVING_LIGHT_SLOTS);
+    set_material_float(wm, "ViewModel", u.view_model);
+}
+
+// The variant of a surface treatment, built (with the textures and this
+// frame's uniforms) the first time it is asked for.
+Material world_variant_material(RenderCache& rc, int variant) {
+    size_t v = size_t(variant);
+    if (!rc.world_variant_tried[v]) {
+        rc.world_variant_tried[v] = 1;
+        MaterialDesc desc = world_material_desc();
+        desc.fragment_source = world_variant_source(desc.fragment_source.c_str(), variant);
+        Material m = create_material(desc).material;
+        if (m.id != 0) {
+            for (int i = 0; i < SURFACE_TEXTURE_COUNT; ++i)
+                set_material_texture(m, EMBEDDED_IMAGES[i].name, rc.textures[size_t(i)]);
+            if (rc.shadow_target.texture.id) set_material_texture(m, "Shadow", rc.shadow_target.texture);
+            apply_world_uniforms(m, rc);
+        }
+        rc.world_variants[v] = m;
+    }
+    Material m = rc.world_variants[v];
     return m.id != 0 ? m : rc.world_material;
 }
 
@@ -114,12 +151,6 @@ void lazy_set_up(RenderCache& rc) {
         return log_failure(rc, "book", book.error);
     }
     set_material_float(book.material, "ViewModel", 1.0f);
-    MaterialDesc variant_desc = world_material_desc();
-    const std::string fragment = variant_desc.fragment_source;
-    for (int v = 0; v < WORLD_VARIANT_COUNT; ++v) {
-        variant_desc.fragment_source = world_variant_source(fragment.c_str(), v);
-        rc.world_variants[size_t(v)] = create_material(variant_desc).material;
-    }
     rc.world_material = world.material;
     rc.glow_material = glow.material;
     rc.book_material = book.material;
@@ -312,24 +343,22 @@ void set_world_uniforms(const WorldState& world, RenderCache& rc, const FrameCam
     if (rc.level) lights = rc.level->lights;
     const LightUniforms lu = gather_light_uniforms(world, lights, cam.eye, t);
 
-    for_each_world_material(rc, [&](Material wm) {
-        set_material_vec4(wm, "Fog", fog);
-        set_material_vec4(wm, "ValleyMist", mist);
-        set_material_vec4(wm, "Amb", amb);
-        set_material_vec4(wm, "Cam", eye);
-        set_material_vec4(wm, "Lantern", lantern);
-        set_material_vec4(wm, "Sun", sun);
-        if (shadow_valid) {
-            set_material_texture(wm, "Shadow", rc.shadow_target.texture);
-            set_material_mat4(wm, "LightVP", rc.light_vp);
-        }
-        set_material_vec4(wm, "ShadowP", shadow_p);
-        set_material_vec4(wm, "SunCol", sun_col);
-        set_material_vec4_array(wm, "LPos", lu.fixed_pos.data(), FIXED_LIGHT_SLOTS);
-        set_material_vec4_array(wm, "LCol", lu.fixed_col.data(), FIXED_LIGHT_SLOTS);
-        set_material_vec4_array(wm, "DPos", lu.moving_pos.data(), MOVING_LIGHT_SLOTS);
-        set_material_vec4_array(wm, "DCol", lu.moving_col.data(), MOVING_LIGHT_SLOTS);
-    });
+    RenderCache::WorldUniforms& u = rc.world_uniforms;
+    std::copy(fog, fog + 4, u.fog);
+    std::copy(mist, mist + 4, u.mist);
+    std::copy(amb, amb + 4, u.amb);
+    std::copy(eye, eye + 4, u.cam);
+    std::copy(lantern, lantern + 4, u.lantern);
+    std::copy(sun, sun + 4, u.sun);
+    std::copy(shadow_p, shadow_p + 4, u.shadow_p);
+    std::copy(sun_col, sun_col + 4, u.sun_col);
+    u.shadow_valid = shadow_valid;
+    u.view_model = 0.0f;
+    u.lpos = lu.fixed_pos;
+    u.lcol = lu.fixed_col;
+    u.dpos = lu.moving_pos;
+    u.dcol = lu.moving_col;
+    for_each_world_material(rc, [&](Material wm) { apply_world_uniforms(wm, rc); });
 }
 
 // Draw distance of the static meshes, world units.
@@ -516,8 +545,10 @@ void render_frame(WorldState& world, const SceneLook& look) {
     use_material(rc.glow_material);
     fig.triangles += draw_batch(rc.glow);
     if (!world.dead) {
+        rc.world_uniforms.view_model = 1.0f;
         for_each_world_material(rc, [](Material m) { set_material_float(m, "ViewModel", 1.0f); });
         fig.triangles += draw_world_batch(rc, rc.view_model);
+        rc.world_uniforms.view_model = 0.0f;
         for_each_world_material(rc, [](Material m) { set_material_float(m, "ViewModel", 0.0f); });
         set_material_float(rc.glow_material, "ViewModel", 1.0f);
         use_material(rc.glow_material);

@@ -40,6 +40,9 @@ int main(int argc, char** argv) {
             end_draw_frame();
             present_frame();
             double t = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            if (i == 0)
+                std::printf("%-8s first frame %.0f ms (%s)\n", scene, t,
+                            std::string(scene) == "village" ? "materials, images and level" : "level");
             if (i >= 5) ms.push_back(t);  // the first frames decode the images and build the level
             world.clock += 1.0f / 60.0f;
         }

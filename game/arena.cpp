@@ -28,13 +28,9 @@ float road_half_width(int32_t row) {
     return 4.15f;
 }
 
-size_t index_of(int32_t x, int32_t y) {
-    return static_cast<size_t>(x) + static_cast<size_t>(MAP_WIDTH) * static_cast<size_t>(y);
-}
-
 void carve_whole_room(DepthMap& map, const Room& r) {
     for (int32_t cy = r.y; cy < r.y + r.h; ++cy)
-        for (int32_t cx = r.x; cx < r.x + r.w; ++cx) map.floor[index_of(cx, cy)] = 1;
+        for (int32_t cx = r.x; cx < r.x + r.w; ++cx) map.floor[cell_index(cx, cy)] = 1;
 }
 
 struct Obstacle {
@@ -81,7 +77,7 @@ DepthMap generate_arena_layout(uint64_t& rng, uint64_t variant) {
         const int32_t end = static_cast<int32_t>(std::ceil(std::max({c1, c2, c3}) + hw));
         for (int32_t cx = first; cx < end; ++cx) {
             if (cx < 1 || cx > MAP_WIDTH - 2) continue;
-            const size_t i = index_of(cx, row);
+            const size_t i = cell_index(cx, row);
             map.floor[i] = 1;
             map.path[i] = std::fabs(static_cast<float>(cx) + 0.5f - c1) <= ROAD_PATH_HALF_WIDTH ? 1 : 0;
         }
@@ -91,8 +87,8 @@ DepthMap generate_arena_layout(uint64_t& rng, uint64_t variant) {
     static constexpr std::array<Obstacle, 2> OBSTACLES_1{{{30, 23}, {41, 23}}};
     static constexpr std::array<Obstacle, 4> OBSTACLES_2{{{32, 17}, {39, 17}, {26, 23}, {45, 23}}};
     auto set_rock = [&map](const Obstacle& o) {
-        map.floor[index_of(o.x, o.y)] = 0;
-        map.floor[index_of(o.x + 1, o.y)] = 0;
+        map.floor[cell_index(o.x, o.y)] = 0;
+        map.floor[cell_index(o.x + 1, o.y)] = 0;
     };
     switch (variant) {
         case 0: for (const Obstacle& o : OBSTACLES_0) set_rock(o); break;

@@ -61,15 +61,6 @@ float cave_noise(int32_t x, int32_t y, uint32_t seed) {
     return a0 + fy * (a1 - a0);
 }
 
-size_t index_of(int32_t x, int32_t y) {
-    return static_cast<size_t>(x) + static_cast<size_t>(MAP_WIDTH) * static_cast<size_t>(y);
-}
-
-Vec2 room_centre(const Room& r) {
-    return Vec2{static_cast<float>(r.x) + 0.5f * static_cast<float>(r.w),
-                static_cast<float>(r.y) + 0.5f * static_cast<float>(r.h)};
-}
-
 float centre_distance(const Vec2& a, const Vec2& b) {
     float dx = a.x - b.x;
     float dy = a.y - b.y;
@@ -117,13 +108,13 @@ void place_rooms(DepthMap& map, uint64_t& rng) {
 void carve_room(DepthMap& map, const Room& r) {
     for (int32_t cy = r.y; cy < r.y + r.h; ++cy) {
         for (int32_t cx = r.x; cx < r.x + r.w; ++cx) {
-            if (cx >= 1 && cx <= MAP_WIDTH - 2 && cy >= 1 && cy <= MAP_HEIGHT - 2) map.floor[index_of(cx, cy)] = 1;
+            if (cx >= 1 && cx <= MAP_WIDTH - 2 && cy >= 1 && cy <= MAP_HEIGHT - 2) map.floor[cell_index(cx, cy)] = 1;
         }
     }
     const int32_t corners[4][2] = {
         {r.x, r.y}, {r.x + r.w - 1, r.y}, {r.x, r.y + r.h - 1}, {r.x + r.w - 1, r.y + r.h - 1}};
     for (const auto& c : corners) {
-        if (cell_in_range(c[0], c[1])) map.floor[index_of(c[0], c[1])] = 0;
+        if (cell_in_range(c[0], c[1])) map.floor[cell_index(c[0], c[1])] = 0;
     }
 }
 
@@ -188,7 +179,7 @@ void choose_exit_room(DepthMap& map) {
         int32_t cx = static_cast<int32_t>(c.x);  // truncation; centres are positive
         int32_t cy = static_cast<int32_t>(c.y);
         if (!cell_in_range(cx, cy)) continue;
-        uint16_t v = map.distance[index_of(cx, cy)];
+        uint16_t v = map.distance[cell_index(cx, cy)];
         if (v != DISTANCE_UNREACHED && v > best_value) {
             best = i;
             best_value = v;
@@ -238,7 +229,7 @@ void carve_winding_tunnel(DepthMap& map, float x0, float y0, float x1, float y1)
                 float ox = static_cast<float>(cx) + 0.5f - px;
                 float oy = static_cast<float>(cy) + 0.5f - py;
                 if (ox * ox + oy * oy <= 2.0f) {
-                    size_t i_cell = index_of(static_cast<int32_t>(cx), static_cast<int32_t>(cy));
+                    size_t i_cell = cell_index(static_cast<int32_t>(cx), static_cast<int32_t>(cy));
                     map.floor[i_cell] = 1;
                     map.path[i_cell] = 1;
                 }
@@ -258,7 +249,7 @@ DepthMap generate_cave_layout(uint64_t& rng, uint64_t biome) {
 
     for (int32_t y = NOISE_MIN_Y; y <= NOISE_MAX_Y; ++y) {
         for (int32_t x = NOISE_MIN_X; x <= NOISE_MAX_X; ++x) {
-            if (cell_opened_by_noise(seed, x, y)) map.floor[index_of(x, y)] = 1;
+            if (cell_opened_by_noise(seed, x, y)) map.floor[cell_index(x, y)] = 1;
         }
     }
 

@@ -22,7 +22,7 @@ Vec2 unit_towards(Vec2 from, float tx, float ty) {
 }
 
 uint16_t distance_at(const DepthMap& map, int32_t cx, int32_t cy) {
-    size_t i = static_cast<size_t>(cx) + static_cast<size_t>(MAP_WIDTH) * static_cast<size_t>(cy);
+    size_t i = cell_index(cx, cy);
     return i < map.distance.size() ? map.distance[i] : DISTANCE_UNREACHED;
 }
 

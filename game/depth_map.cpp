@@ -29,10 +29,6 @@ int32_t saturate_to_i32(float value) {
     return static_cast<int32_t>(value);
 }
 
-size_t cell_index(int32_t cx, int32_t cy) {
-    return static_cast<size_t>(cx) + static_cast<size_t>(MAP_WIDTH) * static_cast<size_t>(cy);
-}
-
 bool cell_in_range64(int64_t cx, int64_t cy) {
     return cx >= 0 && cy >= 0 && cx < MAP_WIDTH && cy < MAP_HEIGHT;
 }

@@ -24,6 +24,16 @@ struct Room {
     int32_t h = 0;
 };
 
+// Index of an in-grid cell in every layer.
+constexpr size_t cell_index(int32_t x, int32_t y) {
+    return static_cast<size_t>(x) + static_cast<size_t>(MAP_WIDTH) * static_cast<size_t>(y);
+}
+
+inline Vec2 room_centre(const Room& r) {
+    return Vec2{static_cast<float>(r.x) + 0.5f * static_cast<float>(r.w),
+                static_cast<float>(r.y) + 0.5f * static_cast<float>(r.h)};
+}
+
 inline bool operator==(const Room& a, const Room& b) {
     return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
 }

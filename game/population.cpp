@@ -54,11 +54,6 @@ constexpr std::array<Vec2, 4> HALL_BRAZIERS{{{25.5f, 14.5f}, {46.5f, 14.5f}, {25
 
 bool is_boss(uint8_t kind) { return kind == CREATURE_BELL_WARDEN || kind == CREATURE_HOLLOW_KING; }
 
-Vec2 room_centre(const Room& r) {
-    return Vec2{static_cast<float>(r.x) + 0.5f * static_cast<float>(r.w),
-                static_cast<float>(r.y) + 0.5f * static_cast<float>(r.h)};
-}
-
 // Float to u32, truncated, saturated at both ends (NaN gives 0).
 uint32_t truncate_to_u32(float v) {
     if (!(v > 0.0f)) return 0;

@@ -25,15 +25,6 @@ constexpr int32_t FIRST_CELL = 1;
 constexpr int32_t LAST_COLUMN = MAP_WIDTH - 2;  // 190
 constexpr int32_t LAST_ROW = MAP_HEIGHT - 2;    // 166
 
-size_t index_of(int32_t x, int32_t y) {
-    return static_cast<size_t>(x) + static_cast<size_t>(MAP_WIDTH) * static_cast<size_t>(y);
-}
-
-Vec2 room_centre(const Room& r) {
-    return Vec2{static_cast<float>(r.x) + 0.5f * static_cast<float>(r.w),
-                static_cast<float>(r.y) + 0.5f * static_cast<float>(r.h)};
-}
-
 float centre_distance(const Room& a, const Room& b) {
     const Vec2 ca = room_centre(a);
     const Vec2 cb = room_centre(b);
@@ -53,7 +44,7 @@ int32_t truncate_to_i32(float v) {
 int32_t sign_of(int32_t v) { return (v > 0) - (v < 0); }
 
 void set_rock(DepthMap& map, int32_t x, int32_t y) {
-    if (cell_in_range(x, y)) map.floor[index_of(x, y)] = 0;
+    if (cell_in_range(x, y)) map.floor[cell_index(x, y)] = 0;
 }
 
 void set_corners_rock(DepthMap& map, const Room& r) {
@@ -105,7 +96,7 @@ void place_rooms(DepthMap& map, uint64_t& rng, uint32_t depth) {
 void carve_room(DepthMap& map, const Room& r) {
     for (int32_t cy = std::max(r.y, FIRST_CELL); cy < r.y + r.h && cy <= LAST_ROW; ++cy)
         for (int32_t cx = std::max(r.x, FIRST_CELL); cx < r.x + r.w && cx <= LAST_COLUMN; ++cx)
-            map.floor[index_of(cx, cy)] = 1;
+            map.floor[cell_index(cx, cy)] = 1;
 }
 
 void carve_between(DepthMap& map, const Room& a, const Room& b, bool horizontal_first) {
@@ -182,7 +173,7 @@ void round_corners_and_add_centre_pillars(DepthMap& map, uint64_t& rng) {
 
 bool some_room_cut_off(const DepthMap& map) {
     auto unreached = [&map](int32_t x, int32_t y) {
-        return !cell_in_range(x, y) || map.distance[index_of(x, y)] == DISTANCE_UNREACHED;
+        return !cell_in_range(x, y) || map.distance[cell_index(x, y)] == DISTANCE_UNREACHED;
     };
     if (unreached(cell_of(map.exit.x), cell_of(map.exit.y))) return true;
     for (const Room& r : map.rooms)
@@ -212,7 +203,7 @@ void carve_l_corridor(std::vector<uint8_t>& layer, float x0, float y0, float x1,
                 const int32_t x = cx + ox;
                 const int32_t y = cy + oy;
                 if (x < FIRST_CELL || x > LAST_COLUMN || y < FIRST_CELL || y > LAST_ROW) continue;
-                const size_t i = index_of(x, y);
+                const size_t i = cell_index(x, y);
                 if (i < layer.size()) layer[i] = 1;
             }
         }

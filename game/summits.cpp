@@ -30,7 +30,7 @@ bool cell_reached(const DepthMap& map, Vec2 p) {
     const int32_t cx = cell_of(p.x);
     const int32_t cy = cell_of(p.y);
     if (!cell_in_range(cx, cy)) return false;
-    return map.distance[static_cast<size_t>(cx) + static_cast<size_t>(MAP_WIDTH) * static_cast<size_t>(cy)] !=
+    return map.distance[cell_index(cx, cy)] !=
            DISTANCE_UNREACHED;
 }
 

@@ -161,7 +161,7 @@ bool light_reaches(const DepthMap& map, const PointLight& light, float x, float 
         const int32_t cy = floor_to_i32(sy);
         if (cx == query_cx && cy == query_cy) continue;
         if (cell_in_range(cx, cy)) {
-            const size_t index = static_cast<size_t>(cx) + static_cast<size_t>(MAP_WIDTH) * static_cast<size_t>(cy);
+            const size_t index = cell_index(cx, cy);
             if (map.floor[index] != 0 && map.blocked[index] != 1) continue;
         }
         const WallPillar pillar = wall_pillar_at(map, cx, cy);

@@ -15,7 +15,7 @@ bool is_map_broken(const DepthMap& map) {
         int32_t cx = cell_of(static_cast<float>(r.x) + 0.5f * static_cast<float>(r.w));
         int32_t cy = cell_of(static_cast<float>(r.y) + 0.5f * static_cast<float>(r.h));
         if (!cell_in_range(cx, cy)) return true;
-        size_t i = static_cast<size_t>(cx) + static_cast<size_t>(MAP_WIDTH) * static_cast<size_t>(cy);
+        size_t i = cell_index(cx, cy);
         if (i >= map.distance.size() || map.distance[i] == DISTANCE_UNREACHED) return true;
     }
     return false;

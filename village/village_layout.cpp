@@ -72,8 +72,6 @@ uint32_t tree_hash(uint32_t x, uint32_t y) {
     return h ^ (h >> 16);
 }
 
-int32_t cell_index(int32_t x, int32_t y) { return x + MAP_WIDTH * y; }
-
 // Cells of the trodden path from the plaza to the tavern, without duplicates.
 std::vector<int32_t> tavern_path_cells() {
     std::vector<int32_t> cells;
@@ -88,7 +86,7 @@ std::vector<int32_t> tavern_path_cells() {
             for (int32_t y = cy - 1; y <= cy + 1; ++y)
                 for (int32_t x = cx - 1; x <= cx + 1; ++x) {
                     if (!within(float(x) + 0.5f, float(y) + 0.5f, px, py, 1.25f)) continue;
-                    const int32_t index = cell_index(x, y);
+                    const int32_t index = static_cast<int32_t>(cell_index(x, y));
                     if (std::find(cells.begin(), cells.end(), index) == cells.end()) cells.push_back(index);
                 }
         }
@@ -103,7 +101,7 @@ bool tree_free_spot(int32_t x, int32_t y, float cx, float cy, const std::vector<
     if (y >= 44 && y <= 56 && x >= 76 && x <= 89) return true;  // around the plot
     if (y >= 15 && y <= 81 && x >= 58 && x <= 62) return true;  // north-south path
     if (y >= 49 && y <= 51 && x >= 60 && x <= 77) return true;  // path to the plot
-    if (std::find(path.begin(), path.end(), cell_index(x, y)) != path.end()) return true;
+    if (std::find(path.begin(), path.end(), static_cast<int32_t>(cell_index(x, y))) != path.end()) return true;
     for (const Circle& c : TREE_CLEARANCES)
         if (closer_than(cx, cy, c)) return true;
     return closer_than(cx, cy, MOSSY_CLEARANCE);
@@ -112,7 +110,7 @@ bool tree_free_spot(int32_t x, int32_t y, float cx, float cy, const std::vector<
 void plant_trees(DepthMap& map, const std::vector<int32_t>& path) {
     for (int32_t y = 3; y <= 116; ++y)
         for (int32_t x = 3; x <= 116; ++x) {
-            const int32_t index = cell_index(x, y);
+            const int32_t index = static_cast<int32_t>(cell_index(x, y));
             if (map.floor[index] == 0) continue;
             const float cx = float(x) + 0.5f, cy = float(y) + 0.5f;
             if (tree_free_spot(x, y, cx, cy, path)) continue;

@@ -36,6 +36,7 @@ struct RenderFigures {
     uint64_t triangles = 0;          // static meshes and batches together
     uint32_t shadow_passes = 0;      // since the cache was made
     uint32_t level_builds = 0;       // since the cache was made
+    uint32_t scenes_drawn = 0;       // full 3D frames since the cache was made
 };
 
 struct RenderCache {

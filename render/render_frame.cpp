@@ -15,17 +15,24 @@
 #include "render/embedded_textures.h"
 #include "render/frame_camera.h"
 #include "render/place.h"
+#include "render/post_process.h"
 #include "render/render_cache.h"
 #include "render/scene_lighting.h"
 #include "render/scene_targets.h"
 #include "render/shader_sources.h"
+#include "render/shadow_pass.h"
 #include "render/world_variants.h"
 
 namespace {
 
-const char* g_world_fragment_override = nullptr;
+// Test seam: fragment programs built from other sources (null = the game's own).
+const char* g_fragment_override[TEST_PROGRAM_COUNT] = {};
 
-constexpr Color WHITE{255, 255, 255, 255};
+const char* fragment_source(TestProgram program, const char* own) {
+    const char* other = g_fragment_override[program];
+    return other ? other : own;
+}
+
 constexpr Color OPAQUE_BLACK{0, 0, 0, 255};
 constexpr int DAWN_LANTERN_BOON = 13;
 
@@ -39,7 +46,7 @@ void set_vec4(Material m, std::string_view name, float x, float y, float z, floa
 MaterialDesc world_material_desc() {
     MaterialDesc d;
     d.vertex_source = WORLD_VERTEX_SOURCE;
-    d.fragment_source = g_world_fragment_override ? g_world_fragment_override : WORLD_FRAGMENT_SOURCE;
+    d.fragment_source = fragment_source(TEST_PROGRAM_WORLD, WORLD_FRAGMENT_SOURCE);
     d.uniforms = {{"ViewModel", UNIFORM_FLOAT, 1}, {"Fog", UNIFORM_VEC4, 1},     {"Amb", UNIFORM_VEC4, 1},
                   {"ValleyMist", UNIFORM_VEC4, 1}, {"Cam", UNIFORM_VEC4, 1},     {"Lantern", UNIFORM_VEC4, 1},
                   {"Sun", UNIFORM_VEC4, 1},        {"SunCol", UNIFORM_VEC4, 1},  {"LPos", UNIFORM_VEC4, 8},
@@ -156,12 +163,12 @@ void lazy_set_up(RenderCache& rc) {
     rc.book_material = book.material;
     rc.book_target = create_render_target(BOOK_TARGET_WIDTH, BOOK_TARGET_HEIGHT, false, FILTER_LINEAR);
 
-    MaterialBuild sky = create_material(plain_desc(WORLD_VERTEX_SOURCE, SKY_FRAGMENT_SOURCE,
+    MaterialBuild sky = create_material(plain_desc(WORLD_VERTEX_SOURCE, fragment_source(TEST_PROGRAM_SKY, SKY_FRAGMENT_SOURCE),
                                                    {{"EyeTheme", UNIFORM_VEC4, 1}}, {}, {DEPTH_NONE, false, false}));
     if (sky.ok()) rc.sky_material = sky.material;
     else log_failure(rc, "summit sky", sky.error);
 
-    MaterialBuild shadow = create_material(plain_desc(SHADOW_VERTEX_SOURCE, SHADOW_FRAGMENT_SOURCE,
+    MaterialBuild shadow = create_material(plain_desc(SHADOW_VERTEX_SOURCE, fragment_source(TEST_PROGRAM_SHADOW, SHADOW_FRAGMENT_SOURCE),
                                                       {{"LightVP", UNIFORM_MAT4, 1}}, {},
                                                       {DEPTH_LESS_EQUAL, true, false}));
     bool shadows = shadow.ok();
@@ -181,7 +188,7 @@ void lazy_set_up(RenderCache& rc) {
     MaterialBuild blur = create_material(plain_desc(POST_VERTEX_SOURCE, BLUR_FRAGMENT_SOURCE,
                                                     {{"Px", UNIFORM_VEC4, 1}}, {}, {DEPTH_NONE, false, false}));
     MaterialBuild composite = create_material(plain_desc(
-        POST_VERTEX_SOURCE, COMPOSITE_FRAGMENT_SOURCE,
+        POST_VERTEX_SOURCE, fragment_source(TEST_PROGRAM_COMPOSITE, COMPOSITE_FRAGMENT_SOURCE),
         {{"Px", UNIFORM_VEC4, 1}, {"Params", UNIFORM_VEC4, 1}, {"Style", UNIFORM_FLOAT, 1}}, {"Bloom", "Bloom2"},
         {DEPTH_NONE, false, false}));
     if (blur.ok() && composite.ok()) {
@@ -228,51 +235,6 @@ void rebuild_level_if_needed(WorldState& world, RenderCache& rc) {
             rc.level_parts[size_t(v)].push_back(part);
         }
     }
-}
-
-// ---- Shadow pass ----------------------------------------------------------
-
-Mat4 look_at_rh(Vec3 eye, Vec3 centre, Vec3 up) {
-    Vec3 f = normalize_or_zero(centre - eye);
-    Vec3 s = normalize_or_zero(cross(f, up));
-    Vec3 u = cross(s, f);
-    Mat4 m;
-    m.m[0] = s.x, m.m[4] = s.y, m.m[8] = s.z, m.m[12] = -dot(s, eye);
-    m.m[1] = u.x, m.m[5] = u.y, m.m[9] = u.z, m.m[13] = -dot(u, eye);
-    m.m[2] = -f.x, m.m[6] = -f.y, m.m[10] = -f.z, m.m[14] = dot(f, eye);
-    m.m[3] = 0, m.m[7] = 0, m.m[11] = 0, m.m[15] = 1;
-    return m;
-}
-
-Mat4 ortho_rh(float l, float r, float b, float t, float n, float f) {
-    Mat4 m;
-    m.m[0] = 2.0f / (r - l);
-    m.m[5] = 2.0f / (t - b);
-    m.m[10] = -2.0f / (f - n);
-    m.m[12] = -(r + l) / (r - l);
-    m.m[13] = -(t + b) / (t - b);
-    m.m[14] = -(f + n) / (f - n);
-    return m;
-}
-
-void shadow_pass(const WorldState& world, RenderCache& rc, int32_t key) {
-    float w = float(world.map.width), h = float(world.map.height);
-    Vec3 centre{w / 2.0f, 0.0f, h / 2.0f};
-    float r = std::max(w, h) / 2.0f + 11.0f;
-    Vec3 eye = centre + Vec3{33.216892f, 49.034462f, -53.77973f};
-    rc.light_vp = multiply_mat4(ortho_rh(-r, r, -r, r, 1.0f, 170.0f), look_at_rh(eye, centre, Vec3{0, 1, 0}));
-
-    set_camera_2d(camera_2d_for_target(rc.shadow_target));
-    clear_background(Color{255, 255, 255, 255});
-    set_material_mat4(rc.shadow_material, "LightVP", rc.light_vp);
-    use_material(rc.shadow_material);
-    for (const auto& parts : rc.level_parts)
-        for (const RenderCache::LevelPart& p : parts) draw_gpu_mesh(p.gpu, nullptr);
-    use_default_material();
-    set_default_camera();
-    rc.state = RENDER_SHADOW_VALID;
-    rc.shadow_key = key;
-    ++rc.figures.shadow_passes;
 }
 
 // ---- Sky ------------------------------------------------------------------
@@ -395,49 +357,6 @@ uint64_t draw_batch(MeshBatch& batch) {
     return triangles;
 }
 
-// ---- Post-processing ------------------------------------------------------
-
-void draw_target_with_material(const Texture& source, const RenderTarget& destination, Material material) {
-    float w = float(destination.texture.width), h = float(destination.texture.height);
-    set_camera_2d(camera_2d_for_target(destination));
-    clear_background(OPAQUE_BLACK);
-    use_material(material);
-    TextureDrawParams p;
-    p.dest_w = w;
-    p.dest_h = h;
-    draw_texture_ex(source, 0, 0, WHITE, p);
-    use_default_material();
-}
-
-void draw_composite(const RenderCache& rc) {
-    set_default_camera();
-    use_material(rc.composite_material);
-    TextureDrawParams p;
-    p.dest_w = draw_screen_width();
-    p.dest_h = draw_screen_height();
-    p.flip_y = true;
-    draw_texture_ex(rc.scene_target->texture, 0, 0, WHITE, p);
-    use_default_material();
-}
-
-void post_process(const WorldState& world, RenderCache& rc, const SceneLook& look) {
-    const RenderTarget& scene = *rc.scene_target;
-    float W = float(scene.texture.width), H = float(scene.texture.height);
-    float strength = place_is_open_sky(world.map) ? 0.9f : 1.12f;
-    set_vec4(rc.blur_material, "Px", 1.0f / W, 1.0f / H, 0.62f, 1.0f);
-    draw_target_with_material(scene.texture, rc.bloom_target, rc.blur_material);
-    set_vec4(rc.blur_material, "Px", 1.0f / float(rc.bloom_target.texture.width),
-             1.0f / float(rc.bloom_target.texture.height), 0.0f, 0.0f);
-    draw_target_with_material(rc.bloom_target.texture, rc.bloom2_target, rc.blur_material);
-
-    set_material_texture(rc.composite_material, "Bloom", rc.bloom_target.texture);
-    set_material_texture(rc.composite_material, "Bloom2", rc.bloom2_target.texture);
-    set_vec4(rc.composite_material, "Px", 1.0f / W, 1.0f / H, W / H, 0.0f);
-    set_vec4(rc.composite_material, "Params", world.clock, strength, 0.55f, 0.022f);
-    set_material_float(rc.composite_material, "Style", float(look.style));
-    draw_composite(rc);
-}
-
 }  // namespace
 
 RenderCache::~RenderCache() {
@@ -467,7 +386,11 @@ void write_shader_error_log(std::string_view label, std::string_view error) {
     write_file_replacing(join_path(folder, "shader_error.txt"), text);
 }
 
-void set_world_fragment_source_for_test(const char* source) { g_world_fragment_override = source; }
+void set_world_fragment_source_for_test(const char* source) { set_fragment_source_for_test(TEST_PROGRAM_WORLD, source); }
+
+void set_fragment_source_for_test(TestProgram program, const char* source) {
+    if (program < TEST_PROGRAM_COUNT) g_fragment_override[program] = source;
+}
 
 void render_frame(WorldState& world, const SceneLook& look) {
     // Without a drawing layer (a loop driven without a window) there is
@@ -492,9 +415,8 @@ void render_frame(WorldState& world, const SceneLook& look) {
     fig.static_meshes_total = uint32_t(rc.level->meshes.size());
     const int32_t key = shadow_key_of(rc.level->revision, rc.level->seed);
     const bool open_sky = place_is_open_sky(world.map);
-    if (open_sky && rc.state != RENDER_NOT_BUILT && rc.state != RENDER_NO_SHADOWS &&
-        (rc.state != RENDER_SHADOW_VALID || rc.shadow_key != key))
-        shadow_pass(world, rc, key);
+    if (shadow_pass_due(rc.state, open_sky, rc.level != nullptr, rc.shadow_key, key))
+        render_shadow_map(rc, shadow_light_for(float(world.map.width), float(world.map.height)), key);
 
     if (rc.state == RENDER_NOT_BUILT) {
         set_default_camera();
@@ -557,13 +479,14 @@ void render_frame(WorldState& world, const SceneLook& look) {
     }
     use_default_material();
 
-    if (rc.scene_target) post_process(world, rc, look);
+    if (rc.scene_target) run_post_passes(rc, open_sky, world.clock, look.style);
     else set_default_camera();
+    ++fig.scenes_drawn;
 }
 
 void redraw_last_scene(WorldState& world, const SceneLook& look) {
     RenderCache* rc = world.render_cache.get();
     if (!rc || rc->state == RENDER_NOT_BUILT || !rc->scene_target) return render_frame(world, look);
     set_material_float(rc->composite_material, "Style", float(look.style));
-    draw_composite(*rc);
+    draw_scene_composite(*rc);
 }

@@ -27,6 +27,15 @@ void redraw_last_scene(WorldState& world, const SceneLook& look);
 // earlier file; failures are ignored.
 void write_shader_error_log(std::string_view label, std::string_view error);
 
-// Test seam: the world material's fragment program is built from `source`
-// instead of the game's own while set (null restores it).
+// Test seam: a material's fragment program is built from `source` instead
+// of the game's own while set (null restores it); it applies to the next
+// set-up of a render cache.
+enum TestProgram : uint8_t {
+    TEST_PROGRAM_WORLD,
+    TEST_PROGRAM_SKY,
+    TEST_PROGRAM_SHADOW,
+    TEST_PROGRAM_COMPOSITE,
+    TEST_PROGRAM_COUNT,
+};
+void set_fragment_source_for_test(TestProgram program, const char* source);
 void set_world_fragment_source_for_test(const char* source);

@@ -14,6 +14,7 @@
 #include "shell/loop_state.h"
 #include "shell/menu_backdrop.h"
 #include "shell/settings_screen.h"
+#include "tests/shell/loop_fixture.h"
 
 namespace fs = std::filesystem;
 
@@ -36,33 +37,7 @@ struct Trace {
     }
 };
 
-struct FrontFixture : ::testing::Test {
-    fs::path root;
-    LoopState loop;
-    ScriptedInput input;
-
-    void SetUp() override {
-        root = fs::temp_directory_path() / ("orvek_front_" + std::to_string(::getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root);
-        setenv("APPDATA", root.c_str(), 1);
-        loop.world = std::make_unique<WorldState>(new_game_state(5));
-        loop.menu_motes = make_menu_motes();
-        input.resize(int(W), int(H));
-        show(Screen::Title);
-    }
-    void TearDown() override {
-        unsetenv("APPDATA");
-        fs::remove_all(root);
-    }
-    void show(Screen id) {
-        loop.screen = ScreenState{id, 0, {}};
-        loop.next_screen = loop.screen;
-    }
-    void frame(float dt = 1.0f / 60) {
-        input.next_frame(dt);
-        run_frame(loop);
-    }
+struct FrontFixture : LoopFixture {
     // One frame with a left click at (x, y), then the button comes up.
     void click_at(float x, float y, int button = MOUSE_LEFT) {
         input.next_frame(1.0f / 60);

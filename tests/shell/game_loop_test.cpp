@@ -6,43 +6,11 @@
 #include "shell/frame.h"
 #include "shell/frame_rules.h"
 #include "shell/loop_state.h"
+#include "tests/shell/loop_fixture.h"
 #include "village/village_save.h"
 #include "village/village_tables.h"
 
 namespace fs = std::filesystem;
-
-namespace {
-
-// A loop record as start-up leaves it, on the given screen, with the save
-// folder in a temporary place. No window: drawing calls draw nothing.
-struct LoopFixture : ::testing::Test {
-    fs::path root;
-    LoopState loop;
-    ScriptedInput input;
-
-    void SetUp() override {
-        root = fs::temp_directory_path() / ("orvek_loop_" + std::to_string(::getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root);
-        setenv("APPDATA", root.c_str(), 1);
-        loop.world = std::make_unique<WorldState>(new_game_state(5));
-        show(Screen::Title);
-    }
-    void TearDown() override {
-        unsetenv("APPDATA");
-        fs::remove_all(root);
-    }
-    void show(Screen id) {
-        loop.screen = ScreenState{id, 0, {}};
-        loop.next_screen = loop.screen;
-    }
-    void frame(float dt) {
-        input.next_frame(dt);
-        run_frame(loop);
-    }
-};
-
-}  // namespace
 
 TEST_F(LoopFixture, FrameTimeIsClampedAndBenchStepsAreFixed) {
     frame(0.2f);

@@ -1,0 +1,42 @@
+// A loop record as start-up leaves it, driven frame by frame through the
+// scripted input with no window (drawing calls draw nothing), with the save
+// folder in a temporary place of its own.
+#pragma once
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include "platform/input.h"
+#include "shell/frame.h"
+#include "shell/loop_state.h"
+
+struct LoopFixture : ::testing::Test {
+    std::filesystem::path root;
+    LoopState loop;
+    ScriptedInput input;
+
+    void SetUp() override {
+        root = std::filesystem::temp_directory_path() /
+               ("orvek_loop_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(root);
+        setenv("APPDATA", root.c_str(), 1);
+        loop.world = std::make_unique<WorldState>(new_game_state(5));
+        loop.menu_motes = make_menu_motes();
+        input.resize(1280, 720);
+        show(Screen::Title);
+    }
+    void TearDown() override {
+        unsetenv("APPDATA");
+        std::filesystem::remove_all(root);
+    }
+    void show(Screen id) {
+        loop.screen = ScreenState{id, 0, {}};
+        loop.next_screen = loop.screen;
+    }
+    void frame(float dt = 1.0f / 60) {
+        input.next_frame(dt);
+        run_frame(loop);
+    }
+};

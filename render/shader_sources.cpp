@@ -238,7 +238,9 @@ float shadow_factor(vec3 pos, vec3 geometric_normal) {
     if (ShadowP.x < 0.5) return 1.0;
     vec4 q = LightVP * vec4(pos + 0.06 * geometric_normal, 1.0);
     vec3 s = q.xyz / q.w * 0.5 + 0.5;
-    if (s.x < 0.0 || s.x > 1.0 || s.y < 0.0 || s.y > 1.0) return 1.0;
+    // Outside the map's square, and beyond its far plane (the far corner of
+    // the largest maps, where nothing was drawn into it), all is lit.
+    if (s.x < 0.0 || s.x > 1.0 || s.y < 0.0 || s.y > 1.0 || s.z > 1.0) return 1.0;
     float z = s.z - ShadowP.z;
     vec2 p = vec2(0.85, 1.25) * ShadowP.y;
     float count = shadow_tap(s.xy, vec2(-p.x, -p.y), z) + shadow_tap(s.xy, vec2(p.x, p.y), z) +

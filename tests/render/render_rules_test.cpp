@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -13,9 +14,11 @@
 #include "game/world.h"
 #include "render/embedded_textures.h"
 #include "render/frame_camera.h"
+#include "render/post_process.h"
 #include "render/render_cache.h"
 #include "render/scene_lighting.h"
 #include "render/scene_targets.h"
+#include "render/shadow_pass.h"
 #include "render/world_variants.h"
 
 namespace {
@@ -210,6 +213,85 @@ TEST(ShadowKey, WrapsLikeThirtyTwoBitArithmetic) {
     EXPECT_EQ(shadow_key_of(0, 1234), 1234);
     EXPECT_EQ(shadow_key_of(1, 0), int32_t(0x9E3779B1u));
     EXPECT_EQ(shadow_key_of(2, 5), int32_t((2u * 0x9E3779B1u) ^ 5u));
+}
+
+// Clip-space position of p under a column-major matrix.
+std::array<float, 4> transform(const Mat4& m, Vec3 p) {
+    std::array<float, 4> out{};
+    for (int r = 0; r < 4; ++r) out[size_t(r)] = m.m[r] * p.x + m.m[4 + r] * p.y + m.m[8 + r] * p.z + m.m[12 + r];
+    return out;
+}
+
+TEST(ShadowLight, CameraOverAMapOf192By168) {
+    const ShadowLight light = shadow_light_for(192.0f, 168.0f);
+    EXPECT_FLOAT_EQ(light.radius, 107.0f);
+    EXPECT_FLOAT_EQ(light.centre.x, 96.0f);
+    EXPECT_FLOAT_EQ(light.centre.y, 0.0f);
+    EXPECT_FLOAT_EQ(light.centre.z, 84.0f);
+    EXPECT_NEAR(light.eye.x, 129.216892f, 1e-4f);
+    EXPECT_NEAR(light.eye.y, 49.034462f, 1e-4f);
+    EXPECT_NEAR(light.eye.z, 30.22027f, 1e-4f);
+    // The eye stands 80 units from the centre, towards the moon of the world shader.
+    const Vec3 offset = light.eye - light.centre;
+    EXPECT_NEAR(length(offset), 80.0f, 1e-3f);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR((&offset.x)[i] / 80.0f, MOON_DIRECTION[i], 1e-5f);
+
+    // The centre is in the middle of the map, at depth 80 of the near 1 .. far 170 range.
+    std::array<float, 4> c = transform(light.view_proj, light.centre);
+    EXPECT_NEAR(c[0] / c[3], 0.0f, 1e-5f);
+    EXPECT_NEAR(c[1] / c[3], 0.0f, 1e-5f);
+    EXPECT_NEAR(c[2] / c[3], (80.0f - 1.0f) / 169.0f * 2.0f - 1.0f, 1e-5f);
+    // Ground within the square's half-size of the centre lands in the square;
+    // within 90 units also inside the depth range (the light is 80 units above
+    // the centre, near 1, far 170).
+    for (int i = 0; i < 16; ++i) {
+        const float a = float(i) * FULL_TURN / 16.0f;
+        for (float reach : {90.0f, 107.0f}) {
+            const Vec3 p = light.centre + Vec3{reach * std::cos(a), 0.0f, reach * std::sin(a)};
+            std::array<float, 4> q = transform(light.view_proj, p);
+            EXPECT_LE(std::fabs(q[0] / q[3]), 1.0001f) << i << " " << reach;
+            EXPECT_LE(std::fabs(q[1] / q[3]), 1.0001f) << i << " " << reach;
+            if (reach == 90.0f) {
+                EXPECT_LT(std::fabs(q[2] / q[3]), 1.0f) << i;
+            }
+        }
+    }
+    // The map's corner away from the moon lies beyond the far plane (a
+    // receiver there must count as lit: nothing was drawn for it).
+    std::array<float, 4> far_corner = transform(light.view_proj, Vec3{0, 0, 168});
+    EXPECT_GT(far_corner[2] / far_corner[3], 1.0f);
+    // Nearer the moon is nearer in the map: a roof over the centre casts on the ground.
+    std::array<float, 4> roof = transform(light.view_proj, light.centre + 10.0f * offset / 80.0f);
+    EXPECT_LT(roof[2] / roof[3], c[2] / c[3]);
+    EXPECT_NEAR(roof[0] / roof[3], 0.0f, 1e-5f);
+    EXPECT_NEAR(roof[1] / roof[3], 0.0f, 1e-5f);
+}
+
+TEST(ShadowLight, PassOnlyWhenBuiltOutdoorsAndTheLevelChanged) {
+    struct Case {
+        int32_t state;
+        bool open_sky, meshes;
+        int32_t stored, key;
+        bool due;
+    };
+    const Case cases[] = {
+        {RENDER_BUILT, true, true, 0, 0, true},               // first open-sky level
+        {RENDER_SHADOW_VALID, true, true, 7, 7, false},       // same level: kept
+        {RENDER_SHADOW_VALID, true, true, 7, 8, true},        // new seed or revision
+        {RENDER_SHADOW_VALID, false, true, 7, 8, false},      // indoors, the arena
+        {RENDER_BUILT, false, true, 0, 0, false},
+        {RENDER_BUILT, true, false, 0, 0, false},             // no level meshes
+        {RENDER_NO_SHADOWS, true, true, 0, 1, false},         // the shadow material failed
+        {RENDER_NOT_BUILT, true, true, 0, 1, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(shadow_pass_due(c.state, c.open_sky, c.meshes, c.stored, c.key), c.due)
+            << c.state << " " << c.open_sky << " " << c.meshes << " " << c.stored << " " << c.key;
+}
+
+TEST(PostProcess, BloomStrongerIndoors) {
+    EXPECT_FLOAT_EQ(bloom_strength(true), 0.9f);
+    EXPECT_FLOAT_EQ(bloom_strength(false), 1.12f);
 }
 
 void expect_fallback(const DecodedImage& image) {

@@ -5,14 +5,16 @@ set -u
 game=$1
 if [[ -z "${DISPLAY:-}" ]]; then echo "no DISPLAY: run under Xvfb"; exit 1; fi
 home=$(mktemp -d)
-trap 'kill $pid 2>/dev/null; wait $pid 2>/dev/null; rm -rf "$home"' EXIT
+trap 'kill -9 $pid 2>/dev/null; wait $pid 2>/dev/null; rm -rf "$home"' EXIT
 # A player who chose a window (a new player's settings start fullscreen).
 mkdir -p "$home/OrvekVorne" && printf 'fullscreen=0\n' > "$home/OrvekVorne/settings.txt"
 APPDATA="$home" ORVEK_W=800 ORVEK_H=600 SDL_AUDIODRIVER=dummy "$game" &
 pid=$!
-# Under load the window can take a while to appear and settle: poll for 30 s.
+# Under load (software GL in parallel tests) the window can take a while to
+# appear and settle: poll for up to two minutes.
 title= geometry=
-for _ in $(seq 300); do
+deadline=$((SECONDS + 120))
+while (( SECONDS < deadline )); do
   win=$(xdotool search --pid "$pid" --name 'Orvek Vorne' 2>/dev/null | head -n 1)
   if [[ -n "$win" ]]; then
     title=$(xdotool getwindowname "$win" 2>/dev/null)

@@ -3,9 +3,14 @@
 # the exact title and the size of the window's client area.
 set -u
 game=$1
-if [[ -z "${DISPLAY:-}" ]]; then echo "no DISPLAY: run under Xvfb"; exit 1; fi
+start_xvfb=$2
+# A display of its own: the shared one is kept busy by the software-GL tests,
+# and every xdotool question waits for the X server.
+read -r display xvfb_pid < <("$start_xvfb") || { echo "FAIL: no Xvfb"; exit 1; }
+export DISPLAY=$display
 home=$(mktemp -d)
-trap 'kill -9 $pid 2>/dev/null; wait $pid 2>/dev/null; rm -rf "$home"' EXIT
+pid=
+trap 'kill -9 $pid 2>/dev/null; wait $pid 2>/dev/null; kill $xvfb_pid 2>/dev/null; rm -rf "$home"' EXIT
 # A player who chose a window (a new player's settings start fullscreen).
 mkdir -p "$home/OrvekVorne" && printf 'fullscreen=0\n' > "$home/OrvekVorne/settings.txt"
 APPDATA="$home" ORVEK_W=800 ORVEK_H=600 SDL_AUDIODRIVER=dummy "$game" &

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "game/cave.h"
 #include "game/rng.h"
@@ -68,6 +70,44 @@ TEST(Cave, RoomsAndTorchesMatchHandWorkedDraws) {
         ASSERT_EQ(map.torches.size(), c.torch_count);
         for (size_t i = 0; i < 3; ++i) EXPECT_EQ(map.torches[i], c.first_torches[i]) << i;
         EXPECT_EQ(rng, c.final_state);
+    }
+}
+
+// Which rooms a seeded cave's tunnels join, worked out separately from its
+// rooms (a short Python script of the centre distances): every room from
+// the second on joins the nearest earlier room, lower index on ties; every
+// even-numbered room also joins the next-nearest earlier room when that one
+// is closer than 35 (seed 1's room 10 has it at 35.4, so no second tunnel).
+// Carving exactly these tunnels on a blank map gives the cave's path layer.
+TEST(Cave, TunnelsJoinEachRoomToItsNearestEarlierRooms) {
+    struct TunnelCase { uint64_t world_seed; std::vector<std::pair<size_t, size_t>> tunnels; };
+    const TunnelCase cases[] = {
+        {1, {{1, 0},   {2, 0},   {3, 0},   {4, 3},   {5, 3},   {6, 0},   {7, 6},   {8, 1},   {9, 2},
+             {10, 8},  {11, 7},  {12, 3},  {12, 5},  {13, 12}, {14, 4},  {14, 5},  {15, 8},  {16, 7},
+             {16, 11}, {17, 1},  {18, 0},  {18, 2},  {19, 10}, {20, 14}, {20, 4},  {21, 2},  {22, 4},
+             {22, 20}, {23, 5},  {24, 10}, {24, 19}, {25, 13}, {26, 21}, {26, 2},  {27, 18}, {28, 21},
+             {28, 2},  {29, 24}}},
+        {2, {{1, 0},   {2, 0},   {3, 0},   {4, 2},   {5, 0},   {6, 3},   {7, 3},   {8, 4},   {9, 1},
+             {10, 6},  {10, 3},  {11, 0},  {12, 1},  {13, 8},  {14, 7},  {15, 9},  {16, 12}, {16, 1},
+             {17, 5},  {18, 11}, {18, 2},  {19, 6},  {20, 7},  {20, 11}, {21, 5},  {22, 10}, {22, 19},
+             {23, 20}, {24, 4},  {24, 15}, {25, 10}, {26, 15}, {26, 24}, {27, 17}, {28, 9},  {28, 1},
+             {29, 11}}},
+    };
+    for (const TunnelCase& c : cases) {
+        SCOPED_TRACE(c.world_seed);
+        const DepthMap map = cave_of_seed(c.world_seed);
+        ASSERT_EQ(map.rooms.size(), 30u);
+        DepthMap carved = new_map_grid(map.seed);
+        carved.width = map.width;
+        carved.height = map.height;
+        for (const auto& [from, to] : c.tunnels) {
+            const Room& a = map.rooms[from];
+            const Room& b = map.rooms[to];
+            carve_winding_tunnel(carved, a.x + 0.5f * a.w, a.y + 0.5f * a.h, b.x + 0.5f * b.w, b.y + 0.5f * b.h);
+        }
+        int differing = 0;
+        for (size_t i = 0; i < map.path.size(); ++i) differing += map.path[i] != carved.path[i];
+        EXPECT_EQ(differing, 0) << "path cells that the worked tunnels do not explain";
     }
 }
 

@@ -91,6 +91,38 @@ TEST(DepthMap, PillarBlocksOnlyInsideItsCircle) {
     EXPECT_FALSE(circle_is_free(map, px, py, 0.01f));
 }
 
+// A circle clears a pillar only when the two radii together fit between
+// the centres: a walker of radius r stops r short of the pillar's own
+// circle, whichever side it comes from.
+TEST(DepthMap, PillarKeepsAWalkerItsOwnRadiusAway) {
+    DepthMap map = rock_map(true);
+    open_cells(map, 6, 6, 14, 14);
+    map.floor[at(10, 10)] = 0;  // one rock cell in open ground: a pillar
+    const WallPillar pillar = wall_pillar_at(map, 10, 10);
+    ASSERT_TRUE(pillar.present);
+    const float directions[][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {0.6f, 0.8f}, {-0.8f, 0.6f}};
+    for (float r : {0.12f, 0.28f, 0.45f}) {
+        for (const auto& d : directions) {
+            SCOPED_TRACE(testing::Message() << "r " << r << " towards " << d[0] << "," << d[1]);
+            const float outside = pillar.radius + r + 0.02f;
+            const float inside = pillar.radius + r - 0.02f;
+            EXPECT_TRUE(circle_is_free(map, pillar.x + d[0] * outside, pillar.y + d[1] * outside, r));
+            EXPECT_FALSE(circle_is_free(map, pillar.x + d[0] * inside, pillar.y + d[1] * inside, r));
+        }
+    }
+
+    // Walking straight at it the walker (radius 0.12) ends within one
+    // 0.2 sub-step of touching: never closer than the two radii.
+    for (float side : {1.0f, -1.0f}) {
+        Vec2 walker{pillar.x + 2.5f * side, pillar.y};
+        walk_with_collision(map, walker, -3.0f * side, 0.0f);
+        const float gap = std::fabs(walker.x - pillar.x);
+        EXPECT_GE(gap, pillar.radius + 0.12f - 1e-5f) << side;
+        EXPECT_LT(gap, pillar.radius + 0.12f + 0.2f) << side;
+        EXPECT_EQ(walker.y, pillar.y);
+    }
+}
+
 TEST(DepthMap, PillarsStayOffTheActiveBorder) {
     DepthMap map = rock_map(true);
     map.width = 72;

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "game/boons.h"
 #include "game/descent.h"
@@ -190,6 +193,62 @@ TEST(Population, RoomRulesHoldOverManySeeds) {
         }
     }
     EXPECT_GT(elite_first_picks, 0);
+}
+
+// The packs' kind weights by depth: a kind whose weight is 0 at a depth
+// never appears there, over many seeds, and the kinds that may appear do,
+// in about their shares of the picks. Depth 1 draws from Hollow 6, Crawler
+// 3, Skeletal Archer 1 and Bone Spider 1 (of 11); depth 2 adds Cultist 2,
+// Brute 1 and Gnome Witch 1 and raises the Archer to 4 and the Spider to 3
+// (of 20), with no Wraith, Spirit Wolf or Skeleton Knight until depth 3 or
+// 4 (of 34). A Crawler pick brings three Crawlers and a Spirit Wolf pick two
+// wolves; a second Brute in a room becomes a Hollow, so those two kinds'
+// shares are left out where Brutes occur.
+TEST(Population, PackKindsFollowTheWeightsOfTheirDepth) {
+    struct DepthCase {
+        uint32_t depth;
+        std::vector<uint8_t> absent;
+        std::vector<std::pair<uint8_t, double>> shares;  // kind, expected share of the picks
+    };
+    const DepthCase cases[] = {
+        {1,
+         {CREATURE_CULTIST, CREATURE_WRAITH, CREATURE_BRUTE, CREATURE_GNOME_WITCH, CREATURE_SPIRIT_WOLF,
+          CREATURE_SKELETON_KNIGHT},
+         {{CREATURE_HOLLOW, 6.0 / 11}, {CREATURE_CRAWLER, 3.0 / 11}, {CREATURE_SKELETAL_ARCHER, 1.0 / 11},
+          {CREATURE_BONE_SPIDER, 1.0 / 11}}},
+        {2,
+         {CREATURE_WRAITH, CREATURE_SPIRIT_WOLF, CREATURE_SKELETON_KNIGHT},
+         {{CREATURE_CRAWLER, 3.0 / 20}, {CREATURE_SKELETAL_ARCHER, 4.0 / 20}, {CREATURE_CULTIST, 2.0 / 20},
+          {CREATURE_GNOME_WITCH, 1.0 / 20}, {CREATURE_BONE_SPIDER, 3.0 / 20}}},
+        {4,
+         {},
+         {{CREATURE_CULTIST, 4.0 / 34}, {CREATURE_WRAITH, 4.0 / 34}, {CREATURE_SPIRIT_WOLF, 3.0 / 34},
+          {CREATURE_SKELETON_KNIGHT, 3.0 / 34}}},
+    };
+    for (const DepthCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "depth " << c.depth);
+        std::array<int, CREATURE_KIND_COUNT> seen{};
+        for (uint64_t seed = 1; seed <= 40; ++seed) {
+            WorldState w = world_at_depth(c.depth, seed);
+            for (const Creature& creature : w.creatures) {
+                ASSERT_LT(creature.kind, CREATURE_KIND_COUNT);
+                ++seen[creature.kind];
+            }
+        }
+        for (uint8_t kind : c.absent) EXPECT_EQ(seen[kind], 0) << "kind " << int(kind);
+        EXPECT_EQ(seen[CREATURE_CRAWLER] % 3, 0);
+        EXPECT_EQ(seen[CREATURE_SPIRIT_WOLF] % 2, 0);
+        std::array<double, CREATURE_KIND_COUNT> picks{};
+        double total = 0.0;
+        for (int k = 0; k < CREATURE_KIND_COUNT; ++k) {
+            const double group = k == CREATURE_CRAWLER ? 3.0 : (k == CREATURE_SPIRIT_WOLF ? 2.0 : 1.0);
+            picks[size_t(k)] = seen[size_t(k)] / group;
+            total += picks[size_t(k)];
+        }
+        ASSERT_GT(total, 400.0);
+        for (const auto& [kind, share] : c.shares)
+            EXPECT_NEAR(picks[kind] / total, share, 0.03) << "kind " << int(kind);
+    }
 }
 
 TEST(Population, CavesAlwaysGetTheTraderWhenItFits) {

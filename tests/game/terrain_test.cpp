@@ -80,6 +80,38 @@ TEST(GroundHeight, CavesRollInsideAndRiseAtTheBorders) {
     }
 }
 
+// Away from every border a cave's ground is the rolling base alone:
+// 1.55 sin(0.065x + f) + 1.35 cos(0.081y - f) + 1.23 sin(0.053(x + y) + f),
+// with the phase f = (seed as unsigned mod 101) * 0.062. The seeds give
+// phases near a quarter turn, where a phase of the wrong sign moves the
+// height by up to twice each term, and a negative seed, whose phase comes
+// from its unsigned value.
+TEST(GroundHeight, CaveGroundRollsWithTheSeedsPhase) {
+    const int32_t seeds[] = {25, 126, -1346240340, 188109900};
+    const float points[][2] = {{20.0f, 20.0f}, {47.5f, 83.25f}, {96.0f, 84.0f}, {131.7f, 30.2f}, {172.0f, 148.0f}};
+    for (int32_t seed : seeds) {
+        DepthMap map = new_map_grid(seed);
+        map.width = 192;
+        map.height = 168;
+        map.rough_ground = 1;
+        map.wall_pillars = 1;
+        const double f = double(uint32_t(seed) % 101u) * 0.062;
+        for (const auto& p : points) {
+            const double x = p[0], y = p[1];
+            const double want = 1.55 * std::sin(0.065 * x + f) + 1.35 * std::cos(0.081 * y - f) +
+                                1.23 * std::sin(0.053 * (x + y) + f);
+            EXPECT_NEAR(ground_height(map, p[0], p[1]), want, 2e-4) << "seed " << seed << " at " << x << "," << y;
+        }
+    }
+    // Worked by hand for seed 25 (f = 1.55) at (96, 84):
+    // 1.55 sin(7.79) + 1.35 cos(5.254) + 1.23 sin(11.09) = 1.5468 + 0.6959 - 1.2245.
+    DepthMap map = new_map_grid(25);
+    map.width = 192;
+    map.height = 168;
+    map.rough_ground = 1;
+    EXPECT_NEAR(ground_height(map, 96.0f, 84.0f), 1.0183f, 2e-3f);
+}
+
 TEST(GroundHeight, MoundsFadeFromTwelveToTwentyUnitsIn) {
     float peak_at_12 = 0.0f;
     for (uint32_t seed = 1; seed < 40; ++seed) {
@@ -134,6 +166,28 @@ TEST(LightAt, FallOffAndCap) {
     const PointLight dim{50.0f, 50.0f, 6.0f, 0.4f};
     const std::vector<PointLight> two{one, dim};
     EXPECT_NEAR(light_at(map, two, 53.0f, 50.0f), 0.7f, 1e-6f);
+}
+
+// Between its ends the falloff is the smooth curve s(u) = u^2 (3 - 2u) of
+// u = 1 - distance / radius, not a straight line or a square: at a quarter
+// of the radius 0.84375 (a line gives 0.75, a square 0.5625), at three
+// quarters 0.15625 (0.25, 0.0625).
+TEST(LightAt, FallOffFollowsTheSmoothCurveBetweenItsEnds) {
+    const DepthMap map = open_map(0);
+    const PointLight one{50.0f, 50.0f, 6.0f, 1.0f};
+    struct Case { float dx, dy, want; };
+    const Case cases[] = {
+        {1.5f, 0.0f, 0.84375f},
+        {0.0f, -4.5f, 0.15625f},
+        {1.0f, 0.0f, 0.925926f},   // u = 5/6: 25/36 * 4/3 = 100/108
+        {0.0f, 5.0f, 0.0740741f},  // u = 1/6: 1/36 * 8/3 = 8/108
+        {3.6f, 4.8f, 0.0f},        // exactly the radius away
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(light_at(map, std::span(&one, 1), 50.0f + c.dx, 50.0f + c.dy), c.want, 1e-5f) << c.dx << "," << c.dy;
+    // The intensity scales the curve.
+    const PointLight half{50.0f, 50.0f, 6.0f, 0.5f};
+    EXPECT_NEAR(light_at(map, std::span(&half, 1), 51.5f, 50.0f), 0.421875f, 1e-5f);
 }
 
 TEST(LightAt, RockShadowsAndCloseLightsAreNeverShadowed) {

@@ -306,6 +306,71 @@ TEST(IndoorCells, OneCellPocketGetsFourWallsAndSkirtings) {
     }
 }
 
+// A one-cell pocket with a torch inside it, off its centre: every corner
+// of the floor takes the light 0.95 s(1 - d / 7) of its own sample point, 30 %
+// of the way in from that corner (s(u) = u^2 (3 - 2u), d the distance to the
+// torch); the ceiling takes half of it, and a wall face its two ground
+// corners' values at the foot and 0.8 of them at the top. The torch near
+// the north-west corner makes the four values differ, so a light taken from
+// another corner shows.
+TEST(IndoorCells, CornersTakeTheLightOfTheirOwnSamplePoint) {
+    const int32_t seed = 21;
+    const int32_t y = 10;
+    const int32_t x = find_column(seed, 9, y, [](int32_t cx, uint32_t h) {
+        return h % 5 != 0 && h % 29 > 3 && cx % 4 != 0;
+    });
+    WorldState world = rock_world(seed, 120, 60);
+    open_cell(world, x, y);
+    const float tx = float(x) + 0.1f, ty = float(y) + 0.2f;
+    world.map.torches = {Vec2{tx, ty}};
+    LevelMeshCache cache = build(world);
+    ASSERT_EQ(cache.lights.size(), 1u);
+
+    // Corners in the order (x, y), (x + 1, y), (x + 1, y + 1), (x, y + 1).
+    const double corner_x[4] = {0, 1, 1, 0}, corner_z[4] = {0, 0, 1, 1};
+    double want[4];
+    for (int k = 0; k < 4; ++k) {
+        const double sx = x + 0.15 + 0.7 * corner_x[k], sz = y + 0.15 + 0.7 * corner_z[k];
+        const double d = std::hypot(sx - tx, sz - ty);
+        const double u = 1.0 - d / 7.0;
+        want[k] = 0.95 * u * u * (3.0 - 2.0 * u);
+    }
+    // Worked by hand for the nearest and the farthest sample: d = 0.0707 and
+    // 0.9925, giving 0.94971 and 0.89812.
+    EXPECT_NEAR(want[0], 0.94971, 1e-4);
+    EXPECT_NEAR(want[2], 0.89812, 1e-4);
+
+    auto corner_of = [&](const Vertex& v) {
+        for (int k = 0; k < 4; ++k)
+            if (std::fabs(v.x - float(x + corner_x[k])) < 1e-4f && std::fabs(v.z - float(y + corner_z[k])) < 1e-4f)
+                return k;
+        return -1;
+    };
+    int floor_corners = 0, ceiling_corners = 0, wall_feet = 0, wall_tops = 0;
+    for (const StaticMesh& m : cache.meshes) {
+        for (const Vertex& v : m.mesh.vertices) {
+            const int k = corner_of(v);
+            if (k < 0) continue;
+            SCOPED_TRACE(testing::Message() << "corner " << k << " at height " << v.y);
+            if (has_surface(v, SURFACE_FLAGSTONES) && v.ny == 1.0f) {
+                EXPECT_NEAR(v.u, want[k], 1e-5);
+                ++floor_corners;
+            } else if (has_surface(v, SURFACE_FLAGSTONES) && v.ny == -1.0f) {
+                EXPECT_NEAR(v.u, 0.5 * want[k], 1e-5);
+                ++ceiling_corners;
+            } else if (has_surface(v, SURFACE_MASONRY)) {
+                const bool top = v.y > 1.0f;
+                EXPECT_NEAR(v.u, (top ? 0.8 : 1.0) * want[k], 1e-5);
+                ++(top ? wall_tops : wall_feet);
+            }
+        }
+    }
+    EXPECT_EQ(floor_corners, 4);
+    EXPECT_EQ(ceiling_corners, 4);
+    EXPECT_EQ(wall_feet, 8);  // four walls, two feet each
+    EXPECT_EQ(wall_tops, 8);
+}
+
 TEST(IndoorCells, TavernBuildsWallsButNoFurnishings) {
     // The cells alone (the tavern flag adds the furniture, which has glass of
     // its own), with and without the interior flag.

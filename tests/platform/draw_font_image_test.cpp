@@ -1,6 +1,9 @@
 // Text metrics and image decoding: neither needs a window.
 #include <gtest/gtest.h>
 #include <stb_image_write.h>
+#include <stb_truetype.h>
+#include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 #include "platform/files.h"
@@ -71,6 +74,40 @@ TEST(FontMetrics, WidthIsTheSumOfWholePixelAdvances) {
     EXPECT_GT(measure_text("W", f, 40).width, measure_text("i", f, 40).width);
     EXPECT_EQ(measure_text("", f, 40).width, 0.0f);
     EXPECT_EQ(measure_text("abc", f, 0).width, 0.0f);
+}
+
+// One glyph measures its advance from the font's own metrics, scaled to
+// the em size and rounded to the nearest pixel: truncating would lose the
+// pixel whenever the fraction is a half or more. The sizes are picked so
+// that both kinds of fraction occur.
+TEST(FontMetrics, GlyphAdvanceIsTheFontsAdvanceRoundedToWholePixels) {
+    std::optional<std::string> bytes = read_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    ASSERT_TRUE(bytes.has_value()) << "fonts-dejavu-core is installed by scripts/install-deps.sh";
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes->data());
+    stbtt_fontinfo info;
+    ASSERT_TRUE(stbtt_InitFont(&info, data, stbtt_GetFontOffsetForIndex(data, 0)));
+    // Units per em from the 'head' table (big-endian, at offset 18).
+    const int head = info.head;
+    ASSERT_GT(head, 0);
+    const double units_per_em = double((data[head + 18] << 8) | data[head + 19]);
+    EXPECT_EQ(units_per_em, 2048.0);
+
+    int rounded_up = 0, rounded_down = 0;
+    for (char32_t cp : {U'A', U'W', U'a', U'i', U'm', U'0'}) {
+        int advance = 0, bearing = 0;
+        stbtt_GetCodepointHMetrics(&info, int(cp), &advance, &bearing);
+        ASSERT_GT(advance, 0);
+        for (uint16_t size : {9, 13, 17, 22, 31, 40}) {
+            const double exact = advance * double(size) / units_per_em;
+            const double want = std::floor(exact + 0.5);
+            (exact - std::floor(exact) >= 0.5 ? rounded_up : rounded_down) += 1;
+            const std::string text(1, char(cp));
+            EXPECT_EQ(measure_text(text, default_font(), size).width, float(want))
+                << text << " at " << size << ": " << exact << " pixels";
+        }
+    }
+    EXPECT_GT(rounded_up, 5);
+    EXPECT_GT(rounded_down, 5);
 }
 
 TEST(FontMetrics, BoxReachesFromAscentToDescent) {

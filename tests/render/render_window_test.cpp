@@ -13,12 +13,16 @@
 #include "assets/embedded_images.h"
 #include "platform/draw.h"
 #include "platform/files.h"
+#include "platform/material.h"
+#include "platform/mesh_draw.h"
+#include "platform/texture.h"
 #include "platform/screenshot.h"
 #include "platform/window.h"
 #include "render/embedded_textures.h"
 #include "render/render_cache.h"
 #include "render/render_frame.h"
 #include "render/scene_lighting.h"
+#include "render/shader_sources.h"
 #include "tests/render/scene_worlds.h"
 
 namespace {
@@ -106,6 +110,131 @@ TEST_F(RenderWindow, BrokenWorldShaderLogsOnceAndOnlyClears) {
     EXPECT_GT(lit, pixels.size() / 4 / 10);
     ::unsetenv("APPDATA");
     fs::remove_all(appdata);
+}
+
+// The world material on a flat wall of earth (a photo surface, here a flat
+// grey photo and a flat normal map) facing the camera 10 units away, lit
+// by its baked light alone: every light, the lantern, the moon and the
+// ambient are off. Its left half is lit (emissive 0), its right half shows
+// its own colour (emissive 1). The pixels read back follow
+//   c = a (1, 0.72, 0.46) 0.85 u,  a = colour * photo * 2
+//   tone = 1 - exp(-1.3 c)
+//   density = fog density (1 + 0.55 clamp(1.2 - 0.6 (y - ground), 0, 1))
+//   f = (1 - exp(-depth density)) (1 - 0.5 emissive),  pixel = mix(tone, fog, f)
+// worked out here in double precision. A thinner fog or another exponent of
+// the tone curve moves the pixel by many steps.
+TEST_F(RenderWindow, WorldMaterialPixelFollowsTheToneCurveAndFog) {
+    MaterialDesc desc;
+    desc.vertex_source = WORLD_VERTEX_SOURCE;
+    desc.fragment_source = WORLD_FRAGMENT_SOURCE;
+    desc.uniforms = {{"ViewModel", UNIFORM_FLOAT, 1}, {"Fog", UNIFORM_VEC4, 1},     {"Amb", UNIFORM_VEC4, 1},
+                     {"ValleyMist", UNIFORM_VEC4, 1}, {"Cam", UNIFORM_VEC4, 1},     {"Lantern", UNIFORM_VEC4, 1},
+                     {"Sun", UNIFORM_VEC4, 1},        {"SunCol", UNIFORM_VEC4, 1},  {"LPos", UNIFORM_VEC4, 8},
+                     {"LCol", UNIFORM_VEC4, 8},       {"DPos", UNIFORM_VEC4, 4},    {"DCol", UNIFORM_VEC4, 4},
+                     {"LightVP", UNIFORM_MAT4, 1},    {"ShadowP", UNIFORM_VEC4, 1}};
+    desc.textures = {"Shadow", "C0", "C1", "C2", "C3", "C4", "C5", "P0", "P1", "P2"};
+    desc.pipeline = {DEPTH_LESS_EQUAL, true, false};
+    MaterialBuild build = create_material(desc);
+    ASSERT_TRUE(build.ok()) << build.error;
+    Material m = build.material;
+
+    const uint8_t photo_byte = 200, colour_byte = 128;
+    std::vector<uint8_t> photo(4 * 4 * 4), flat_normal(4 * 4 * 4, 128);
+    for (size_t i = 0; i < photo.size(); i += 4) {
+        photo[i] = photo[i + 1] = photo[i + 2] = photo_byte;
+        photo[i + 3] = 255;
+    }
+    Texture photo_texture = create_texture_rgba8(4, 4, photo.data(), {FILTER_NEAREST, true, false});
+    Texture normal_texture = create_texture_rgba8(4, 4, flat_normal.data(), {FILTER_NEAREST, true, false});
+    set_material_texture(m, "C2", photo_texture);
+    set_material_texture(m, "P1", normal_texture);
+
+    const float fog[4] = {0.9f, 0.1f, 0.6f, 0.03f};
+    const float ground = -1.0f;   // the plane's centre row stands 1 above the player's ground
+    const float baked = 0.6f;
+    const float zero[4] = {0, 0, 0, 0};
+    const float cam[4] = {0, 0, 10, ground};
+    const float none[8 * 4] = {};
+    set_material_vec4(m, "Fog", fog);
+    set_material_vec4(m, "Amb", zero);
+    set_material_vec4(m, "ValleyMist", zero);
+    set_material_vec4(m, "Cam", cam);
+    set_material_vec4(m, "Lantern", zero);
+    set_material_vec4(m, "Sun", zero);
+    set_material_vec4(m, "SunCol", zero);
+    set_material_vec4(m, "ShadowP", zero);
+    set_material_vec4_array(m, "LPos", none, 8);
+    set_material_vec4_array(m, "LCol", none, 8);
+    set_material_vec4_array(m, "DPos", none, 4);
+    set_material_vec4_array(m, "DCol", none, 4);
+    set_material_float(m, "ViewModel", 0.0f);
+
+    // Two quads in the plane z = 0, facing +z, split at x = 0.
+    std::vector<Vertex> quads(8);
+    for (int half = 0; half < 2; ++half) {
+        const float xs[4] = {-4.0f + 4.0f * half, 4.0f * half, 4.0f * half, -4.0f + 4.0f * half};
+        const float ys[4] = {-4.0f, -4.0f, 4.0f, 4.0f};
+        for (int i = 0; i < 4; ++i) {
+            Vertex& v = quads[size_t(half * 4 + i)];
+            v.x = xs[i];
+            v.y = ys[i];
+            v.z = 0.0f;
+            v.u = baked;
+            v.v = float(half);  // emissive mix
+            v.r = v.g = v.b = colour_byte;
+            v.a = 255;
+            v.nz = 1.0f;
+            v.nw = 3.0f;  // earth and turf
+        }
+    }
+    const uint16_t indices[12] = {0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7};
+
+    RenderTarget target = create_render_target(64, 64, true, FILTER_NEAREST);
+    begin_draw_frame();
+    Camera3D camera;
+    camera.position[2] = 10.0f;
+    camera.target[2] = 0.0f;
+    camera.fovy = 0.5f;
+    camera.render_target = &target;
+    set_camera_3d(camera);
+    clear_background(Color{0, 0, 0, 255});
+    use_material(m);
+    draw_mesh(quads.data(), 8, indices, 12, nullptr);
+    use_default_material();
+    end_draw_frame();
+    std::vector<uint8_t> px = read_render_target_rgba(target);
+    release_render_target(target);
+    release_texture(photo_texture);
+    release_texture(normal_texture);
+    release_material(m);
+    ASSERT_EQ(px.size(), 64u * 64u * 4u);
+
+    // The centre rows 31 and 32 lie symmetric about y = 0, so their mean is
+    // the pixel at height 0; the depth along the view axis is 10 everywhere.
+    const double depth = 10.0;
+    const double density = fog[3] * (1.0 + 0.55 * std::clamp(1.2 - 0.6 * (0.0 - ground), 0.0, 1.0));
+    const double colour = colour_byte / 255.0, albedo = photo_byte / 255.0;
+    const double warm[3] = {1.0, 0.72, 0.46};
+    for (int half = 0; half < 2; ++half) {
+        SCOPED_TRACE(half == 0 ? "lit" : "emissive");
+        const double emissive = half;
+        const double f = (1.0 - std::exp(-depth * density)) * (1.0 - 0.5 * emissive);
+        const int column = half == 0 ? 16 : 48;
+        for (int ch = 0; ch < 3; ++ch) {
+            const double lit = colour * albedo * 2.0 * warm[ch] * 0.85 * baked;
+            const double c = half == 0 ? lit : colour;
+            const double tone = 1.0 - std::exp(-1.3 * c);
+            const double want = 255.0 * (tone + (fog[ch] - tone) * f);
+            double got = 0.0;
+            for (int row : {31, 32})
+                got += 0.5 * px[(size_t(row) * 64 + size_t(column)) * 4 + size_t(ch)];
+            EXPECT_NEAR(got, want, 2.0) << "channel " << ch;
+        }
+    }
+    // Worked by hand for the red channel of the lit half: a = 0.7874,
+    // c = 0.4016, tone = 0.4067; density 0.0399, f = 0.3290;
+    // 0.4067 + (0.9 - 0.4067) 0.3290 = 0.5690, byte 145.1.
+    EXPECT_NEAR(0.5 * (px[(31 * 64 + 16) * 4] + px[(32 * 64 + 16) * 4]), 145.1, 2.0);
 }
 
 struct SceneStats {

@@ -105,6 +105,23 @@ TEST(Settings, SwitchesAndIndices) {
     for (const Case& c : cases) EXPECT_TRUE(c.check(parse_settings(c.line))) << c.line;
 }
 
+// Each index keeps its last valid value and refuses the next one: a bound
+// one too large lets an out-of-range index through to the renderer, the
+// music or the colour look.
+TEST(Settings, IndicesKeepTheirLastValueAndRefuseTheNext) {
+    struct Case { const char* line; uint64_t (*read)(const Settings&); uint64_t want; };
+    const Case cases[] = {
+        {"render_quality=2", [](const Settings& s) { return uint64_t(s.render_quality); }, 2},
+        {"render_quality=3", [](const Settings& s) { return uint64_t(s.render_quality); }, 1},
+        {"render_quality=4", [](const Settings& s) { return uint64_t(s.render_quality); }, 1},
+        {"shader_style=4", [](const Settings& s) { return uint64_t(s.shader_style); }, 4},
+        {"shader_style=5", [](const Settings& s) { return uint64_t(s.shader_style); }, 0},
+        {"song=23", [](const Settings& s) { return uint64_t(s.song); }, 23},
+        {"song=24", [](const Settings& s) { return uint64_t(s.song); }, 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.read(parse_settings(c.line)), c.want) << c.line;
+}
+
 TEST(Settings, BindingsFromTheFile) {
     Settings s = parse_settings("attack=MouseMiddle\nroll=space\njump=F11\nmap=KpEnter\n");
     EXPECT_EQ(s.bindings[ACTION_ATTACK], mouse(MOUSE_MIDDLE));

@@ -96,7 +96,7 @@ void run_update_area(LoopState& loop, float s) {
             break;
         case UPDATE_INSTALLED:
             // The new file is in place; a game that can't start it keeps running and says so.
-            if (st.text.empty() && relaunch_game()) {
+            if (st.text.empty() && relaunch_game(loop.update_check)) {
                 loop.quit = true;
             } else {
                 if (st.text.empty()) note_relaunch_failed(loop.update_check);

@@ -31,10 +31,11 @@ std::string update_host(const UpdateSettings& settings) {
     return DEFAULT_SERVER_HOST;
 }
 
-void store_result(const UpdateHandle& handle, UpdateState result, bool keep_install) {
+// A check's result; a check that ends while an install runs or is done leaves it.
+void store_check_result(const UpdateHandle& handle, UpdateState result) {
     std::lock_guard<std::mutex> guard(handle->lock);
     uint8_t now = handle->state.phase;
-    if (keep_install && (now == UPDATE_DOWNLOADING || now == UPDATE_INSTALLED)) return;
+    if (now == UPDATE_DOWNLOADING || now == UPDATE_INSTALLED) return;
     handle->state = std::move(result);
 }
 
@@ -42,7 +43,7 @@ UpdateState failed(std::string message) { return UpdateState{UPDATE_FAILED, std:
 
 std::string server_path(const UpdateSettings& settings, const std::string& name) { return settings.prefix + name; }
 
-UpdateState install(const UpdateSettings& settings) {
+UpdateState install(const UpdateSettings& settings, std::string& installed_game) {
     // The version this download claims to be; it is part of what the release signs.
     FetchResult latest = fetch_update_file_from(settings, server_path(settings, "latest.txt"), UPDATE_VERSION_FILE_LIMIT);
     if (!latest.ok) return failed(latest.message);
@@ -80,6 +81,7 @@ UpdateState install(const UpdateSettings& settings) {
             return failed(update_replace_error_text);
         return failed(std::string(update_replace_error_text) + " The previous game is at " + old_path + ".");
     }
+    installed_game = game;
     return UpdateState{UPDATE_INSTALLED, {}};
 }
 }  // namespace
@@ -99,10 +101,16 @@ void update_check_thread(UpdateHandle handle) {
         if (is_newer_version(version, GAME_VERSION))
             result = UpdateState{UPDATE_AVAILABLE, clean_server_text(version, VERSION_TEXT_MAX)};
     }
-    store_result(handle, std::move(result), true);
+    store_check_result(handle, std::move(result));
 }
 
-void update_install_thread(UpdateHandle handle) { store_result(handle, install(handle->settings), false); }
+void update_install_thread(UpdateHandle handle) {
+    std::string game;
+    UpdateState result = install(handle->settings, game);
+    std::lock_guard<std::mutex> guard(handle->lock);
+    handle->state = std::move(result);
+    if (!game.empty()) handle->installed_game = game;
+}
 
 void spawn_update_check(const UpdateHandle& handle) { std::thread(update_check_thread, handle).detach(); }
 
@@ -183,9 +191,14 @@ std::string update_sibling_path(const std::string& executable, const std::string
     return executable + "." + kind;
 }
 
-bool relaunch_game() {
-    auto exe = executable_path();
-    return exe && relaunch_game_from(*exe);
+bool relaunch_game(const UpdateHandle& handle) {
+    std::string game;
+    {
+        std::lock_guard<std::mutex> guard(handle->lock);
+        game = handle->installed_game;
+    }
+    if (game.empty()) game = running_executable(handle->settings);
+    return !game.empty() && relaunch_game_from(game);
 }
 
 bool relaunch_game_from(const std::string& executable) { return start_detached_process(executable); }

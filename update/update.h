@@ -33,7 +33,8 @@ struct UpdateSettings {
 struct UpdateShared {
     std::mutex lock;
     UpdateState state;
-    UpdateSettings settings;  // read-only once made
+    UpdateSettings settings;     // read-only once made
+    std::string installed_game;  // the file the last install replaced (under the lock)
 };
 using UpdateHandle = std::shared_ptr<UpdateShared>;
 
@@ -85,8 +86,10 @@ const char* update_executable_name();
 // extension replaced ("OrvekVorne.old"), elsewhere the name with ".old" added.
 std::string update_sibling_path(const std::string& executable, const std::string& kind);
 
-// Starts the running executable again; false when it could not be started.
-bool relaunch_game();
+// Starts the game file the install replaced; false when it could not be
+// started. The path is the one the install found before it renamed the
+// running program: asked afterwards, the system names the renamed old file.
+bool relaunch_game(const UpdateHandle& handle);
 bool relaunch_game_from(const std::string& executable);
 // After a failed relaunch: the state keeps "installed" with the message
 // asking the player to restart, and the title screen stops relaunching.

@@ -239,6 +239,10 @@ TEST(UpdateServer, ThreadsReportThroughTheSharedState) {
     EXPECT_EQ(s.phase, UPDATE_INSTALLED) << s.text;
     update_check_thread(handle);
     EXPECT_EQ(poll_update_check(handle).phase, UPDATE_INSTALLED);
+    std::string marker = (fs::path(game).parent_path() / "relaunched").string();
+    ASSERT_TRUE(relaunch_game(handle));
+    for (int i = 0; i < 500 && !file_exists(marker); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(file_exists(marker));
     note_relaunch_failed(handle);
     s = poll_update_check(handle);
     EXPECT_EQ(s.phase, UPDATE_INSTALLED);

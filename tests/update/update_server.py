@@ -93,10 +93,16 @@ def main():
     parser.add_argument("--port", type=int, required=True)
     parser.add_argument("--root", required=True)
     parser.add_argument("--lifetime", type=float, default=120)
+    parser.add_argument("--ready", help="file written once the port is bound")
     args = parser.parse_args()
     Handler.root = os.path.abspath(args.root)
     server = http.server.ThreadingHTTPServer(("127.0.0.1", args.port), Handler)
-    threading.Timer(args.lifetime, server.shutdown).start()
+    if args.ready:
+        with open(args.ready, "w") as f:
+            f.write("ready\n")
+    timer = threading.Timer(args.lifetime, server.shutdown)
+    timer.daemon = True
+    timer.start()
     server.serve_forever()
 
 

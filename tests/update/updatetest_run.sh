@@ -24,12 +24,18 @@ echo 127.0.0.1 >"$work/game/relay.txt"
 printf '#!/bin/sh\ntouch "$(dirname "$0")/relaunched"\n' >"$work/new-game"
 "$sign" release "$key" 1.2.10 "$work/new-game" "$work/www/orvek" >/dev/null || fail "orvek-sign"
 
-python3 "$server" --port "$port" --root "$work/www" --lifetime 150 &
+python3 "$server" --port "$port" --root "$work/www" --lifetime 150 --ready "$work/server-ready" &
 server_pid=$!
-for _ in $(seq 50); do
-  python3 -c "import socket; socket.create_connection(('127.0.0.1',$port),0.2).close()" 2>/dev/null && break
+# Ready once it has bound the port; a port already taken ends it at once.
+for _ in $(seq 100); do
+  [[ -e "$work/server-ready" ]] && break
+  kill -0 "$server_pid" 2>/dev/null || break
   sleep 0.1
 done
+if [[ ! -e "$work/server-ready" ]]; then
+  echo "the update test server did not start on 127.0.0.1:$port" >&2
+  exit 1
+fi
 
 export APPDATA="$work/appdata" SDL_AUDIODRIVER=dummy MESA_SHADER_CACHE_DISABLE=true
 unset ORVEK_FS ORVEK_BENCH ORVEK_W ORVEK_H ORVEK_NET

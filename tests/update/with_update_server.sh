@@ -52,13 +52,18 @@ mkdir -p "$www/spaced/orvek" "$www/controls/orvek"
 printf '  1.2.10 \r\nsecond line\r\n' >"$www/spaced/orvek/latest.txt"
 printf '1.3.\033[2J%0100d\n' 7 >"$www/controls/orvek/latest.txt"
 
-python3 "$server" --port "$port" --root "$www" --lifetime 120 &
+python3 "$server" --port "$port" --root "$www" --lifetime 120 --ready "$work/server-ready" &
 server_pid=$!
-# Ready when it accepts a connection; give up after 5 s.
-for _ in $(seq 50); do
-  python3 -c "import socket,sys; socket.create_connection(('127.0.0.1',$port),0.2).close()" 2>/dev/null && break
+# Ready once it has bound the port; a port already taken ends it at once.
+for _ in $(seq 100); do
+  [[ -e "$work/server-ready" ]] && break
+  kill -0 "$server_pid" 2>/dev/null || break
   sleep 0.1
 done
+if [[ ! -e "$work/server-ready" ]]; then
+  echo "the update test server did not start on 127.0.0.1:$port" >&2
+  exit 1
+fi
 
 export ORVEK_UPDATETEST_PORT=$port ORVEK_UPDATETEST_KEY=$work/test.pub ORVEK_UPDATETEST_WORK=$work
 if [[ $(id -u) -eq 0 ]] && command -v setpriv >/dev/null; then

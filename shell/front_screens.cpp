@@ -95,8 +95,13 @@ void run_update_area(LoopState& loop, float s) {
             draw_centered_button(loop.ui, "Downloading update\u2026", cx, 48 * s, 320 * s, 48 * s, false);
             break;
         case UPDATE_INSTALLED:
-            relaunch_game();
-            loop.quit = true;
+            // The new file is in place; a game that can't start it keeps running and says so.
+            if (st.text.empty() && relaunch_game(loop.update_check)) {
+                loop.quit = true;
+            } else {
+                if (st.text.empty()) note_relaunch_failed(loop.update_check);
+                draw_shadow_text(loop.ui, UPDATE_RESTART_TEXT, w - 230 * s, 88 * s, 14 * s, ui_rgb(150, 230, 150), false);
+            }
             break;
         case UPDATE_FAILED:
             if (draw_centered_button(loop.ui, "Retry update", cx, 48 * s, 320 * s, 48 * s, true))

@@ -5,6 +5,7 @@
 #include "platform/env.h"
 #include "platform/files.h"
 #include "platform/input.h"
+#include "platform/text.h"
 #include "platform/window.h"
 #include "shell/frame.h"
 #include "shell/frame_rules.h"
@@ -104,10 +105,15 @@ void finish_start_up(LoopState& loop) {
     if (!harness || h.update_test) {
         // Leftovers of an earlier update sit beside the executable.
         if (auto exe = executable_path()) {
-            remove_file(replace_extension(*exe, "old"));
-            remove_file(replace_extension(*exe, "update"));
+            remove_file(update_sibling_path(*exe, "old"));
+            remove_file(update_sibling_path(*exe, "update"));
         }
-        loop.update_check = make_update_handle();
+        UpdateSettings update_settings;
+        // Harness runs fetch from a loopback test server on a port of the test's choosing.
+        if (harness)
+            if (auto port = env_text("ORVEK_UPDATEPORT"))
+                if (auto n = parse_u32(*port); n && *n > 0 && *n <= 65535) update_settings.port = uint16_t(*n);
+        loop.update_check = make_update_handle(update_settings);
         spawn_update_check(loop.update_check);
     }
 

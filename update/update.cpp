@@ -1,11 +1,118 @@
 #include "update/update.h"
+#include <cstring>
+#include <thread>
+#include "platform/file_modes.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "platform/tcp_socket.h"
+#include "platform/text.h"
+#include "update/http_answer.h"
+#include "update/version.h"
 
-UpdateHandle make_update_handle() { return std::make_shared<UpdateShared>(); }
+namespace {
+// The multiplayer server when relay.txt beside the game names none.
+constexpr const char* DEFAULT_SERVER_HOST = "127.0.0.1";
 
-void spawn_update_check(const UpdateHandle& handle) {
-    std::lock_guard<std::mutex> guard(handle->lock);
-    handle->state = UpdateState{UPDATE_CURRENT, ""};
+std::string running_executable(const UpdateSettings& settings) {
+    if (!settings.executable.empty()) return settings.executable;
+    return executable_path().value_or("");
 }
+
+// The host of relay.txt beside the game ("host" or "host:port"), else the default.
+std::string update_host(const UpdateSettings& settings) {
+    if (!settings.host.empty()) return settings.host;
+    std::string exe = running_executable(settings);
+    if (!exe.empty()) {
+        if (auto text = read_file(join_path(parent_folder(exe), "relay.txt"))) {
+            std::string_view relay = trim_space(*text);
+            if (!relay.empty()) return std::string(relay.substr(0, relay.rfind(':')));
+        }
+    }
+    return DEFAULT_SERVER_HOST;
+}
+
+// A check's result; a check that ends while an install runs or is done leaves it.
+void store_check_result(const UpdateHandle& handle, UpdateState result) {
+    std::lock_guard<std::mutex> guard(handle->lock);
+    uint8_t now = handle->state.phase;
+    if (now == UPDATE_DOWNLOADING || now == UPDATE_INSTALLED) return;
+    handle->state = std::move(result);
+}
+
+UpdateState failed(std::string message) { return UpdateState{UPDATE_FAILED, std::move(message)}; }
+
+std::string server_path(const UpdateSettings& settings, const std::string& name) { return settings.prefix + name; }
+
+UpdateState install(const UpdateSettings& settings, std::string& installed_game) {
+    // The version this download claims to be; it is part of what the release signs.
+    FetchResult latest = fetch_update_file_from(settings, server_path(settings, "latest.txt"), UPDATE_VERSION_FILE_LIMIT);
+    if (!latest.ok) return failed(latest.message);
+    std::string version = version_file_line(latest.body);
+    if (!is_newer_version(version, GAME_VERSION)) return failed(UPDATE_SAFETY_TEXT);
+
+    std::string exe_name = update_executable_name();
+    FetchResult exe = fetch_update_file_from(settings, server_path(settings, exe_name), UPDATE_EXECUTABLE_LIMIT);
+    if (!exe.ok) return failed(exe.message);
+    FetchResult sig_file = fetch_update_file_from(settings, server_path(settings, exe_name + ".sig"), UPDATE_SIGNATURE_LIMIT);
+    if (!sig_file.ok) return failed(sig_file.message);
+    auto sig = parse_signature_file(sig_file.body);
+    if (!sig) return failed(UPDATE_BAD_SIGNATURE_FILE_TEXT);
+    if (!is_valid_public_key(settings.public_key)) return failed(UPDATE_BAD_KEY_TEXT);
+    if (!verify_release(settings.public_key, *sig, exe.body, version)) return failed(UPDATE_SAFETY_TEXT);
+
+    std::string game = running_executable(settings);
+    if (game.empty()) return failed(std::strerror(ENOENT));
+    std::string update_path = update_sibling_path(game, "update");
+    std::string old_path = update_sibling_path(game, "old");
+
+    // The new file is a program before it takes the game's name.
+    if (!write_file_replacing(update_path, exe.body) || !make_executable(update_path)) {
+        remove_file(update_path);
+        return failed(update_save_error_text);
+    }
+    remove_file(old_path);
+    if (!rename_file(game, old_path)) return failed(update_replace_error_text);
+    if (!rename_file(update_path, game)) {
+        if (rename_file(old_path, game)) return failed(update_replace_error_text);
+        // The folder took one rename but refuses the way back: copy the
+        // previous game to its own name, and say where it is if even that fails.
+        auto previous = read_file(old_path);
+        if (previous && write_file_replacing(game, *previous) && make_executable(game))
+            return failed(update_replace_error_text);
+        return failed(std::string(update_replace_error_text) + " The previous game is at " + old_path + ".");
+    }
+    installed_game = game;
+    return UpdateState{UPDATE_INSTALLED, {}};
+}
+}  // namespace
+
+UpdateHandle make_update_handle(UpdateSettings settings) {
+    auto handle = std::make_shared<UpdateShared>();
+    handle->settings = std::move(settings);
+    return handle;
+}
+
+void update_check_thread(UpdateHandle handle) {
+    UpdateState result{UPDATE_CURRENT, {}};
+    FetchResult latest =
+        fetch_update_file_from(handle->settings, server_path(handle->settings, "latest.txt"), UPDATE_VERSION_FILE_LIMIT);
+    if (latest.ok) {
+        std::string version = version_file_line(latest.body);
+        if (is_newer_version(version, GAME_VERSION))
+            result = UpdateState{UPDATE_AVAILABLE, clean_server_text(version, VERSION_TEXT_MAX)};
+    }
+    store_check_result(handle, std::move(result));
+}
+
+void update_install_thread(UpdateHandle handle) {
+    std::string game;
+    UpdateState result = install(handle->settings, game);
+    std::lock_guard<std::mutex> guard(handle->lock);
+    handle->state = std::move(result);
+    if (!game.empty()) handle->installed_game = game;
+}
+
+void spawn_update_check(const UpdateHandle& handle) { std::thread(update_check_thread, handle).detach(); }
 
 UpdateState poll_update_check(const UpdateHandle& handle) {
     std::lock_guard<std::mutex> guard(handle->lock);
@@ -18,8 +125,85 @@ void refresh_update_check(const UpdateHandle& handle) {
 }
 
 void spawn_update_install(const UpdateHandle& handle) {
-    std::lock_guard<std::mutex> guard(handle->lock);
-    handle->state = UpdateState{UPDATE_FAILED, "Can't reach the update server."};
+    {
+        std::lock_guard<std::mutex> guard(handle->lock);
+        handle->state = UpdateState{UPDATE_DOWNLOADING, {}};
+    }
+    std::thread(update_install_thread, handle).detach();
 }
 
-bool relaunch_game() { return false; }
+FetchResult fetch_update_file(const std::string& path, uint64_t limit) {
+    return fetch_update_file_from(UpdateSettings{}, path, limit);
+}
+
+FetchResult fetch_update_file_from(const UpdateSettings& settings, const std::string& path, uint64_t limit) {
+    auto address = resolve_ipv4(update_host(settings));
+    if (!address) return {false, {}, UPDATE_NO_SERVER_TEXT};
+    TcpSocket socket;
+    if (!tcp_connect(socket, *address, settings.port, UPDATE_CONNECT_TIMEOUT_MS))
+        return {false, {}, UPDATE_UNREACHABLE_TEXT};
+    tcp_set_receive_timeout(socket, UPDATE_RECEIVE_TIMEOUT_MS);
+    std::string request = "GET " + path + " HTTP/1.0\r\nHost: " + format_ipv4(*address) +
+                          "\r\nUser-Agent: OrvekVorne\r\n\r\n";
+    std::string error;
+    if (!tcp_send_all(socket, request, &error)) {
+        tcp_close(socket);
+        return {false, {}, error};
+    }
+    size_t cap = http_read_cap(static_cast<size_t>(limit));
+    std::string received;
+    std::string chunk(65536, '\0');
+    bool closed = false;
+    while (received.size() < cap) {
+        size_t got = 0;
+        TcpReceive r = tcp_receive(socket, chunk.data(), std::min(chunk.size(), cap - received.size()), got);
+        if (r == TcpReceive::Closed) {
+            closed = true;
+            break;
+        }
+        if (r == TcpReceive::Failed) {
+            tcp_close(socket);
+            return {false, {}, UPDATE_INTERRUPTED_TEXT};
+        }
+        received.append(chunk.data(), got);
+    }
+    tcp_close(socket);
+    HttpBody answer = read_http_answer(received, closed, static_cast<size_t>(limit));
+    if (!answer.body) return {false, {}, answer.message};
+    return {true, std::move(*answer.body), {}};
+}
+
+const char* update_executable_name() {
+#ifdef _WIN32
+    return "OrvekVorne.exe";
+#else
+    return "OrvekVorne";
+#endif
+}
+
+std::string update_sibling_path(const std::string& executable, const std::string& kind) {
+    std::string_view name(executable);
+    if (name.size() >= 4) {
+        std::string ext(name.substr(name.size() - 4));
+        for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (ext == ".exe") return executable.substr(0, executable.size() - 4) + "." + kind;
+    }
+    return executable + "." + kind;
+}
+
+bool relaunch_game(const UpdateHandle& handle) {
+    std::string game;
+    {
+        std::lock_guard<std::mutex> guard(handle->lock);
+        game = handle->installed_game;
+    }
+    if (game.empty()) game = running_executable(handle->settings);
+    return !game.empty() && relaunch_game_from(game);
+}
+
+bool relaunch_game_from(const std::string& executable) { return start_detached_process(executable); }
+
+void note_relaunch_failed(const UpdateHandle& handle) {
+    std::lock_guard<std::mutex> guard(handle->lock);
+    handle->state = UpdateState{UPDATE_INSTALLED, UPDATE_RESTART_TEXT};
+}

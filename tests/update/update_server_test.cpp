@@ -1,0 +1,271 @@
+// The version check, the transport and the install against a loopback
+// update server (with_update_server.sh starts it and makes the release
+// folders with orvek-sign).
+#include <gtest/gtest.h>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <thread>
+#include "platform/files.h"
+#include "update/http_answer.h"
+#include "update/update.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+std::string env_or_empty(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+uint16_t server_port() { return static_cast<uint16_t>(std::atoi(env_or_empty("ORVEK_UPDATETEST_PORT").c_str())); }
+std::string work_folder() { return env_or_empty("ORVEK_UPDATETEST_WORK"); }
+
+PublicKey test_key() {
+    PublicKey key{};
+    auto text = read_file(env_or_empty("ORVEK_UPDATETEST_KEY"));
+    EXPECT_TRUE(text.has_value());
+    if (!text) return key;
+    auto bytes = parse_hex_exact(text->substr(0, 64), 32);
+    EXPECT_TRUE(bytes.has_value());
+    if (bytes) std::copy(bytes->begin(), bytes->end(), key.begin());
+    return key;
+}
+
+UpdateSettings settings_for(const std::string& release, const std::string& game = "") {
+    UpdateSettings s;
+    s.host = "127.0.0.1";
+    s.port = server_port();
+    s.prefix = "/" + release + "/orvek/";
+    s.executable = game;
+    s.public_key = test_key();
+    return s;
+}
+
+// A copy of the game's folder: the running game, its relay.txt and a save.
+std::string make_game_folder(const std::string& name) {
+    fs::path folder = fs::path(work_folder()) / "games" / name;
+    fs::create_directories(folder);
+    std::string game = (folder / "OrvekVorne").string();
+    EXPECT_TRUE(write_file_replacing(game, "the running game\n"));
+    fs::permissions(game, fs::perms::owner_exec, fs::perm_options::add);
+    EXPECT_TRUE(write_file_replacing((folder / "relay.txt").string(), "127.0.0.1:47778\n"));
+    return game;
+}
+
+std::set<std::string> folder_names(const std::string& game) {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(fs::path(game).parent_path())) names.insert(e.path().filename().string());
+    return names;
+}
+
+UpdateState run_install(const UpdateSettings& settings) {
+    UpdateHandle handle = make_update_handle(settings);
+    handle->state = UpdateState{UPDATE_DOWNLOADING, {}};
+    update_install_thread(handle);
+    return poll_update_check(handle);
+}
+
+// Polls until the state leaves `phase`, at most `seconds`.
+UpdateState wait_while(const UpdateHandle& handle, uint8_t phase, double seconds) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    UpdateState s = poll_update_check(handle);
+    while (s.phase == phase && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        s = poll_update_check(handle);
+    }
+    return s;
+}
+}  // namespace
+
+TEST(UpdateServer, CheckComparesTheServerVersion) {
+    ASSERT_NE(server_port(), 0) << "run through with_update_server.sh";
+    struct Case {
+        const char* release;
+        uint8_t phase;
+        std::string text;
+    } cases[] = {
+        {"newer", UPDATE_AVAILABLE, "1.2.10"},
+        {"plain-newer", UPDATE_AVAILABLE, "1.3"},
+        {"spaced", UPDATE_AVAILABLE, "1.2.10"},
+        {"controls", UPDATE_AVAILABLE, "1.3.[2J00000000000000000"},  // controls gone, capped at 24
+        {"fourpiece", UPDATE_CURRENT, ""},
+        {"same", UPDATE_CURRENT, ""},
+        {"older", UPDATE_CURRENT, ""},
+        {"missing", UPDATE_CURRENT, ""},
+        {"noblank", UPDATE_CURRENT, ""},
+    };
+    for (const auto& c : cases) {
+        UpdateHandle handle = make_update_handle(settings_for(c.release));
+        update_check_thread(handle);
+        UpdateState s = poll_update_check(handle);
+        EXPECT_EQ(s.phase, c.phase) << c.release;
+        EXPECT_EQ(s.text, c.text) << c.release;
+    }
+}
+
+TEST(UpdateServer, FetchGivesBodyOrTheTransportSentence) {
+    ASSERT_NE(server_port(), 0) << "run through with_update_server.sh";
+    struct Case {
+        const char* path;
+        uint64_t limit;
+        bool ok;
+        std::string body_or_message;
+    } cases[] = {
+        {"/newer/orvek/latest.txt", 4096, true, "1.2.10\n"},
+        {"/newer/orvek/latest.txt", 7, true, "1.2.10\n"},
+        {"/newer/orvek/latest.txt", 6, false, UPDATE_INTERRUPTED_TEXT},
+        {"/missing/orvek/latest.txt", 4096, false, UPDATE_MISSING_TEXT},
+        {"/noblank/orvek/latest.txt", 4096, false, UPDATE_BAD_ANSWER_TEXT},
+        {"/short/orvek/latest.txt", 4096, false, UPDATE_INTERRUPTED_TEXT},
+        {"/big/orvek/OrvekVorne", UPDATE_EXECUTABLE_LIMIT, false, UPDATE_INTERRUPTED_TEXT},
+        {"/echo", 4096, true, "GET /echo HTTP/1.0\r\nHost: 127.0.0.1\r\nUser-Agent: OrvekVorne\r\n\r\n"},
+    };
+    for (const auto& c : cases) {
+        FetchResult r = fetch_update_file_from(settings_for("newer"), c.path, c.limit);
+        EXPECT_EQ(r.ok, c.ok) << c.path;
+        EXPECT_EQ(r.ok ? r.body : r.message, c.body_or_message) << c.path;
+    }
+}
+
+TEST(UpdateServer, ExecutableOfExactlyTheLimitArrivesWhole) {
+    ASSERT_NE(server_port(), 0) << "run through with_update_server.sh";
+    FetchResult r = fetch_update_file_from(settings_for("exact"), "/exact/orvek/OrvekVorne", UPDATE_EXECUTABLE_LIMIT);
+    ASSERT_TRUE(r.ok) << r.message;
+    EXPECT_EQ(r.body.size(), UPDATE_EXECUTABLE_LIMIT);
+}
+
+TEST(UpdateServer, NoServerOnThePortIsUnreachable) {
+    UpdateSettings s = settings_for("newer");
+    s.port = static_cast<uint16_t>(server_port() + 1);
+    FetchResult r = fetch_update_file_from(s, "/newer/orvek/latest.txt", 4096);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.message, UPDATE_UNREACHABLE_TEXT);
+}
+
+TEST(UpdateServer, RelayHostIsUsedButNeverItsPort) {
+    ASSERT_NE(server_port(), 0) << "run through with_update_server.sh";
+    std::string game = make_game_folder("relay");  // relay.txt names 127.0.0.1:47778
+    UpdateSettings s = settings_for("newer", game);
+    s.host.clear();
+    FetchResult r = fetch_update_file_from(s, "/newer/orvek/latest.txt", 4096);
+    EXPECT_TRUE(r.ok) << r.message;
+    EXPECT_EQ(r.body, "1.2.10\n");
+}
+
+TEST(UpdateServer, InstallReplacesTheGameAndRelaunchStartsIt) {
+    ASSERT_NE(server_port(), 0) << "run through with_update_server.sh";
+    std::string game = make_game_folder("installed");
+    UpdateState s = run_install(settings_for("newer", game));
+    ASSERT_EQ(s.phase, UPDATE_INSTALLED) << s.text;
+    EXPECT_EQ(s.text, "");
+    EXPECT_EQ(read_file(game), read_file(work_folder() + "/www/newer/orvek/OrvekVorne"));
+    EXPECT_EQ(read_file(game + ".old"), std::optional<std::string>("the running game\n"));
+    EXPECT_FALSE(file_exists(game + ".update"));
+    auto perms = fs::status(game).permissions();
+    EXPECT_NE(perms & fs::perms::owner_exec, fs::perms::none);
+    EXPECT_NE(perms & fs::perms::others_exec, fs::perms::none);
+
+    std::string marker = (fs::path(game).parent_path() / "relaunched").string();
+    ASSERT_TRUE(relaunch_game_from(game));
+    for (int i = 0; i < 500 && !file_exists(marker); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(file_exists(marker));
+    EXPECT_FALSE(relaunch_game_from(game + ".missing"));
+}
+
+TEST(UpdateServer, RefusedInstallsWriteNothing) {
+    ASSERT_NE(server_port(), 0) << "run through with_update_server.sh";
+    struct Case {
+        const char* release;
+        std::string message;
+        bool zero_key;
+    } cases[] = {
+        {"badsig", UPDATE_SAFETY_TEXT, false},
+        {"othersig", UPDATE_SAFETY_TEXT, false},
+        {"older", UPDATE_SAFETY_TEXT, false},
+        {"sig127", UPDATE_BAD_SIGNATURE_FILE_TEXT, false},
+        {"nonhex", UPDATE_BAD_SIGNATURE_FILE_TEXT, false},
+        {"big", UPDATE_INTERRUPTED_TEXT, false},
+        {"missing", UPDATE_MISSING_TEXT, false},
+        {"newer", UPDATE_BAD_KEY_TEXT, true},
+    };
+    for (const auto& c : cases) {
+        std::string game = make_game_folder(std::string("refused-") + c.release + (c.zero_key ? "-key" : ""));
+        auto before = folder_names(game);
+        UpdateSettings settings = settings_for(c.release, game);
+        if (c.zero_key) settings.public_key = PublicKey{};
+        UpdateState s = run_install(settings);
+        EXPECT_EQ(s.phase, UPDATE_FAILED) << c.release;
+        EXPECT_EQ(s.text, c.message) << c.release;
+        EXPECT_EQ(folder_names(game), before) << c.release;
+        EXPECT_EQ(read_file(game), std::optional<std::string>("the running game\n")) << c.release;
+    }
+}
+
+TEST(UpdateServer, ReadOnlyFolderGivesTheSaveError) {
+    ASSERT_NE(server_port(), 0) << "run through with_update_server.sh";
+    std::string game = make_game_folder("read-only");
+    fs::path folder = fs::path(game).parent_path();
+    auto before = folder_names(game);
+    fs::permissions(folder, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    if (write_file_replacing((folder / "probe").string(), "x")) {
+        fs::permissions(folder, fs::perms::owner_write, fs::perm_options::add);
+        GTEST_SKIP() << "this user writes into read-only folders (run as root without setpriv)";
+    }
+    UpdateState s = run_install(settings_for("newer", game));
+    fs::permissions(folder, fs::perms::owner_write, fs::perm_options::add);
+    EXPECT_EQ(s.phase, UPDATE_FAILED);
+    EXPECT_EQ(s.text, update_save_error_text);
+    EXPECT_EQ(folder_names(game), before);
+    EXPECT_EQ(read_file(game), std::optional<std::string>("the running game\n"));
+}
+
+TEST(UpdateServer, ThreadsReportThroughTheSharedState) {
+    ASSERT_NE(server_port(), 0) << "run through with_update_server.sh";
+    std::string game = make_game_folder("threads");
+    UpdateHandle handle = make_update_handle(settings_for("newer", game));
+    spawn_update_check(handle);
+    UpdateState s = wait_while(handle, UPDATE_UNKNOWN, 30);
+    ASSERT_EQ(s.phase, UPDATE_AVAILABLE);
+    EXPECT_EQ(s.text, "1.2.10");
+    spawn_update_install(handle);
+    EXPECT_EQ(poll_update_check(handle).phase, UPDATE_DOWNLOADING);
+    // A check finishing during the install leaves the install's state alone.
+    update_check_thread(handle);
+    s = wait_while(handle, UPDATE_DOWNLOADING, 30);
+    EXPECT_EQ(s.phase, UPDATE_INSTALLED) << s.text;
+    update_check_thread(handle);
+    EXPECT_EQ(poll_update_check(handle).phase, UPDATE_INSTALLED);
+    std::string marker = (fs::path(game).parent_path() / "relaunched").string();
+    ASSERT_TRUE(relaunch_game(handle));
+    for (int i = 0; i < 500 && !file_exists(marker); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(file_exists(marker));
+    note_relaunch_failed(handle);
+    s = poll_update_check(handle);
+    EXPECT_EQ(s.phase, UPDATE_INSTALLED);
+    EXPECT_EQ(s.text, UPDATE_RESTART_TEXT);
+}
+
+TEST(UpdateServer, RefreshRechecksOnlyAfterNothingOrAFailure) {
+    ASSERT_NE(server_port(), 0) << "run through with_update_server.sh";
+    struct Case {
+        uint8_t before;
+        uint8_t after;
+    } cases[] = {
+        {UPDATE_CURRENT, UPDATE_AVAILABLE},
+        {UPDATE_FAILED, UPDATE_AVAILABLE},
+        {UPDATE_UNKNOWN, UPDATE_UNKNOWN},
+        {UPDATE_DOWNLOADING, UPDATE_DOWNLOADING},
+    };
+    for (const auto& c : cases) {
+        UpdateHandle handle = make_update_handle(settings_for("newer"));
+        handle->state = UpdateState{c.before, c.before == UPDATE_FAILED ? "Bad signature file." : ""};
+        refresh_update_check(handle);
+        // A started check answers within a second on loopback; none leaves the state.
+        UpdateState s = wait_while(handle, c.before, c.before == c.after ? 1.0 : 30.0);
+        EXPECT_EQ(s.phase, c.after) << int(c.before);
+    }
+}

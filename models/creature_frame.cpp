@@ -31,7 +31,9 @@ float clamp_finite(float v, float lo, float hi, float fallback) {
     return std::isfinite(v) ? std::clamp(v, lo, hi) : fallback;
 }
 bool finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-Vec3 finite_or_zero(Vec3 v) { return finite(v) ? v : Vec3{}; }
+// Camera axes: unit in practice; anything not finite or absurdly long is dropped.
+constexpr float MAX_AXIS_LENGTH = 1.0e3f;
+Vec3 usable_axis(Vec3 v) { return finite(v) && dot(v, v) < MAX_AXIS_LENGTH * MAX_AXIS_LENGTH ? v : Vec3{}; }
 
 // A unit horizontal direction, (0, 1) when the vector has no usable length.
 Vec2 unit_or_ahead(Vec2 v) {
@@ -176,8 +178,8 @@ float draw_creature(MeshBatch& batch, MeshBatch& glow, const Creature& creature,
                      .hurt = c.hurt,
                      .tilt_sin = std::sin(tilt),
                      .tilt_cos = std::cos(tilt),
-                     .cam_right = finite_or_zero(cam_right),
-                     .cam_up = finite_or_zero(cam_up)};
+                     .cam_right = usable_axis(cam_right),
+                     .cam_up = usable_axis(cam_up)};
 
     float height = 0.0f;
     switch (c.kind) {

@@ -126,7 +126,7 @@ std::array<Vec3, 5> tatter_corners(float idle, float distance = 3.0f) {
     std::array<Vec3, 5> out;
     const size_t robe = 5 * AT_10.lathe_ring;
     for (size_t k = 0; k < 5; ++k) {
-        const Vertex& v = all_vertices(b.opaque)[robe + 7 * k];
+        const Vertex v = all_vertices(b.opaque)[robe + 7 * k];
         out[k] = {v.x, 0.0f, v.z};
     }
     return out;

@@ -14,6 +14,7 @@
 #include "platform/material.h"
 #include "platform/mesh_draw.h"
 #include "mesh/level_geometry.h"
+#include "render/creature_pass.h"
 #include "render/world_variants.h"
 
 // What `state` says.
@@ -94,6 +95,8 @@ struct RenderCache {
     MeshBatch view_model = make_mesh_batch(10);
     MeshBatch view_model_glow = make_mesh_batch(10);
     MeshBatch sky = make_mesh_batch(10);
+    // Where this frame's hurt creatures show their health bars.
+    std::vector<HealthBarAnchor> health_bars;
 
     std::string logged_error;        // the last text written to shader_error.txt
     RenderFigures figures;

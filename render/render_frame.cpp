@@ -12,6 +12,7 @@
 #include "mesh/primitives.h"
 #include "platform/files.h"
 #include "platform/texture.h"
+#include "render/creature_pass.h"
 #include "render/embedded_textures.h"
 #include "render/frame_camera.h"
 #include "render/place.h"
@@ -462,6 +463,12 @@ void render_frame(WorldState& world, const SceneLook& look) {
     rc.opaque.material = rc.glow.material = rc.view_model.material = rc.view_model_glow.material = 0.0f;
     rc.opaque.moving = rc.glow.moving = rc.view_model_glow.moving = 0.0f;
     rc.view_model.moving = MOVING_SURFACE;
+
+    // The creatures of the place, then the corpses.
+    const CreaturePassView creature_view{cam.eye, cam.right, cam.camera_up, reach, world.clock, &planes,
+                                         rc.level->lights};
+    draw_creature_pass(world, creature_view, rc.opaque, rc.glow, rc.health_bars);
+    draw_corpse_pass(world, creature_view, rc.opaque, rc.glow);
 
     fig.triangles += draw_world_batch(rc, rc.opaque);
     use_material(rc.glow_material);

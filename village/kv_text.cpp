@@ -16,7 +16,8 @@ std::string read_kv_value(std::string_view text, std::string_view key) {
 }
 
 std::optional<uint32_t> parse_save_u32(std::string_view s) {
-    // parse_u32 takes "-0" as zero; a save number never carries a minus.
+    // A save number never carries a minus, not even "-0"; parse_u32 refuses
+    // every leading "-" too, this check keeps the save rule where it is used.
     if (!s.empty() && s[0] == '-') return std::nullopt;
     return parse_u32(s);
 }

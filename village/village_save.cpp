@@ -87,9 +87,10 @@ void read_cell_item(std::string_view item, std::vector<BuildCell>& cells) {
     if (count != parts.size()) return;
     const uint32_t pos = parts[0], kind = parts[1];
     if (pos >= SAVED_CELL_POS_LIMIT || kind >= BUILD_PIECES.size()) return;
-    // Only a standing piece on the plot comes back: nothing is ever built off
-    // it, and a roof (alone or as a cell's kind) needs a piece beneath it.
-    if (kind == PIECE_NONE || kind == PIECE_ROOF) return;
+    // Only cells on the plot come back: nothing is ever built off it. The Roof
+    // is never a cell's kind; an item of kind 0 keeps its roof byte (a roof
+    // planned over an empty cell).
+    if (kind == PIECE_ROOF) return;
     const uint32_t index = index_of_saved_pos(pos);
     if (!cell_on_plot(int32_t(index % BUILD_GRID_WIDTH), int32_t(index / BUILD_GRID_WIDTH))) return;
     BuildCell& cell = cells[index];

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include "platform/files.h"
 #include "shell/save_files.h"
+#include "shell/settings.h"
 
 namespace fs = std::filesystem;
 
@@ -42,6 +43,30 @@ TEST(LifetimeRecord, BadValuesCostOnlyThemselves) {
         {"", {0, 0, 0, 0.7f}},
     };
     for (const Case& c : cases) EXPECT_EQ(parse_lifetime_record(c.text), c.want) << c.text;
+}
+
+// "inf", "infinity" and "nan" are words, not decimal numbers: in settings.txt
+// and in save.txt alike the key reads as its default (an out-of-range decimal
+// is still a number and is clamped).
+TEST(SaveFiles, FloatWordsReadAsTheDefault) {
+    SaveFolder folder;
+    struct Case { const char* value; float master, volume; };
+    const Case cases[] = {
+        {"inf", 0.8f, 0.7f},      {"-inf", 0.8f, 0.7f},     {"+INF", 0.8f, 0.7f},
+        {"infinity", 0.8f, 0.7f}, {"Infinity", 0.8f, 0.7f}, {"nan", 0.8f, 0.7f},
+        {"-NaN", 0.8f, 0.7f},     {"1e40", 1.0f, 1.0f},     {"-1e40", 0.0f, 0.0f},
+        {"0.25", 0.25f, 0.25f},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(write_save_file(build_settings_path(), std::string("master=") + c.value + "\nsfx=0.1\n"));
+        ASSERT_TRUE(write_save_file(build_save_path(), std::string("volume=") + c.value + "\nkills=3\n"));
+        Settings s = load_settings();
+        LifetimeRecord r = load_lifetime_record();
+        EXPECT_FLOAT_EQ(s.master, c.master) << c.value;
+        EXPECT_FLOAT_EQ(s.sfx, 0.1f) << c.value;
+        EXPECT_FLOAT_EQ(r.volume, c.volume) << c.value;
+        EXPECT_EQ(r.kills, 3u) << c.value;
+    }
 }
 
 TEST(LifetimeRecord, SavedVolumeIsClampedOnTheNextWrite) {

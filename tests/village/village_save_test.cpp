@@ -370,7 +370,8 @@ TEST(VillageSave, CellItems) {
         {"6080:1:4:9", PIECE_LOG_WALL, 4, 4},          // roof capped at finished
         {"6080:9:0:0", 0, 0, 0},                       // no such piece
         {"6080:4:3:0", 0, 0, 0},                       // a roof never stands as a kind
-        {"6080:0:0:1", 0, 0, 0},                       // nor on an empty cell
+        {"6080:0:0:1", 0, 0, 1},                       // a roof byte kept over an empty cell
+        {"6080:0:3:9", 0, 0, 4},                       // no piece: no progress, roof capped
         {"6080:7:5:3", PIECE_CAMPFIRE, 5, 0},          // nor on a campfire
         {"6080:1:1:0,6080:8:2:0", PIECE_STONE_WALL, 2, 0},  // the later item wins
         {" 6080 : 6 : 5 : 2 ", PIECE_STORAGE_CHEST, 5, 2},
@@ -387,9 +388,9 @@ TEST(VillageSave, CellItems) {
 
     // Items off the plot, or outside the saved frame, are dropped.
     WorldState w = fresh_world();
-    load_village(w, "cells=14400:1:0:0,1210:1:4:0,0:5:5:0,5476:1:4:0,6689:1:4:0,6688:1:4:0\n", true);
+    load_village(w, "cells=14400:1:0:0,1210:1:4:0,0:5:5:0,5476:1:4:0,6689:1:4:0,6688:1:4:0,1210:0:0:2\n", true);
     size_t used = 0;
-    for (const BuildCell& c : w.village.cells) used += c.kind != 0;
+    for (const BuildCell& c : w.village.cells) used += c.kind != 0 || c.roof != 0;
     EXPECT_EQ(used, 1u);
     EXPECT_EQ(w.village.cells[grid_index(88, 55)].kind, PIECE_LOG_WALL);
 }

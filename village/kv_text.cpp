@@ -34,6 +34,19 @@ std::vector<uint32_t> read_kv_u32_list(std::string_view text, std::string_view k
     return out;
 }
 
+std::vector<std::optional<uint32_t>> read_kv_u32_slots(std::string_view text, std::string_view key,
+                                                       size_t max_items) {
+    std::string value = read_kv_value(text, key);
+    std::vector<std::optional<uint32_t>> out;
+    TextPieces pieces{value, ','};
+    while (out.size() < max_items) {
+        std::optional<std::string_view> piece = next_piece(pieces);
+        if (!piece) break;
+        out.push_back(parse_save_u32(trim_space(*piece)));
+    }
+    return out;
+}
+
 std::string join_u32_list(std::span<const uint32_t> values) {
     std::string out;
     for (size_t i = 0; i < values.size(); ++i) {

@@ -13,7 +13,9 @@
 #include <random>
 #include <string>
 #include <thread>
+#include "platform/draw.h"
 #include "platform/files.h"
+#include "platform/input.h"
 #include "shell/frame.h"
 #include "shell/game_loop.h"
 #include "shell/loop_state.h"
@@ -145,10 +147,25 @@ std::string fingerprint(const std::string& path) {
     return bytes ? "file " + *bytes : "unreadable";
 }
 
-bool toast_names(const LoopState& loop, const std::string& backup) {
-    for (const Toast& t : loop.toasts)
-        if (t.text.size() >= backup.size() && t.text.compare(t.text.size() - backup.size(), backup.size(), backup) == 0)
-            return true;
+bool ends_with(const std::string& text, const std::string& tail) {
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// A toast names the backup, and drawn in a 1280x720 window its text shows the
+// name in full (a long toast text is cut short with an ellipsis).
+bool toast_shows(LoopState& loop, const std::string& backup) {
+    bool named = false;
+    for (const Toast& t : loop.toasts) named = named || ends_with(t.text, backup);
+    if (!named) return false;
+    ScriptedInput input;
+    input.resize(1280, 720);
+    input.next_frame(1.0f / 60);
+    std::vector<DrawTraceEntry> trace;
+    set_draw_trace(&trace);
+    run_frame(loop);
+    set_draw_trace(nullptr);
+    for (const DrawTraceEntry& e : trace)
+        if (e.kind == TRACE_TEXT && ends_with(e.text, backup)) return true;
     return false;
 }
 
@@ -205,7 +222,7 @@ TEST_P(BadSaveFiles, StartUpReachesTheTitleAndKeepsTheOriginal) {
             [&] {
                 GameLoop game;
                 if (!start_up_to_title(game)) return int(CHILD_NO_TITLE);
-                if (!is_profile && path_entry_exists(backup) && !toast_names(*game.state, file_name_of(backup)))
+                if (!is_profile && path_entry_exists(backup) && !toast_shows(*game.state, file_name_of(backup)))
                     return int(CHILD_NO_NOTICE);
                 return int(CHILD_OK);
             },
@@ -225,7 +242,7 @@ TEST_P(BadSaveFiles, StartUpReachesTheTitleAndKeepsTheOriginal) {
                 if (!start_up_to_title(game)) return int(CHILD_NO_TITLE);
                 LoopState& loop = *game.state;
                 auto world = load_profile(loop, 77);
-                if (path_entry_exists(backup) && !toast_names(loop, file_name_of(backup)))
+                if (path_entry_exists(backup) && !toast_shows(loop, file_name_of(backup)))
                     return int(CHILD_NO_NOTICE);
                 return int(CHILD_OK);
             },

@@ -95,7 +95,16 @@ struct BadKind {
     // Puts the bad entry at `path`; false when it can't be made here.
     std::function<bool(const std::string& path, const SaveFileCase& file)> make;
     bool usable_profile = false;  // as profile.txt it still reads as a profile
+    bool as_nobody = false;       // run by root: the game runs as nobody
 };
+
+constexpr uid_t NOBODY = 65534;
+
+// Root reads every file: for the permission case the game runs as nobody.
+bool drop_root(bool as_nobody) {
+    if (!as_nobody || ::geteuid() != 0) return true;
+    return ::setgid(NOBODY) == 0 && ::setuid(NOBODY) == 0;
+}
 
 std::vector<BadKind> bad_kinds() {
     const bool root = ::geteuid() == 0;
@@ -126,8 +135,17 @@ std::vector<BadKind> bad_kinds() {
         {"FIFO", [](auto& p, auto&) { return ::mkfifo(p.c_str(), 0644) == 0; }},
         {"link to /dev/zero", [](auto& p, auto&) { return ::symlink("/dev/zero", p.c_str()) == 0; }},
         {"dangling link", [](auto& p, auto&) { return ::symlink("gone.txt", p.c_str()) == 0; }},
+        // As root, which reads every file, the game runs as nobody over a save
+        // folder given to nobody.
         {"no read permission",
-         [root](auto& p, auto& f) { return !root && put(p, f.valid) && ::chmod(p.c_str(), 0) == 0; }},
+         [root](auto& p, auto& f) {
+             if (!put(p, f.valid) || ::chmod(p.c_str(), 0) != 0) return false;
+             if (!root) return true;
+             const fs::path folder = fs::path(p).parent_path();
+             return ::chown(folder.parent_path().c_str(), NOBODY, NOBODY) == 0 &&
+                    ::chown(folder.c_str(), NOBODY, NOBODY) == 0 && ::chown(p.c_str(), NOBODY, NOBODY) == 0;
+         },
+         false, true},
     };
 }
 
@@ -212,14 +230,14 @@ TEST_P(BadSaveFiles, StartUpReachesTheTitleAndKeepsTheOriginal) {
         const std::string path = build_save_file_path(file.name);
         const std::string backup = path + ".unreadable";
         if (!kind.make(path, file)) {
-            std::printf("[  SKIPPED ] %s as %s: can't be made here%s\n", file.name, kind.name,
-                        ::geteuid() == 0 ? " (running as root, which reads every file)" : "");
+            std::printf("[  SKIPPED ] %s as %s: can't be made here\n", file.name, kind.name);
             continue;
         }
         const std::string original = fingerprint(path);
 
         const int started = run_bounded(
             [&] {
+                if (!drop_root(kind.as_nobody)) return int(CHILD_NO_TITLE);
                 GameLoop game;
                 if (!start_up_to_title(game)) return int(CHILD_NO_TITLE);
                 if (!is_profile && path_entry_exists(backup) && !toast_shows(*game.state, file_name_of(backup)))
@@ -238,6 +256,7 @@ TEST_P(BadSaveFiles, StartUpReachesTheTitleAndKeepsTheOriginal) {
         EXPECT_FALSE(path_entry_exists(backup)) << "the title never reads the profile";
         const int entered = run_bounded(
             [&] {
+                if (!drop_root(kind.as_nobody)) return int(CHILD_NO_TITLE);
                 GameLoop game;
                 if (!start_up_to_title(game)) return int(CHILD_NO_TITLE);
                 LoopState& loop = *game.state;

@@ -97,6 +97,7 @@ TEST(Files, BoundedReadTellsWhatItFound) {
         std::function<bool(const std::string&)> make;  // false: the case can't be made here
         ReadStatus want;
         std::string bytes;
+        bool as_nobody = false;
     };
     const Case cases[] = {
         {"regular", [&](const std::string& p) { return write_file_replacing(p, text); }, ReadStatus::Ok, text},
@@ -114,25 +115,29 @@ TEST(Files, BoundedReadTellsWhatItFound) {
          ReadStatus::Unreadable, ""},
         {"link loop", [](const std::string& p) { return ::symlink(p.c_str(), p.c_str()) == 0; },
          ReadStatus::Unreadable, ""},
+        // Root reads every file: then only the child, run as nobody, reads it.
         {"no read permission",
-         [&](const std::string& p) { return !root && write_file_replacing(p, text) && ::chmod(p.c_str(), 0) == 0; },
-         ReadStatus::Unreadable, ""},
+         [&](const std::string& p) { return write_file_replacing(p, text) && ::chmod(p.c_str(), 0) == 0; },
+         ReadStatus::Unreadable, "", true},
     };
     int n = 0;
     for (const Case& c : cases) {
         const std::string p = (dir.path / ("entry" + std::to_string(n++))).string();
         if (!c.make(p)) {
-            std::printf("[  SKIPPED ] %s: can't be made here%s\n", c.name, root ? " (running as root)" : "");
+            std::printf("case \"%s\" not run: it can't be made here\n", c.name);
             continue;
         }
         // In a child with a time limit: a read that blocks or aborts fails the case.
+        const bool drop = c.as_nobody && root;
         const int outcome = run_bounded(
             [&] {
+                if (drop && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 2;
                 FileRead r = read_file_checked(p, 4096);
                 return (r.status == c.want && r.data == c.bytes) ? 0 : 1;
             },
             10.0);
         EXPECT_EQ(outcome, 0) << c.name << (outcome == BOUNDED_HUNG ? ": the read blocked" : "");
+        if (drop) continue;
         FileRead r = read_file_checked(p, 4096);  // and in this process, now known to return
         EXPECT_EQ(r.status, c.want) << c.name;
         EXPECT_EQ(r.data, c.bytes) << c.name;

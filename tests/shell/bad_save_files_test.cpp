@@ -230,7 +230,7 @@ TEST_P(BadSaveFiles, StartUpReachesTheTitleAndKeepsTheOriginal) {
         const std::string path = build_save_file_path(file.name);
         const std::string backup = path + ".unreadable";
         if (!kind.make(path, file)) {
-            std::printf("[  SKIPPED ] %s as %s: can't be made here\n", file.name, kind.name);
+            std::printf("case \"%s as %s\" not run: it can't be made here\n", file.name, kind.name);
             continue;
         }
         const std::string original = fingerprint(path);

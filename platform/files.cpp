@@ -1,5 +1,6 @@
 #include "platform/files.h"
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -57,13 +59,79 @@ bool write_and_sync(const std::string& path, std::string_view data) {
 }
 }  // namespace
 
-std::optional<std::string> read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
-    return data;
+FileRead read_file_checked(const std::string& path, size_t max_bytes) {
+    FileRead result;
+    if (!path_entry_exists(path)) return result;  // Missing
+    result.status = ReadStatus::Unreadable;
+    std::string data;
+#ifdef _WIN32
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec) || ec) return result;
+    std::FILE* f = _wfopen(fs::path(path).wstring().c_str(), L"rb");
+    if (!f) return result;
+    char buf[65536];
+    bool ok = true;
+    for (;;) {
+        size_t n = std::fread(buf, 1, sizeof buf, f);
+        if (data.size() + n > max_bytes) { ok = false; break; }
+        data.append(buf, n);
+        if (n < sizeof buf) { ok = !std::ferror(f); break; }
+    }
+    std::fclose(f);
+    if (!ok) return result;
+#else
+    // Looked at before opening, so that no device or FIFO is ever opened; the
+    // open itself never waits (O_NONBLOCK) and is checked again after.
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || uint64_t(st.st_size) > max_bytes) return result;
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return result;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_size) <= max_bytes;
+    if (ok) data.reserve(size_t(st.st_size));
+    char buf[65536];
+    while (ok) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ok = false;
+        } else if (n == 0) {
+            break;
+        } else if (data.size() + size_t(n) > max_bytes) {
+            ok = false;  // grew past the limit while being read
+        } else {
+            data.append(buf, size_t(n));
+        }
+    }
+    ::close(fd);
+    if (!ok) return result;
+#endif
+    result.status = ReadStatus::Ok;
+    result.data = std::move(data);
+    return result;
 }
+
+std::optional<std::string> read_file(const std::string& path, size_t max_bytes) {
+    FileRead read = read_file_checked(path, max_bytes);
+    if (read.status != ReadStatus::Ok) return std::nullopt;
+    return std::move(read.data);
+}
+
+namespace {
+
+// Flushes a folder's entries to disk, so that a rename inside it survives a
+// power cut. Not every file system can; a failure changes nothing else.
+void sync_folder(const std::string& folder) {
+#ifndef _WIN32
+    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+#else
+    (void)folder;  // NTFS commits the rename's metadata itself
+#endif
+}
+
+}  // namespace
 
 bool write_file_replacing(const std::string& path, std::string_view data) {
     std::string temp = temp_name_for(path);
@@ -83,7 +151,58 @@ bool write_file_replacing(const std::string& path, std::string_view data) {
         fs::remove(temp, ec);
         return false;
     }
+    sync_folder(parent_folder(path));
     return true;
+}
+
+bool is_replacing_temp_name(std::string_view name) {
+    size_t at = name.rfind(".tmp");
+    if (at == std::string_view::npos || at == 0) return false;
+    std::string_view rest = name.substr(at + 4);
+    size_t bar = rest.find('_');
+    if (bar == std::string_view::npos || bar == 0 || bar + 1 == rest.size()) return false;
+    for (size_t i = 0; i < rest.size(); ++i)
+        if (i != bar && (rest[i] < '0' || rest[i] > '9')) return false;
+    return true;
+}
+
+size_t remove_leftover_temp_files(const std::string& folder) {
+    size_t removed = 0;
+    for (const std::string& name : list_folder(folder)) {
+        if (!is_replacing_temp_name(name)) continue;
+        std::error_code ec;
+        fs::path p = fs::path(folder) / name;
+        if (!fs::is_regular_file(fs::symlink_status(p, ec)) || ec) continue;
+        if (fs::remove(p, ec)) ++removed;
+    }
+    return removed;
+}
+
+bool rename_without_replacing(const std::string& from, const std::string& to) {
+#if defined(__linux__)
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;  // EEXIST among them
+    // A file system without the flag: check, then rename.
+#endif
+    if (path_entry_exists(to)) return false;
+    return rename_file(from, to);
+}
+
+bool path_entry_exists(const std::string& path) {
+    std::error_code ec;
+    fs::file_status st = fs::symlink_status(path, ec);
+    return !ec && st.type() != fs::file_type::not_found && st.type() != fs::file_type::none;
+}
+
+std::vector<std::string> list_folder(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec), end;
+    while (!ec && it != end) {
+        names.push_back(it->path().filename().string());
+        it.increment(ec);
+    }
+    return names;
 }
 
 bool create_folders(const std::string& path) {
@@ -138,6 +257,8 @@ std::string join_path(const std::string& folder, const std::string& name) {
 std::string parent_folder(const std::string& path) {
     return fs::path(path).parent_path().string();
 }
+
+std::string file_name_of(const std::string& path) { return fs::path(path).filename().string(); }
 
 std::string save_folder() {
     if (auto appdata = env_text("APPDATA"); appdata && !appdata->empty())

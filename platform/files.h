@@ -2,16 +2,57 @@
 // half-written file behind: they go to a temporary file in the same folder,
 // which is then renamed over the old one.
 #pragma once
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
-std::optional<std::string> read_file(const std::string& path);
+// What a bounded read found. A FIFO, a device, a folder, a link that leads
+// nowhere, a file without read permission and a file larger than the limit are
+// all Unreadable: they exist but their bytes can't be had.
+enum class ReadStatus : uint8_t { Ok, Missing, Unreadable };
 
-// Writes `data` to a temporary file beside `path`, flushes it to disk and
-// renames it over `path`. On any failure the old file is untouched, the
-// temporary file is removed and false is returned.
+struct FileRead {
+    ReadStatus status = ReadStatus::Missing;
+    std::string data;  // the whole file when status is Ok, else empty
+};
+
+// Every save file is far below this (a full profile is under 1 MiB).
+inline constexpr size_t SAVE_FILE_READ_LIMIT = 4u << 20;   // bytes
+// Fonts, images and logs read whole.
+inline constexpr size_t ANY_FILE_READ_LIMIT = 256u << 20;  // bytes
+
+// Reads a whole regular file of at most `max_bytes`. Never throws and never
+// blocks on a FIFO or a device: it reports what it found instead.
+FileRead read_file_checked(const std::string& path, size_t max_bytes);
+
+// The same, for callers that only need the bytes or nothing.
+std::optional<std::string> read_file(const std::string& path, size_t max_bytes = ANY_FILE_READ_LIMIT);
+
+// Writes `data` to a temporary file beside `path`, flushes it to disk, renames
+// it over `path` and flushes the folder, so that a power cut cannot undo the
+// rename. On any failure the old file is untouched, the temporary file is
+// removed and false is returned. The temporary file is named
+// "<file name>.tmp<digits>_<digits>".
 bool write_file_replacing(const std::string& path, std::string_view data);
+
+// Removes the temporary files that writes killed before their rename left in
+// `folder` (regular files named as above). Returns how many were removed.
+size_t remove_leftover_temp_files(const std::string& folder);
+
+// True when `name` has the form of write_file_replacing's temporary files.
+bool is_replacing_temp_name(std::string_view name);
+
+// Renames `from` to `to` only when nothing is at `to`; never replaces.
+bool rename_without_replacing(const std::string& from, const std::string& to);
+
+// True when the path names any entry at all, a link that leads nowhere included.
+bool path_entry_exists(const std::string& path);
+
+// The names in a folder (not "." or ".."); empty when it can't be listed.
+std::vector<std::string> list_folder(const std::string& folder);
 
 // Creates the folder and every missing parent. True when it exists afterwards.
 bool create_folders(const std::string& path);
@@ -30,6 +71,8 @@ std::string replace_extension(const std::string& path, const std::string& extens
 // Joins with the platform's separator.
 std::string join_path(const std::string& folder, const std::string& name);
 std::string parent_folder(const std::string& path);
+// The last part of a path: "a/b/c.txt" -> "c.txt".
+std::string file_name_of(const std::string& path);
 
 // The folder that holds settings and saves:
 //   APPDATA set (Windows, or a test that sets it): $APPDATA/OrvekVorne

@@ -3,6 +3,7 @@
 #include <stb_image_write.h>
 #include <cstring>
 #include "platform/draw_internal.h"
+#include "platform/files.h"
 #include "platform/window.h"
 
 std::vector<uint8_t> read_screen_rgba(int& width, int& height) {
@@ -24,5 +25,12 @@ std::vector<uint8_t> read_screen_rgba(int& width, int& height) {
 
 bool write_png_file(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba) {
     if (width <= 0 || height <= 0 || rgba.size() < size_t(width) * height * 4) return false;
-    return stbi_write_png(path.c_str(), width, height, 4, rgba.data(), width * 4) != 0;
+    // Encoded in memory, then written like a save: never a half-written PNG.
+    std::string png;
+    auto append = [](void* context, void* data, int size) {
+        static_cast<std::string*>(context)->append(static_cast<const char*>(data), size_t(size));
+    };
+    if (stbi_write_png_to_func(append, &png, width, height, 4, rgba.data(), width * 4) == 0 || png.empty())
+        return false;
+    return write_file_replacing(path, png);
 }

@@ -108,24 +108,10 @@ std::optional<uint8_t> parse_u8(std::string_view s) { return parse_integer<uint8
 
 std::optional<float> parse_f32(std::string_view s) {
     if (s.empty()) return std::nullopt;
-    // Accept exactly: [sign] (digits [. digits*] | . digits) [(e|E) [sign] digits],
-    // or [sign] inf / infinity / nan (any case).
+    // Accept exactly: [sign] (digits [. digits*] | . digits) [(e|E) [sign] digits].
+    // Words such as "inf" or "nan" are not decimal numbers.
     size_t i = 0;
     if (s[i] == '+' || s[i] == '-') ++i;
-    std::string_view body = s.substr(i);
-    auto lower_eq = [](std::string_view a, std::string_view b) {
-        if (a.size() != b.size()) return false;
-        for (size_t k = 0; k < a.size(); ++k) {
-            char c = a[k];
-            if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-            if (c != b[k]) return false;
-        }
-        return true;
-    };
-    if (lower_eq(body, "inf") || lower_eq(body, "infinity")) {
-        return s[0] == '-' ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity();
-    }
-    if (lower_eq(body, "nan")) return std::numeric_limits<float>::quiet_NaN();
     size_t digits = 0;
     while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i, ++digits;
     if (i < s.size() && s[i] == '.') {

@@ -21,8 +21,9 @@ std::optional<uint32_t> parse_u32(std::string_view s);
 std::optional<uint8_t> parse_u8(std::string_view s);
 
 // A decimal floating-point number: optional sign, digits with an optional
-// decimal point, optional exponent; also "inf"/"infinity"/"nan" in any case,
-// which callers clamp or reject. Nothing else may follow.
+// decimal point, optional exponent, and nothing else ("inf" and "nan" are not
+// numbers). A value beyond the float range reads as an infinity, which callers
+// clamp or reject.
 std::optional<float> parse_f32(std::string_view s);
 
 // Formats a float with exactly `decimals` decimals, "." as the point.

@@ -182,7 +182,7 @@ void run_title(LoopState& loop, float s) {
     run_update_area(loop, s);
     if (loop.quit) return;
     if (loop.lifetime.best_depth > 0) {
-        std::string line = "Deepest descent: Depth " + format_roman_numeral(loop.lifetime.best_depth) +
+        std::string line = "Deepest descent: Depth " + format_depth_numeral(loop.lifetime.best_depth) +
                            "    \u00b7    Foes slain: " + std::to_string(loop.lifetime.kills) +
                            "    \u00b7    Kings felled: " + std::to_string(loop.lifetime.victories);
         draw_shadow_text(ui, line, w / 2, h - 14 * s, 16 * s, ui_rgb(150, 138, 120), false);

@@ -53,7 +53,7 @@ void finish_loop(GameLoop& g) {
 }
 
 // Start-up after the sound loader: everything up to the first frame.
-void finish_start_up(LoopState& loop) {
+void finish_start_up(LoopState& loop, SaveNotices& notices) {
     const HarnessSwitches& h = loop.harness;
     bool harness = h.active;
     if (harness) loop.audio.muted = true;
@@ -82,7 +82,7 @@ void finish_start_up(LoopState& loop) {
     loop.net_session.reset();
     loop.voice_chat.reset();
     loop.muted_path = build_save_file_path("mp_muted.txt");
-    loop.muted_names = load_muted_names();
+    loop.muted_names = load_muted_names(&notices);
     loop.reported_names.clear();
     loop.announcement.reset();
     loop.toasts.clear();
@@ -117,7 +117,7 @@ void finish_start_up(LoopState& loop) {
         spawn_update_check(loop.update_check);
     }
 
-    loop.mp_name = load_party_name();
+    loop.mp_name = load_party_name(&notices);
     loop.mp_code.clear();
     loop.mp_message.clear();
     loop.mp_focus = 0;
@@ -132,7 +132,8 @@ void finish_start_up(LoopState& loop) {
         } else {
             std::string_view rest = strip_join_prefix(*h.net);
             std::string code(rest);
-            if (!rest.empty() && rest[0] == '@') code = read_file(std::string(rest.substr(1))).value_or("");
+            if (!rest.empty() && rest[0] == '@')
+                code = read_file(std::string(rest.substr(1)), SAVE_FILE_READ_LIMIT).value_or("");
             opened = join_by_code(h.player_name, code);
         }
         if (opened.session) loop.net_session = std::move(opened.session);  // an error shows nothing
@@ -145,6 +146,10 @@ void finish_start_up(LoopState& loop) {
     loop.bestiary_clock = 0;
     loop.book_test = false;
     loop.preview_time = h.preview_time;
+
+    // Save files kept aside during start-up, each named in a toast of its own.
+    for (std::string& notice : notices) push_toast(loop.toasts, std::move(notice), 6.0f, TOAST_WARNING);
+    notices.clear();
 
     if (harness) setup_harness_scene(loop);
 }
@@ -192,8 +197,10 @@ bool run_game_loop(GameLoop& g) {
             g.phase = LoopPhase::LoadingSounds;
             {
                 LoopState& loop = *g.state;
-                loop.lifetime = load_lifetime_record();
-                loop.settings = load_settings();
+                // Writes killed before their rename leave temporary files behind.
+                remove_leftover_save_temp_files();
+                loop.lifetime = load_lifetime_record(&g.save_notices);
+                loop.settings = load_settings(&g.save_notices);
                 if (loop.harness.active && loop.harness.voice_mode) loop.settings.voice_chat = *loop.harness.voice_mode;
                 loop.voice_casting.reset();
                 loop.start_time = time_since_start();
@@ -213,7 +220,7 @@ bool run_game_loop(GameLoop& g) {
                 loop.exit_code = 2;
                 break;
             }
-            finish_start_up(loop);
+            finish_start_up(loop, g.save_notices);
             g.phase = LoopPhase::Running;
             run_frame(loop);
             if (loop.quit) break;

@@ -3,6 +3,8 @@
 // game ends, and leaves its exit status for main.
 #pragma once
 #include <memory>
+#include <string>
+#include <vector>
 #include "audio/audio.h"
 
 struct LoopState;
@@ -19,6 +21,7 @@ struct GameLoop {
     LoopPhase phase = LoopPhase::Start;
     std::unique_ptr<LoopState> state;
     SoundLoader loader;
+    std::vector<std::string> save_notices;  // save files kept aside, shown once start-up ends
     int exit_code = 0;
     GameLoop();
     ~GameLoop();

@@ -96,8 +96,18 @@ const Scene* find_scene(const std::string& name) {
     return nullptr;
 }
 
-bool write_result(const std::string& path, const std::string& text) {
-    return write_file_replacing(path, text);
+// A harness run whose output was not written says why and ends with a
+// failing exit status.
+void write_result(LoopState& loop, const std::string& path, const std::string& text) {
+    if (write_file_replacing(path, text)) return;
+    std::fprintf(stderr, "harness: could not write the result to \"%s\"\n", path.c_str());
+    loop.exit_code = 1;
+}
+
+void write_screenshot(LoopState& loop) {
+    if (save_screenshot(loop.shot_path)) return;
+    std::fprintf(stderr, "harness: could not write the screenshot to \"%s\"\n", loop.shot_path.c_str());
+    loop.exit_code = 1;
 }
 
 // Shortest decimal form of a float that reads back to the same value.
@@ -158,7 +168,9 @@ void setup_harness_scene(LoopState& loop) {
             loop.quit = true;
         }
     } else {
-        loop.screen = ScreenState{Screen::Playing, 0, {}};  // any other name: play the start-up world
+        // Any other name plays the start-up world; say so, a typo looks the same.
+        std::fprintf(stderr, "harness: no scene is named \"%s\"; playing the start-up world\n", name.c_str());
+        loop.screen = ScreenState{Screen::Playing, 0, {}};
     }
     loop.next_screen = loop.screen;
 
@@ -177,8 +189,8 @@ void run_harness_frame_end(LoopState& loop) {
         if (loop.bench_samples.size() == 240) {
             std::string line = format_bench_line(int(loop.screen_w), int(loop.screen_h), loop.ui.scene_scale,
                                                  loop.bench_samples.data(), 240);
-            write_result(loop.shot_path + ".txt", line);
-            save_screenshot(loop.shot_path);
+            write_result(loop, loop.shot_path + ".txt", line);
+            write_screenshot(loop);
             loop.quit = true;
         }
         return;
@@ -190,17 +202,17 @@ void run_harness_frame_end(LoopState& loop) {
         });
         if (!casting) return;
     }
-    if (loop.party_test) write_result(loop.shot_path + ".txt", format_player_status(loop.world->party));
+    if (loop.party_test) write_result(loop, loop.shot_path + ".txt", format_player_status(loop.world->party));
     if (loop.harness.fireworks_debug) {
         const auto& sparks = loop.world->village.village_particles;
         float max_y = 0;
         for (const auto& p : sparks)
             if (!std::isnan(p.y)) max_y = std::max(max_y, p.y);
-        write_result(loop.shot_path + ".txt", "rockets=" + std::to_string(sparks.size()) + " maxy=" +
+        write_result(loop, loop.shot_path + ".txt", "rockets=" + std::to_string(sparks.size()) + " maxy=" +
                                                   shortest_float(max_y) + " hub=" +
                                                   std::to_string(loop.world->in_village) + " t=" +
                                                   shortest_float(loop.game_clock) + "\n");
     }
-    save_screenshot(loop.shot_path);
+    write_screenshot(loop);
     loop.quit = true;
 }

@@ -42,7 +42,8 @@ HarnessSwitches read_harness_switches() {
         default: h.scale_override = 1.0f; break;
     }
     // A wait that is not a finite number would hold the timed exit forever.
-    h.wait_time = env_finite_f32("ORVEK_WAIT").value_or(2.2f);
+    // A huge one is capped, so that every harness run ends.
+    h.wait_time = std::min(env_finite_f32("ORVEK_WAIT").value_or(2.2f), MAX_HARNESS_WAIT);
     if (auto text = env_text("ORVEK_VOICEMODE"))
         if (auto v = parse_u8(*text)) h.voice_mode = std::min<uint8_t>(*v, 3);
 

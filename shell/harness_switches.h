@@ -7,13 +7,16 @@
 #include <optional>
 #include <string>
 
+// The longest ORVEK_WAIT: an hour of game time.
+inline constexpr float MAX_HARNESS_WAIT = 3600.0f;  // seconds
+
 struct HarnessSwitches {
     bool active = false;              // ORVEK_TEST set
     std::string test_name;            // ORVEK_TEST: a scene or self-test name
     std::string shot_path = "shot.png";  // ORVEK_OUT: screenshot; results go to it + ".txt"
     bool bench = false;               // ORVEK_BENCH present (any bytes)
     float scale_override = 1.0f;      // ORVEK_RENDER_QUALITY 0/1/2 -> 0.65/0.8/1.0, else 1.0
-    float wait_time = 2.2f;           // ORVEK_WAIT: game seconds before the timed exit
+    float wait_time = 2.2f;           // ORVEK_WAIT: game seconds before the timed exit, at most MAX_HARNESS_WAIT
     std::optional<uint8_t> voice_mode;  // ORVEK_VOICEMODE, at most 3
     bool update_test = false;         // ORVEK_UPDATETEST
     bool toasts = false;              // ORVEK_TOASTS

@@ -1,33 +1,15 @@
 // profile.txt: the village save block, read when the player enters the
 // village from the title and written whenever the village changes hands.
-#include <cstdio>
-#include <ctime>
 #include "platform/files.h"
 #include "platform/text.h"
 #include "shell/frame.h"
 #include "shell/frame_rules.h"
+#include "shell/save_files.h"
 #include "village/village_layout.h"
 #include "village/village_save.h"
 #include "village/village_tables.h"
 
 namespace {
-
-// A profile that exists but can't be read is never written over: it moves
-// aside under a name of its own, and the player hears about it.
-void keep_unreadable_profile(LoopState& loop, const std::string& path) {
-    std::string backup;
-    for (int n = 0; n < 1000; ++n) {
-        backup = path + ".unreadable" + (n ? "." + std::to_string(n) : std::string());
-        if (!file_exists(backup)) break;
-    }
-    if (rename_file(path, backup)) {
-        push_toast(loop.toasts, "Your profile could not be read. It was kept aside as " +
-                                    std::string(backup.substr(backup.find_last_of("/\\") + 1)) + ".",
-                   5.0f, TOAST_WARNING);
-    } else {
-        push_toast(loop.toasts, "Your profile could not be read. It is left as it was.", 5.0f, TOAST_WARNING);
-    }
-}
 
 // Brings the player home to the village start (the homecoming greeting and its
 // rules come with the village's homecoming).
@@ -45,13 +27,13 @@ bool save_profile(const WorldState& world) { return write_save_file(build_profil
 std::unique_ptr<WorldState> load_profile(LoopState& loop, uint64_t seed) {
     auto world = std::make_unique<WorldState>(new_game_state(seed));
     world->bindings = loop.settings.bindings;
-    std::string path = build_profile_path();
-    std::optional<std::string> text = read_file(path);
-    bool readable = text && is_valid_utf8(*text);
-    if (!readable && file_exists(path)) keep_unreadable_profile(loop, path);
-    bool can_write = readable || !file_exists(path);
+    // A profile that exists but can't be used is never written over: it moves
+    // aside under a name of its own, and the player hears about it.
+    SaveNotices notices;
+    std::optional<std::string> text = read_save_file(PROFILE_FILE, &notices);
+    for (std::string& notice : notices) push_toast(loop.toasts, std::move(notice), 5.0f, TOAST_WARNING);
 
-    if (readable) {
+    if (text) {
         load_village(*world, *text, true);
     } else {
         // A first profile: weapon slot 1 is owned, and two loaves to start.
@@ -59,6 +41,7 @@ std::unique_ptr<WorldState> load_profile(LoopState& loop, uint64_t seed) {
         world->village.inv[ITEM_BREAD] += 2;
     }
     place_in_village(*world);
-    if (can_write) save_profile(*world);
+    // Only over a usable profile or none: one that could not be moved aside stays.
+    if (text || !path_entry_exists(build_profile_path())) save_profile(*world);
     return world;
 }

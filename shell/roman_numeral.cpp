@@ -10,3 +10,7 @@ std::string format_roman_numeral(uint32_t n) {
         while (n >= row.value) out += row.digits, n -= row.value;
     return out;
 }
+
+std::string format_depth_numeral(uint32_t n) {
+    return n <= MAX_ROMAN_DEPTH ? format_roman_numeral(n) : std::to_string(n);
+}

@@ -1,13 +1,79 @@
 #include "shell/save_files.h"
 #include <cmath>
+#include <cstdio>
 #include "platform/files.h"
 #include "platform/text.h"
 #include "shell/key_value.h"
+#include "shell/settings.h"
+#include "village/village_save.h"
 
 bool operator==(const LifetimeRecord& a, const LifetimeRecord& b) {
     return a.best_depth == b.best_depth && a.victories == b.victories && a.kills == b.kills &&
            a.volume == b.volume;
 }
+
+namespace {
+
+bool is_lifetime_key(std::string_view key) {
+    return key == "best_depth" || key == "victories" || key == "kills" || key == "volume";
+}
+
+constexpr std::string_view UTF8_BOM = "\xEF\xBB\xBF";
+
+// The first free backup name is searched up to here; past it nothing is moved.
+constexpr int MAX_BACKUP_NUMBER = 1000000;
+
+}  // namespace
+
+const SaveFileRule SETTINGS_FILE{"settings.txt", is_settings_key, false};
+const SaveFileRule LIFETIME_FILE{"save.txt", is_lifetime_key, false};
+const SaveFileRule PARTY_NAME_FILE{"mp_name.txt", nullptr, false};
+const SaveFileRule MUTED_NAMES_FILE{"mp_muted.txt", nullptr, false};
+const SaveFileRule PROFILE_FILE{"profile.txt", is_village_block_key, true};
+
+bool is_usable_save_text(std::string_view text, const SaveFileRule& rule) {
+    if (text.empty()) return !rule.empty_is_unusable;
+    if (!is_valid_utf8(text) || text.find('\0') != std::string_view::npos) return false;
+    for (size_t at = text.find('\r'); at != std::string_view::npos; at = text.find('\r', at + 1))
+        if (at + 1 == text.size() || text[at + 1] != '\n') return false;  // a line end the readers don't know
+    if (!rule.is_key) return true;
+    bool found = false;
+    for_each_key_value(text, [&](std::string_view key, std::string_view) { found = found || rule.is_key(key); });
+    return found;
+}
+
+std::optional<std::string> keep_file_aside(const std::string& path) {
+    for (int n = 0; n <= MAX_BACKUP_NUMBER; ++n) {
+        std::string backup = path + ".unreadable" + (n ? "." + std::to_string(n) : std::string());
+        if (path_entry_exists(backup)) continue;
+        if (rename_without_replacing(path, backup)) return file_name_of(backup);
+        if (path_entry_exists(backup)) continue;  // taken meanwhile
+        return std::nullopt;                      // the file can't be moved at all
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> read_save_file(const SaveFileRule& rule, SaveNotices* notices) {
+    const std::string path = build_save_file_path(rule.file_name);
+    FileRead read = read_file_checked(path, SAVE_FILE_READ_LIMIT);
+    if (read.status == ReadStatus::Missing) return std::nullopt;
+    if (read.status == ReadStatus::Ok) {
+        std::string_view text = read.data;
+        if (text.substr(0, UTF8_BOM.size()) == UTF8_BOM) text.remove_prefix(UTF8_BOM.size());
+        if (is_usable_save_text(text, rule)) return std::string(text);
+    }
+    if (!notices) return std::nullopt;
+    if (std::optional<std::string> backup = keep_file_aside(path)) {
+        notices->push_back("Unreadable file kept aside as " + *backup);
+        std::fprintf(stderr, "%s could not be used; it was kept aside as %s\n", path.c_str(), backup->c_str());
+    } else {
+        notices->push_back(std::string(rule.file_name) + " could not be read; left as it was");
+        std::fprintf(stderr, "%s could not be used and could not be moved aside\n", path.c_str());
+    }
+    return std::nullopt;
+}
+
+size_t remove_leftover_save_temp_files() { return remove_leftover_temp_files(save_folder()); }
 
 std::string build_save_file_path(const char* file_name) { return join_path(save_folder(), file_name); }
 std::string build_save_path() { return build_save_file_path("save.txt"); }
@@ -40,8 +106,8 @@ LifetimeRecord parse_lifetime_record(std::string_view text) {
     return r;
 }
 
-LifetimeRecord load_lifetime_record() {
-    auto text = read_file(build_save_path());
+LifetimeRecord load_lifetime_record(SaveNotices* notices) {
+    auto text = read_save_file(LIFETIME_FILE, notices);
     return text ? parse_lifetime_record(*text) : LifetimeRecord{};
 }
 
@@ -60,8 +126,8 @@ std::string clean_party_name(std::string_view text) {
     return name;
 }
 
-std::string load_party_name() {
-    auto text = read_file(build_save_file_path("mp_name.txt"));
+std::string load_party_name(SaveNotices* notices) {
+    auto text = read_save_file(PARTY_NAME_FILE, notices);
     return text ? clean_party_name(*text) : std::string{};
 }
 
@@ -94,8 +160,8 @@ std::string format_muted_names(const std::set<std::string>& names) {
     return out;
 }
 
-std::set<std::string> load_muted_names() {
-    auto text = read_file(build_save_file_path("mp_muted.txt"));
+std::set<std::string> load_muted_names(SaveNotices* notices) {
+    auto text = read_save_file(MUTED_NAMES_FILE, notices);
     return text ? parse_muted_names(*text) : std::set<std::string>{};
 }
 

@@ -19,14 +19,15 @@ bool is_headless_self_test(const std::string& name) {
 int run_self_test(const std::string& name, const std::string& shot_path) {
     if (name == "trails") {
         bool ok = all_seeds_connected(1, 64);
-        write_file_replacing(shot_path, std::string("trails_connected=") + (ok ? "true" : "false") + "\n");
-        return 0;
+        if (write_file_replacing(shot_path, std::string("trails_connected=") + (ok ? "true" : "false") + "\n"))
+            return 0;
+        std::fprintf(stderr, "trails: could not write the result to \"%s\"\n", shot_path.c_str());
+        return 1;
     }
     if (name == "summits") {
-        // The one self-test whose unwritable result is reported: its lines are
-        // the only record of the arena check.
+        // An unwritable result is reported: the lines are the only record of the check.
         if (write_file_replacing(shot_path, run_summits_selftest())) return 0;
-        std::fprintf(stderr, "summits: could not write %s\n", shot_path.c_str());
+        std::fprintf(stderr, "summits: could not write the result to \"%s\"\n", shot_path.c_str());
         return 1;
     }
     std::fprintf(stderr, "self-test \"%s\" is not in this build\n", name.c_str());

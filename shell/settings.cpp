@@ -5,6 +5,7 @@
 #include "platform/keys.h"
 #include "platform/text.h"
 #include "shell/key_value.h"
+#include "shell/save_files.h"
 
 
 const std::array<BindingRow, BINDING_COUNT> BINDING_ROWS = {{
@@ -167,10 +168,22 @@ Settings parse_settings(std::string_view text) {
     return s;
 }
 
-Settings load_settings() {
-    auto text = read_file(build_settings_path());
+Settings load_settings(std::vector<std::string>* notices) {
+    auto text = read_save_file(SETTINGS_FILE, notices);
     if (!text) return Settings{};
     return parse_settings(*text);
+}
+
+bool is_settings_key(std::string_view key) {
+    static constexpr const char* LEVEL_AND_SWITCH_KEYS[] = {
+        "master", "music", "sfx", "voice_vol", "mic_sens", "sens", "fov", "shake", "camfx", "fullscreen",
+        "voice_cast", "mic_muted", "voice_chat", "render_quality", "shader_style", "song",
+    };
+    for (const char* k : LEVEL_AND_SWITCH_KEYS)
+        if (key == k) return true;
+    for (const BindingRow& row : BINDING_ROWS)
+        if (key == row.id) return true;
+    return false;
 }
 
 bool save_settings(const Settings& settings) {

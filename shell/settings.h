@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 #include "shell/key_binding.h"
 
 struct BindingRow {
@@ -42,7 +43,12 @@ struct Settings {
 bool operator==(const Settings& a, const Settings& b);
 
 std::string build_settings_path();
-Settings load_settings();
+// With `notices` given, a settings.txt that can't be used is kept aside (see
+// read_save_file); without, it only reads as the defaults.
+Settings load_settings(std::vector<std::string>* notices = nullptr);
+
+// A key that settings.txt may hold.
+bool is_settings_key(std::string_view key);
 bool save_settings(const Settings& settings);
 
 // The file's text and its reading, apart from the disk.

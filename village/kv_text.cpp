@@ -16,7 +16,8 @@ std::string read_kv_value(std::string_view text, std::string_view key) {
 }
 
 std::optional<uint32_t> parse_save_u32(std::string_view s) {
-    // parse_u32 takes "-0" as zero; a save number never carries a minus.
+    // A save number never carries a minus, not even "-0"; parse_u32 refuses
+    // every leading "-" too, this check keeps the save rule where it is used.
     if (!s.empty() && s[0] == '-') return std::nullopt;
     return parse_u32(s);
 }
@@ -30,6 +31,19 @@ std::vector<uint32_t> read_kv_u32_list(std::string_view text, std::string_view k
     std::vector<uint32_t> out;
     TextPieces pieces{value, ','};
     while (std::optional<uint32_t> n = parse_list_u32(pieces)) out.push_back(*n);
+    return out;
+}
+
+std::vector<std::optional<uint32_t>> read_kv_u32_slots(std::string_view text, std::string_view key,
+                                                       size_t max_items) {
+    std::string value = read_kv_value(text, key);
+    std::vector<std::optional<uint32_t>> out;
+    TextPieces pieces{value, ','};
+    while (out.size() < max_items) {
+        std::optional<std::string_view> piece = next_piece(pieces);
+        if (!piece) break;
+        out.push_back(parse_save_u32(trim_space(*piece)));
+    }
     return out;
 }
 

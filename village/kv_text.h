@@ -24,6 +24,12 @@ uint32_t read_kv_u32(std::string_view text, std::string_view key);
 // The value of `key` split at ","; items that are not valid numbers are left out.
 std::vector<uint32_t> read_kv_u32_list(std::string_view text, std::string_view key);
 
+// The value of `key` split at ",", each item in its own place: the first
+// `max_items` items, none for an item that is not a valid number (so a bad
+// item never moves the later ones). A missing key gives one empty item.
+std::vector<std::optional<uint32_t>> read_kv_u32_slots(std::string_view text, std::string_view key,
+                                                       size_t max_items);
+
 // The values in decimal joined with ",".
 std::string join_u32_list(std::span<const uint32_t> values);
 

@@ -56,12 +56,14 @@ std::string format_cells(const std::vector<BuildCell>& cells) {
     return out;
 }
 
-// Replaces the first slots of `slots` with the numbers of a list; slots past
-// the list's end keep their value.
+// Replaces the first slots of `slots` with the numbers of a list, item i into
+// slot i. A slot whose item is not a number, and the slots past the list's
+// end, keep their value: a bad item never shifts the later ones.
 template <typename T, size_t N>
 void read_slots(std::string_view text, std::string_view key, std::array<T, N>& slots, uint32_t cap) {
-    std::vector<uint32_t> values = read_kv_u32_list(text, key);
-    for (size_t i = 0; i < N && i < values.size(); ++i) slots[i] = static_cast<T>(std::min(values[i], cap));
+    std::vector<std::optional<uint32_t>> values = read_kv_u32_slots(text, key, N);
+    for (size_t i = 0; i < values.size(); ++i)
+        if (values[i]) slots[i] = static_cast<T>(std::min(*values[i], cap));
 }
 
 void read_felled(std::string_view text, std::vector<FelledSpot>& felled) {
@@ -87,9 +89,10 @@ void read_cell_item(std::string_view item, std::vector<BuildCell>& cells) {
     if (count != parts.size()) return;
     const uint32_t pos = parts[0], kind = parts[1];
     if (pos >= SAVED_CELL_POS_LIMIT || kind >= BUILD_PIECES.size()) return;
-    // Only a standing piece on the plot comes back: nothing is ever built off
-    // it, and a roof (alone or as a cell's kind) needs a piece beneath it.
-    if (kind == PIECE_NONE || kind == PIECE_ROOF) return;
+    // Only cells on the plot come back: nothing is ever built off it. The Roof
+    // is never a cell's kind; an item of kind 0 keeps its roof byte (a roof
+    // planned over an empty cell).
+    if (kind == PIECE_ROOF) return;
     const uint32_t index = index_of_saved_pos(pos);
     if (!cell_on_plot(int32_t(index % BUILD_GRID_WIDTH), int32_t(index / BUILD_GRID_WIDTH))) return;
     BuildCell& cell = cells[index];
@@ -108,6 +111,15 @@ void read_cells(std::string_view text, std::vector<BuildCell>& cells) {
 }
 
 }  // namespace
+
+const std::array<std::string_view, 18> VILLAGE_BLOCK_KEYS = {
+    "v",     "souls",    "bulbs",  "weapon", "owned",   "forge",  "imbue",  "inv",    "stash",
+    "quest", "q_active", "q_prog", "letter", "letters", "felled", "cells", "guards", "brew",
+};
+
+bool is_village_block_key(std::string_view key) {
+    return std::find(VILLAGE_BLOCK_KEYS.begin(), VILLAGE_BLOCK_KEYS.end(), key) != VILLAGE_BLOCK_KEYS.end();
+}
 
 std::string format_village(const WorldState& world) {
     const VillageState& village = world.village;
@@ -152,9 +164,9 @@ void load_village(WorldState& world, std::string_view text, bool full) {
     read_slots(text, "forge", world.forge, MAX_WEAPON_LEVEL);
     read_slots(text, "imbue", world.imbue, MAX_WEAPON_LEVEL);
     // Reading never takes a weapon away: only non-zero flags count.
-    std::vector<uint32_t> owned = read_kv_u32_list(text, "owned");
-    for (size_t i = 0; i < WEAPON_SLOTS && i < owned.size(); ++i)
-        if (owned[i] != 0) world.owned[i] = 1;
+    std::vector<std::optional<uint32_t>> owned = read_kv_u32_slots(text, "owned", WEAPON_SLOTS);
+    for (size_t i = 0; i < owned.size(); ++i)
+        if (owned[i].value_or(0) != 0) world.owned[i] = 1;
 
     if (full) {
         world.souls = read_kv_u32(text, "souls");

@@ -1,7 +1,14 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <random>
+#include <set>
 #include "platform/files.h"
+#include "tests/platform/bounded_call.h"
 
 namespace fs = std::filesystem;
 
@@ -75,4 +82,145 @@ TEST(Files, ExecutablePathAndExtensions) {
     EXPECT_EQ(replace_extension("/a/orvek.exe", "old"), "/a/orvek.old");
     EXPECT_EQ(replace_extension("/a/orvek", "update"), "/a/orvek.update");
     EXPECT_EQ(replace_extension("/a.b/orvek", "old"), "/a.b/orvek.old");
+}
+
+// Every kind of entry a save file's name may hold, read with the bounded
+// reader: only a regular file within the limit gives bytes, nothing blocks,
+// nothing throws.
+TEST(Files, BoundedReadTellsWhatItFound) {
+    TempDir dir;
+    const bool root = ::geteuid() == 0;
+    const std::string text = "best_depth=3\n";
+    const std::string big(5000, 'x');
+    struct Case {
+        const char* name;
+        std::function<bool(const std::string&)> make;  // false: the case can't be made here
+        ReadStatus want;
+        std::string bytes;
+        bool as_nobody = false;
+    };
+    const Case cases[] = {
+        {"regular", [&](const std::string& p) { return write_file_replacing(p, text); }, ReadStatus::Ok, text},
+        {"empty", [&](const std::string& p) { return write_file_replacing(p, ""); }, ReadStatus::Ok, ""},
+        {"at the limit", [&](const std::string& p) { return write_file_replacing(p, big.substr(0, 4096)); },
+         ReadStatus::Ok, big.substr(0, 4096)},
+        {"over the limit", [&](const std::string& p) { return write_file_replacing(p, big); },
+         ReadStatus::Unreadable, ""},
+        {"missing", [](const std::string&) { return true; }, ReadStatus::Missing, ""},
+        {"folder", [](const std::string& p) { return fs::create_directory(p); }, ReadStatus::Unreadable, ""},
+        {"fifo", [](const std::string& p) { return ::mkfifo(p.c_str(), 0644) == 0; }, ReadStatus::Unreadable, ""},
+        {"link to /dev/zero", [](const std::string& p) { return ::symlink("/dev/zero", p.c_str()) == 0; },
+         ReadStatus::Unreadable, ""},
+        {"dangling link", [](const std::string& p) { return ::symlink("nowhere-at-all", p.c_str()) == 0; },
+         ReadStatus::Unreadable, ""},
+        {"link loop", [](const std::string& p) { return ::symlink(p.c_str(), p.c_str()) == 0; },
+         ReadStatus::Unreadable, ""},
+        // Root reads every file: then only the child, run as nobody, reads it.
+        {"no read permission",
+         [&](const std::string& p) { return write_file_replacing(p, text) && ::chmod(p.c_str(), 0) == 0; },
+         ReadStatus::Unreadable, "", true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string p = (dir.path / ("entry" + std::to_string(n++))).string();
+        if (!c.make(p)) {
+            std::printf("case \"%s\" not run: it can't be made here\n", c.name);
+            continue;
+        }
+        // In a child with a time limit: a read that blocks or aborts fails the case.
+        const bool drop = c.as_nobody && root;
+        const int outcome = run_bounded(
+            [&] {
+                if (drop && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 2;
+                FileRead r = read_file_checked(p, 4096);
+                return (r.status == c.want && r.data == c.bytes) ? 0 : 1;
+            },
+            10.0);
+        EXPECT_EQ(outcome, 0) << c.name << (outcome == BOUNDED_HUNG ? ": the read blocked" : "");
+        if (drop) continue;
+        FileRead r = read_file_checked(p, 4096);  // and in this process, now known to return
+        EXPECT_EQ(r.status, c.want) << c.name;
+        EXPECT_EQ(r.data, c.bytes) << c.name;
+        EXPECT_EQ(read_file(p, 4096).has_value(), c.want == ReadStatus::Ok) << c.name;
+    }
+}
+
+TEST(Files, TemporaryNamesOfReplacingWrites) {
+    struct Case { const char* name; bool temp; };
+    const Case cases[] = {
+        {"settings.txt.tmp123_0", true}, {"save.txt.tmp0_17", true}, {"a.tmp99999_4294967295", true},
+        {"settings.txt", false},         {".tmp1_2", false},         {"save.txt.tmp_2", false},
+        {"save.txt.tmp12_", false},      {"save.txt.tmp12", false},  {"save.txt.tmp1_2.bak", false},
+        {"save.txt.tmpx_2", false},      {"save.txt.tmp1_2_3", false}, {"profile.txt.unreadable", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(is_replacing_temp_name(c.name), c.temp) << c.name;
+
+    // A real write's temporary name is of that form: a failed rename shows it.
+    TempDir dir;
+    fail_next_rename_for_test();
+    EXPECT_FALSE(write_file_replacing(dir.file("x.txt"), "x"));
+    for (auto& e : fs::directory_iterator(dir.path)) ADD_FAILURE() << "left behind: " << e.path();
+}
+
+TEST(Files, LeftoverTemporaryFilesAreRemovedAndNothingElse) {
+    TempDir dir;
+    for (const char* name : {"settings.txt.tmp4_1", "save.txt.tmp77_0", "keep.txt", "keep.txt.tmp", "notes.tmp1_x"})
+        ASSERT_TRUE(write_file_replacing(dir.file(name), "bytes"));
+    fs::create_directory(dir.path / "folder.tmp1_1");                       // a folder is not ours
+    ASSERT_EQ(::symlink("keep.txt", dir.file("link.txt.tmp2_2").c_str()), 0);  // nor is a link
+    EXPECT_EQ(remove_leftover_temp_files(dir.path.string()), 2u);
+    std::set<std::string> left;
+    for (auto& e : fs::directory_iterator(dir.path)) left.insert(e.path().filename().string());
+    EXPECT_EQ(left, (std::set<std::string>{"keep.txt", "keep.txt.tmp", "notes.tmp1_x", "folder.tmp1_1",
+                                           "link.txt.tmp2_2"}));
+    EXPECT_EQ(remove_leftover_temp_files(dir.file("missing")), 0u);
+}
+
+TEST(Files, RenameWithoutReplacingNeverOverwrites) {
+    TempDir dir;
+    ASSERT_TRUE(write_file_replacing(dir.file("a"), "first"));
+    ASSERT_TRUE(write_file_replacing(dir.file("b"), "second"));
+    EXPECT_FALSE(rename_without_replacing(dir.file("a"), dir.file("b")));
+    EXPECT_EQ(read_file(dir.file("a")), "first");
+    EXPECT_EQ(read_file(dir.file("b")), "second");
+    ASSERT_EQ(::symlink("nowhere", dir.file("dangling").c_str()), 0);
+    EXPECT_FALSE(rename_without_replacing(dir.file("a"), dir.file("dangling")));  // a link is an entry too
+    EXPECT_TRUE(rename_without_replacing(dir.file("a"), dir.file("c")));
+    EXPECT_FALSE(path_entry_exists(dir.file("a")));
+    EXPECT_EQ(read_file(dir.file("c")), "first");
+}
+
+// Writers killed at random instants, many times over: the file is always one
+// whole version, and what the kills left behind is gone after the clean-up
+// that start-up runs.
+TEST(Files, KilledWritersLeaveWholeFilesAndCleanableLeftovers) {
+    TempDir dir;
+    const std::string p = dir.file("save.txt");
+    const std::string a(96 * 1024, 'a'), b(64 * 1024, 'b');
+    ASSERT_TRUE(write_file_replacing(p, a));
+    std::mt19937 gen(15);
+    std::uniform_int_distribution<int> micros(0, 4000);
+    int kills = 0;
+    for (int round = 0; round < 60; ++round) {
+        std::fflush(nullptr);
+        pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            for (int i = 0;; ++i) write_file_replacing(p, i % 2 ? a : b);
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(micros(gen)));
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        kills += WIFSIGNALED(status);
+        std::optional<std::string> now = read_file(p);
+        ASSERT_TRUE(now.has_value());
+        ASSERT_TRUE(*now == a || *now == b) << "a torn file of " << now->size() << " bytes";
+    }
+    size_t leftovers = 0;
+    for (const std::string& name : list_folder(dir.path.string())) leftovers += is_replacing_temp_name(name);
+    std::printf("%d writers killed, %zu temporary files left behind\n", kills, leftovers);
+    EXPECT_EQ(kills, 60);
+    EXPECT_EQ(remove_leftover_temp_files(dir.path.string()), leftovers);
+    EXPECT_EQ(list_folder(dir.path.string()), std::vector<std::string>{"save.txt"});
 }

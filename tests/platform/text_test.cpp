@@ -33,9 +33,9 @@ TEST(TextParse, FloatsAreStrictDecimals) {
     EXPECT_FLOAT_EQ(*parse_f32("2."), 2.0f);
     EXPECT_FLOAT_EQ(*parse_f32("1e-1"), 0.1f);
     EXPECT_TRUE(std::isinf(*parse_f32("1e99")));
-    EXPECT_TRUE(std::isinf(*parse_f32("-inf")));
-    EXPECT_TRUE(std::isnan(*parse_f32("NaN")));
-    for (const char* bad : {"", ".", "e5", "1e", "1,5", "0x1p3", "word", "1.5f", " 1"})
+    EXPECT_TRUE(std::isinf(*parse_f32("-1e99")));
+    for (const char* bad : {"", ".", "e5", "1e", "1,5", "0x1p3", "word", "1.5f", " 1", "inf", "-inf",
+                            "+Infinity", "INF", "nan", "NaN", "-nan", "nan(1)", "infx"})
         EXPECT_EQ(parse_f32(bad), std::nullopt) << bad;
 }
 

@@ -13,6 +13,7 @@
 #include "shell/frame.h"
 #include "shell/loop_state.h"
 #include "shell/menu_backdrop.h"
+#include "shell/roman_numeral.h"
 #include "shell/settings_screen.h"
 #include "tests/shell/loop_fixture.h"
 
@@ -306,6 +307,26 @@ TEST_F(FrontFixture, LifetimeLineOnlyWithABestDepth) {
     frame();
     EXPECT_NE(trace.text("Deepest descent: Depth XIV    \u00b7    Foes slain: 321    \u00b7    Kings felled: 2"),
               nullptr);
+}
+
+// Whatever save.txt says, the depth is drawn with a handful of letters: the
+// numeral up to 3999, plain digits past it.
+TEST_F(FrontFixture, TheDeepestDepthIsDrawnBounded) {
+    struct Case { uint32_t depth; const char* shown; };
+    const Case cases[] = {
+        {1, "I"}, {14, "XIV"}, {3888, "MMMDCCCLXXXVIII"}, {3999, "MMMCMXCIX"}, {4000, "4000"},
+        {1000000, "1000000"}, {4294967295u, "4294967295"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(format_depth_numeral(c.depth), c.shown) << c.depth;
+        loop.lifetime.best_depth = c.depth;
+        Trace trace;
+        frame();
+        EXPECT_NE(trace.text(std::string("Deepest descent: Depth ") + c.shown +
+                             "    \u00b7    Foes slain: 0    \u00b7    Kings felled: 0"),
+                  nullptr)
+            << c.depth;
+    }
 }
 
 TEST_F(FrontFixture, HelpRowsFollowTheBindings) {

@@ -6,6 +6,10 @@
 #   title   a 1280x720 PNG and no .txt; nothing written anywhere else
 #   bench   the benchmark line for the title scene, and the screenshot
 #   nosave  a save folder that can't be made: the scene still runs to its end
+#   unwritable  a screenshot or result that can't be written (a missing
+#           folder, a folder as the path): exit status non-zero, a message
+#           naming the path, and the folder left as it was
+#   unknown an unknown scene name plays the start-up world and says so
 #   screen CHECKER SCENE
 #           the scene's screenshot passes CHECKER (front_shot_check) for that screen
 set -u
@@ -60,6 +64,28 @@ case "$mode" in
   nosave)
     rmdir appdata && echo "a file, not a folder" > appdata
     ORVEK_TEST=title ORVEK_OUT="$work/shot.png" ORVEK_WAIT=0.2 timeout 120 "$game" || fail "exit status $?"
+    [[ -f shot.png ]] || fail "no screenshot"
+    ;;
+  unwritable)
+    mkdir afolder
+    for out in "$work/missing/shot.png" "$work/afolder"; do
+      ORVEK_TEST=title ORVEK_OUT="$out" ORVEK_WAIT=0.2 timeout 120 "$game" 2> err.txt
+      status=$?
+      [[ $status -ne 0 && $status -ne 124 ]] || fail "exit status $status with ORVEK_OUT=$out"
+      grep -q "could not write the screenshot to \"$out\"" err.txt || fail "no message for $out: $(cat err.txt)"
+    done
+    [[ -d afolder && -z "$(ls -A afolder)" ]] || fail "the folder was changed"
+    [[ ! -e missing ]] || fail "the missing folder was made"
+    ORVEK_TEST=trails ORVEK_OUT="$work/missing/out.txt" timeout 120 "$game" 2> err.txt
+    status=$?
+    [[ $status -ne 0 && $status -ne 124 ]] || fail "trails: exit status $status"
+    grep -q "could not write" err.txt || fail "trails: no message: $(cat err.txt)"
+    rm -f err.txt
+    ;;
+  unknown)
+    ORVEK_TEST=no-such-scene ORVEK_OUT="$work/shot.png" ORVEK_WAIT=0.2 timeout 120 "$game" 2> err.txt \
+      || fail "exit status $?: $(cat err.txt)"
+    grep -q 'no scene is named "no-such-scene"; playing the start-up world' err.txt || fail "message: $(cat err.txt)"
     [[ -f shot.png ]] || fail "no screenshot"
     ;;
   screen)

@@ -51,6 +51,10 @@ TEST(HarnessSwitches, NumbersAndTheirFallbacks) {
         {"ORVEK_WAIT", "oops", [](auto& h) { return h.wait_time == 2.2f; }},
         {"ORVEK_WAIT", "nan", [](auto& h) { return h.wait_time == 2.2f; }},
         {"ORVEK_WAIT", "0.5", [](auto& h) { return h.wait_time == 0.5f; }},
+        {"ORVEK_WAIT", "1e30", [](auto& h) { return h.wait_time == 3600.0f; }},  // an hour at most
+        {"ORVEK_WAIT", "3600.5", [](auto& h) { return h.wait_time == 3600.0f; }},
+        {"ORVEK_WAIT", "3599", [](auto& h) { return h.wait_time == 3599.0f; }},
+        {"ORVEK_WAIT", "inf", [](auto& h) { return h.wait_time == 2.2f; }},
         {"ORVEK_PREVIEW_MOB", "40", [](auto& h) { return h.preview_mob == 11; }},
         {"ORVEK_PREVIEW_MOB", "3", [](auto& h) { return h.preview_mob == 3; }},
         {"ORVEK_PREVIEW_MOB", "-3", [](auto& h) { return h.preview_mob == 11; }},

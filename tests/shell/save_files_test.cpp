@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include "platform/files.h"
 #include "shell/save_files.h"
+#include "shell/settings.h"
 
 namespace fs = std::filesystem;
 
@@ -42,6 +44,30 @@ TEST(LifetimeRecord, BadValuesCostOnlyThemselves) {
         {"", {0, 0, 0, 0.7f}},
     };
     for (const Case& c : cases) EXPECT_EQ(parse_lifetime_record(c.text), c.want) << c.text;
+}
+
+// "inf", "infinity" and "nan" are words, not decimal numbers: in settings.txt
+// and in save.txt alike the key reads as its default (an out-of-range decimal
+// is still a number and is clamped).
+TEST(SaveFiles, FloatWordsReadAsTheDefault) {
+    SaveFolder folder;
+    struct Case { const char* value; float master, volume; };
+    const Case cases[] = {
+        {"inf", 0.8f, 0.7f},      {"-inf", 0.8f, 0.7f},     {"+INF", 0.8f, 0.7f},
+        {"infinity", 0.8f, 0.7f}, {"Infinity", 0.8f, 0.7f}, {"nan", 0.8f, 0.7f},
+        {"-NaN", 0.8f, 0.7f},     {"1e40", 1.0f, 1.0f},     {"-1e40", 0.0f, 0.0f},
+        {"0.25", 0.25f, 0.25f},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(write_save_file(build_settings_path(), std::string("master=") + c.value + "\nsfx=0.1\n"));
+        ASSERT_TRUE(write_save_file(build_save_path(), std::string("volume=") + c.value + "\nkills=3\n"));
+        Settings s = load_settings();
+        LifetimeRecord r = load_lifetime_record();
+        EXPECT_FLOAT_EQ(s.master, c.master) << c.value;
+        EXPECT_FLOAT_EQ(s.sfx, 0.1f) << c.value;
+        EXPECT_FLOAT_EQ(r.volume, c.volume) << c.value;
+        EXPECT_EQ(r.kills, 3u) << c.value;
+    }
 }
 
 TEST(LifetimeRecord, SavedVolumeIsClampedOnTheNextWrite) {
@@ -95,4 +121,53 @@ TEST(MutedNames, ReadAndWrite) {
     SaveFolder folder;
     ASSERT_TRUE(save_muted_names(small));
     EXPECT_EQ(load_muted_names(), small);
+}
+
+// A bad file moves to the first backup name never used: earlier backups are
+// never overwritten, and the notice names the new one in full.
+TEST(SaveFiles, BackupsAreNeverReused) {
+    SaveFolder folder;
+    const std::string path = build_save_path();
+    ASSERT_TRUE(create_folders(save_folder()));
+    std::ofstream(path + ".unreadable") << "backup 0";
+    for (int n = 1; n <= 999; ++n) std::ofstream(path + ".unreadable." + std::to_string(n)) << "backup " << n;
+    ASSERT_TRUE(write_save_file(path, std::string("\0\0\0", 3)));
+    SaveNotices notices;
+    EXPECT_EQ(load_lifetime_record(&notices), LifetimeRecord{});
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0], "Unreadable file kept aside as save.txt.unreadable.1000");
+    EXPECT_EQ(read_file(path + ".unreadable.1000"), std::string("\0\0\0", 3));
+    EXPECT_EQ(read_file(path + ".unreadable.999"), "backup 999");
+    EXPECT_EQ(read_file(path + ".unreadable"), "backup 0");
+    EXPECT_FALSE(file_exists(path));
+
+    // Without a notice list nothing is moved (the read before the window exists).
+    ASSERT_TRUE(write_save_file(path, "\xFF"));
+    EXPECT_EQ(load_lifetime_record(), LifetimeRecord{});
+    EXPECT_EQ(read_file(path), "\xFF");
+}
+
+// Which texts each save file accepts; the rest is kept aside.
+TEST(SaveFiles, UsableTextsByFile) {
+    struct Case { const SaveFileRule* rule; std::string_view text; bool usable; };
+    const Case cases[] = {
+        {&SETTINGS_FILE, "", true},                       // no settings: the defaults
+        {&SETTINGS_FILE, "master=0.5\r\nsfx=1\r\n", true},
+        {&SETTINGS_FILE, "master=0.5\rsfx=1\r", false},   // CR-only line ends
+        {&SETTINGS_FILE, "just words\n", false},
+        {&SETTINGS_FILE, "jump=Space\n", true},           // a binding is a key too
+        {&LIFETIME_FILE, "kills=x\n", true},              // a bad value costs only itself
+        {&LIFETIME_FILE, std::string_view("kills=1\0\n", 9), false},
+        {&PROFILE_FILE, "", false},                       // less than a first profile
+        {&PROFILE_FILE, "\n\n", false},
+        {&PROFILE_FILE, "cells=\n", true},
+        {&PROFILE_FILE, "v=1\rsouls=5\r", false},
+        {&PARTY_NAME_FILE, "", true},
+        {&PARTY_NAME_FILE, "any name at all", true},
+        {&PARTY_NAME_FILE, "na\xC3me", false},             // not UTF-8
+        {&MUTED_NAMES_FILE, "a\nb", true},
+        {&MUTED_NAMES_FILE, "a\rb", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(is_usable_save_text(c.text, *c.rule), c.usable) << c.rule->file_name << ": " << c.text;
 }

@@ -71,7 +71,7 @@ TEST(Settings, LevelsParseClampAndFallBack) {
     struct Case { const char* value; float want; };
     const Case cases[] = {
         {"1.7", 1.0f}, {"-3", 0.0f}, {"word", 0.8f}, {"  0.25\t", 0.25f}, {"", 0.8f},
-        {"nan", 0.8f}, {"inf", 1.0f}, {"-inf", 0.0f}, {"1e300", 1.0f},
+        {"nan", 0.8f}, {"inf", 0.8f}, {"-inf", 0.8f}, {"1e300", 1.0f}, {"-1e300", 0.0f},
         {"99999999999999999999999999999999999999999999", 1.0f}, {"0.5.5", 0.8f},
     };
     for (const Case& c : cases) {

@@ -141,6 +141,22 @@ TEST(VillageSave, FreshWorldWritesTheEighteenLinesInOrder) {
     expect_sane(back);
 }
 
+// The key table that tells a profile from other text names the written keys.
+TEST(VillageSave, KeyTableNamesTheWrittenLines) {
+    const std::string block = format_village(stocked_world());
+    size_t start = 0;
+    for (std::string_view key : VILLAGE_BLOCK_KEYS) {
+        const size_t eq = block.find('=', start);
+        ASSERT_NE(eq, std::string::npos);
+        EXPECT_EQ(block.substr(start, eq - start), key);
+        EXPECT_TRUE(is_village_block_key(key));
+        start = block.find('\n', eq) + 1;
+    }
+    EXPECT_EQ(start, block.size());
+    for (const char* other : {"", "V", "soul", "souls ", "cells2", "\xEF\xBB\xBFv"})
+        EXPECT_FALSE(is_village_block_key(other)) << other;
+}
+
 TEST(VillageSave, StockedWorldReadsBackTheSame) {
     const WorldState a = stocked_world();
     const std::string block = format_village(a);
@@ -310,11 +326,38 @@ TEST(VillageSave, ListsReplaceOnlyTheSlotsTheyGive) {
     w.weapon = 2;
     load_village(w, "forge=5,1\ninv=1,x,3\nowned=0,1\nimbue=1,2,3,4,5,6\nstash=1,2,3,4,5,6,7,8\n", true);
     EXPECT_EQ(w.forge, (std::array<uint8_t, 5>{3, 1, 2, 2, 2}));
-    EXPECT_EQ(w.village.inv, (std::array<uint32_t, 7>{1, 3, 9, 9, 9, 9, 9}));
+    EXPECT_EQ(w.village.inv, (std::array<uint32_t, 7>{1, 9, 3, 9, 9, 9, 9}));  // x keeps its own slot
     EXPECT_EQ(w.owned, (std::array<uint8_t, 5>{0, 1, 1, 0, 0}));  // a 0 never takes a weapon away
     EXPECT_EQ(w.imbue, (std::array<uint8_t, 5>{1, 2, 3, 3, 3}));
     EXPECT_EQ(w.village.stash, (std::array<uint32_t, 7>{1, 2, 3, 4, 5, 6, 7}));
     EXPECT_EQ(w.weapon, 2u) << "no weapon line asks for slot 0, which is not owned here";
+}
+
+// A bad item of a number list stands for its own slot, which keeps its value;
+// the later items stay where they were written.
+TEST(VillageSave, BadListItemsKeepTheirOwnSlot) {
+    struct Case {
+        const char* text;
+        const char* saved_line;  // the line as the block writes it back
+    };
+    const Case cases[] = {
+        {"inv=5,oops,3,2,1,0,9\n", "inv=5,0,3,2,1,0,9"},
+        {"inv=,,,,,,4\n", "inv=0,0,0,0,0,0,4"},
+        {"inv=1, +2 ,-3,4 4,5\n", "inv=1,2,0,0,5,0,0"},
+        {"inv=7,8,9,10,11,12,13,x,15\n", "inv=7,8,9,10,11,12,13"},
+        {"stash=x,1\n", "stash=0,1,0,0,0,0,0"},
+        {"forge=1,x,2,9\n", "forge=1,0,2,3,0"},
+        {"imbue=,3\n", "imbue=0,3,0,0,0"},
+        {"owned=1,,1,0,1\n", "owned=1,0,1,0,1"},
+        {"owned=0,oops,0,0,1\n", "owned=0,0,0,0,1"},
+    };
+    for (const Case& c : cases) {
+        WorldState w = fresh_world();
+        w.owned = {0, 0, 0, 0, 0};
+        load_village(w, c.text, true);
+        const std::string block = format_village(w);
+        EXPECT_NE(block.find(std::string("\n") + c.saved_line + "\n"), std::string::npos) << c.text << block;
+    }
 }
 
 TEST(VillageSave, WeaponIsTakenOnlyWhenOwned) {
@@ -370,7 +413,8 @@ TEST(VillageSave, CellItems) {
         {"6080:1:4:9", PIECE_LOG_WALL, 4, 4},          // roof capped at finished
         {"6080:9:0:0", 0, 0, 0},                       // no such piece
         {"6080:4:3:0", 0, 0, 0},                       // a roof never stands as a kind
-        {"6080:0:0:1", 0, 0, 0},                       // nor on an empty cell
+        {"6080:0:0:1", 0, 0, 1},                       // a roof byte kept over an empty cell
+        {"6080:0:3:9", 0, 0, 4},                       // no piece: no progress, roof capped
         {"6080:7:5:3", PIECE_CAMPFIRE, 5, 0},          // nor on a campfire
         {"6080:1:1:0,6080:8:2:0", PIECE_STONE_WALL, 2, 0},  // the later item wins
         {" 6080 : 6 : 5 : 2 ", PIECE_STORAGE_CHEST, 5, 2},
@@ -387,9 +431,9 @@ TEST(VillageSave, CellItems) {
 
     // Items off the plot, or outside the saved frame, are dropped.
     WorldState w = fresh_world();
-    load_village(w, "cells=14400:1:0:0,1210:1:4:0,0:5:5:0,5476:1:4:0,6689:1:4:0,6688:1:4:0\n", true);
+    load_village(w, "cells=14400:1:0:0,1210:1:4:0,0:5:5:0,5476:1:4:0,6689:1:4:0,6688:1:4:0,1210:0:0:2\n", true);
     size_t used = 0;
-    for (const BuildCell& c : w.village.cells) used += c.kind != 0;
+    for (const BuildCell& c : w.village.cells) used += c.kind != 0 || c.roof != 0;
     EXPECT_EQ(used, 1u);
     EXPECT_EQ(w.village.cells[grid_index(88, 55)].kind, PIECE_LOG_WALL);
 }
@@ -470,11 +514,12 @@ TEST(VillageSave, EveryNumberOutOfRange) {
     EXPECT_EQ(w.souls, 0u);
     EXPECT_EQ(w.village.guards, 0u);
     EXPECT_EQ(w.village.letter_held, 0);
-    EXPECT_EQ(w.owned, (std::array<uint8_t, 5>{1, 1, 1, 1, 0}));  // the bad first item drops out
+    EXPECT_EQ(w.owned, (std::array<uint8_t, 5>{1, 1, 1, 1, 1}));  // the bad first item keeps slot 0, the rest own
     EXPECT_EQ(w.forge, (std::array<uint8_t, 5>{3, 3, 3, 3, 3}));
     EXPECT_EQ(w.imbue, (std::array<uint8_t, 5>{3, 3, 3, 3, 3}));
     EXPECT_EQ(w.village.inv[0], 4294967295u);
-    EXPECT_EQ(w.village.inv[1], 7u);
+    EXPECT_EQ(w.village.inv[1], 6u);  // 4294967296 is no number: the slot keeps its value
+    EXPECT_EQ(w.village.inv[2], 7u);
     ASSERT_EQ(w.village.felled.size(), 1u);
     EXPECT_EQ(w.village.felled[0].x, INT32_MAX);
     const BuildCell& bed = w.village.cells[grid_index(80, 50)];

@@ -1,0 +1,360 @@
+// Every save file replaced by every kind of bad entry a careful player or a
+// broken disk can leave: start-up reaches the title, nothing crashes or hangs,
+// and the original bytes survive as the file itself or as its backup. Each
+// start-up runs in a child process with a time limit (tests/platform/bounded_call.h).
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <string>
+#include <thread>
+#include "platform/draw.h"
+#include "platform/files.h"
+#include "platform/input.h"
+#include "shell/frame.h"
+#include "shell/game_loop.h"
+#include "shell/loop_state.h"
+#include "shell/save_files.h"
+#include "shell/settings.h"
+#include "tests/platform/bounded_call.h"
+#include "village/village_save.h"
+#include "village/village_tables.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double START_UP_LIMIT = 30.0;  // seconds; start-up takes well under one
+
+// The child's answers.
+enum ChildResult : int {
+    CHILD_OK = 0,
+    CHILD_NO_TITLE = 1,    // start-up ended or stalled before the title
+    CHILD_NO_NOTICE = 2,   // a file was kept aside but no toast names its backup
+};
+
+WorldState stocked_profile_world() {
+    WorldState w = new_game_state(11);
+    w.in_village = 1;
+    w.souls = 1234;
+    w.owned = {1, 1, 0, 1, 0};
+    w.village.inv = {8, 6, 4, 2, 1, 0, 3};
+    w.village.guards = 3;
+    return w;
+}
+
+Settings odd_settings() {
+    Settings s;
+    s.master = 0.25f;
+    s.fullscreen = false;
+    s.song = 7;
+    return s;
+}
+
+struct SaveFileCase {
+    const char* name;
+    std::string valid;      // a file the game wrote itself
+    std::string nan_huge;   // numbers a reader must survive
+};
+
+std::vector<SaveFileCase> save_file_cases() {
+    return {
+        {"settings.txt", format_settings(odd_settings()),
+         "master=nan\nmusic=1e999999\nsens=-inf\nsong=18446744073709551616\nvoice_chat=99999999999\n"},
+        {"save.txt", format_lifetime_record({14, 2, 321, 0.5f}),
+         "best_depth=4294967295\nvictories=4294967296\nkills=99999999999999999999\nvolume=NaN\n"},
+        {"mp_name.txt", "Grim_Wood", std::string(100000, '9')},
+        {"mp_muted.txt", "alice\nbob\ncarol", "nan\ninf\n" + std::string(300000, '7')},
+        {"profile.txt", format_village(stocked_profile_world()),
+         "souls=4294967296\nowned=99999999999,1\ninv=4294967295,nan,1e9\nquest=4294967295\nfelled=2147483648:1\n"
+         "cells=6080:5:4294967295:99999999999\nguards=4294967295\nbrew=nan\n"},
+    };
+}
+
+std::string to_utf16le(const std::string& ascii) {
+    std::string out = "\xFF\xFE";
+    for (char c : ascii) out += c, out += '\0';
+    return out;
+}
+
+std::string replace_all(std::string text, const std::string& from, const std::string& to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+bool put(const std::string& path, const std::string& bytes) { return write_file_replacing(path, bytes); }
+
+struct BadKind {
+    const char* name;
+    // Puts the bad entry at `path`; false when it can't be made here.
+    std::function<bool(const std::string& path, const SaveFileCase& file)> make;
+    bool usable_profile = false;  // as profile.txt it still reads as a profile
+    bool as_nobody = false;       // run by root: the game runs as nobody
+};
+
+constexpr uid_t NOBODY = 65534;
+
+// Root reads every file: for the permission case the game runs as nobody.
+bool drop_root(bool as_nobody) {
+    if (!as_nobody || ::geteuid() != 0) return true;
+    return ::setgid(NOBODY) == 0 && ::setuid(NOBODY) == 0;
+}
+
+std::vector<BadKind> bad_kinds() {
+    const bool root = ::geteuid() == 0;
+    return {
+        {"empty", [](auto& p, auto&) { return put(p, ""); }},
+        {"random bytes",
+         [](auto& p, auto&) {
+             std::mt19937 gen(1515);
+             std::string bytes;
+             for (int i = 0; i < 3000; ++i) bytes += char(gen() & 0xFF);
+             return put(p, bytes);
+         }},
+        {"10 MB", [](auto& p, auto& f) {
+             std::string bytes;
+             while (bytes.size() < 10u << 20) bytes += f.valid + "\n";
+             return put(p, bytes);
+         }},
+        {"one 5 MB line", [](auto& p, auto&) { return put(p, "souls=" + std::string(5u << 20, '1')); }},
+        {"NUL bytes", [](auto& p, auto&) { return put(p, std::string(4096, '\0')); }},
+        {"CR only", [](auto& p, auto& f) { return put(p, replace_all(f.valid, "\n", "\r")); }},
+        {"CR LF", [](auto& p, auto& f) { return put(p, replace_all(f.valid, "\n", "\r\n")); }, true},
+        {"BOM", [](auto& p, auto& f) { return put(p, "\xEF\xBB\xBF" + f.valid); }, true},
+        {"UTF-16", [](auto& p, auto& f) { return put(p, to_utf16le(f.valid)); }},
+        {"NaN and huge numbers", [](auto& p, auto& f) { return put(p, f.nan_huge); }, true},
+        {"first half", [](auto& p, auto& f) { return put(p, f.valid.substr(0, f.valid.size() / 2)); }, true},
+        {"second half", [](auto& p, auto& f) { return put(p, f.valid.substr(f.valid.size() / 2)); }, true},
+        {"folder", [](auto& p, auto&) { return fs::create_directory(p); }},
+        {"FIFO", [](auto& p, auto&) { return ::mkfifo(p.c_str(), 0644) == 0; }},
+        {"link to /dev/zero", [](auto& p, auto&) { return ::symlink("/dev/zero", p.c_str()) == 0; }},
+        {"dangling link", [](auto& p, auto&) { return ::symlink("gone.txt", p.c_str()) == 0; }},
+        // As root, which reads every file, the game runs as nobody over a save
+        // folder given to nobody.
+        {"no read permission",
+         [root](auto& p, auto& f) {
+             if (!put(p, f.valid) || ::chmod(p.c_str(), 0) != 0) return false;
+             if (!root) return true;
+             const fs::path folder = fs::path(p).parent_path();
+             return ::chown(folder.parent_path().c_str(), NOBODY, NOBODY) == 0 &&
+                    ::chown(folder.c_str(), NOBODY, NOBODY) == 0 && ::chown(p.c_str(), NOBODY, NOBODY) == 0;
+         },
+         false, true},
+    };
+}
+
+// What an entry is, to tell that the original survived: its kind and bytes.
+std::string fingerprint(const std::string& path) {
+    std::error_code ec;
+    fs::file_status st = fs::symlink_status(path, ec);
+    if (ec || st.type() == fs::file_type::not_found) return "none";
+    if (st.type() == fs::file_type::symlink) return "link to " + fs::read_symlink(path, ec).string();
+    if (st.type() == fs::file_type::directory) return "folder";
+    if (st.type() == fs::file_type::fifo) return "fifo";
+    // A file without read permission is let read for the comparison only.
+    const fs::perms was = fs::status(path, ec).permissions();
+    fs::permissions(path, fs::perms::owner_read, fs::perm_options::add, ec);
+    std::optional<std::string> bytes = read_file(path);
+    fs::permissions(path, was, fs::perm_options::replace, ec);
+    return bytes ? "file " + *bytes : "unreadable";
+}
+
+bool ends_with(const std::string& text, const std::string& tail) {
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// A toast names the backup, and drawn in a 1280x720 window its text shows the
+// name in full (a long toast text is cut short with an ellipsis).
+bool toast_shows(LoopState& loop, const std::string& backup) {
+    bool named = false;
+    for (const Toast& t : loop.toasts) named = named || ends_with(t.text, backup);
+    if (!named) return false;
+    ScriptedInput input;
+    input.resize(1280, 720);
+    input.next_frame(1.0f / 60);
+    std::vector<DrawTraceEntry> trace;
+    set_draw_trace(&trace);
+    run_frame(loop);
+    set_draw_trace(nullptr);
+    for (const DrawTraceEntry& e : trace)
+        if (e.kind == TRACE_TEXT && ends_with(e.text, backup)) return true;
+    return false;
+}
+
+// Start-up as the game runs it, under the harness so that no presence or
+// version check starts, with no window: true once a frame of the title ran.
+bool start_up_to_title(GameLoop& game) {
+    setenv("ORVEK_TEST", "title", 1);
+    setenv("ORVEK_WAIT", "3600", 1);  // no timed exit, no screenshot
+    for (int poll = 0; poll < 200; ++poll) {
+        if (!run_game_loop(game)) return false;
+        if (game.phase == LoopPhase::Running && game.state->screen.id == Screen::Title && game.state->frame_count >= 2)
+            return true;
+    }
+    return false;
+}
+
+struct BadSaveFiles : ::testing::TestWithParam<size_t> {
+    fs::path root;
+    void SetUp() override {
+        root = fs::temp_directory_path() / ("orvek_bad_saves_" + std::to_string(::getpid()));
+        fs::remove_all(root);
+        setenv("APPDATA", root.c_str(), 1);
+        for (const char* name : {"ORVEK_NET", "ORVEK_BENCH", "ORVEK_TOASTS", "ORVEK_UPDATETEST"}) unsetenv(name);
+    }
+    void TearDown() override {
+        unsetenv("APPDATA");
+        unsetenv("ORVEK_TEST");
+        unsetenv("ORVEK_WAIT");
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
+};
+
+}  // namespace
+
+TEST_P(BadSaveFiles, StartUpReachesTheTitleAndKeepsTheOriginal) {
+    const SaveFileCase file = save_file_cases()[GetParam()];
+    const bool is_profile = std::string(file.name) == "profile.txt";
+    for (const BadKind& kind : bad_kinds()) {
+        SCOPED_TRACE(std::string(file.name) + " as " + kind.name);
+        std::error_code ec;
+        fs::remove_all(root, ec);
+        ASSERT_TRUE(create_folders(save_folder()));
+        const std::string path = build_save_file_path(file.name);
+        const std::string backup = path + ".unreadable";
+        if (!kind.make(path, file)) {
+            std::printf("case \"%s as %s\" not run: it can't be made here\n", file.name, kind.name);
+            continue;
+        }
+        const std::string original = fingerprint(path);
+
+        const int started = run_bounded(
+            [&] {
+                if (!drop_root(kind.as_nobody)) return int(CHILD_NO_TITLE);
+                GameLoop game;
+                if (!start_up_to_title(game)) return int(CHILD_NO_TITLE);
+                if (!is_profile && path_entry_exists(backup) && !toast_shows(*game.state, file_name_of(backup)))
+                    return int(CHILD_NO_NOTICE);
+                return int(CHILD_OK);
+            },
+            START_UP_LIMIT);
+        EXPECT_EQ(started, CHILD_OK) << (started == BOUNDED_HUNG ? "start-up hung" : started == BOUNDED_CRASHED ? "start-up crashed" : "");
+        const std::string now = fingerprint(path), kept = fingerprint(backup);
+        EXPECT_TRUE(now == original || kept == original)
+            << "the original is lost: the file is now " << now.substr(0, 60) << ", the backup " << kept.substr(0, 60);
+        EXPECT_FALSE(path_entry_exists(backup + ".1")) << "one backup per bad file";
+
+        if (!is_profile) continue;
+        // Entering the village reads profile.txt and writes it back.
+        EXPECT_FALSE(path_entry_exists(backup)) << "the title never reads the profile";
+        const int entered = run_bounded(
+            [&] {
+                if (!drop_root(kind.as_nobody)) return int(CHILD_NO_TITLE);
+                GameLoop game;
+                if (!start_up_to_title(game)) return int(CHILD_NO_TITLE);
+                LoopState& loop = *game.state;
+                auto world = load_profile(loop, 77);
+                if (path_entry_exists(backup) && !toast_shows(loop, file_name_of(backup)))
+                    return int(CHILD_NO_NOTICE);
+                return int(CHILD_OK);
+            },
+            START_UP_LIMIT);
+        EXPECT_EQ(entered, CHILD_OK);
+        const bool kept_on_entry = fingerprint(backup) == original;
+        EXPECT_EQ(kept_on_entry, !kind.usable_profile) << "a profile is read, anything else kept aside";
+        std::optional<std::string> saved = read_file(path);
+        ASSERT_TRUE(saved.has_value()) << "entering the village writes a profile";
+        if (std::string(kind.name) == "CR LF" || std::string(kind.name) == "BOM")
+            EXPECT_EQ(*saved, file.valid) << "a profile in another dress reads as the same profile";
+        if (kept_on_entry) {
+            // Started afresh: a first profile, with the starting weapon and bread.
+            WorldState back = new_game_state(3);
+            load_village(back, *saved, true);
+            EXPECT_EQ(back.owned[1], 1);
+            EXPECT_EQ(back.village.inv[ITEM_BREAD], 2u);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFile, BadSaveFiles, ::testing::Range<size_t>(0, 5),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                             std::string n = save_file_cases()[info.param].name;
+                             return n.substr(0, n.find('.'));
+                         });
+
+namespace {
+
+struct SaveFolderOfItsOwn : ::testing::Test {
+    fs::path root;
+    void SetUp() override {
+        root = fs::temp_directory_path() / ("orvek_killed_saves_" + std::to_string(::getpid()));
+        fs::remove_all(root);
+        setenv("APPDATA", root.c_str(), 1);
+        for (const char* name : {"ORVEK_NET", "ORVEK_BENCH", "ORVEK_TOASTS", "ORVEK_UPDATETEST"}) unsetenv(name);
+    }
+    void TearDown() override {
+        unsetenv("APPDATA");
+        unsetenv("ORVEK_TEST");
+        unsetenv("ORVEK_WAIT");
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
+};
+
+}  // namespace
+
+// The game's own writers killed at random instants, many times: every file is
+// one whole version, and once the game has started again no temporary file
+// is left in the save folder.
+TEST_F(SaveFolderOfItsOwn, NoTemporaryFileOutlivesTheNextStartUp) {
+    Settings quiet = odd_settings(), loud = odd_settings();
+    loud.master = 1.0f;
+    const LifetimeRecord early{3, 0, 10, 0.5f}, late{9, 1, 99, 0.5f};
+    ASSERT_TRUE(save_settings(quiet));
+    ASSERT_TRUE(save_lifetime_record(early));
+    ASSERT_TRUE(save_muted_names({"name1"}));
+    std::mt19937 gen(1515);
+    std::uniform_int_distribution<int> micros(0, 20000);
+    for (int round = 0; round < 80; ++round) {
+        std::fflush(nullptr);
+        pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            for (int i = 0;; ++i) {
+                save_settings(i % 2 ? quiet : loud);
+                save_lifetime_record(i % 2 ? early : late);
+                save_muted_names({"name" + std::to_string(i % 2)});
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(micros(gen)));
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+    size_t leftovers = 0;
+    for (const std::string& name : list_folder(save_folder())) leftovers += is_replacing_temp_name(name);
+    std::printf("80 writers killed; %zu temporary files left before the start-up\n", leftovers);
+    EXPECT_GT(leftovers, 0u) << "no kill landed inside a write: the clean-up below proves nothing";
+
+    const int started = run_bounded(
+        [] {
+            GameLoop game;
+            if (!start_up_to_title(game)) return int(CHILD_NO_TITLE);
+            return game.state->toasts.empty() ? int(CHILD_OK) : int(CHILD_NO_NOTICE);  // nothing was bad
+        },
+        START_UP_LIMIT);
+    EXPECT_EQ(started, CHILD_OK);
+    for (const std::string& name : list_folder(save_folder()))
+        EXPECT_FALSE(is_replacing_temp_name(name)) << name << " outlived the start-up";
+    const Settings s = load_settings();
+    EXPECT_TRUE(s == quiet || s == loud);
+    const LifetimeRecord r = load_lifetime_record();
+    EXPECT_TRUE(r == early || r == late);
+    EXPECT_EQ(load_muted_names().size(), 1u);
+}

@@ -6,8 +6,8 @@
 #include <nlohmann/json.hpp>
 #include <algorithm>
 #include <cstdlib>
-#include <regex>
 #include <set>
+#include <string_view>
 #include "platform/local_ipc.h"
 #include "presence/ipc_frame.h"
 #include "presence/payloads.h"
@@ -19,7 +19,16 @@ using nlohmann::json;
 namespace {
 
 const char* const TEST_CLIENT_ID = "123456789012345678";
-const std::regex UUID_V4("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
+// 8-4-4-4-12 lower-case hex digits, version 4, variant 10xx.
+bool is_uuid_v4(const std::string& s) {
+    if (s.size() != 36) return false;
+    for (size_t i = 0; i < s.size(); ++i) {
+        bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        bool hex = (s[i] >= '0' && s[i] <= '9') || (s[i] >= 'a' && s[i] <= 'f');
+        if (dash ? s[i] != '-' : !hex) return false;
+    }
+    return s[14] == '4' && std::string_view("89ab").find(s[19]) != std::string_view::npos;
+}
 
 double seconds_between(Clock::time_point a, Clock::time_point b) {
     return std::chrono::duration<double>(b - a).count();
@@ -50,7 +59,7 @@ void expect_set_activity(const std::string& payload, int64_t start) {
     json j = json::parse(payload);
     EXPECT_EQ(keys_of(j), (std::set<std::string>{"cmd", "args", "nonce"}));
     EXPECT_EQ(j["cmd"], "SET_ACTIVITY");
-    EXPECT_TRUE(std::regex_match(j["nonce"].get<std::string>(), UUID_V4)) << j["nonce"];
+    EXPECT_TRUE(is_uuid_v4(j["nonce"].get<std::string>())) << j["nonce"];
     const json& args = j["args"];
     EXPECT_EQ(keys_of(args), (std::set<std::string>{"pid", "activity"}));
     EXPECT_TRUE(args["pid"].is_number_integer());
@@ -94,7 +103,7 @@ TEST(PresencePayloads, FreshNoncesAreVersion4AndNeverRepeat) {
     std::set<std::string> seen;
     for (int i = 0; i < 2000; ++i) {
         std::string n = new_nonce();
-        ASSERT_TRUE(std::regex_match(n, UUID_V4)) << n;
+        ASSERT_TRUE(is_uuid_v4(n)) << n;
         seen.insert(n);
     }
     EXPECT_EQ(seen.size(), 2000u);
@@ -286,7 +295,7 @@ TEST(PresenceThread, HandshakeActivityRefreshThenClearCloseAndAcknowledgeOnStop)
     EXPECT_EQ(keys_of(c["args"]), (std::set<std::string>{"pid", "activity"}));
     EXPECT_TRUE(c["args"]["activity"].is_null());
     EXPECT_EQ(c["args"]["pid"].get<int64_t>(), current_process_id());
-    EXPECT_TRUE(std::regex_match(c["nonce"].get<std::string>(), UUID_V4));
+    EXPECT_TRUE(is_uuid_v4(c["nonce"].get<std::string>()));
     EXPECT_EQ(nonces.count(c["nonce"].get<std::string>()), 0u);
     EXPECT_EQ(close.opcode, uint32_t(IPC_CLOSE));
     EXPECT_EQ(close.payload, "{}");

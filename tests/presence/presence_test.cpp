@@ -110,6 +110,7 @@ TEST(PresencePayloads, FreshNoncesAreVersion4AndNeverRepeat) {
 }
 
 TEST(PresencePayloads, HandshakeClearAndSetActivityCarryExactlyTheirKeys) {
+    ASSERT_TRUE(init_nonce_source());
     json hello = json::parse(handshake_payload("987654321"));
     EXPECT_EQ(hello, (json{{"v", 1}, {"client_id", "987654321"}}));
     EXPECT_TRUE(hello["client_id"].is_string());

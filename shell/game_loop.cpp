@@ -179,7 +179,7 @@ bool run_game_loop(GameLoop& g) {
             if (loop.harness.active) loop.test_name = loop.harness.test_name;
             loop.shot_path = loop.harness.shot_path;
             if (!loop.harness.active) {
-                loop.presence = start_presence(unix_seconds());
+                loop.presence_start = unix_seconds();  // the thread starts once the settings allow it
             } else if (is_headless_self_test(loop.harness.test_name)) {
                 loop.exit_code = run_self_test(loop.harness.test_name, loop.shot_path);
                 finish_loop(g);
@@ -201,6 +201,8 @@ bool run_game_loop(GameLoop& g) {
                 remove_leftover_save_temp_files();
                 loop.lifetime = load_lifetime_record(&g.save_notices);
                 loop.settings = load_settings(&g.save_notices);
+                if (loop.presence_start != 0 && loop.settings.discord_presence)
+                    loop.presence = start_presence(loop.presence_start);
                 if (loop.harness.active && loop.harness.voice_mode) loop.settings.voice_chat = *loop.harness.voice_mode;
                 loop.voice_casting.reset();
                 loop.start_time = time_since_start();

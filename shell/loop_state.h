@@ -37,6 +37,7 @@ struct ShownAnnouncement {
 struct LoopState {
     Settings settings;
     std::optional<PresenceHandle> presence;
+    int64_t presence_start = 0;                 // game start for the presence, unix seconds; 0: never (harness)
     AudioState audio;
     std::vector<MenuMote> menu_motes;
     uint64_t backdrop_rng = BACKDROP_RNG_SEED;

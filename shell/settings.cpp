@@ -64,7 +64,8 @@ bool operator==(const Settings& a, const Settings& b) {
            a.music == b.music && a.sfx == b.sfx && a.voice_vol == b.voice_vol &&
            a.mic_sens == b.mic_sens && a.sens == b.sens && a.fov == b.fov && a.shake == b.shake &&
            a.camfx == b.camfx && a.fullscreen == b.fullscreen && a.voice_cast == b.voice_cast &&
-           a.mic_muted == b.mic_muted && a.voice_chat == b.voice_chat;
+           a.mic_muted == b.mic_muted && a.voice_chat == b.voice_chat &&
+           a.discord_presence == b.discord_presence;
 }
 
 std::string build_settings_path() { return join_path(save_folder(), "settings.txt"); }
@@ -97,6 +98,7 @@ std::string format_settings(const Settings& s) {
     line("mic_sens", level(s.mic_sens));
     line("mic_muted", flag(s.mic_muted));
     for (int i = 0; i < BINDING_COUNT; ++i) line(BINDING_ROWS[i].id, binding_to_config_name(s.bindings[i]));
+    line("discord_presence", flag(s.discord_presence));
     return out;
 }
 
@@ -137,6 +139,7 @@ void apply_line(Settings& s, std::string_view key, std::string_view value, bool&
     else if (key == "fullscreen") s.fullscreen = value != "0";
     else if (key == "voice_cast") s.voice_cast = value == "1";
     else if (key == "mic_muted") s.mic_muted = value == "1";
+    else if (key == "discord_presence") s.discord_presence = value != "0";
     else if (key == "voice_chat") {
         auto v = parse_u8(value);
         s.voice_chat = v ? (*v < 3 ? *v : uint8_t(3)) : 0;

@@ -38,6 +38,7 @@ struct Settings {
     bool voice_cast = false;
     bool mic_muted = false;
     uint8_t voice_chat = 0;       // 0 push-to-talk, 1 always on, 2 off, 3 toggle
+    bool discord_presence = true; // show the game in the player's Discord profile
 };
 
 bool operator==(const Settings& a, const Settings& b);

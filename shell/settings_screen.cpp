@@ -1,5 +1,5 @@
-// The settings screen: volumes, view, switches, choices and the sixteen key
-// bindings, each change written to settings.txt at once. A click on a binding
+// The settings screen: volumes, view, switches, choices, the sixteen key
+// bindings, voice and the Discord presence switch, each change written to settings.txt at once. A click on a binding
 // row starts a capture (the loop's `rebinding`) that takes the next bindable
 // key or mouse button, swapping with the action that held it.
 #include <algorithm>
@@ -237,6 +237,17 @@ void run_settings_screen(LoopState& loop, float s) {
     if (draw_ui_button(ui, "Co-op voice chat", voice_chat_text(set.voice_chat, set.bindings[ACTION_VOICE]), right,
                        voice + 38 * s, right_w, 32 * s, !capturing())) {
         set.voice_chat = next_voice_chat_mode(set.voice_chat);
+        changed(loop);
+    }
+    if (draw_ui_button(ui, "Discord presence", set.discord_presence ? "On" : "Off", right, voice + 74 * s, right_w,
+                       26 * s, !capturing())) {
+        set.discord_presence = !set.discord_presence;
+        if (!set.discord_presence && loop.presence) {
+            stop_presence(*loop.presence, 0.5);  // clears the activity
+            loop.presence.reset();
+        } else if (set.discord_presence && !loop.presence && loop.presence_start != 0) {
+            loop.presence = start_presence(loop.presence_start);
+        }
         changed(loop);
     }
 

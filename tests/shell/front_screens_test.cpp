@@ -15,6 +15,8 @@
 #include "shell/menu_backdrop.h"
 #include "shell/roman_numeral.h"
 #include "shell/settings_screen.h"
+#include "presence/ipc_frame.h"
+#include "tests/presence/fake_discord.h"
 #include "tests/shell/loop_fixture.h"
 
 namespace fs = std::filesystem;
@@ -393,6 +395,8 @@ TEST_F(FrontFixture, EverySettingsRowChangesItsValueAndSavesAtOnce) {
         {"Voice casting", RIGHT_X + 200, voice + 2 + 16, MOUSE_LEFT, [](const Settings& s) { return s.voice_cast; }},
         {"Co-op voice chat", RIGHT_X + 200, voice + 38 + 16, MOUSE_LEFT,
          [](const Settings& s) { return s.voice_chat == 3; }},
+        {"Discord presence", RIGHT_X + 200, voice + 74 + 13, MOUSE_LEFT,
+         [](const Settings& s) { return !s.discord_presence; }},
     };
     for (const Case& c : cases) {
         loop.settings = Settings{};
@@ -403,6 +407,31 @@ TEST_F(FrontFixture, EverySettingsRowChangesItsValueAndSavesAtOnce) {
         EXPECT_TRUE(c.check(saved_settings())) << c.name << ": not in settings.txt";
         EXPECT_EQ(loop.screen.id, Screen::SettingsMenu) << c.name;
     }
+}
+
+TEST_F(FrontFixture, TurningDiscordPresenceOffClearsTheActivityAndOnAgainStartsNothingUnderTest) {
+    TempFolder folder;
+    FakeDiscord discord(folder.path / "discord-ipc-0");
+    ASSERT_TRUE(discord.listening());
+    PresenceSettings presence;
+    presence.client_id = "123456789012345678";
+    presence.endpoints = {(folder.path / "discord-ipc-0").string()};
+    loop.presence = start_presence(1765000000, presence);
+    ASSERT_TRUE(loop.presence);
+    ASSERT_TRUE(discord.wait_for_frames(IPC_COMMAND, 1, 5.0));
+
+    show(Screen::SettingsMenu);
+    const float row = TOP + 16 + 400 + 74 + 13;
+    click_at(RIGHT_X + 200, row);
+    EXPECT_FALSE(loop.settings.discord_presence);
+    EXPECT_FALSE(loop.presence);
+    ASSERT_TRUE(discord.wait_for_frames(IPC_CLOSE, 1, 1.0)) << "the activity was not cleared";
+    EXPECT_EQ(discord.frames_with(IPC_COMMAND).size(), 2u);  // the activity, then its clear
+
+    // The loop of a test has no game start time: turning it on starts no thread.
+    click_at(RIGHT_X + 200, row);
+    EXPECT_TRUE(loop.settings.discord_presence);
+    EXPECT_FALSE(loop.presence);
 }
 
 TEST_F(FrontFixture, SongRowNamesTheTracks) {

@@ -15,7 +15,7 @@ const char* DEFAULT_FILE =
     "mic_sens=0.50\nmic_muted=0\n"
     "up=W\ndown=S\nleft=A\nright=D\nattack=MouseLeft\nbolt=MouseRight\nroll=LeftControl\n"
     "flask=Q\ninteract=E\nmap=Tab\nsprint=LeftShift\njump=Space\ncrouch=C\nguard=V\n"
-    "voice_bind=T\nincant_bind=Y\n";
+    "voice_bind=T\nincant_bind=Y\ndiscord_presence=1\n";
 
 KeyBinding key(uint16_t code) { return KeyBinding{0, 0, code}; }
 KeyBinding mouse(uint8_t button) { return KeyBinding{1, button, 0}; }
@@ -57,6 +57,7 @@ TEST(Settings, ChangedValuesRoundTripThroughTheFile) {
     s.fullscreen = false;
     s.voice_cast = true;
     s.mic_muted = true;
+    s.discord_presence = false;
     s.voice_chat = 3;
     s.render_quality = 2;
     s.shader_style = 4;
@@ -88,6 +89,8 @@ TEST(Settings, SwitchesAndIndices) {
         {"fullscreen=0", [](const Settings& s) { return !s.fullscreen; }},
         {"mic_muted=true", [](const Settings& s) { return !s.mic_muted; }},
         {"mic_muted=1", [](const Settings& s) { return s.mic_muted; }},
+        {"discord_presence=0", [](const Settings& s) { return !s.discord_presence; }},
+        {"discord_presence=no", [](const Settings& s) { return s.discord_presence; }},
         {"render_quality=7", [](const Settings& s) { return s.render_quality == 1; }},
         {"render_quality=+2", [](const Settings& s) { return s.render_quality == 2; }},
         {"render_quality=-1", [](const Settings& s) { return s.render_quality == 1; }},

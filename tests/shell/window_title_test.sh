@@ -11,8 +11,10 @@ export DISPLAY=$display
 home=$(mktemp -d)
 pid=
 trap 'kill -9 $pid 2>/dev/null; wait $pid 2>/dev/null; kill $xvfb_pid 2>/dev/null; rm -rf "$home"' EXIT
-# A player who chose a window (a new player's settings start fullscreen).
-mkdir -p "$home/OrvekVorne" && printf 'fullscreen=0\n' > "$home/OrvekVorne/settings.txt"
+# A player who chose a window (a new player's settings start fullscreen), and
+# no Discord presence: this run is not under the harness, and a test never
+# looks for a real Discord client.
+mkdir -p "$home/OrvekVorne" && printf 'fullscreen=0\ndiscord_presence=0\n' > "$home/OrvekVorne/settings.txt"
 APPDATA="$home" ORVEK_W=800 ORVEK_H=600 SDL_AUDIODRIVER=dummy "$game" &
 pid=$!
 # Under load (software GL in parallel tests) the window can take a while to

@@ -1,12 +1,16 @@
 // The loop's sound record and the calls the game makes on it: loading the
 // effects at start-up, playing an effect once, and the per-frame music step.
 //
-// Synthesis, music and the sound output layer are not built yet: the loader
-// finishes at once with no effects loaded, so nothing is heard.
+// Game and village code never play sounds themselves: they queue a
+// SoundEvent, and the game loop plays the queue once a frame with play_sfx.
 #pragma once
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <vector>
+#include "audio/effects.h"
+#include "platform/sound_output.h"
 
 // Effect ids and what the game uses them for.
 enum SoundEffectId : uint8_t {
@@ -34,22 +38,63 @@ enum SoundEffectId : uint8_t {
     SFX_BLOCK = 21,       // shield block
     SFX_FOOTSTEP = 22,
 };
-constexpr int SOUND_EFFECT_COUNT = 23;
 constexpr int MUSIC_TRACK_COUNT = 23;  // tracks 0..22; 21 and 22 are the embedded songs
 
-struct LoadedEffect {
-    uint8_t id = 0;      // SoundEffectId
-    uint32_t sound = 0;  // handle in the sound output layer
+// The volume each game event passes with its effect (0..1, before the
+// settings' levels). Some events pass a computed volume instead.
+namespace sfx_volume {
+inline constexpr float SWING = 0.5f;          // the player's weapon attacks
+inline constexpr float CHOP = 0.9f;           // felling a tree, splitting a boulder
+inline constexpr float HIT_PLAYER = 0.8f;     // hits in the player update
+inline constexpr float HIT_WORLD = 0.5f;      // hits in the world update
+inline constexpr float HIT_LOOP = 0.6f;       // the game loop's soft refusal
+inline constexpr float HURT = 0.9f;           // the player takes damage
+inline constexpr float CAST = 0.72f;          // casting a spell
+inline constexpr float DESCENT = 0.9f;        // taking the descent
+inline constexpr float CONTAINER = 0.6f;      // opening a container or urn
+inline constexpr float PLAYER_DEATH = 1.0f;   // the player dies
+inline constexpr float PORTAL = 0.9f;         // using the portal
+inline constexpr float BLOCK = 1.0f;          // a blocked hit
+inline constexpr float TIMED_BLOCK = 0.76f;   // a timed block
+inline constexpr float RELIQUARY = 0.8f;      // opening a reliquary
+inline constexpr float TAVERN = 0.7f;         // entering the tavern
+inline constexpr float BOON = 0.7f;           // a boon granted
+inline constexpr float MENU_CLICK = 1.0f;     // menu buttons of the game loop
+}  // namespace sfx_volume
+
+// A sound loaded into an output; releases it there when the last holder drops it.
+class LoadedSoundHandle {
+public:
+    LoadedSoundHandle(SoundOutput& output, SoundId id) : output_(&output), id_(id) {}
+    ~LoadedSoundHandle() { output_->release(id_); }
+    LoadedSoundHandle(const LoadedSoundHandle&) = delete;
+    LoadedSoundHandle& operator=(const LoadedSoundHandle&) = delete;
+    SoundId id() const { return id_; }
+    SoundOutput& output() const { return *output_; }
+
+private:
+    SoundOutput* output_;
+    SoundId id_;
+};
+using SharedSound = std::shared_ptr<const LoadedSoundHandle>;
+
+// Loads bytes (a WAV file or an Ogg Vorbis stream) into the output.
+SharedSound load_shared_sound(SoundOutput& output, std::span<const uint8_t> bytes);
+
+// One entry of the effect list.
+struct LoadedSound {
+    uint8_t id = 0;     // SoundEffectId
+    SharedSound sound;  // the effect in the sound output layer
 };
 
 struct AudioState {
-    std::vector<LoadedEffect> effects;  // in load order
-    float master = 0.8f;                // volumes 0..1, copied from the settings
+    std::vector<LoadedSound> effects;   // 23 entries in id order after loading
+    float master = 0.8f;                // levels 0..1, copied from the settings
     float music = 0.7f;
     float sfx = 0.8f;
-    bool muted = false;                 // everything plays silently (harness runs)
+    bool muted = false;                 // effects and music play silently (harness runs)
     uint64_t music_track = 21;          // the wanted track, written by the screens every frame
-    uint64_t current_track = 21;        // the track the music has faded to
+    uint64_t current_track = 21;        // the track the music fades towards
     std::array<float, MUSIC_TRACK_COUNT> fades{};      // per-track fade level 0..1
     std::array<uint8_t, MUSIC_TRACK_COUNT> failed{};   // 1 when a track could not be made
 };
@@ -61,18 +106,23 @@ struct SoundLoader {
     double start_time = 0;  // shell seconds when loading began
     int steps_done = 0;
     float progress = 0;
+    SoundOutput* output = nullptr;  // where the sounds go; null: the sound device
 };
 
-SoundLoader start_sound_loader(double start_time, float master, float music, float sfx);
-// One step of loading. True when done; `audio` then holds the record.
+SoundLoader start_sound_loader(double start_time, float master, float music, float sfx,
+                               SoundOutput* output = nullptr);
+// One step of loading. True when done; `audio` then holds the record. The
+// first step synthesises the 23 effects and loads them, in id order.
 bool step_sound_loader(SoundLoader& loader, AudioState& audio);
 
 // The music step: crossfades towards the wanted track.
 void update_audio(AudioState& audio, float dt);
 
-// Plays the first loaded effect with this id once at min(x * master * sfx * 1.2, 1)
-// (master counts as 0 while muted); nothing at 0.001 or below.
-void play_sfx(AudioState& audio, uint8_t id, float x);
-
-// The volume play_sfx would use.
+// The volume play_sfx plays at for volume x: x * master * sfx * 1.2 with
+// master taken as 0 while muted, clamped to 1; 0 when nothing should play
+// (0.001 or below, or not a number).
 float effect_volume(const AudioState& audio, float x);
+
+// Plays the first loaded effect with this id once, not looped, at
+// effect_volume(x); nothing when that is 0 or no effect has the id.
+void play_sfx(AudioState& audio, uint8_t id, float x);

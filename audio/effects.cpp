@@ -244,39 +244,66 @@ double effect_value(uint32_t id, float t_f, float d, EffectState& s) {
 
 float effect_duration(uint32_t id) { return id < DURATIONS.size() ? DURATIONS[id] : 0.0f; }
 
-MonoBuffer synth_effect(uint32_t id) {
-    if (id >= DURATIONS.size()) return {};
+namespace {
+
+// Effects whose samples depend on t alone (no noise, accumulator or
+// smoother): any stretch of them can be computed on its own.
+bool depends_on_time_alone(uint32_t id) { return id == 8 || id == 15 || id == 18 || id == 21 || id == 22; }
+
+// Samples [from, to) of effect `id` into out[from..to). From a fresh state,
+// so only a whole effect or an effect that depends on t alone may be split.
+void synth_effect_range(uint32_t id, int64_t from, int64_t to, float* out) {
     float d = DURATIONS[id];
-    int64_t count = sample_count_of(d);
-    MonoBuffer out;
-    out.reserve(size_t(count));
     EffectState state{effect_noise_seed(id), {}, {}, {}};
-    for (int64_t n = 0; n < count; ++n) {
+    for (int64_t n = from; n < to; ++n) {
         float t = sample_time(n);
         double value = effect_value(id, t, d, state);
-        out.push_back(float(value * effect_envelope(t, d)));
+        out[n] = float(value * effect_envelope(t, d));
     }
+}
+
+}  // namespace
+
+MonoBuffer synth_effect(uint32_t id) {
+    if (id >= DURATIONS.size()) return {};
+    MonoBuffer out(size_t(sample_count_of(DURATIONS[id])));
+    synth_effect_range(id, 0, int64_t(out.size()), out.data());
     return out;
 }
 
 std::vector<MonoBuffer> synth_all_effects(unsigned threads) {
     std::vector<MonoBuffer> out(SOUND_EFFECT_COUNT);
     init_sine_table();
-    threads = std::clamp(threads, 1u, unsigned(SOUND_EFFECT_COUNT));
+    threads = std::max(threads, 1u);
     if (threads == 1) {
         for (uint32_t id = 0; id < SOUND_EFFECT_COUNT; ++id) out[id] = synth_effect(id);
         return out;
     }
-    // Longest first, each thread taking the next id as it becomes free.
-    std::array<uint32_t, SOUND_EFFECT_COUNT> order;
-    for (uint32_t id = 0; id < SOUND_EFFECT_COUNT; ++id) order[id] = id;
-    std::stable_sort(order.begin(), order.end(),
-                     [](uint32_t a, uint32_t b) { return DURATIONS[a] > DURATIONS[b]; });
+    // Work items: each effect whole, except that the ones depending on t
+    // alone are cut into stretches. A sample is computed the same way
+    // whichever item holds it, so the result never depends on the threads.
+    struct Item {
+        uint32_t id;
+        int64_t from, to;
+    };
+    constexpr int64_t STRETCH = 8192;  // samples
+    std::vector<Item> items;
+    for (uint32_t id = 0; id < SOUND_EFFECT_COUNT; ++id) {
+        int64_t count = sample_count_of(DURATIONS[id]);
+        out[id].resize(size_t(count));
+        int64_t step = depends_on_time_alone(id) ? STRETCH : count;
+        for (int64_t from = 0; from < count; from += step) items.push_back({id, from, std::min(count, from + step)});
+    }
+    // Longest first, each thread taking the next item as it becomes free.
+    std::stable_sort(items.begin(), items.end(),
+                     [](const Item& a, const Item& b) { return a.to - a.from > b.to - b.from; });
     std::atomic<size_t> next{0};
     std::vector<std::thread> workers;
-    for (unsigned i = 0; i < threads; ++i)
+    unsigned n_workers = unsigned(std::min<size_t>(threads, items.size()));
+    for (unsigned i = 0; i < n_workers; ++i)
         workers.emplace_back([&] {
-            for (size_t k; (k = next.fetch_add(1)) < order.size();) out[order[k]] = synth_effect(order[k]);
+            for (size_t k; (k = next.fetch_add(1)) < items.size();)
+                synth_effect_range(items[k].id, items[k].from, items[k].to, out[items[k].id].data());
         });
     for (std::thread& w : workers) w.join();
     return out;

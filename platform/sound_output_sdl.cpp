@@ -121,10 +121,13 @@ private:
     std::unordered_map<SoundId, LoadedChunk> sounds_;
 };
 
-SdlSoundOutput* g_device = nullptr;
+// The device record lives for the whole program, so handles that outlive a
+// close still point at it: their release then finds nothing to free.
+SdlSoundOutput g_device;
+bool g_device_open = false;
 bool g_open_failed = false;  // said once; the game stays silent from then on
 
-// Takes every call once the device is closed or could not open.
+// Takes every call when the device could not open.
 class SilentOutput final : public SoundOutput {
 public:
     SoundId load(const uint8_t*, size_t) override { return 0; }
@@ -137,23 +140,19 @@ SilentOutput g_silent;
 }  // namespace
 
 SoundOutput& sound_device() {
-    if (g_device) return *g_device;
+    if (g_device_open) return g_device;
     if (g_open_failed) return g_silent;
-    auto* device = new SdlSoundOutput;
-    if (!device->open()) {
-        device->close();
-        delete device;
+    if (!g_device.open()) {
+        g_device.close();
         g_open_failed = true;
         return g_silent;
     }
-    g_device = device;
-    return *g_device;
+    g_device_open = true;
+    return g_device;
 }
 
 void close_sound_device() {
-    if (g_device) {
-        g_device->close();
-        delete g_device;
-        g_device = nullptr;
-    }
+    if (!g_device_open) return;
+    g_device.close();
+    g_device_open = false;
 }

@@ -5,9 +5,13 @@
 #include <mutex>
 #include <numbers>
 
+namespace sine_detail {
+std::atomic<bool> ready{false};
+float table[SINE_TABLE_SIZE + 1];
+}  // namespace sine_detail
+
 namespace {
 
-std::array<float, SINE_TABLE_SIZE + 1> g_sine;
 std::once_flag g_sine_once;
 
 constexpr double TWO_PI = 2.0 * std::numbers::pi;
@@ -33,21 +37,15 @@ double tau_of(size_t k) { return double(sample_time(int64_t(k))); }
 
 void init_sine_table() {
     std::call_once(g_sine_once, [] {
-        for (int i = 0; i <= SINE_TABLE_SIZE; ++i) g_sine[i] = float(std::sin(TWO_PI * i / SINE_TABLE_SIZE));
+        for (int i = 0; i <= SINE_TABLE_SIZE; ++i)
+            sine_detail::table[i] = float(std::sin(TWO_PI * i / SINE_TABLE_SIZE));
+        sine_detail::ready.store(true, std::memory_order_release);
     });
 }
 
 const float* sine_table() {
     init_sine_table();
-    return g_sine.data();
-}
-
-float sine_lookup(double p) {
-    const float* t = sine_table();
-    double x = (p - std::floor(p)) * SINE_TABLE_SIZE;
-    int i = x > 0.0 ? int(x) : 0;
-    if (i > SINE_TABLE_SIZE - 2) i = SINE_TABLE_SIZE - 1;
-    return t[i] + (t[i + 1] - t[i]) * float(x - i);
+    return sine_detail::table;
 }
 
 void synth_pad_note(MonoBuffer& buf, float start, float length, float f, float amp, float detune) {

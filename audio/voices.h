@@ -4,6 +4,8 @@
 // nothing. Note-local time is tau = k / 44100 in 32-bit float for the note's
 // k-th sample; the first sample written is at floor(max(start, 0) * 44100).
 #pragma once
+#include <atomic>
+#include <cmath>
 #include <cstdint>
 #include "audio/synthesis.h"
 
@@ -15,8 +17,29 @@ void init_sine_table();
 // The table's 8,193 entries: sin(2*pi*i/8192) in 64-bit, stored as 32-bit.
 const float* sine_table();
 
-// Sine of phase p in cycles, linearly interpolated from the table.
-float sine_lookup(double p);
+namespace sine_detail {
+extern std::atomic<bool> ready;
+extern float table[];
+}  // namespace sine_detail
+
+// Sine of phase p in cycles, linearly interpolated from the table. Inline:
+// the voices call it several times a sample.
+inline float sine_lookup(double p) {
+    if (!sine_detail::ready.load(std::memory_order_acquire)) init_sine_table();
+    // floor(p) without a library call where the phase fits an integer
+    double whole;
+    if (p > -4.0e18 && p < 4.0e18) {
+        whole = double(int64_t(p));
+        if (whole > p) whole -= 1.0;
+    } else {
+        whole = std::floor(p);  // huge, infinite or NaN
+    }
+    double x = (p - whole) * SINE_TABLE_SIZE;
+    int i = x > 0.0 ? int(x) : 0;
+    if (i > SINE_TABLE_SIZE - 2) i = SINE_TABLE_SIZE - 1;
+    const float* t = sine_detail::table;
+    return t[i] + (t[i + 1] - t[i]) * float(x - i);
+}
 
 // A slow-swelling organ pad with a drifting second partial: one half-sine
 // swell over `length` seconds, frequency f detuned by (1 + detune).

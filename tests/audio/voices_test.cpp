@@ -34,8 +34,11 @@ TEST(SineTable, EntriesAndLookup) {
         {0.1, std::sin(TAU * 0.1)}, {3.7, std::sin(TAU * 0.7)}, {-2.3, std::sin(TAU * 0.7)},
         {0.9999999999, 0.0},  // the last table step, between entries 8191 and 8192
         {1.0 / 16384.0, std::sin(TAU / 16384.0)},  // halfway between entries 0 and 1
+        {1e19, 0.0},  {-1e19, 0.0},  // whole numbers of cycles beyond any integer type
+        {1234567.25, 1.0}, {-7654321.75, 1.0},
     };
     for (const Case& c : cases) EXPECT_NEAR(sine_lookup(c.phase), c.value, 2e-6) << c.phase;
+    EXPECT_TRUE(std::isnan(sine_lookup(NAN)));
 }
 
 TEST(SineTable, SameFromManyThreads) {

@@ -5,11 +5,14 @@
 // SoundEvent, and the game loop plays the queue once a frame with play_sfx.
 #pragma once
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <thread>
 #include <vector>
 #include "audio/effects.h"
+#include "audio/music_tracks.h"
 #include "platform/sound_output.h"
 
 // Effect ids and what the game uses them for.
@@ -38,7 +41,6 @@ enum SoundEffectId : uint8_t {
     SFX_BLOCK = 21,       // shield block
     SFX_FOOTSTEP = 22,
 };
-constexpr int MUSIC_TRACK_COUNT = 23;  // tracks 0..22; 21 and 22 are the embedded songs
 
 // The volume each game event passes with its effect (0..1, before the
 // settings' levels). Some events pass a computed volume instead.
@@ -87,35 +89,87 @@ struct LoadedSound {
     SharedSound sound;  // the effect in the sound output layer
 };
 
+// The bytes of a music track (a WAV file, or an Ogg Vorbis song), made on a
+// worker thread. A failure is thrown.
+using MusicSource = std::vector<uint8_t> (*)(int track);
+
+// What a music worker hands back; shared between the worker and the loop.
+struct MusicResult {
+    std::atomic<bool> done{false};  // set last, after bytes and ok
+    bool ok = false;                // false: the worker ended abnormally
+    std::vector<uint8_t> bytes;
+};
+
+// One worker thread making one track. Dropping a worker that has not been
+// collected detaches it: it finishes into its own result and is forgotten.
+struct MusicWorker {
+    int track = 0;
+    std::thread thread;
+    std::shared_ptr<MusicResult> result;
+    MusicWorker() = default;
+    MusicWorker(MusicWorker&&) = default;
+    MusicWorker& operator=(MusicWorker&&) = delete;
+    ~MusicWorker() {
+        if (thread.joinable()) thread.detach();
+    }
+};
+
+// Starts a worker making `track` with `source`. Failing to create the
+// thread ends the program.
+std::unique_ptr<MusicWorker> start_music_worker(int track, MusicSource source);
+
 struct AudioState {
+    SoundOutput* output = nullptr;      // where sounds go (the device, or a test's fake)
+    MusicSource music_source = nullptr; // null: music_track_bytes
     std::vector<LoadedSound> effects;   // 23 entries in id order after loading
+    std::array<SharedSound, MUSIC_TRACK_COUNT> music_slots;  // slot i holds track i once loaded
     float master = 0.8f;                // levels 0..1, copied from the settings
     float music = 0.7f;
     float sfx = 0.8f;
     bool muted = false;                 // effects and music play silently (harness runs)
     uint64_t music_track = 21;          // the wanted track, written by the screens every frame
     uint64_t current_track = 21;        // the track the music fades towards
+    uint64_t rendering_track = 0;       // the worker's track, while a worker exists
+    std::unique_ptr<MusicWorker> music_worker;          // at most one on-demand render
     std::array<float, MUSIC_TRACK_COUNT> fades{};      // per-track fade level 0..1
-    std::array<uint8_t, MUSIC_TRACK_COUNT> failed{};   // 1 when a track could not be made
+    std::array<uint8_t, MUSIC_TRACK_COUNT> failed{};   // 1: an on-demand render failed; not tried again
 };
 
-// The start-up loader, stepped once a frame until it is done. `progress` runs
-// from 0 to 1 for the loading screen that the shell draws meanwhile.
+// The bytes of track 0..22: a 16-bit stereo WAV of a rendered track (0..20)
+// or a copy of an embedded song (21, 22). Throws for any other number.
+std::vector<uint8_t> music_track_bytes(int track);
+
+// The embedded songs, Ogg Vorbis streams made at build time.
+std::span<const uint8_t> embedded_song(int track);  // 21 or 22; empty otherwise
+
+// The start-up loader, stepped once a frame until it is done: the first
+// step synthesises and loads the 23 effects and starts one worker for each of
+// tracks 0..8; later steps wait for them (the shell draws a loading frame
+// meanwhile); the last loads them and the first song and starts every loaded
+// track playing looped at volume 0.
 struct SoundLoader {
     float master = 0.8f, music = 0.7f, sfx = 0.8f;
     double start_time = 0;  // shell seconds when loading began
     int steps_done = 0;
-    float progress = 0;
-    SoundOutput* output = nullptr;  // where the sounds go; null: the sound device
+    float progress = 0;     // 0..1, tracks finished so far
+    SoundOutput* output = nullptr;      // where the sounds go; null: the sound device
+    MusicSource music_source = nullptr; // null: music_track_bytes
+    AudioState audio;                   // being built
+    std::vector<std::unique_ptr<MusicWorker>> workers;  // tracks 0..8 while they render
 };
 
+inline constexpr int START_UP_TRACKS = 9;  // tracks 0..8 render while loading
+
 SoundLoader start_sound_loader(double start_time, float master, float music, float sfx,
-                               SoundOutput* output = nullptr);
-// One step of loading. True when done; `audio` then holds the record. The
-// first step synthesises the 23 effects and loads them, in id order.
+                               SoundOutput* output = nullptr, MusicSource source = nullptr);
+// One step of loading. True when done; `audio` then holds the record.
 bool step_sound_loader(SoundLoader& loader, AudioState& audio);
 
-// The music step: crossfades towards the wanted track.
+// The music step, once a frame: collects a finished worker and loads its
+// track looped at volume 0; follows the wanted track, starting a worker for
+// it when it is missing, not failed and music is audible; moves every fade
+// level towards the current track by at most 0.7 * dt and sends each loaded
+// track its volume. A wanted track out of range is ignored.
 void update_audio(AudioState& audio, float dt);
 
 // The volume play_sfx plays at for volume x: x * master * sfx * 1.2 with

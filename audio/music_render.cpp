@@ -8,7 +8,7 @@ namespace {
 constexpr float PEAK_CEILING = 0.92f;
 
 // The track table: dump file name, display name, target loudness (RMS).
-constexpr std::array<MusicTrackInfo, MUSIC_TRACKS> TRACKS = {{
+constexpr std::array<MusicTrackInfo, MUSIC_TRACK_COUNT> TRACKS = {{
     {"waltz", "Gilded Ash", 0.085f},
     {"ambient", "Hollow Vigil", 0.08f},
     {"drowned", "Drowned Stars", 0.085f},
@@ -49,7 +49,7 @@ constexpr std::array<int64_t, 6> FIXED_LOOPS = {1693440, 2116800, 1693440, 14112
 }  // namespace
 
 const MusicTrackInfo& music_track_info(int track) {
-    return TRACKS[size_t(std::clamp(track, 0, MUSIC_TRACKS - 1))];
+    return TRACKS[size_t(std::clamp(track, 0, MUSIC_TRACK_COUNT - 1))];
 }
 
 float midi_frequency(int note) { return 440.0f * std::pow(2.0f, float(note - 69) / 12.0f); }

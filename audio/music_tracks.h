@@ -6,6 +6,7 @@
 #include <string_view>
 #include "audio/synthesis.h"
 
+inline constexpr int MUSIC_TRACK_COUNT = 23;     // tracks 0..22
 inline constexpr int RENDERED_TRACK_COUNT = 21;  // tracks 0..20
 inline constexpr int SONG_HIDE = 21;             // first embedded song, the title music
 inline constexpr int SONG_SPACE = 22;            // second embedded song
@@ -21,7 +22,6 @@ struct MusicTrackInfo {
     std::string_view display_name;  // shown by the settings screen's song option
     float target_rms;               // loudness the normalisation aims at; 0 for the songs
 };
-inline constexpr int MUSIC_TRACKS = 23;
 const MusicTrackInfo& music_track_info(int track);  // track 0..22
 
 // The normalised loop of track 0..20; an empty buffer for any other number.

@@ -1,17 +1,22 @@
 // Effect playback against a recording output: the loader's loads, the
 // volume rule of play_sfx, and the release of the loaded sounds.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
+#include <thread>
 #include "audio/audio.h"
 #include "audio/wav.h"
 #include "recording_output.h"
 
 namespace {
 
+// Music here is three bytes a track, made at once.
+std::vector<uint8_t> tiny_track(int track) { return {uint8_t(track)}; }
+
 AudioState loaded_state(RecordingOutput& out, float master, float music, float sfx) {
-    SoundLoader loader = start_sound_loader(0.0, master, music, sfx, &out);
+    SoundLoader loader = start_sound_loader(0.0, master, music, sfx, &out, tiny_track);
     AudioState audio;
-    EXPECT_TRUE(step_sound_loader(loader, audio));
+    while (!step_sound_loader(loader, audio)) std::this_thread::yield();
     return audio;
 }
 
@@ -24,7 +29,7 @@ TEST(SoundLoader, LoadsTheTwentyThreeEffectsAsStereoWavInIdOrder) {
     EXPECT_EQ(audio.music, 0.4f);
     EXPECT_EQ(audio.sfx, 0.5f);
     std::vector<RecordedCall> loads = out.of_kind(RecordedCall::LOAD);
-    ASSERT_EQ(loads.size(), 23u);
+    ASSERT_EQ(loads.size(), 23u + 10u);  // the effects first, then the music
     ASSERT_EQ(audio.effects.size(), 23u);
     for (uint32_t id = 0; id < 23; ++id) {
         EXPECT_EQ(audio.effects[id].id, id);
@@ -33,20 +38,20 @@ TEST(SoundLoader, LoadsTheTwentyThreeEffectsAsStereoWavInIdOrder) {
         MonoBuffer samples = synth_effect(id);
         EXPECT_EQ(loads[id].bytes, encode_wav(samples, samples)) << "effect " << id;
     }
-    EXPECT_TRUE(out.of_kind(RecordedCall::PLAY).empty());
+    for (const RecordedCall& p : out.of_kind(RecordedCall::PLAY)) EXPECT_TRUE(p.looped);  // music only
 }
 
 TEST(SoundLoader, DroppingTheRecordReleasesEverySound) {
     RecordingOutput out;
     {
         AudioState audio = loaded_state(out, 1, 1, 1);
-        AudioState copy = audio;  // a second holder keeps them loaded
+        std::vector<LoadedSound> copy = audio.effects;  // a second holder keeps the effects loaded
         audio = AudioState{};
-        EXPECT_TRUE(out.of_kind(RecordedCall::RELEASE).empty());
+        EXPECT_EQ(out.of_kind(RecordedCall::RELEASE).size(), 10u);  // the music went
     }
     std::vector<RecordedCall> loads = out.of_kind(RecordedCall::LOAD);
     std::vector<RecordedCall> releases = out.of_kind(RecordedCall::RELEASE);
-    ASSERT_EQ(releases.size(), 23u);
+    ASSERT_EQ(releases.size(), loads.size());
     std::vector<SoundId> loaded, released;
     for (auto& c : loads) loaded.push_back(c.sound);
     for (auto& c : releases) released.push_back(c.sound);

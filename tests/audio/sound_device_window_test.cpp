@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 #include <unistd.h>
 #include "audio/audio.h"
 #include "audio/wav.h"
@@ -63,6 +64,12 @@ Found find_effect(const std::vector<int16_t>& out, const MonoBuffer& effect, siz
     return best;
 }
 
+// The music of this test: a short silent WAV a track, made at once.
+std::vector<uint8_t> quiet_track(int) {
+    std::vector<float> zeros(441, 0.0f);
+    return encode_wav(zeros, zeros);
+}
+
 bool silent(const std::vector<int16_t>& out, size_t from, size_t to) {
     for (size_t i = from; i < std::min(to, out.size()); ++i)
         if (out[i] != 0) return false;
@@ -92,9 +99,8 @@ TEST(SoundDevice, ScriptedFightIsHeardWhereItPlays) {
         double since = std::chrono::duration<double>(Clock::now() - start).count();
         switch (step) {
             case 0: {  // start-up: the effects go into the device
-                SoundLoader loader = start_sound_loader(0.0, 1.0f, 1.0f, 1.0f);
-                while (!step_sound_loader(loader, audio)) {
-                }
+                SoundLoader loader = start_sound_loader(0.0, 1.0f, 1.0f, 1.0f, nullptr, quiet_track);
+                while (!step_sound_loader(loader, audio)) std::this_thread::yield();
                 start = Clock::now();
                 ++step;
                 break;
@@ -142,4 +148,19 @@ TEST(SoundDevice, ScriptedFightIsHeardWhereItPlays) {
     EXPECT_TRUE(silent(out, 0, swing.at)) << "sound before the swing";
     EXPECT_TRUE(silent(out, swing.at + 8820, hit.at)) << "sound between the swing and the hit";
     EXPECT_TRUE(silent(out, hit.at + 8820, out.size())) << "sound after the hit";
+}
+
+TEST(SoundDevice, EmbeddedSongsDecode) {
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    SoundOutput& device = sound_device();
+    for (int song : {21, 22}) {
+        std::vector<uint8_t> bytes = music_track_bytes(song);
+        SoundId id = device.load(bytes.data(), bytes.size());
+        EXPECT_NE(id, 0u) << "song " << song << " did not decode";
+        device.release(id);
+    }
+    // Bytes that are neither WAV nor Ogg load as nothing.
+    const uint8_t junk[64] = {'n', 'o', 't', ' ', 'a', ' ', 's', 'o', 'u', 'n', 'd'};
+    EXPECT_EQ(device.load(junk, sizeof junk), 0u);
+    close_sound_device();
 }

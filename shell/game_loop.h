@@ -11,6 +11,7 @@ enum class LoopPhase : uint8_t {
     Start,              // first poll: switches, self-tests, UI record, first loading frame
     SecondLoadingFrame,
     LoadingSounds,      // the sound loader steps once a frame
+    MusicRun,           // the harness's music run (ORVEK_TEST=music) instead of the game
     Running,            // the per-frame loop
     Finished,
 };
@@ -19,6 +20,8 @@ struct GameLoop {
     LoopPhase phase = LoopPhase::Start;
     std::unique_ptr<LoopState> state;
     SoundLoader loader;
+    double music_deadline = 0;   // music run: shell seconds when it gives up
+    uint64_t music_run_track = 0;  // music run: the track it waits for
     int exit_code = 0;
     GameLoop();
     ~GameLoop();

@@ -34,7 +34,7 @@ std::string format_duration(uint64_t ns) {
     return "0ns";
 }
 
-std::string shortest_float(float x) {
+std::string format_peak(float x) {
     char buf[64];
     auto [end, ec] = std::to_chars(buf, buf + sizeof buf, x);
     return ec == std::errc() ? std::string(buf, end) : std::string("0");
@@ -60,7 +60,7 @@ std::vector<std::string> dump_all_music(const std::string& folder) {
         float peak = stereo_peak(b);
         std::vector<uint8_t> wav = encode_wav(b.left, b.right);
         write(base + ".wav", std::string_view(reinterpret_cast<const char*>(wav.data()), wav.size()));
-        write(base + ".peak.txt", shortest_float(peak));
+        write(base + ".peak.txt", format_peak(peak));
     };
     std::atomic<int> next{0};
     unsigned n = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);

@@ -16,4 +16,4 @@ std::vector<std::string> dump_all_music(const std::string& folder);
 std::string format_duration(uint64_t nanoseconds);
 
 // The shortest decimal that reads back as the same 32-bit float.
-std::string shortest_float(float x);
+std::string format_peak(float x);

@@ -146,21 +146,6 @@ void finish_start_up(LoopState& loop) {
     if (harness) setup_harness_scene(loop);
 }
 
-// The frame drawn while the start-up music renders.
-void draw_sound_loading_frame(const UiFonts& ui, double since_start) {
-    const float w = float(screen_width()), h = float(screen_height());
-    clear_background(Color{7, 6, 12, 255});
-    draw_title_backdrop(ui, float(std::min(since_start, 1.4)));
-    float k = std::min(h / 720.0f, w / 1050.0f);
-    if (std::isnan(w / 1050.0f)) k = h / 720.0f;
-    const float size = 18.0f * k;
-    const char* line = "Kindling the dark";
-    const float x = w / 2 - measure_ui_text(ui, line, size, false) / 2, y = 0.78f * h;
-    const float o = std::max(0.06f * size, 1.0f);
-    draw_ui_text(ui, line, x + o, y + o, size, UiColor{0, 0, 0, 0.8f}, false);
-    draw_ui_text(ui, line, x, y, size, UiColor{181 / 255.0f, 150 / 255.0f, 120 / 255.0f, 1}, false);
-}
-
 // The music run: waits up to 20 s for one track to become current and
 // audible, then writes "ready={} song={}" to music.txt in the out folder.
 constexpr double MUSIC_RUN_SECONDS = 20.0;
@@ -199,6 +184,21 @@ bool step_music_run(GameLoop& g, LoopState& loop) {
 }
 
 }  // namespace
+
+// The frame drawn while the start-up music renders.
+void draw_sound_loading_frame(const UiFonts& ui, double since_start) {
+    const float w = float(screen_width()), h = float(screen_height());
+    clear_background(Color{7, 6, 12, 255});
+    draw_title_backdrop(ui, float(std::min(since_start, 1.4)));
+    float k = std::min(h / 720.0f, w / 1050.0f);
+    if (std::isnan(w / 1050.0f)) k = h / 720.0f;
+    const float size = 18.0f * k;
+    const char* line = "Kindling the dark";
+    const float x = w / 2 - measure_ui_text(ui, line, size, false) / 2, y = 0.78f * h;
+    const float o = std::max(0.06f * size, 1.0f);
+    draw_ui_text(ui, line, x + o, y + o, size, UiColor{0, 0, 0, 0.8f}, false);
+    draw_ui_text(ui, line, x, y, size, UiColor{181 / 255.0f, 150 / 255.0f, 120 / 255.0f, 1}, false);
+}
 
 void draw_loading_frame(const UiFonts& ui) {
     float w = float(screen_width()), h = float(screen_height());

@@ -27,5 +27,10 @@ struct GameLoop {
     ~GameLoop();
 };
 
+struct UiFonts;
+// The frame drawn while the start-up music renders: the title backdrop and
+// "Kindling the dark"; `since_start` is seconds since loading began.
+void draw_sound_loading_frame(const UiFonts& ui, double since_start);
+
 // Runs one poll. Returns false when the game has finished.
 bool run_game_loop(GameLoop& loop);

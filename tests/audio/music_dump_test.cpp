@@ -23,7 +23,7 @@ TEST(MusicDump, PeakAsTheShortestDecimalThatReadsBack) {
     };
     const Case cases[] = {{0.92f, "0.92"}, {0.5f, "0.5"}, {0.0f, "0"}, {0.1f, "0.1"}, {0.91999996f, "0.91999996"}};
     for (const Case& c : cases) {
-        EXPECT_EQ(shortest_float(c.x), c.text);
-        EXPECT_EQ(std::strtof(shortest_float(c.x).c_str(), nullptr), c.x);
+        EXPECT_EQ(format_peak(c.x), c.text);
+        EXPECT_EQ(std::strtof(format_peak(c.x).c_str(), nullptr), c.x);
     }
 }

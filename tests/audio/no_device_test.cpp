@@ -1,6 +1,8 @@
 // With no sound device the game runs silently and says so once.
 #include <gtest/gtest.h>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <string>
 #include "audio/audio.h"
 
@@ -15,9 +17,14 @@ size_t count_of(const std::string& text, const std::string& what) {
 TEST(NoSoundDevice, SilentAndSaidOnce) {
     ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
     testing::internal::CaptureStderr();
-    SoundLoader loader = start_sound_loader(0.0, 1, 1, 1);
+    SoundLoader loader = start_sound_loader(0.0, 1, 1, 1, nullptr, [](int) { return std::vector<uint8_t>{1, 2}; });
     AudioState audio;
-    ASSERT_TRUE(step_sound_loader(loader, audio));
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!step_sound_loader(loader, audio)) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+        std::this_thread::yield();
+    }
+    update_audio(audio, 0.5f);
     play_sfx(audio, SFX_SWING, 1.0f);
     SoundOutput& again = sound_device();
     EXPECT_EQ(again.load(nullptr, 0), 0u);
@@ -26,4 +33,5 @@ TEST(NoSoundDevice, SilentAndSaidOnce) {
     EXPECT_NE(err.find("runs silently"), std::string::npos) << err;
     // The record is still complete: the game plays on without sound.
     EXPECT_EQ(audio.effects.size(), 23u);
+    EXPECT_TRUE(audio.music_slots[21]);
 }

@@ -93,7 +93,9 @@ TEST(SoundDevice, ScriptedFightIsHeardWhereItPlays) {
     size_t swing_from = 0, hit_from = 0;
     int step = 0;
     Clock::time_point start;
-    const auto deadline = Clock::now() + std::chrono::seconds(20);  // whatever happens, the test ends
+    // Whatever happens the test ends: 45 s covers a window that is slow to
+    // open on a busy machine; the script itself takes 1.5 s.
+    const auto deadline = Clock::now() + std::chrono::seconds(45);
     bool ran = run_window(config, [&] {
         if (Clock::now() > deadline) return false;
         double since = std::chrono::duration<double>(Clock::now() - start).count();

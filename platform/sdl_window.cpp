@@ -6,6 +6,7 @@
 #include "platform/draw.h"
 #include "platform/input.h"
 #include "platform/window.h"
+#include "platform/sound_output.h"
 
 namespace {
 
@@ -182,6 +183,7 @@ void close_window() {
     SDL_GL_DeleteContext(g_shell.context);
     SDL_DestroyWindow(g_shell.window);
     g_shell = Shell{};
+    close_sound_device();  // before SDL goes: SDL_mixer still holds the device
     SDL_Quit();
 }
 

@@ -1,5 +1,7 @@
 #include "shell/game_loop.h"
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include "platform/draw.h"
 #include "platform/env.h"
@@ -10,6 +12,7 @@
 #include "shell/frame.h"
 #include "shell/frame_rules.h"
 #include "shell/loop_state.h"
+#include "shell/menu_backdrop.h"
 #include "shell/window_setup.h"
 
 GameLoop::GameLoop() = default;
@@ -154,7 +157,59 @@ void finish_start_up(LoopState& loop, SaveNotices& notices) {
     if (harness) setup_harness_scene(loop);
 }
 
+// The music run: waits up to 20 s for one track to become current and
+// audible, then writes "ready={} song={}" to music.txt in the out folder.
+constexpr double MUSIC_RUN_SECONDS = 20.0;
+
+void start_music_run(GameLoop& g, LoopState& loop) {
+    loop.audio.master = 0.0f;
+    loop.audio.music = 1.0f;
+    loop.audio.muted = false;
+    g.music_run_track = loop.settings.song == 0 ? 20 : loop.settings.song - 1;
+    loop.audio.music_track = g.music_run_track;
+    g.music_deadline = time_since_start() + MUSIC_RUN_SECONDS;
+}
+
+// One frame of the music run; false when it has finished.
+bool step_music_run(GameLoop& g, LoopState& loop) {
+    const uint64_t track = g.music_run_track;
+    bool ready = false, done = false;
+    if (time_since_start() >= g.music_deadline || track >= MUSIC_TRACK_COUNT || loop.audio.failed[track]) {
+        done = true;
+    } else {
+        update_audio(loop.audio, 1.0f / 60.0f);
+        ready = loop.audio.current_track == track && loop.audio.fades[track] > 0.0f;
+        done = ready;
+    }
+    if (!done) {
+        draw_sound_loading_frame(loop.ui, time_since_start() - loop.start_time);
+        return true;
+    }
+    std::string line = std::string("ready=") + (ready ? "true" : "false") + " song=" + std::to_string(loop.settings.song);
+    std::string path = join_path(loop.shot_path, "music.txt");
+    if (!write_file_replacing(path, line)) {
+        std::fprintf(stderr, "music: could not write %s\n", path.c_str());
+        loop.exit_code = 1;
+    }
+    return false;
+}
+
 }  // namespace
+
+// The frame drawn while the start-up music renders.
+void draw_sound_loading_frame(const UiFonts& ui, double since_start) {
+    const float w = float(screen_width()), h = float(screen_height());
+    clear_background(Color{7, 6, 12, 255});
+    draw_title_backdrop(ui, float(std::min(since_start, 1.4)));
+    float k = std::min(h / 720.0f, w / 1050.0f);
+    if (std::isnan(w / 1050.0f)) k = h / 720.0f;
+    const float size = 18.0f * k;
+    const char* line = "Kindling the dark";
+    const float x = w / 2 - measure_ui_text(ui, line, size, false) / 2, y = 0.78f * h;
+    const float o = std::max(0.06f * size, 1.0f);
+    draw_ui_text(ui, line, x + o, y + o, size, UiColor{0, 0, 0, 0.8f}, false);
+    draw_ui_text(ui, line, x, y, size, UiColor{181 / 255.0f, 150 / 255.0f, 120 / 255.0f, 1}, false);
+}
 
 void draw_loading_frame(const UiFonts& ui) {
     float w = float(screen_width()), h = float(screen_height());
@@ -214,13 +269,13 @@ bool run_game_loop(GameLoop& g) {
             if (window_close_requested()) break;
             LoopState& loop = *g.state;
             if (!step_sound_loader(g.loader, loop.audio)) {
-                draw_loading_frame(loop.ui);
+                draw_sound_loading_frame(loop.ui, time_since_start() - loop.start_time);
                 return true;
             }
             if (loop.harness.active && loop.harness.test_name == "music") {
-                std::fprintf(stderr, "harness: the music run is not in this build\n");
-                loop.exit_code = 2;
-                break;
+                start_music_run(g, loop);
+                g.phase = LoopPhase::MusicRun;
+                return true;
             }
             finish_start_up(loop, g.save_notices);
             g.phase = LoopPhase::Running;
@@ -233,6 +288,11 @@ bool run_game_loop(GameLoop& g) {
             run_frame(loop);
             if (loop.quit) break;
             return true;
+        }
+        case LoopPhase::MusicRun: {
+            if (window_close_requested()) break;
+            if (step_music_run(g, *g.state)) return true;
+            break;
         }
         case LoopPhase::Finished:
             return false;

@@ -1,6 +1,7 @@
 // The headless self-tests: run in the first poll instead of the game, write
 // their result to ORVEK_OUT and end the program.
 #include <cstdio>
+#include "audio/music_dump.h"
 #include "game/summits.h"
 #include "game/trails.h"
 #include "platform/files.h"
@@ -29,6 +30,18 @@ int run_self_test(const std::string& name, const std::string& shot_path) {
         if (write_file_replacing(shot_path, run_summits_selftest())) return 0;
         std::fprintf(stderr, "summits: could not write the result to \"%s\"\n", shot_path.c_str());
         return 1;
+    }
+    if (name == "dumpaudio") {
+        // The output path is the folder. It is made when missing, and every
+        // file that can't be written is named, so that a dump that wrote
+        // nothing never looks like a success.
+        if (!create_folders(shot_path)) {
+            std::fprintf(stderr, "dumpaudio: cannot create the folder %s\n", shot_path.c_str());
+            return 1;
+        }
+        std::vector<std::string> failed = dump_all_music(shot_path);
+        for (const std::string& path : failed) std::fprintf(stderr, "dumpaudio: could not write %s\n", path.c_str());
+        return failed.empty() ? 0 : 1;
     }
     std::fprintf(stderr, "self-test \"%s\" is not in this build\n", name.c_str());
     return 2;

@@ -21,10 +21,12 @@ void run_relay_loop(UdpSocket& socket, RelayState& state, const std::atomic<bool
         out.clear();
         if (auto got = udp_receive(socket, buffer, sizeof buffer); got && !got->truncated) {
             relay_receive(state, clock(), got->from, std::string_view(buffer, got->size), out);
+            if (options.received) options.received->fetch_add(1, std::memory_order_relaxed);
         }
         const double now = clock();
         if (relay_sweep_due(state, now)) relay_sweep(state, now, out);
         for (const RelaySend& s : out) udp_send(socket, s.to, s.text);  // send errors are ignored
+        if (options.sent) options.sent->fetch_add(out.size(), std::memory_order_relaxed);
     }
 }
 

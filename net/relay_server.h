@@ -3,6 +3,7 @@
 // thread and by the standalone relay program.
 #pragma once
 #include <atomic>
+#include <cstdint>
 #include <functional>
 
 #include "net/relay_core.h"
@@ -17,6 +18,9 @@ struct RelayLoopOptions {
     // Monotonic seconds; the steady clock unless a test injects its own.
     std::function<double()> clock;
     int receive_timeout_ms = RELAY_RECEIVE_TIMEOUT_MS;
+    // When set, counts datagrams handled and sent (for figures).
+    std::atomic<uint64_t>* received = nullptr;
+    std::atomic<uint64_t>* sent = nullptr;
 };
 
 // Serves on a bound socket until `stop` is set (checked at least every

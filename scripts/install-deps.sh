@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake pkg-config git
   libsdl2-dev libepoxy-dev libstb-dev libminiupnpc-dev libsodium-dev nlohmann-json3-dev
-  libgtest-dev
+  libgtest-dev clang-14 libfuzzer-14-dev
   xvfb xauth xdotool libgl1-mesa-dri fonts-dejavu-core
 )
 

@@ -53,7 +53,7 @@ ServerAddress parse_server_address(std::string_view raw) {
         // Two or more colons without brackets: a bare IPv6 literal.
     }
     if (host.empty()) return bad;
-    uint16_t port = RELAY_DEFAULT_PORT;
+    uint16_t port = RELAY_PORT;
     if (!port_text.empty()) {
         const auto p = parse_u32(port_text);
         if (!p || *p == 0 || *p > 65535) return bad;

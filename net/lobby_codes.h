@@ -13,7 +13,7 @@
 inline constexpr std::string_view CODE_ALPHABET = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
 constexpr size_t ONLINE_CODE_LENGTH = 6;
 constexpr size_t HOST_CODE_LENGTH = 7;
-constexpr uint16_t RELAY_DEFAULT_PORT = 47778;  // UDP, every relay and hosting game
+constexpr uint16_t RELAY_PORT = 47778;  // UDP, every relay and hosting game
 
 // The server used when relay.txt is missing or empty.
 inline constexpr std::string_view DEFAULT_RELAY_SERVER = "127.0.0.1:47778";

@@ -39,7 +39,7 @@ int fail(const std::string& message) {
 
 int main(int argc, char** argv) {
     std::string bind_host = "0.0.0.0";
-    uint16_t port = RELAY_DEFAULT_PORT;
+    uint16_t port = RELAY_PORT;
     RelayConfig config;
     std::optional<std::pair<std::string, std::string>> notice;
     double notice_seconds = 0;

@@ -376,3 +376,22 @@ TEST(RelayLoopback, FailedJoinsAreLimitedPerSender) {
     }
     EXPECT_EQ(join(j, code), "OK 1 77");
 }
+
+TEST(RelayLoopback, DatagramsOver1500BytesAreDropped) {
+    RelayServerFixture relay;
+    auto h = relay.client();
+    auto j = relay.client();
+    join(j, host(h));
+    auto padded = [](size_t size) {
+        std::string line = state_line(1, "Wren") + " ";
+        line += std::string(size - line.size(), 'x');  // one long extra field, which readers ignore
+        return line;
+    };
+    j.send(padded(1501));
+    EXPECT_TRUE(h.silent());
+    j.send(padded(1500));
+    const auto got = h.receive();
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->size(), 1500u);
+    EXPECT_EQ(*got, padded(1500));
+}

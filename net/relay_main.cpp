@@ -1,7 +1,6 @@
 // orvek-relay: the lobby relay as a program of its own, for a community that
 // runs a multiplayer server. Stops cleanly on SIGINT and SIGTERM.
 #include <atomic>
-#include <csignal>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -10,13 +9,12 @@
 #include "net/lobby_codes.h"
 #include "net/relay_server.h"
 #include "platform/files.h"
+#include "platform/stop_signals.h"
 #include "platform/text.h"
 
 namespace {
 
 std::atomic<bool> g_stop{false};
-
-extern "C" void on_stop_signal(int) { g_stop.store(true); }
 
 constexpr const char* USAGE =
     "usage: orvek-relay [options]\n"
@@ -80,8 +78,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "orvek-relay: cannot bind %s: %s\n", format_udp_address(*local).c_str(), error.c_str());
         return 1;
     }
-    std::signal(SIGINT, on_stop_signal);
-    std::signal(SIGTERM, on_stop_signal);
+    watch_stop_signals(g_stop);
 
     const double now = relay_monotonic_seconds();
     if (notice) {

@@ -44,8 +44,13 @@ TEST(NameRules, LengthCharactersAndFilter) {
         {"F_u_c_k", REFUSED},             // split by underscores
         {"Fuuuuck", REFUSED},             // doubled letters, a term of four letters
         {"Paaaedo", REFUSED},
-        {"Faaag", ""},                    // a three-letter term is not found through doubled letters
-        {"Fag", REFUSED},
+        {"Fggt", ""},                     // a three-letter substring term is not found through doubled letters
+        {"Fgt_x", REFUSED},
+        {"Fag", REFUSED},                 // a whole word...
+        {"Faaag", REFUSED},               // ...also with doubled letters
+        {"Fagan", ""},                    // ...but not inside a name
+        {"Nazir", ""},
+        {"The_Nazis", REFUSED},
         {"B1tch", REFUSED},
         {"Pen1s", REFUSED},
         {"Cunt", REFUSED},

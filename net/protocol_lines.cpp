@@ -157,6 +157,25 @@ std::vector<std::string_view> split_fields(std::string_view text) {
     return fields;
 }
 
+size_t split_leading_fields(std::string_view text, std::span<std::string_view> into) {
+    size_t count = 0, i = 0, start = 0;
+    bool in_field = false;
+    while (i < text.size() && count < into.size()) {
+        auto [cp, len] = utf8_at(text, i);
+        if (len == 0) len = 1, cp = 0xFFFD;
+        if (is_unicode_space(cp)) {
+            if (in_field) into[count++] = text.substr(start, i - start);
+            in_field = false;
+        } else if (!in_field) {
+            in_field = true;
+            start = i;
+        }
+        i += len;
+    }
+    if (in_field && count < into.size()) into[count++] = text.substr(start, i - start);
+    return count;
+}
+
 std::string sanitize_text(std::string_view text, size_t limit) {
     std::string out;
     size_t kept = 0, i = 0;

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,9 @@ std::string decode_utf8_lossy(std::string_view bytes);
 // Splits at runs of Unicode white space; no empty pieces.
 std::vector<std::string_view> split_fields(std::string_view text);
 bool is_unicode_space(uint32_t code_point);
+// The same split, stopping once `into` is full: gives the number of fields
+// stored (`into.size()` means "that many or more"). Allocates nothing.
+size_t split_leading_fields(std::string_view text, std::span<std::string_view> into);
 
 // Drops control characters (U+0000..U+001F, U+007F..U+009F) and keeps at most
 // `limit` characters.

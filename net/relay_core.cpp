@@ -1,5 +1,6 @@
 #include "net/relay_core.h"
 
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -193,8 +194,17 @@ void forward(const RelayLobby& lobby, const UdpAddress& from, std::string_view t
         if (!(m.address == from)) send(out, m.address, std::string(text));
 }
 
+// The first fields of a data line: "P" or "V", the id, the name or payload,
+// and whether more follow.
+struct DataFields {
+    std::array<std::string_view, 4> items;
+    size_t count = 0;  // 4: four or more
+    size_t size() const { return count; }
+    std::string_view operator[](size_t i) const { return items[i]; }
+};
+
 void handle_state_line(RelayState& state, double now, const std::string& code, RelayLobby& lobby,
-                       RelayMember& member, const std::vector<std::string_view>& fields, std::string_view text,
+                       RelayMember& member, const DataFields& fields, std::string_view text,
                        std::vector<RelaySend>& out) {
     // The id comes first: a line that is not the sender's own is dropped
     // before its name is looked at, so the names log keeps every name that
@@ -225,7 +235,7 @@ void handle_state_line(RelayState& state, double now, const std::string& code, R
 }
 
 void handle_voice_line(RelayState& state, double now, RelayLobby& lobby, RelayMember& member,
-                       const std::vector<std::string_view>& fields, std::string_view text,
+                       const DataFields& fields, std::string_view text,
                        std::vector<RelaySend>& out) {
     if (now - member.voice_window_start > 1.0 || member.voice_window_start > now) {
         member.voice_window_start = now;
@@ -254,9 +264,9 @@ void handle_member_line(RelayState& state, double now, const UdpAddress& from, s
     RelayMember* member = find_member(lobby, from);
     if (!member) return;
     member->last_seen = now;
-    const auto fields = split_fields(rest);
 
     if (tag == "RP") {
+        const auto fields = split_fields(rest);
         if (++member->report_count > RELAY_REPORTS_ANSWERED) return;
         uint8_t target = 255;
         if (auto t = fields.size() >= 1 ? parse_u8(fields[0]) : std::nullopt) target = *t;
@@ -272,7 +282,9 @@ void handle_member_line(RelayState& state, double now, const UdpAddress& from, s
         send(out, from, "RPOK");
         return;
     }
-    if (fields.empty()) return;
+    DataFields fields;
+    fields.count = split_leading_fields(rest, fields.items);
+    if (fields.count == 0) return;
     if (fields[0] == "P") handle_state_line(state, now, code, lobby, *member, fields, text, out);
     else if (fields[0] == "V") handle_voice_line(state, now, lobby, *member, fields, text, out);
 }
@@ -388,10 +400,20 @@ void drop_relay_peer(RelayState& state, const UdpAddress& address, std::vector<R
 void relay_receive(RelayState& state, double now, const UdpAddress& from, std::string_view bytes,
                    std::vector<RelaySend>& out) {
     if (bytes.size() > RELAY_RECEIVE_BYTES) return;
-    const std::string text = decode_utf8_lossy(bytes);
+    // Plain ASCII (nearly every line) is its own text; anything else is
+    // decoded, each invalid sequence becoming U+FFFD.
+    std::string decoded;
+    std::string_view text = bytes;
+    for (char c : bytes) {
+        if (uint8_t(c) >= 0x80) {
+            decoded = decode_utf8_lossy(bytes);
+            text = decoded;
+            break;
+        }
+    }
     const size_t space = text.find(' ');
-    const std::string_view tag = std::string_view(text).substr(0, space);
-    const std::string_view rest = space == std::string::npos ? std::string_view() : std::string_view(text).substr(space + 1);
+    const std::string_view tag = text.substr(0, space);
+    const std::string_view rest = space == std::string_view::npos ? std::string_view() : text.substr(space + 1);
 
     if (tag == "MK") {
         handle_make(state, now, from, rest, out);

@@ -231,4 +231,12 @@ TEST(ProtocolLines, LossyUtf8AndFieldSplitting) {
     EXPECT_EQ(f[1], "b");
     EXPECT_EQ(f[2], "c");
     EXPECT_EQ(f[3], "d");
+
+    std::string_view first[3];
+    EXPECT_EQ(split_leading_fields("  P 1\u3000Wren  more fields", first), 3u);
+    EXPECT_EQ(first[0], "P");
+    EXPECT_EQ(first[1], "1");
+    EXPECT_EQ(first[2], "Wren");
+    EXPECT_EQ(split_leading_fields("V 1", first), 2u);
+    EXPECT_EQ(split_leading_fields(" \t ", first), 0u);
 }

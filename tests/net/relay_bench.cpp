@@ -98,7 +98,7 @@ int main() {
     // The echo: receive one datagram, send it to the three other members of the sender's lobby.
     UdpSocket echo_socket = open_loopback();
     udp_set_buffer_sizes(echo_socket, 1 << 20);
-    const Figures echo = measure(party, echo_socket, [&](std::atomic<bool>& stop, std::atomic<uint64_t>& received,
+    auto measure_echo = [&] { return measure(party, echo_socket, [&](std::atomic<bool>& stop, std::atomic<uint64_t>& received,
                                                           std::atomic<uint64_t>& sent) {
         udp_set_receive_timeout(echo_socket, 100);
         char buffer[1500];
@@ -111,8 +111,7 @@ int main() {
             for (int k = 1; k < 4; ++k) udp_send(echo_socket, party.addresses[base + k], buffer, got->size);
             sent.fetch_add(3, std::memory_order_relaxed);
         }
-    });
-    udp_close(echo_socket);
+    }); };
 
     // The relay: open the lobbies, then the same load.
     UdpSocket relay_socket = open_loopback();
@@ -141,14 +140,25 @@ int main() {
     }
     stop_setup.store(true);
     setup_server.join();
-    const Figures relay = measure(party, relay_socket, [&](std::atomic<bool>& stop, std::atomic<uint64_t>& received,
+    auto measure_relay = [&] { return measure(party, relay_socket, [&](std::atomic<bool>& stop, std::atomic<uint64_t>& received,
                                                             std::atomic<uint64_t>& sent) {
         RelayLoopOptions options;
         options.receive_timeout_ms = 100;
         options.received = &received;
         options.sent = &sent;
         run_relay_loop(relay_socket, state, stop, options);
-    });
+    }); };
+
+    // Alternate the two, keeping the best of each, so a moment of load from
+    // elsewhere on the machine does not decide the comparison.
+    Figures echo, relay;
+    for (int round = 0; round < 2; ++round) {
+        const Figures e = measure_echo();
+        const Figures r = measure_relay();
+        if (e.in_per_second > echo.in_per_second) echo = e;
+        if (r.in_per_second > relay.in_per_second) relay = r;
+    }
+    udp_close(echo_socket);
     udp_close(relay_socket);
 
     // The core alone: one state line in, three lines out.
@@ -165,7 +175,7 @@ int main() {
     }
     const double core_ns = seconds_since(start) * 1e9 / rounds;
 
-    std::printf("relay loopback, %d lobbies of 4, state lines of %zu bytes, %.1f s each:\n", LOBBIES,
+    std::printf("relay loopback, %d lobbies of 4, state lines of %zu bytes, best of 2 runs of %.1f s each:\n", LOBBIES,
                 state_line(1).size(), RUN_SECONDS);
     std::printf("  echo  : %9.0f datagrams/s in, %9.0f out\n", echo.in_per_second, echo.out_per_second);
     std::printf("  relay : %9.0f datagrams/s in, %9.0f out\n", relay.in_per_second, relay.out_per_second);

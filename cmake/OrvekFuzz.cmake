@@ -1,30 +1,27 @@
 # Fuzz targets.
 #
-#   option ORVEK_FUZZ (OFF): build with clang and libFuzzer. Every library gets
-#   coverage instrumentation and AddressSanitizer/UndefinedBehaviorSanitizer,
-#   and each fuzz target becomes a libFuzzer binary in <build>/fuzz/<name>.
-#   scripts/run-fuzz.sh configures such a build (build-fuzz, clang-14) and
-#   runs every target it finds there for a bounded time.
-#
 #   orvek_add_fuzz_target(NAME n SOURCES a.cpp ... LIBS lib ... CORPUS dir)
-#       SOURCES define the entry
-#           extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
-#       which aborts on a fault. In every build a replay driver
-#       (fuzz_replay_<n>) runs the entry over every file of CORPUS; it is
-#       registered as a unit test. With ORVEK_FUZZ the libFuzzer binary
-#       <build>/fuzz/<n> is built too; its seed corpus is CORPUS.
+#       SOURCES define `LLVMFuzzerTestOneInput`. Every build makes `n_replay`,
+#       which runs that function over every file of the corpus folder, and
+#       registers it as the unit test `n_corpus`: the kept corpus is a
+#       regression test everywhere. With -DORVEK_FUZZ=ON (clang only) it also
+#       builds the libFuzzer binary `n`, with AddressSanitizer and
+#       UndefinedBehaviorSanitizer, and writes build/fuzz/n.target (binary path
+#       and corpus folder, one a line) for scripts/run-fuzz.sh. The target
+#       `orvek_fuzz_targets` builds every fuzzer.
 
-option(ORVEK_FUZZ "Build the fuzz targets as libFuzzer binaries (needs clang)" OFF)
+option(ORVEK_FUZZ "Build the libFuzzer targets (needs clang and libFuzzer)" OFF)
+
+set(ORVEK_FUZZ_REPLAY_MAIN ${CMAKE_CURRENT_LIST_DIR}/fuzz_replay_main.cpp)
 
 if(ORVEK_FUZZ)
-  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-    message(FATAL_ERROR "ORVEK_FUZZ needs clang: configure with -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_C_COMPILER=clang-14")
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "ORVEK_FUZZ needs clang (CC=clang-14 CXX=clang++-14)")
   endif()
+  # Coverage instrumentation and the sanitizers for all code a fuzzer links.
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
-
-set(ORVEK_FUZZ_REPLAY_MAIN ${CMAKE_CURRENT_LIST_DIR}/fuzz_replay_main.cpp)
 
 function(orvek_add_fuzz_target)
   cmake_parse_arguments(F "" "NAME;CORPUS" "SOURCES;LIBS" ${ARGN})
@@ -33,21 +30,20 @@ function(orvek_add_fuzz_target)
   endif()
   get_filename_component(corpus ${F_CORPUS} ABSOLUTE)
 
-  add_executable(fuzz_replay_${F_NAME} ${ORVEK_FUZZ_REPLAY_MAIN} ${F_SOURCES})
-  target_link_libraries(fuzz_replay_${F_NAME} PRIVATE ${F_LIBS})
-  if(ORVEK_TESTS)
-    add_test(NAME fuzz_replay_${F_NAME} COMMAND fuzz_replay_${F_NAME} ${corpus})
-    set_tests_properties(fuzz_replay_${F_NAME} PROPERTIES LABELS unit TIMEOUT 120)
-  endif()
+  add_executable(${F_NAME}_replay ${F_SOURCES} ${ORVEK_FUZZ_REPLAY_MAIN})
+  target_link_libraries(${F_NAME}_replay PRIVATE ${F_LIBS})
+  add_test(NAME ${F_NAME}_corpus COMMAND ${F_NAME}_replay ${corpus})
+  set_tests_properties(${F_NAME}_corpus PROPERTIES LABELS unit TIMEOUT 120)
 
   if(ORVEK_FUZZ)
-    add_executable(fuzz_${F_NAME} ${F_SOURCES})
-    target_link_libraries(fuzz_${F_NAME} PRIVATE ${F_LIBS})
-    target_link_options(fuzz_${F_NAME} PRIVATE -fsanitize=fuzzer)
-    set_target_properties(fuzz_${F_NAME} PROPERTIES
-      RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz
-      OUTPUT_NAME ${F_NAME})
-    # Where run-fuzz.sh finds the seed corpus of each target.
-    file(WRITE ${CMAKE_BINARY_DIR}/fuzz/${F_NAME}.corpus "${corpus}\n")
+    add_executable(${F_NAME} ${F_SOURCES})
+    target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
+    target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
+    if(NOT TARGET orvek_fuzz_targets)
+      add_custom_target(orvek_fuzz_targets)
+    endif()
+    add_dependencies(orvek_fuzz_targets ${F_NAME})
+    file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/fuzz/${F_NAME}.target
+         CONTENT "$<TARGET_FILE:${F_NAME}>\n${corpus}\n")
   endif()
 endfunction()

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 #include "game/party_member.h"
+#include "net/lobby_codes.h"  // RELAY_PORT
 
 struct WorldState;
 
@@ -28,8 +29,6 @@ struct SessionAnnouncement {
     std::string body;
     float seconds = 0;  // display time
 };
-
-constexpr uint16_t RELAY_PORT = 47778;
 
 struct NetSession {
     std::string name;                 // this player's name

@@ -1,42 +1,40 @@
 #!/usr/bin/env bash
-# Builds every fuzz target with clang-14 and libFuzzer (ORVEK_FUZZ) in
-# build-fuzz and runs each for a bounded time.
-#   scripts/run-fuzz.sh [SECONDS_PER_TARGET]   (default 60)
-# New inputs go to a scratch folder; the seed corpora under tests/fuzz/ are
-# only read. A crash leaves its input in build-fuzz/fuzz/<target>-crash-* and
-# fails the run.
+# Builds every fuzz target with clang-14 in build-fuzz/ (-DORVEK_FUZZ=ON) and
+# runs each for a bounded time, seconds per target as the first argument
+# (default 30). New inputs go to a scratch folder; the kept corpus under
+# tests/fuzz/<name>/ is read, never written. A crash fails the run and leaves
+# its input in build-fuzz/artifacts/.
+#
+# Without clang-14 and libFuzzer this says so and succeeds, except under
+# CI=true, where the packages are installed and their absence is a failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-ROOT=$(pwd)
-SECONDS_PER_TARGET=${1:-60}
-BUILD=${ORVEK_FUZZ_BUILD:-$ROOT/build-fuzz}
-JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
+seconds=${1:-30}
+jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 
-cmake -S "$ROOT" -B "$BUILD" -DORVEK_FUZZ=ON -DORVEK_TESTS=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 >/dev/null
-
-# Every target registered with orvek_add_fuzz_target leaves <name>.corpus here.
-targets=()
-for f in "$BUILD"/fuzz/*.corpus; do
-  [[ -e "$f" ]] && targets+=("$(basename "$f" .corpus)")
-done
-if [[ ${#targets[@]} -eq 0 ]]; then
-  echo "run-fuzz: no fuzz targets" >&2
-  exit 1
-fi
-cmake --build "$BUILD" -j "$JOBS" --target "${targets[@]/#/fuzz_}"
-
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-status=0
-for name in "${targets[@]}"; do
-  corpus=$(head -n 1 "$BUILD/fuzz/$name.corpus")
-  mkdir -p "$scratch/$name"
-  echo "== $name for ${SECONDS_PER_TARGET}s"
-  if ! "$BUILD/fuzz/$name" -max_total_time="$SECONDS_PER_TARGET" -timeout=10 -rss_limit_mb=2048 \
-      -print_final_stats=1 -artifact_prefix="$BUILD/fuzz/$name-" "$scratch/$name" "$corpus"; then
-    echo "run-fuzz: $name failed" >&2
-    status=1
+if ! command -v clang++-14 >/dev/null 2>&1 || ! compgen -G "/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-*.a" >/dev/null; then
+  if [[ "${CI:-}" == "true" ]]; then
+    echo "run-fuzz: clang-14 or libFuzzer is missing (scripts/install-deps.sh installs them)" >&2
+    exit 1
   fi
+  echo "run-fuzz: clang-14 or libFuzzer not installed; no fuzzing done"
+  exit 0
+fi
+
+CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEK_FUZZ=ON >/dev/null
+cmake --build build-fuzz -j "$jobs" --target orvek_fuzz_targets
+
+mkdir -p build-fuzz/artifacts
+shopt -s nullglob
+targets=(build-fuzz/fuzz/*.target)
+[[ ${#targets[@]} -gt 0 ]] || { echo "run-fuzz: no fuzz targets found" >&2; exit 1; }
+for target in "${targets[@]}"; do
+  { read -r binary; read -r corpus; } <"$target"
+  scratch=$(mktemp -d)
+  echo "== fuzzing $(basename "$binary") for ${seconds} s"
+  status=0
+  "$binary" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+    -artifact_prefix=build-fuzz/artifacts/ "$scratch" "$corpus" || status=$?
+  rm -rf "$scratch"
+  [[ $status -eq 0 ]] || { echo "run-fuzz: $(basename "$binary") failed (status $status)" >&2; exit "$status"; }
 done
-exit $status

@@ -1,0 +1,100 @@
+// The lines of the relay protocol: one UTF-8 line per UDP datagram, fields
+// separated by single spaces. Writers build the exact text; readers apply the
+// field rules (defaults, clamps, validity) that every party member shares.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+constexpr size_t RELAY_RECEIVE_BYTES = 1500;    // the relay reads at most this much of a datagram
+constexpr size_t SESSION_RECEIVE_BYTES = 1024;  // a party session reads at most this much
+constexpr size_t VOICE_PAYLOAD_MAX_TEXT = 1100; // longer voice payloads are dropped by the relay
+constexpr int MAX_PARTY = 4;
+constexpr int NAME_MAX_LETTERS = 16;            // a state line's name keeps at most this many
+
+// The relay's fixed answers.
+inline constexpr std::string_view LINE_NO_LOBBY = "NO No lobby with that code.";
+inline constexpr std::string_view LINE_LOBBY_FULL = "NO That lobby is full (4 players).";
+
+// The bytes of a datagram as text: each invalid UTF-8 sequence becomes U+FFFD.
+std::string decode_utf8_lossy(std::string_view bytes);
+
+// Splits at runs of Unicode white space; no empty pieces.
+std::vector<std::string_view> split_fields(std::string_view text);
+bool is_unicode_space(uint32_t code_point);
+// The same split, stopping once `into` is full: gives the number of fields
+// stored (`into.size()` means "that many or more"). Allocates nothing.
+size_t split_leading_fields(std::string_view text, std::span<std::string_view> into);
+
+// Drops control characters (U+0000..U+001F, U+007F..U+009F) and keeps at most
+// `limit` characters.
+std::string sanitize_text(std::string_view text, size_t limit);
+
+// One player's state as a "D P" line carries it.
+struct StateLine {
+    uint8_t id = 0;
+    std::string name;
+    float x = 0, z = 0;        // map plane position
+    float height = 0;          // jump height above the ground, -1..8
+    float yaw = 0;             // radians, 0..2π
+    uint32_t depth = 0;        // 0 in the village
+    bool in_village = false;
+    bool in_tavern = false;
+    float attack = 0;          // swing progress 0..1
+    std::optional<float> health;  // none: a bad value, keep the reader's copy
+    // The "A" extension; defaults when absent.
+    uint8_t weapon = 0;        // slot 0..4
+    float max_health = 100;    // 1..100000
+    float guard = 0;           // 0..1
+    float crouch = 0;          // 0..1
+    float dodge = 0;           // seconds left, 0..0.34
+    float flask = 0;           // seconds left, 0..0.75
+    float ward = 0;            // seconds left, 0..2
+    // The cast group; spell 255 means none.
+    uint8_t spell = 255;       // 0..11
+    float cast_clock = 0;      // seconds since the cast began, 0..0.48
+    float origin_x = 0, origin_z = 0;
+    float angle = 0;           // radians, atan2 of the cast direction
+    float target_x = 0, target_z = 0;
+};
+
+std::string write_state_line(const StateLine& s);
+// None when the line is not a state line, has fewer than 13 fields, or its id
+// is not 0..3 or equals `own_id`.
+std::optional<StateLine> read_state_line(std::string_view line, uint8_t own_id);
+
+struct VoiceLine {
+    uint8_t id = 0;
+    std::string_view payload;
+};
+std::string write_voice_line(uint8_t id, std::string_view payload);
+std::optional<VoiceLine> read_voice_line(std::string_view line, uint8_t own_id);
+
+struct Announcement {
+    std::string title;
+    std::string body;
+    float seconds = 8;  // display time, 3..600
+};
+constexpr size_t ANNOUNCEMENT_TITLE_MAX = 48;   // characters
+constexpr size_t ANNOUNCEMENT_BODY_MAX = 220;   // characters
+std::string write_announcement_line(uint32_t seconds_left, std::string_view title, std::string_view body);
+std::optional<Announcement> read_announcement_line(std::string_view line);
+
+// "D BYE {}": the id is none when it does not parse (it then matches no member).
+struct ByeLine {
+    std::optional<uint8_t> id;
+};
+std::string write_bye_line(uint8_t id);
+std::optional<ByeLine> read_bye_line(std::string_view line);
+
+// Requests and answers.
+std::string write_make_line(uint64_t token);
+std::string write_make_line(uint64_t token, std::string_view code);
+std::string write_join_line(std::string_view code);
+std::string write_report_line(uint8_t target, std::string_view reason);
+std::string write_code_line(std::string_view code);
+std::string write_ok_line(uint8_t id, uint64_t token);
+std::string write_kick_line(std::string_view message);

@@ -1,0 +1,453 @@
+#include "net/relay_core.h"
+
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sodium.h>
+
+#include "net/lobby_codes.h"
+#include "net/name_rules.h"
+#include "net/protocol_lines.h"
+#include "platform/files.h"
+#include "platform/text.h"
+
+namespace {
+
+int64_t system_wall_seconds() {
+    const auto since = std::chrono::system_clock::now().time_since_epoch();
+    const auto s = std::chrono::duration_cast<std::chrono::seconds>(since).count();
+    return s < 0 ? 0 : s;
+}
+
+void append_log(const RelayState& state, const char* file, const std::string& text) {
+    if (!state.data_folder) return;
+    std::ofstream out(join_path(*state.data_folder, file), std::ios::app | std::ios::binary);
+    if (!out) return;
+    const int64_t wall = state.wall_clock ? state.wall_clock() : system_wall_seconds();
+    out << wall << ' ' << text << '\n';
+}
+
+void send(std::vector<RelaySend>& out, const UdpAddress& to, std::string text) {
+    out.push_back(RelaySend{to, std::move(text)});
+}
+
+RelayMember* find_member(RelayLobby& lobby, const UdpAddress& address) {
+    for (RelayMember& m : lobby.members)
+        if (m.address == address) return &m;
+    return nullptr;
+}
+
+RelayMember new_member(uint8_t id, const UdpAddress& address, double now) {
+    RelayMember m;
+    m.id = id;
+    m.address = address;
+    m.last_seen = now;
+    m.voice_window_start = now;
+    m.state_window_start = now;
+    return m;
+}
+
+// The sender host's counts; none when too many hosts are tracked already
+// (a flood of forged sources), in which case the request is not served.
+RelayHostCounts* counts_for(RelayState& state, const UdpAddress& from, double now) {
+    const UdpAddress host = udp_host_only(from);
+    auto it = state.host_counts.find(host);
+    if (it == state.host_counts.end()) {
+        if (state.host_counts.size() >= RELAY_MAX_TRACKED_HOSTS) return nullptr;
+        it = state.host_counts.emplace(host, RelayHostCounts{now, 0, 0}).first;
+    }
+    RelayHostCounts& c = it->second;
+    if (now - c.window_start > RELAY_RATE_WINDOW_SECONDS || c.window_start > now) {
+        c.window_start = now;
+        c.hellos = 0;
+        c.failed_joins = 0;
+    }
+    return &c;
+}
+
+void send_announcement_to_peer(const RelayState& state, double now, const UdpAddress& to,
+                               std::vector<RelaySend>& out) {
+    if (!state.announcement) return;
+    const double left = std::floor(state.announcement->deadline - now);
+    if (!(left >= 2)) return;
+    const uint32_t seconds = left > 4294967295.0 ? 4294967295u : uint32_t(left);
+    send(out, to, write_announcement_line(seconds, state.announcement->title, state.announcement->body));
+}
+
+uint64_t random_u64() {
+    uint64_t v = 0;
+    randombytes_buf(&v, sizeof v);
+    return v;
+}
+
+// The "MK" wanted code: ASCII letters upper-cased, only alphabet characters kept.
+std::string wanted_code(std::string_view field) {
+    std::string out;
+    for (char c : field) {
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+        if (code_value(c) >= 0) out += c;
+    }
+    return out;
+}
+
+void handle_make(RelayState& state, double now, const UdpAddress& from, std::string_view rest,
+                 std::vector<RelaySend>& out) {
+    if (state.limits.make_from_loopback_only && !udp_is_loopback(from)) return;
+    if (auto p = state.peers.find(from); p != state.peers.end()) {
+        auto lobby = state.lobbies.find(p->second);
+        const RelayMember* m = lobby == state.lobbies.end() ? nullptr : find_member(lobby->second, from);
+        if (m && m->id == 0) {
+            send(out, from, write_code_line(p->second));
+            return;
+        }
+        // A joiner of another lobby that now opens its own: it leaves that
+        // lobby first, so no member record is left behind there.
+    }
+    if (state.lobbies.size() >= state.limits.max_lobbies) return;
+    RelayHostCounts* counts = counts_for(state, from, now);
+    if (!counts || counts->hellos >= state.limits.hellos_per_minute) return;
+    ++counts->hellos;
+    drop_relay_peer(state, from, out);
+
+    const auto fields = split_fields(rest);
+    uint64_t token = 0;
+    if (auto t = fields.size() >= 1 ? parse_u64(fields[0]) : std::nullopt) token = *t;
+    else token = random_u64();
+    std::string code = fields.size() >= 2 ? wanted_code(fields[1]) : std::string();
+    if (code.size() != ONLINE_CODE_LENGTH || state.lobbies.count(code)) code = new_lobby_code(state);
+
+    RelayLobby lobby;
+    lobby.members.push_back(new_member(0, from, now));
+    lobby.created = now;
+    lobby.token = token;
+    state.lobbies.emplace(code, std::move(lobby));
+    state.peers[from] = code;
+    send(out, from, write_code_line(code));
+    if (state.log_lobbies) {
+        const std::string line = "lobby " + code + " opened (" + std::to_string(state.lobbies.size()) + " lobbies)\n";
+        if (state.console) {
+            state.console(line);
+        } else {
+            std::fputs(line.c_str(), stdout);
+            std::fflush(stdout);
+        }
+    }
+    send_announcement_to_peer(state, now, from, out);
+}
+
+void handle_join(RelayState& state, double now, const UdpAddress& from, std::string_view rest,
+                 std::vector<RelaySend>& out) {
+    RelayHostCounts* counts = counts_for(state, from, now);
+    if (!counts || counts->failed_joins >= state.limits.failed_joins_per_minute) return;
+    auto refuse = [&](std::string_view line) {
+        ++counts->failed_joins;
+        send(out, from, std::string(line));
+    };
+
+    const std::string_view wanted = trim_space(rest);
+    auto lobby_it = state.lobbies.end();
+    std::string code;
+    if (wanted == "*") {
+        for (auto it = state.lobbies.begin(); it != state.lobbies.end(); ++it)
+            if (lobby_it == state.lobbies.end() || it->second.created < lobby_it->second.created ||
+                (it->second.created == lobby_it->second.created && it->first < lobby_it->first))
+                lobby_it = it;
+    } else {
+        code = normalize_join_code(wanted);
+        lobby_it = state.lobbies.find(code);
+    }
+    if (lobby_it == state.lobbies.end()) return refuse(LINE_NO_LOBBY);
+    code = lobby_it->first;
+    RelayLobby& lobby = lobby_it->second;
+
+    if (const RelayMember* m = find_member(lobby, from)) {
+        send(out, from, write_ok_line(m->id, lobby.token));
+        return;
+    }
+    if (lobby.members.size() >= size_t(MAX_PARTY)) return refuse(LINE_LOBBY_FULL);
+    if (counts->hellos >= state.limits.hellos_per_minute) return;
+    ++counts->hellos;
+
+    // A member of another lobby leaves it first (erasing another lobby keeps
+    // `lobby` valid: the map's elements do not move).
+    drop_relay_peer(state, from, out);
+
+    uint8_t id = 1;
+    for (uint8_t candidate = 1; candidate <= 3; ++candidate) {
+        bool held = false;
+        for (const RelayMember& m : lobby.members) held = held || m.id == candidate;
+        if (!held) {
+            id = candidate;
+            break;
+        }
+    }
+    lobby.members.push_back(new_member(id, from, now));
+    state.peers[from] = code;
+    send(out, from, write_ok_line(id, lobby.token));
+    send_announcement_to_peer(state, now, from, out);
+}
+
+void forward(const RelayLobby& lobby, const UdpAddress& from, std::string_view text, std::vector<RelaySend>& out) {
+    for (const RelayMember& m : lobby.members)
+        if (!(m.address == from)) send(out, m.address, std::string(text));
+}
+
+// The first fields of a data line: "P" or "V", the id, the name or payload,
+// and whether more follow.
+struct DataFields {
+    std::array<std::string_view, 4> items;
+    size_t count = 0;  // 4: four or more
+    size_t size() const { return count; }
+    std::string_view operator[](size_t i) const { return items[i]; }
+};
+
+void handle_state_line(RelayState& state, double now, const std::string& code, RelayLobby& lobby,
+                       RelayMember& member, const DataFields& fields, std::string_view text,
+                       std::vector<RelaySend>& out) {
+    // The id comes first: a line that is not the sender's own is dropped
+    // before its name is looked at, so the names log keeps every name that
+    // forwarded lines carry.
+    const auto id = fields.size() >= 2 ? parse_u8(fields[1]) : std::nullopt;
+    if (!id || *id != member.id) return;
+
+    if (now - member.state_window_start > 1.0 || member.state_window_start > now) {
+        member.state_window_start = now;
+        member.state_count = 0;
+    }
+    if (++member.state_count > state.limits.state_lines_per_second) return;
+
+    const std::string_view name = fields.size() >= 3 ? fields[2] : std::string_view();
+    if (name != member.name) {
+        if (auto refusal = validate_player_name(name, state.block_list)) {
+            append_log(state, "names.log",
+                       "BLOCKED " + clip_relay_text(name, RELAY_LOGGED_NAME_MAX) + " lobby=" + code);
+            const UdpAddress sender = member.address;
+            send(out, sender, write_kick_line(*refusal));
+            drop_relay_peer(state, sender, out);
+            return;
+        }
+        member.name = std::string(name);
+        append_log(state, "names.log", "ok " + member.name + " lobby=" + code);
+    }
+    forward(lobby, member.address, text, out);
+}
+
+void handle_voice_line(RelayState& state, double now, RelayLobby& lobby, RelayMember& member,
+                       const DataFields& fields, std::string_view text,
+                       std::vector<RelaySend>& out) {
+    if (now - member.voice_window_start > 1.0 || member.voice_window_start > now) {
+        member.voice_window_start = now;
+        member.voice_count = 0;
+    }
+    ++member.voice_count;
+    if (member.voice_count > state.limits.voice_lines_per_second) return;
+    if (fields.size() != 3) return;
+    const auto id = parse_u8(fields[1]);
+    if (!id || *id != member.id) return;
+    if (fields[2].size() > VOICE_PAYLOAD_MAX_TEXT) return;
+    forward(lobby, member.address, text, out);
+}
+
+void handle_member_line(RelayState& state, double now, const UdpAddress& from, std::string_view tag,
+                        std::string_view rest, std::string_view text, std::vector<RelaySend>& out) {
+    const auto peer = state.peers.find(from);
+    if (peer == state.peers.end()) {
+        if (tag == "D") send(out, from, "WHO");
+        return;
+    }
+    auto lobby_it = state.lobbies.find(peer->second);
+    if (lobby_it == state.lobbies.end()) return;
+    const std::string& code = lobby_it->first;
+    RelayLobby& lobby = lobby_it->second;
+    RelayMember* member = find_member(lobby, from);
+    if (!member) return;
+    member->last_seen = now;
+
+    if (tag == "RP") {
+        const auto fields = split_fields(rest);
+        if (++member->report_count > RELAY_REPORTS_ANSWERED) return;
+        uint8_t target = 255;
+        if (auto t = fields.size() >= 1 ? parse_u8(fields[0]) : std::nullopt) target = *t;
+        std::string reason;
+        for (size_t i = 1; i < fields.size(); ++i) {
+            if (i > 1) reason += ' ';
+            reason += fields[i];
+        }
+        reason = clip_relay_text(reason, RELAY_REPORT_REASON_MAX);
+        append_log(state, "reports.log",
+                   "lobby=" + code + " from=" + member->name + " target_id=" + std::to_string(target) +
+                       " reason=" + reason);
+        send(out, from, "RPOK");
+        return;
+    }
+    DataFields fields;
+    fields.count = split_leading_fields(rest, fields.items);
+    if (fields.count == 0) return;
+    if (fields[0] == "P") handle_state_line(state, now, code, lobby, *member, fields, text, out);
+    else if (fields[0] == "V") handle_voice_line(state, now, lobby, *member, fields, text, out);
+}
+
+// The non-ASCII characters whose full upper-case form holds ASCII letters.
+struct UpperSpecial {
+    uint32_t code_point;
+    const char* ascii;  // the ASCII letters of its upper-case form
+};
+constexpr UpperSpecial UPPER_SPECIALS[] = {
+    {0x00DF, "SS"}, {0x0131, "I"},  {0x017F, "S"},   {0x0149, "N"},   {0x01F0, "J"},  {0x1E96, "H"},
+    {0x1E97, "T"},  {0x1E98, "W"},  {0x1E99, "Y"},   {0x1E9A, "A"},   {0xFB00, "FF"}, {0xFB01, "FI"},
+    {0xFB02, "FL"}, {0xFB03, "FFI"}, {0xFB04, "FFL"}, {0xFB05, "ST"}, {0xFB06, "ST"},
+};
+
+}  // namespace
+
+std::string normalize_join_code(std::string_view text) {
+    std::string out;
+    size_t i = 0;
+    while (i < text.size()) {
+        const auto b = uint8_t(text[i]);
+        if (b < 0x80) {
+            char c = char(b);
+            if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+            if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) out += c;
+            ++i;
+            continue;
+        }
+        // Decode one sequence (the text is valid UTF-8 after the lossy decode).
+        size_t len = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+        uint32_t cp = len == 4 ? b & 0x07 : len == 3 ? b & 0x0F : b & 0x1F;
+        for (size_t k = 1; k < len && i + k < text.size(); ++k) cp = cp << 6 | (uint8_t(text[i + k]) & 0x3F);
+        for (const UpperSpecial& s : UPPER_SPECIALS)
+            if (s.code_point == cp) out += s.ascii;
+        i += len;
+    }
+    return out;
+}
+
+RelayState new_relay_state(double now, RelayConfig config) {
+    if (sodium_init() < 0) std::abort();  // no secure random source: codes could be guessed
+    RelayState state;
+    state.data_folder = std::move(config.data_folder);
+    state.log_lobbies = config.log_lobbies;
+    state.announcement = std::move(config.announcement);
+    state.limits = config.limits;
+    state.last_sweep = now;
+    load_block_list(state, now);
+    return state;
+}
+
+std::string new_lobby_code(const RelayState& state) {
+    for (;;) {
+        std::string code(ONLINE_CODE_LENGTH, 'A');
+        for (char& c : code) c = CODE_ALPHABET[randombytes_uniform(uint32_t(CODE_ALPHABET.size()))];
+        if (!state.lobbies.count(code)) return code;
+    }
+}
+
+std::string clip_relay_text(std::string_view text, size_t limit) {
+    return std::string(trim_space(sanitize_text(text, limit)));
+}
+
+void load_block_list(RelayState& state, double now) {
+    state.block_list_loaded = now;
+    std::string text;
+    if (state.data_folder)
+        if (auto content = read_file(join_path(*state.data_folder, "blocked.txt"))) text = std::move(*content);
+    std::vector<std::string> list;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string_view line(text.data() + start, end - start);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        line = trim_space(line);
+        if (!line.empty()) {
+            std::string term(line);
+            for (char& c : term)
+                if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+            if (term[0] != '#') list.push_back(std::move(term));
+        }
+        start = end + 1;
+    }
+    state.block_list = std::move(list);
+}
+
+void drop_relay_peer(RelayState& state, const UdpAddress& address, std::vector<RelaySend>& out) {
+    const auto peer = state.peers.find(address);
+    if (peer == state.peers.end()) return;
+    const std::string code = peer->second;
+    state.peers.erase(peer);
+    const auto lobby_it = state.lobbies.find(code);
+    if (lobby_it == state.lobbies.end()) return;
+    auto& members = lobby_it->second.members;
+    size_t at = 0;
+    while (at < members.size() && !(members[at].address == address)) ++at;
+    if (at == members.size()) return;
+    const uint8_t id = members[at].id;
+    members.erase(members.begin() + long(at));
+    if (id != 0) {
+        for (const RelayMember& m : members) send(out, m.address, write_bye_line(id));
+        return;
+    }
+    for (const RelayMember& m : members) {
+        send(out, m.address, "GONE");
+        state.peers.erase(m.address);
+    }
+    state.lobbies.erase(lobby_it);
+}
+
+void relay_receive(RelayState& state, double now, const UdpAddress& from, std::string_view bytes,
+                   std::vector<RelaySend>& out) {
+    if (bytes.size() > RELAY_RECEIVE_BYTES) return;
+    // Plain ASCII (nearly every line) is its own text; anything else is
+    // decoded, each invalid sequence becoming U+FFFD.
+    std::string decoded;
+    std::string_view text = bytes;
+    for (char c : bytes) {
+        if (uint8_t(c) >= 0x80) {
+            decoded = decode_utf8_lossy(bytes);
+            text = decoded;
+            break;
+        }
+    }
+    const size_t space = text.find(' ');
+    const std::string_view tag = text.substr(0, space);
+    const std::string_view rest = space == std::string_view::npos ? std::string_view() : text.substr(space + 1);
+
+    if (tag == "MK") {
+        handle_make(state, now, from, rest, out);
+    } else if (tag == "JN") {
+        handle_join(state, now, from, rest, out);
+    } else if (tag == "KA") {
+        const auto peer = state.peers.find(from);
+        if (peer == state.peers.end()) {
+            send(out, from, "WHO");
+            return;
+        }
+        if (auto lobby = state.lobbies.find(peer->second); lobby != state.lobbies.end())
+            if (RelayMember* m = find_member(lobby->second, from)) m->last_seen = now;
+        send(out, from, "KA");
+    } else if (tag == "LV") {
+        drop_relay_peer(state, from, out);
+    } else if (tag == "RP" || tag == "D") {
+        handle_member_line(state, now, from, tag, rest, text, out);
+    }
+}
+
+bool relay_sweep_due(const RelayState& state, double now) { return now - state.last_sweep > RELAY_SWEEP_SECONDS; }
+
+void relay_sweep(RelayState& state, double now, std::vector<RelaySend>& out) {
+    state.last_sweep = now;
+    std::vector<UdpAddress> silent;
+    for (const auto& [code, lobby] : state.lobbies)
+        for (const RelayMember& m : lobby.members)
+            if (now - m.last_seen > RELAY_SILENCE_SECONDS) silent.push_back(m.address);
+    for (const UdpAddress& a : silent) drop_relay_peer(state, a, out);
+    if (now - state.block_list_loaded > RELAY_BLOCK_LIST_SECONDS) load_block_list(state, now);
+    if (state.announcement && now > state.announcement->deadline) state.announcement.reset();
+    for (auto it = state.host_counts.begin(); it != state.host_counts.end();) {
+        if (now - it->second.window_start > RELAY_RATE_WINDOW_SECONDS) it = state.host_counts.erase(it);
+        else ++it;
+    }
+}

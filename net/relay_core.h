@@ -1,0 +1,120 @@
+// The lobby relay as a pure state machine: it takes (time, sender, datagram)
+// and gives the datagrams to send, plus a periodic sweep. It touches no
+// socket and reads no clock, so the in-game relay thread, the standalone
+// relay program, the tests and the fuzzer drive the same code.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/udp_socket.h"
+
+constexpr double RELAY_SILENCE_SECONDS = 10.0;     // a member this quiet is dropped
+constexpr double RELAY_SWEEP_SECONDS = 1.0;        // the periodic step runs at most this often
+constexpr double RELAY_BLOCK_LIST_SECONDS = 30.0;  // blocked.txt is re-read this often
+constexpr double RELAY_RATE_WINDOW_SECONDS = 60.0; // window of the per-host request counts
+constexpr size_t RELAY_REPORT_REASON_MAX = 120;    // characters kept of a report reason
+constexpr size_t RELAY_LOGGED_NAME_MAX = 24;       // characters kept of a refused name in names.log
+constexpr uint32_t RELAY_REPORTS_ANSWERED = 5;     // a member's reports beyond this get no answer
+constexpr size_t RELAY_MAX_TRACKED_HOSTS = 65536;  // sender hosts counted at once
+
+// Limits that bound what one sender can make the relay do. A peer that keeps
+// to the protocol never reaches them.
+struct RelayLimits {
+    bool make_from_loopback_only = false;  // the in-game relay: only the host's own session opens lobbies
+    size_t max_lobbies = 4096;
+    uint32_t voice_lines_per_second = 40;  // per member
+    uint32_t state_lines_per_second = 60;  // per member; the game sends 20
+    uint32_t hellos_per_minute = 30;       // "MK"/"JN" that open a lobby or add a member, per sender host
+    uint32_t failed_joins_per_minute = 10; // "JN" answered "NO", per sender host
+};
+
+struct RelayMember {
+    std::string name;                 // empty until its first accepted state line
+    double last_seen = 0;             // seconds, relay clock
+    double voice_window_start = 0;    // seconds
+    double state_window_start = 0;    // seconds
+    UdpAddress address;
+    uint32_t voice_count = 0;         // voice lines in the current window
+    uint32_t state_count = 0;         // state lines in the current window
+    uint32_t report_count = 0;        // reports made
+    uint8_t id = 0;                   // 0 host, 1..3 joiners
+};
+
+struct RelayLobby {
+    std::vector<RelayMember> members;  // join order, the host first; at most 4
+    double created = 0;                // seconds
+    uint64_t token = 0;                // given by the host, returned in "OK"
+};
+
+struct RelayAnnouncement {
+    std::string title;
+    std::string body;
+    double deadline = 0;  // seconds, relay clock
+};
+
+// Per sender host (IP address without port): requests in the current minute.
+struct RelayHostCounts {
+    double window_start = 0;
+    uint32_t hellos = 0;
+    uint32_t failed_joins = 0;
+};
+
+struct RelayConfig {
+    std::optional<std::string> data_folder;  // blocked.txt, names.log, reports.log
+    bool log_lobbies = false;                // a console line for each lobby opened
+    std::optional<RelayAnnouncement> announcement;
+    RelayLimits limits;
+};
+
+struct RelayState {
+    std::unordered_map<std::string, RelayLobby> lobbies;
+    std::unordered_map<UdpAddress, std::string, UdpAddressHash> peers;  // registered address -> lobby code
+    std::unordered_map<UdpAddress, RelayHostCounts, UdpAddressHash> host_counts;
+    std::vector<std::string> block_list;  // lower-case extra name terms
+    double block_list_loaded = 0;
+    std::optional<std::string> data_folder;
+    bool log_lobbies = false;
+    std::optional<RelayAnnouncement> announcement;
+    double last_sweep = 0;
+    RelayLimits limits;
+    // Seconds since 1970 for log entries; the system clock unless a test sets it.
+    std::function<int64_t()> wall_clock;
+    // Where lobby log lines go; standard output unless a test sets it.
+    std::function<void(std::string_view)> console;
+};
+
+struct RelaySend {
+    UdpAddress to;
+    std::string text;
+};
+
+RelayState new_relay_state(double now, RelayConfig config);
+
+// Handles one received datagram (at most 1500 bytes) and appends what to send.
+void relay_receive(RelayState& state, double now, const UdpAddress& from, std::string_view bytes,
+                   std::vector<RelaySend>& out);
+
+// The periodic step: drops silent members, reloads the block list, ends the
+// announcement. Run when relay_sweep_due says so.
+bool relay_sweep_due(const RelayState& state, double now);
+void relay_sweep(RelayState& state, double now, std::vector<RelaySend>& out);
+
+// Removes an address from its lobby and tells the others ("D BYE" or "GONE").
+void drop_relay_peer(RelayState& state, const UdpAddress& address, std::vector<RelaySend>& out);
+
+// A fresh 6-character code that no lobby uses, from the system's secure random source.
+std::string new_lobby_code(const RelayState& state);
+
+// The text without control characters, cut to `limit` characters, trimmed.
+std::string clip_relay_text(std::string_view text, size_t limit);
+
+void load_block_list(RelayState& state, double now);
+
+// "JN" code normalisation: upper-cased (including the few non-ASCII letters
+// whose capitals are ASCII, such as "ß" -> "SS"), ASCII letters and digits only.
+std::string normalize_join_code(std::string_view text);

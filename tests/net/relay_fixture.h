@@ -1,0 +1,86 @@
+// A relay served on 127.0.0.1 at an ephemeral port by its own thread, with a
+// clock the test moves, and UDP clients that talk to it.
+#pragma once
+#include <atomic>
+#include <chrono>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "net/relay_server.h"
+#include "platform/udp_socket.h"
+
+struct RelayClient {
+    UdpSocket socket;
+    UdpAddress relay;
+    UdpAddress address;  // where the relay sees it
+
+    RelayClient(UdpSocket s, UdpAddress r, UdpAddress a) : socket(s), relay(r), address(a) {}
+    RelayClient(RelayClient&& o) noexcept : socket(o.socket), relay(o.relay), address(o.address) {
+        o.socket.handle = -1;
+    }
+    RelayClient(const RelayClient&) = delete;
+    RelayClient& operator=(const RelayClient&) = delete;
+
+    void send(const std::string& line) { udp_send(socket, relay, line); }
+    // The next datagram from the relay, waiting up to `ms`.
+    std::optional<std::string> receive(int ms = 2000) {
+        udp_set_receive_timeout(socket, ms);
+        char buffer[2048];
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < deadline) {
+            auto got = udp_receive(socket, buffer, sizeof buffer);
+            if (!got) return std::nullopt;
+            if (got->from == relay) return std::string(buffer, got->size);
+        }
+        return std::nullopt;
+    }
+    // True when nothing arrives within `ms`.
+    bool silent(int ms = 150) { return !receive(ms); }
+    ~RelayClient() { udp_close(socket); }
+};
+
+class RelayServerFixture {
+public:
+    explicit RelayServerFixture(RelayConfig config = {}, int64_t wall = 1700000000) {
+        std::string error;
+        auto s = udp_open(udp_ipv4(127, 0, 0, 1, 0), error);
+        if (!s) throw std::runtime_error(error);
+        socket_ = *s;
+        relay_ = *udp_local_address(socket_);
+        state_ = new_relay_state(now_.load(), std::move(config));
+        state_.wall_clock = [wall] { return wall; };
+        state_.console = [this](std::string_view line) { console_count_++; (void)line; };
+        RelayLoopOptions options;
+        options.clock = [this] { return now_.load(); };
+        options.receive_timeout_ms = 10;
+        thread_ = std::thread([this, options] { run_relay_loop(socket_, state_, stop_, options); });
+    }
+    ~RelayServerFixture() {
+        stop_.store(true);
+        thread_.join();
+        udp_close(socket_);
+    }
+    RelayClient client() {
+        std::string error;
+        auto s = udp_open(udp_ipv4(127, 0, 0, 1, 0), error);
+        if (!s) throw std::runtime_error(error);
+        return RelayClient{*s, relay_, *udp_local_address(*s)};
+    }
+    // Moves the relay's clock; the loop sweeps within its receive time-out.
+    void advance(double seconds) { now_.store(now_.load() + seconds); }
+    void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(60)); }
+    int console_lines() const { return console_count_.load(); }
+    UdpAddress relay() const { return relay_; }
+
+private:
+    UdpSocket socket_;
+    UdpAddress relay_;
+    RelayState state_;
+    std::atomic<double> now_{1000.0};
+    std::atomic<bool> stop_{false};
+    std::atomic<int> console_count_{0};
+    std::thread thread_;
+};

@@ -1,0 +1,88 @@
+// Fuzz entry for the relay core and the line readers. The input is a run of
+// records: a sender byte (which of eight addresses, half of them loopback), a
+// time step byte (tenths of a second), a 2-byte little-endian length and that
+// many datagram bytes. Each datagram goes through the relay and through every
+// reader a party member applies; the relay's records are checked after each.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "net/name_rules.h"
+#include "net/protocol_lines.h"
+#include "net/relay_core.h"
+#include "net/voice_line.h"
+
+namespace {
+
+void check(bool ok) {
+    if (!ok) std::abort();
+}
+
+// The relay's invariants: each lobby has its host first, at most four members
+// with unique ids, and every member maps to its lobby and back.
+void check_relay(const RelayState& state) {
+    size_t members = 0;
+    for (const auto& [code, lobby] : state.lobbies) {
+        check(!lobby.members.empty() && lobby.members.front().id == 0);
+        check(lobby.members.size() <= 4);
+        for (size_t i = 0; i < lobby.members.size(); ++i) {
+            check(lobby.members[i].id <= 3);
+            for (size_t k = i + 1; k < lobby.members.size(); ++k) check(lobby.members[i].id != lobby.members[k].id);
+            const auto peer = state.peers.find(lobby.members[i].address);
+            check(peer != state.peers.end() && peer->second == code);
+        }
+        members += lobby.members.size();
+    }
+    check(members == state.peers.size());
+}
+
+void read_as_member(std::string_view bytes) {
+    const std::string text = decode_utf8_lossy(bytes.substr(0, SESSION_RECEIVE_BYTES));
+    if (auto s = read_state_line(text, 1)) {
+        check(s->id <= 3 && s->id != 1 && s->name.size() <= 16);
+        check(s->height >= -1 && s->height <= 8 && s->yaw >= 0 && s->yaw <= 6.2832f);
+        check(s->weapon <= 4 && (s->spell == 255 || s->spell < 12));
+        validate_player_name(s->name, {});
+    }
+    if (auto v = read_voice_line(text, 0)) {
+        if (auto samples = decode_voice_packet(v->payload)) check(!samples->empty() && samples->size() <= 640);
+    }
+    if (auto a = read_announcement_line(text)) check(a->seconds >= 3 && a->seconds <= 600);
+    read_bye_line(text);
+    validate_player_name(text, {"grimbold"});
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    RelayConfig config;
+    config.announcement = RelayAnnouncement{"Notice", "Body", 30};
+    config.limits.max_lobbies = 8;
+    RelayState state = new_relay_state(0, config);
+    state.console = [](std::string_view) {};
+    double now = 0;
+    std::vector<RelaySend> out;
+    size_t at = 0;
+    while (at + 4 <= size) {
+        const uint8_t sender = data[at];
+        now += data[at + 1] * 0.1;
+        const size_t length = std::min<size_t>(size_t(data[at + 2]) | size_t(data[at + 3]) << 8, size - at - 4);
+        const std::string_view bytes(reinterpret_cast<const char*>(data + at + 4), length);
+        at += 4 + length;
+
+        const UdpAddress from = (sender & 4) ? udp_ipv4(127, 0, 0, 1, uint16_t(40000 + (sender & 3)))
+                                             : udp_ipv4(198, 51, 100, uint8_t(sender & 3), 47000);
+        out.clear();
+        relay_receive(state, now, from, bytes, out);
+        if (relay_sweep_due(state, now)) relay_sweep(state, now, out);
+        for (const RelaySend& s : out) {
+            check(s.text.size() <= RELAY_RECEIVE_BYTES * 3);
+            read_as_member(s.text);
+        }
+        check_relay(state);
+        read_as_member(bytes);
+    }
+    return 0;
+}

@@ -1,0 +1,91 @@
+// Four scripted party members against a running relay: the host opens a
+// lobby, three join it, and every member's state line must reach the three
+// others. Usage: relay_script_client HOST PORT [TITLE]; with a TITLE, every
+// member must get the relay's announcement of that title after its code or
+// id. Exits 0 when all went right.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "net/protocol_lines.h"
+#include "platform/text.h"
+#include "platform/udp_socket.h"
+
+namespace {
+
+struct Member {
+    UdpSocket socket;
+    std::string name;
+};
+
+std::string receive(Member& m, const UdpAddress& relay) {
+    char buffer[2048];
+    for (int tries = 0; tries < 8; ++tries) {
+        auto got = udp_receive(m.socket, buffer, sizeof buffer);
+        if (!got) return {};
+        if (got->from == relay) return std::string(buffer, got->size);
+    }
+    return {};
+}
+
+int fail(const std::string& what) {
+    std::fprintf(stderr, "relay_script_client: %s\n", what.c_str());
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3 && argc != 4) return fail("usage: relay_script_client HOST PORT [TITLE]");
+    const std::string title = argc == 4 ? argv[3] : "";
+    const auto port = parse_u32(argv[2]);
+    if (!port || *port == 0 || *port > 65535) return fail("bad port");
+    const auto relay = resolve_udp_address(argv[1], uint16_t(*port));
+    if (!relay) return fail("bad host");
+    auto announced = [&](Member& m) -> bool {
+        if (title.empty()) return true;
+        const auto a = read_announcement_line(receive(m, *relay));
+        return a && a->title == title;
+    };
+
+    std::vector<Member> members;
+    for (const char* name : {"Hostess", "Wren", "Ash_7", "Rowan"}) {
+        std::string error;
+        auto s = udp_open(udp_ipv4(127, 0, 0, 1, 0), error);
+        if (!s) return fail(error);
+        udp_set_receive_timeout(*s, 2000);
+        members.push_back(Member{*s, name});
+    }
+    udp_send(members[0].socket, *relay, write_make_line(4242));
+    const std::string code_line = receive(members[0], *relay);
+    if (code_line.rfind("CODE ", 0) != 0) return fail("no code: " + code_line);
+    const std::string code = code_line.substr(5);
+    if (!announced(members[0])) return fail("no announcement for the host");
+    for (size_t i = 1; i < members.size(); ++i) {
+        udp_send(members[i].socket, *relay, write_join_line(code));
+        const std::string ok = receive(members[i], *relay);
+        if (ok != write_ok_line(uint8_t(i), 4242)) return fail("join " + std::to_string(i) + ": " + ok);
+        if (!announced(members[i])) return fail("no announcement for member " + std::to_string(i));
+    }
+    for (size_t i = 0; i < members.size(); ++i) {
+        StateLine s;
+        s.id = uint8_t(i);
+        s.name = members[i].name;
+        s.x = float(i);
+        udp_send(members[i].socket, *relay, write_state_line(s));
+        for (size_t k = 0; k < members.size(); ++k) {
+            if (k == i) continue;
+            const std::string line = receive(members[k], *relay);
+            const auto read = read_state_line(line, uint8_t(k));
+            if (!read || read->id != i || read->name != members[i].name || read->x != float(i))
+                return fail("member " + std::to_string(k) + " got: " + line);
+        }
+    }
+    for (auto& m : members) {
+        udp_send(m.socket, *relay, std::string("KA"));
+        if (receive(m, *relay) != "KA") return fail("no keep-alive answer");
+        udp_close(m.socket);
+    }
+    std::puts("four members exchanged state lines");
+    return 0;
+}

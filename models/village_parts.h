@@ -43,10 +43,11 @@ inline void add_sphere(MeshBatch& batch, Vec3 centre, float r, Colour colour, fl
     add_ellipsoid(batch, centre, {r, 0.0f, 0.0f}, {0.0f, r, 0.0f}, {0.0f, 0.0f, r}, colour, light, emissive);
 }
 
-// The pointed lathe of the figures: (r, 0), (0.55 r, L/2), (0.001, L).
-inline void add_point_lathe(MeshBatch& batch, Vec3 base, Vec3 axis, float r, float len, Colour colour,
+// The pointed lathe of the figures: (r, 0), (0.55 r, L/2), (0.001, L), all
+// times `scale`.
+inline void add_point_lathe(MeshBatch& batch, Vec3 base, Vec3 axis, float r, float len, float scale, Colour colour,
                             float light, float emissive) {
-    const LathePoint profile[3] = {{r, 0.0f}, {0.55f * r, 0.5f * len}, {0.001f, len}};
+    const LathePoint profile[3] = {{r * scale, 0.0f}, {0.55f * r * scale, 0.5f * len * scale}, {0.001f * scale, len * scale}};
     add_lathe(batch, base, axis, profile, colour, light, emissive);
 }
 

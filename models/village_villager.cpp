@@ -56,8 +56,8 @@ void draw_face_gnome(Figure& f) {
     }
     add_frame_ellipsoid(b, h, h.at(0.0f, -0.085f, 0.075f), 0.095f, 0.1f, 0.06f, BEARD, f.light, 0.05f);
     const float point = f.look.style == STYLE_ELDER ? 0.3f : 0.14f;
-    add_point_lathe(b, h.at(0.0f, -0.14f, 0.085f), normalize_or_zero(f.pose.forward * 0.25f - WORLD_UP), 0.075f * r,
-                    point * r, BEARD, f.light, 0.05f);
+    add_point_lathe(b, h.at(0.0f, -0.14f, 0.085f), normalize_or_zero(f.pose.forward * 0.25f - WORLD_UP), 0.075f,
+                    point, r, BEARD, f.light, 0.05f);
     for (float side : {-1.0f, 1.0f})
         add_frame_ellipsoid(b, h, h.at(0.035f * side, -0.045f, 0.11f), 0.04f, 0.016f, 0.02f, BEARD, f.light, 0.05f);
 }
@@ -68,7 +68,7 @@ void draw_face_goblin(Figure& f) {
     const float blink = f.pose.blink;
     const float r = f.look.scale;
     const Vec3 F = f.pose.forward, S = f.pose.side;
-    add_point_lathe(b, h.at(0.0f, 0.0f, 0.08f), normalize_or_zero(F - WORLD_UP * 0.25f), 0.03f * r, 0.1f * r,
+    add_point_lathe(b, h.at(0.0f, 0.0f, 0.08f), normalize_or_zero(F - WORLD_UP * 0.25f), 0.03f, 0.1f, r,
                     scale_colour(f.look.skin, 0.85f), f.light, 0.0f);
     for (float side : {-1.0f, 1.0f}) {
         add_frame_ellipsoid(b, h, h.at(0.042f * side, 0.03f, 0.095f), 0.023f, 0.015f * blink, 0.014f,
@@ -78,15 +78,15 @@ void draw_face_goblin(Figure& f) {
         const Vec3 ear_base = h.at(0.086f * side, 0.0f, 0.0f);
         const Vec3 ear_axis =
             normalize_or_zero(F * -0.22f + WORLD_UP * (0.3f + 0.045f * f.pose.breath) + S * side);
-        add_point_lathe(b, ear_base, ear_axis, 0.04f * r, 0.17f * r, f.look.skin, f.light, 0.0f);
+        add_point_lathe(b, ear_base, ear_axis, 0.04f, 0.17f, r, f.look.skin, f.light, 0.0f);
         if (b.detail > 7)
-            add_point_lathe(b, ear_base + (ear_axis * 0.034f + F * 0.026f) * r, ear_axis, 0.017f * r, 0.1f * r,
+            add_point_lathe(b, ear_base + (ear_axis * 0.034f + F * 0.026f) * r, ear_axis, 0.017f, 0.1f, r,
                             scale_colour(f.look.skin, 0.6f), f.light, 0.0f);
     }
     add_frame_ellipsoid(b, h, h.at(0.0f, -0.06f, 0.09f), 0.05f, 0.012f, 0.02f, rgb(0.235f, 0.078f, 0.078f), f.light,
                         0.0f);
     for (float side : {-1.0f, 1.0f})
-        add_point_lathe(b, h.at(0.03f * side, -0.068f, 0.1f), WORLD_UP, 0.008f * r, 0.025f * r,
+        add_point_lathe(b, h.at(0.03f * side, -0.068f, 0.1f), WORLD_UP, 0.008f, 0.025f, r,
                         rgb(0.941f, 0.925f, 0.824f), f.light, 0.0f);
 }
 
@@ -108,7 +108,7 @@ void draw_head_gear(Figure& f) {
         add_cylinder(b, hb - U * (0.04f * s), hb - U * (0.025f * s), 0.15f * s, 0.15f * s,
                      rgb(0.588f, 0.612f, 0.667f), f.light, 0.05f);
         set_material(b, SURFACE_PLAIN);
-        add_point_lathe(b, hb + U * (0.07f * s), normalize_or_zero(F * -0.5f + U), 0.03f * s, 0.24f * s,
+        add_point_lathe(b, hb + U * (0.07f * s), normalize_or_zero(F * -0.5f + U), 0.03f, 0.24f, s,
                         rgb(0.784f, 0.157f, 0.157f), f.light, 0.0f);
     } else if (style == STYLE_FARMER) {
         const Colour straw = rgb(0.863f, 0.745f, 0.431f);
@@ -125,7 +125,7 @@ void draw_head_gear(Figure& f) {
         const Vec3 q2 = q1 + (F * -0.05f + U * 0.13f) * (s * g) + S * h;
         add_cylinder(b, hb, q1, 0.12f * s, 0.085f * s, f.look.hat, f.light, 0.05f);
         add_cylinder(b, q1, q2, 0.085f * s, 0.045f * s, f.look.hat, f.light, 0.05f);
-        add_point_lathe(b, q2, normalize_or_zero(F * -0.9f + U * 0.25f + S * (8.0f * h)), 0.045f * s, 0.11f * s,
+        add_point_lathe(b, q2, normalize_or_zero(F * -0.9f + U * 0.25f + S * (8.0f * h)), 0.045f, 0.11f, s,
                         f.look.hat, f.light, 0.05f);
         if (style == STYLE_TINKERER) {
             set_material(b, SURFACE_METAL);
@@ -139,8 +139,8 @@ void draw_head_gear(Figure& f) {
         }
     } else {
         add_frame_ellipsoid(b, f.head, hb - U * (0.02f * s), 0.112f, 0.05f, 0.112f, f.look.hat, f.light, 0.0f);
-        add_point_lathe(b, hb - U * (0.02f * s) - F * (0.1f * s), normalize_or_zero(F * -1.0f - U * 0.6f), 0.03f * s,
-                        0.12f * s, f.look.hat, f.light, 0.0f);
+        add_point_lathe(b, hb - U * (0.02f * s) - F * (0.1f * s), normalize_or_zero(F * -1.0f - U * 0.6f), 0.03f,
+                        0.12f, s, f.look.hat, f.light, 0.0f);
     }
 }
 
@@ -231,7 +231,7 @@ void draw_tool(Figure& f) {
     case STYLE_CAPTAIN:
         add_cylinder(b, R - U * 0.3f, R + U * 0.6f, 0.012f * s, 0.012f * s, HANDLE_WOOD, f.light, 0.0f);
         set_material(b, SURFACE_METAL);
-        add_point_lathe(b, R + U * 0.6f, WORLD_UP, 0.03f * s, 0.12f * s, rgb(0.784f, 0.804f, 0.843f), f.light, 0.1f);
+        add_point_lathe(b, R + U * 0.6f, WORLD_UP, 0.03f, 0.12f, s, rgb(0.784f, 0.804f, 0.843f), f.light, 0.1f);
         add_frame_ellipsoid(b, a, L + F * 0.04f, 0.12f, 0.12f, 0.015f, rgb(0.588f, 0.471f, 0.235f), f.light, 0.05f);
         add_sphere(b, L + F * 0.06f, 0.03f * s, rgb(0.863f, 0.745f, 0.353f), f.light, 0.2f);
         break;

@@ -22,6 +22,7 @@
 #include "render/scene_targets.h"
 #include "render/shader_sources.h"
 #include "render/shadow_pass.h"
+#include "render/village_pass.h"
 #include "render/world_variants.h"
 
 namespace {
@@ -463,6 +464,7 @@ void render_frame(WorldState& world, const SceneLook& look) {
     rc.opaque.material = rc.glow.material = rc.view_model.material = rc.view_model_glow.material = 0.0f;
     rc.opaque.moving = rc.glow.moving = rc.view_model_glow.moving = 0.0f;
     rc.view_model.moving = MOVING_SURFACE;
+    draw_village_pass(world, rc, cam, planes);
 
     // The creatures of the place, then the corpses.
     const CreaturePassView creature_view{cam.eye, cam.right, cam.camera_up, reach, world.clock, &planes,

@@ -1,0 +1,13 @@
+#include "render/village_pass.h"
+
+#include "game/world.h"
+#include "models/village_scene.h"
+#include "render/frame_camera.h"
+#include "render/render_cache.h"
+
+void draw_village_pass(const WorldState& world, RenderCache& rc, const FrameCamera& camera,
+                       const FrustumPlanes& planes) {
+    if (!world.in_village || !rc.level) return;
+    draw_village(world, *rc.level, rc.opaque, rc.glow, camera.eye.x, camera.eye.z, camera.right, camera.up,
+                 world.clock, planes);
+}

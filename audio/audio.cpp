@@ -109,8 +109,11 @@ bool step_sound_loader(SoundLoader& loader, AudioState& audio) {
             a.effects.push_back(LoadedSound{uint8_t(id), load_shared_sound(output, wav)});
         }
         loader.workers.clear();
-        for (int t = 0; t < START_UP_TRACKS; ++t)
-            loader.workers.push_back(start_music_worker(t, source_of(loader.music_source)));
+        // Music is rendered ahead only for an output someone hears; a silent
+        // one (a server, a test run) renders a track when it is first wanted.
+        if (output.audible())
+            for (int t = 0; t < START_UP_TRACKS; ++t)
+                loader.workers.push_back(start_music_worker(t, source_of(loader.music_source)));
     }
 
     int finished = 0;

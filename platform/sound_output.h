@@ -24,6 +24,9 @@ public:
     virtual bool set_volume(SoundId sound, float volume) = 0;
     // Stops the sound's instances and frees it.
     virtual void release(SoundId sound) = 0;
+    // False when nobody can hear this output (no device, SDL's dummy driver):
+    // work done only to be heard, like rendering music ahead, can be skipped.
+    virtual bool audible() const { return true; }
 };
 
 // The sound device, opened on first use (44,100 Hz, 16-bit stereo). With no

@@ -52,8 +52,11 @@ public:
             std::fprintf(stderr, "sound: no sound device (driver \"dummy\"); the game runs silently\n");
             told_dummy = true;
         }
+        audible_ = !(driver && std::strcmp(driver, "dummy") == 0);
         return true;
     }
+
+    bool audible() const override { return opened_ && audible_; }
 
     void close() {
         if (opened_) {
@@ -118,6 +121,7 @@ public:
 private:
     bool opened_ = false;
     bool audio_subsystem_ = false;
+    bool audible_ = true;    // false on SDL's dummy driver
     std::unordered_map<SoundId, LoadedChunk> sounds_;
 };
 
@@ -134,6 +138,7 @@ public:
     void play(SoundId, float, bool) override {}
     bool set_volume(SoundId, float) override { return true; }
     void release(SoundId) override {}
+    bool audible() const override { return false; }
 };
 SilentOutput g_silent;
 

@@ -71,6 +71,18 @@ struct MusicFixture : testing::Test {
 
 }  // namespace
 
+TEST_F(MusicFixture, LoaderForAnOutputNobodyHearsRendersNoMusicAheadButStillPlaysTheSong) {
+    out.heard = false;
+    SoundLoader loader = start_sound_loader(0.0, 1.0f, 1.0f, 1.0f, &out, fake_source);
+    AudioState a;
+    EXPECT_TRUE(step_sound_loader(loader, a));  // nothing to wait for
+    EXPECT_EQ(g_calls.load(), 0);
+    EXPECT_EQ(a.effects.size(), 23u);
+    for (size_t t = 0; t < MUSIC_TRACK_COUNT; ++t) EXPECT_EQ(bool(a.music_slots[t]), t == 21) << "slot " << t;
+    for (uint8_t f : a.failed) EXPECT_EQ(f, 0);  // a wanted track is still rendered on demand
+    EXPECT_EQ(a.current_track, 21u);
+}
+
 TEST_F(MusicFixture, LoaderFillsEffectsTracksZeroToEightAndTheFirstSong) {
     SoundLoader loader = start_sound_loader(0.0, 0.3f, 0.4f, 0.5f, &out, fake_source);
     g_gate_open = false;

@@ -29,6 +29,8 @@ public:
         return true;
     }
     void release(SoundId sound) override { calls.push_back({RecordedCall::RELEASE, sound, 0, false, {}}); }
+    bool audible() const override { return heard; }
+    bool heard = true;  // false: an output nobody hears (no device)
 
     std::vector<RecordedCall> of_kind(RecordedCall::Kind k) const {
         std::vector<RecordedCall> out;

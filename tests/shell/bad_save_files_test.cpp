@@ -192,10 +192,14 @@ bool toast_shows(LoopState& loop, const std::string& backup) {
 bool start_up_to_title(GameLoop& game) {
     setenv("ORVEK_TEST", "title", 1);
     setenv("ORVEK_WAIT", "3600", 1);  // no timed exit, no screenshot
-    for (int poll = 0; poll < 200; ++poll) {
+    // The sound loader renders music on worker threads while start-up polls, so
+    // start-up is bounded by time, not by a count of polls.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(25);
+    while (std::chrono::steady_clock::now() < give_up) {
         if (!run_game_loop(game)) return false;
         if (game.phase == LoopPhase::Running && game.state->screen.id == Screen::Title && game.state->frame_count >= 2)
             return true;
+        if (game.phase != LoopPhase::Running) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return false;
 }

@@ -37,12 +37,12 @@ void clear_place_lists(WorldState& world) {
 }
 
 void place_player_at_start(WorldState& world) {
-    world.player_pos = world.map.start;
-    world.smooth_pos = world.map.start;
+    world.player.player_pos = world.map.start;
+    world.player.smooth_pos = world.map.start;
     world.boss_awake = 0;
-    build_distance_field(world.map, world.player_pos.x, world.player_pos.y);
-    update_field_of_view(world.map, world.player_pos.x, world.player_pos.y);
-    world.fov_pos = world.player_pos;
+    build_distance_field(world.map, world.player.player_pos.x, world.player.player_pos.y);
+    update_field_of_view(world.map, world.player.player_pos.x, world.player.player_pos.y);
+    world.fov_pos = world.player.player_pos;
 }
 
 WorldState new_game_state(uint64_t seed) {

@@ -7,6 +7,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -137,6 +138,6 @@ LevelMeshCache build_level_geometry(const WorldState& world, std::span<const Lev
 // True when the cache was built for the map's current seed and revision.
 bool level_meshes_current(const LevelMeshCache* cache, const DepthMap& map);
 
-// Rebuilds world.level_meshes when it is missing or stale (the world's own
-// objects, depth and tavern flag); true when it rebuilt.
-bool refresh_level_meshes(WorldState& world);
+// Rebuilds `cache` when it is missing or stale for the world's map (from the
+// world's own objects, depth and tavern flag); true when it rebuilt.
+bool refresh_level_meshes(std::shared_ptr<LevelMeshCache>& cache, const WorldState& world);

@@ -1,6 +1,6 @@
 #include "shell/game_loop.h"
-#include <chrono>
 #include <cstdio>
+#include "platform/clock.h"
 #include "platform/draw.h"
 #include "platform/env.h"
 #include "platform/files.h"
@@ -16,15 +16,8 @@ GameLoop::~GameLoop() = default;
 
 namespace {
 
-int64_t unix_seconds() {
-    using namespace std::chrono;
-    return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
-}
-
-uint64_t unix_milliseconds() {
-    using namespace std::chrono;
-    return uint64_t(duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
-}
+int64_t unix_seconds() { return int64_t(wall_clock_seconds()); }
+uint64_t unix_milliseconds() { return wall_clock_milliseconds(); }
 
 // Ends the game: releases the loop's state in order, then stops the presence
 // thread, waiting at most half a second for it.
@@ -41,6 +34,7 @@ void finish_loop(GameLoop& g) {
         loop->voice_chat.reset();
         loop->net_session.reset();  // closes the socket; the others drop us by time-out
         loop->world.reset();
+        loop->render_caches = RenderCaches{};  // GPU resources, while the context lives
         loop->audio = AudioState{};
         loop->voice_casting.reset();
         release_ui_fonts(loop->ui);
@@ -64,7 +58,7 @@ void finish_start_up(LoopState& loop) {
     if (harness) loop.scale_override = h.scale_override;
 
     loop.world_seed = loop.bench ? 4106 : unix_milliseconds();
-    loop.world = std::make_unique<WorldState>(new_game_state(loop.world_seed));
+    replace_world(loop, std::make_unique<WorldState>(new_game_state(loop.world_seed)));
 
     loop.screen = ScreenState{harness ? Screen::Title : Screen::Intro, 0, {}};
     loop.next_screen = loop.screen;

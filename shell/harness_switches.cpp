@@ -10,7 +10,7 @@
 namespace {
 
 // Present at all, whatever the bytes (ORVEK_BENCH and ORVEK_PARTY_CAST).
-bool env_present(const char* name) { return std::getenv(name) != nullptr; }
+bool env_present(const char* name) { return env_exists(name); }
 
 std::optional<float> env_finite_f32(const char* name) {
     auto text = env_text(name);

@@ -9,9 +9,12 @@
 #include <utility>
 #include <vector>
 #include "audio/audio.h"
+#include "game/camera_settings.h"
+#include "game/player_command.h"
 #include "game/world.h"
 #include "net/net_session.h"
 #include "presence/presence.h"
+#include "render/render_frame.h"
 #include "shell/harness_switches.h"
 #include "shell/menu_motes.h"
 #include "shell/save_files.h"
@@ -59,6 +62,9 @@ struct LoopState {
     std::optional<float> scale_override;        // 3D resolution scale fixed by the harness
     uint64_t world_seed = 0;
     std::unique_ptr<WorldState> world;          // large: kept on the heap
+    RenderCaches render_caches;                 // the renderer's, kept when the world is replaced
+    CameraSettings camera;                      // from the settings, every frame
+    PlayerCommand command;                      // from the bindings and the mouse, every frame
     uint64_t pause_scroll = 0;
     std::optional<NetSession> net_session;
     std::optional<VoiceChatState> voice_chat;

@@ -16,7 +16,6 @@ namespace {
 const UiColor LOGO_FILL = ui_rgb(240, 224, 196);
 const UiColor LOGO_OUTLINE = ui_rgb(255, 120, 40);
 
-SceneLook scene_look(const LoopState& loop) { return SceneLook{loop.ui.style, loop.ui.scene_scale}; }
 
 void click_sound(LoopState& loop) { play_effect(loop, SFX_CLICK, 1.0f); }
 
@@ -86,7 +85,7 @@ void run_unbuilt_screen(LoopState& loop, float s) {
 
 void run_playing(LoopState& loop, float s) {
     WorldState& world = *loop.world;
-    render_frame(world, scene_look(loop));
+    render_frame(world, loop.render_caches, scene_look(loop));
     world.action = REQUEST_NONE;  // nothing acts in the world yet
     const char* place = world.in_village ? "Dadaziriv" : "The depths";
     draw_ui_text(loop.ui, place, 26 * s, 34 * s, 18 * s, UiColor{200 / 255.0f, 190 / 255.0f, 170 / 255.0f, 0.7f}, false);

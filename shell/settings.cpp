@@ -212,6 +212,43 @@ bool is_binding_down(const KeyBinding& b) {
     return b.kind == 1 ? is_mouse_down(b.button) : is_key_down(b.key);
 }
 
+bool is_binding_pressed(const KeyBinding& b) {
+    return b.kind == 1 ? is_mouse_pressed(b.button) : is_key_pressed(b.key);
+}
+
+float fov_degrees_of(float fov_level) { return 60.0f + 50.0f * fov_level; }
+float look_speed_of(float sens_level) { return 0.2f + 2.8f * sens_level; }
+
+CameraSettings camera_settings_of(const Settings& s) {
+    return CameraSettings{fov_degrees_of(s.fov), look_speed_of(s.sens), s.shake, s.camfx};
+}
+
+PlayerCommand read_player_command(const std::array<KeyBinding, BINDING_COUNT>& bindings, bool cursor_grabbed) {
+    auto down = [&](BindingAction a) { return is_binding_down(bindings[a]); };
+    auto pressed = [&](BindingAction a) { return is_binding_pressed(bindings[a]); };
+    PlayerCommand c;
+    c.forward = down(ACTION_UP);
+    c.back = down(ACTION_DOWN);
+    c.left = down(ACTION_LEFT);
+    c.right = down(ACTION_RIGHT);
+    c.attack = down(ACTION_ATTACK);
+    c.sprint = down(ACTION_SPRINT);
+    c.crouch = down(ACTION_CROUCH);
+    c.guard = down(ACTION_GUARD);
+    c.cast = pressed(ACTION_BOLT);
+    c.roll = pressed(ACTION_ROLL);
+    c.flask = pressed(ACTION_FLASK);
+    c.interact = pressed(ACTION_INTERACT);
+    c.map = pressed(ACTION_MAP);
+    c.jump = pressed(ACTION_JUMP);
+    c.cursor_grabbed = cursor_grabbed;
+    if (cursor_grabbed) {
+        c.look_dx = current_input().mouse_dx;
+        c.look_dy = current_input().mouse_dy;
+    }
+    return c;
+}
+
 KeyBinding find_binding_conflict(std::array<KeyBinding, BINDING_COUNT>& bindings, int action,
                                  const KeyBinding& binding) {
     if (action < 0 || action >= BINDING_COUNT) return binding;

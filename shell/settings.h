@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include "game/camera_settings.h"
+#include "game/player_command.h"
 #include "shell/key_binding.h"
 
 struct BindingRow {
@@ -41,6 +43,17 @@ struct Settings {
 
 bool operator==(const Settings& a, const Settings& b);
 
+// The field of view in degrees and the mouse-look factor of the 0..1 levels.
+float fov_degrees_of(float fov_level);
+float look_speed_of(float sens_level);
+
+// The camera record a frame hands to the renderer and the player.
+CameraSettings camera_settings_of(const Settings& settings);
+
+// What the player asks for this frame through `bindings`; the mouse motion
+// counts only while the cursor is captured for looking.
+PlayerCommand read_player_command(const std::array<KeyBinding, BINDING_COUNT>& bindings, bool cursor_grabbed);
+
 std::string build_settings_path();
 Settings load_settings();
 bool save_settings(const Settings& settings);
@@ -52,6 +65,7 @@ Settings parse_settings(std::string_view text);
 std::string binding_to_config_name(const KeyBinding& binding);
 std::string binding_to_label(const KeyBinding& binding);
 bool is_binding_down(const KeyBinding& binding);
+bool is_binding_pressed(const KeyBinding& binding);
 
 // Gives `action` the binding `binding`; an action that already had that
 // control takes the action's old binding (a swap). Returns the old binding.

@@ -112,7 +112,7 @@ void run_settings_screen(LoopState& loop, float s) {
 
     // 1. Backdrop: the game picture under a veil when opened from the pause menu.
     if (loop.settings_return.id == Screen::Pause) {
-        redraw_last_scene(*loop.world, SceneLook{loop.ui.style, loop.ui.scene_scale});
+        redraw_last_scene(*loop.world, loop.render_caches, scene_look(loop));
         draw_rectangle(0, 0, w, h, Color{4, 3, 8, 219});
     } else {
         draw_menu_backdrop(loop, false);

@@ -1,5 +1,7 @@
 #include "tests/render/scene_worlds.h"
 
+#include <map>
+
 #include "game/descent.h"
 #include "village/village_layout.h"
 
@@ -10,7 +12,7 @@ WorldState make_scene_world(const std::string& scene, uint64_t seed) {
         world.depth = 0;
         world.in_village = 1;
         layout_village(world);
-        world.player_pos = world.map.start;
+        world.player.player_pos = world.map.start;
         return world;
     }
     if (scene == "dungeon") depth = 2;
@@ -21,3 +23,13 @@ WorldState make_scene_world(const std::string& scene, uint64_t seed) {
     enter_next_depth(world);
     return world;
 }
+
+namespace {
+std::map<const WorldState*, RenderCaches>& scene_caches() {
+    static std::map<const WorldState*, RenderCaches> caches;
+    return caches;
+}
+}  // namespace
+
+RenderCaches& caches_of(const WorldState& world) { return scene_caches()[&world]; }
+void forget_scene_caches() { scene_caches().clear(); }

@@ -248,7 +248,7 @@ void run_credits_screen(LoopState& loop, float s) {
         }
         y += 14 * s;
     }
-    std::string footer = std::string("Orvek Vorne v") + VERSION + "  \u00b7  " + RELEASE_NAME;
+    static const std::string footer = std::string("Orvek Vorne v") + VERSION + "  \u00b7  " + RELEASE_NAME;
     draw_shadow_text(ui, footer, w / 2, 0.29f * h + 0.56f * h - 18 * s, 14 * s, ui_rgb(150, 138, 120), false);
 
     if (draw_centered_button(ui, "Back", w / 2, h - 52 * s, 260 * s, 48 * s, true) || is_key_pressed(KEY_ESCAPE)) {

@@ -67,7 +67,7 @@ void finish_start_up(LoopState& loop) {
     loop.fullscreen = decide_fullscreen(loop.settings.fullscreen, harness, env_is_set("ORVEK_FS"));
 
     loop.settings_return = ScreenState{Screen::Title, 0, {}};
-    loop.rebinding.reset();
+    loop.settings_screen.rebinding.reset();
     loop.cursor_grabbed = false;
     loop.new_best = false;
     loop.frame_count = 0;

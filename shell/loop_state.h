@@ -20,6 +20,7 @@
 #include "shell/save_files.h"
 #include "shell/screen.h"
 #include "shell/settings.h"
+#include "shell/settings_screen.h"
 #include "shell/ui.h"
 #include "update/update.h"
 #include "voice/voice_casting.h"
@@ -39,6 +40,7 @@ struct ShownAnnouncement {
 
 struct LoopState {
     Settings settings;
+    SettingsScreenState settings_screen;
     std::optional<PresenceHandle> presence;
     AudioState audio;
     std::vector<MenuMote> menu_motes;
@@ -51,7 +53,6 @@ struct LoopState {
     ScreenState next_screen{Screen::Intro, 0, {}};
     UiFonts ui;
     LifetimeRecord lifetime;
-    std::optional<uint64_t> rebinding;          // action waiting for a new key
     std::set<std::string> muted_names;
     std::set<std::string> reported_names;
     std::optional<std::string> test_name;       // ORVEK_TEST

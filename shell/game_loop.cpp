@@ -182,7 +182,7 @@ bool run_game_loop(GameLoop& g) {
                 LoopState& loop = *g.state;
                 loop.lifetime = load_lifetime_record();
                 loop.settings = load_settings();
-                if (loop.harness.active && loop.harness.voice_mode) loop.settings.voice_chat = *loop.harness.voice_mode;
+                if (loop.harness.active && loop.harness.voice_mode) loop.settings.voice_chat = VoiceChatMode(*loop.harness.voice_mode);
                 loop.voice_casting.reset();
                 loop.start_time = time_since_start();
                 g.loader = start_sound_loader(loop.start_time, loop.settings.master, loop.settings.music,

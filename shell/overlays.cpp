@@ -108,7 +108,7 @@ void draw_toasts(LoopState& loop, float s) {
 }
 
 void draw_mic_pill(LoopState& loop, float s) {
-    if (loop.settings.voice_chat != 3 || !loop.mic_open || loop.screen.id != Screen::Playing) return;
+    if (loop.settings.voice_chat != VOICE_TOGGLE || !loop.mic_open || loop.screen.id != Screen::Playing) return;
     const UiFonts& ui = loop.ui;
     std::string text = "Mic open  \u00b7  " + binding_to_label(loop.settings.bindings[ACTION_VOICE]) + " to close";
     float size = 15 * s;

@@ -138,7 +138,7 @@ void apply_line(Settings& s, std::string_view key, std::string_view value, bool&
     else if (key == "mic_muted") s.mic_muted = value == "1";
     else if (key == "voice_chat") {
         auto v = parse_u8(value);
-        s.voice_chat = v ? (*v < 3 ? *v : uint8_t(3)) : 0;
+        s.voice_chat = VoiceChatMode(v ? (*v < 3 ? *v : uint8_t(3)) : 0);
     } else if (key == "render_quality") s.render_quality = read_index(value, 3, 1);
     else if (key == "shader_style") s.shader_style = read_index(value, 5, 0);
     else if (key == "song") s.song = read_index(value, 24, 0);
@@ -180,7 +180,7 @@ bool save_settings(const Settings& settings) {
 }
 
 std::string binding_to_config_name(const KeyBinding& b) {
-    if (b.kind == 1) {
+    if (b.kind == CONTROL_MOUSE) {
         if (b.button == MOUSE_LEFT) return "MouseLeft";
         if (b.button == MOUSE_RIGHT) return "MouseRight";
         return "MouseMiddle";
@@ -209,11 +209,11 @@ std::string binding_to_label(const KeyBinding& b) {
 }
 
 bool is_binding_down(const KeyBinding& b) {
-    return b.kind == 1 ? is_mouse_down(b.button) : is_key_down(b.key);
+    return b.kind == CONTROL_MOUSE ? is_mouse_down(b.button) : is_key_down(b.key);
 }
 
 bool is_binding_pressed(const KeyBinding& b) {
-    return b.kind == 1 ? is_mouse_pressed(b.button) : is_key_pressed(b.key);
+    return b.kind == CONTROL_MOUSE ? is_mouse_pressed(b.button) : is_key_pressed(b.key);
 }
 
 float fov_degrees_of(float fov_level) { return 60.0f + 50.0f * fov_level; }
@@ -262,11 +262,11 @@ KeyBinding find_binding_conflict(std::array<KeyBinding, BINDING_COUNT>& bindings
     return previous;
 }
 
-uint8_t next_voice_chat_mode(uint8_t mode) {
+VoiceChatMode next_voice_chat_mode(VoiceChatMode mode) {
     switch (mode) {
-        case 0: return 3;
-        case 3: return 1;
-        case 1: return 2;
-        default: return 0;
+        case VOICE_PUSH_TO_TALK: return VOICE_TOGGLE;
+        case VOICE_TOGGLE: return VOICE_ALWAYS_ON;
+        case VOICE_ALWAYS_ON: return VOICE_OFF;
+        default: return VOICE_PUSH_TO_TALK;
     }
 }

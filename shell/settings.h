@@ -21,6 +21,14 @@ struct KeyName {
 constexpr int KEY_NAME_COUNT = 96;
 extern const std::array<KeyName, KEY_NAME_COUNT> KEY_NAMES;
 
+// How co-op voice chat opens the microphone; the number is kept in settings.txt.
+enum VoiceChatMode : uint8_t {
+    VOICE_PUSH_TO_TALK = 0,
+    VOICE_ALWAYS_ON = 1,
+    VOICE_OFF = 2,
+    VOICE_TOGGLE = 3,  // a press opens, the next closes
+};
+
 struct Settings {
     std::array<KeyBinding, BINDING_COUNT> bindings = DEFAULT_BINDINGS;
     uint64_t render_quality = 1;  // 3D resolution scale: 0 = 0.65, 1 = 0.8, 2 = 1.0
@@ -38,7 +46,7 @@ struct Settings {
     bool fullscreen = true;
     bool voice_cast = false;
     bool mic_muted = false;
-    uint8_t voice_chat = 0;       // 0 push-to-talk, 1 always on, 2 off, 3 toggle
+    VoiceChatMode voice_chat = VOICE_PUSH_TO_TALK;
 };
 
 bool operator==(const Settings& a, const Settings& b);
@@ -72,4 +80,4 @@ bool is_binding_pressed(const KeyBinding& binding);
 KeyBinding find_binding_conflict(std::array<KeyBinding, BINDING_COUNT>& bindings, int action,
                                  const KeyBinding& binding);
 
-uint8_t next_voice_chat_mode(uint8_t mode);
+VoiceChatMode next_voice_chat_mode(VoiceChatMode mode);

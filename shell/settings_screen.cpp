@@ -39,15 +39,15 @@ std::string_view shader_style_text(uint64_t style) {
     return NAMES[style < 5 ? style : 0];
 }
 
-std::string_view voice_chat_text(uint8_t mode, const KeyBinding& push_to_talk, std::string& scratch) {
+std::string_view voice_chat_text(VoiceChatMode mode, const KeyBinding& push_to_talk, std::string& scratch) {
     switch (mode) {
-        case 0:
-        case 3:
-            scratch = mode == 0 ? "Hold " : "Press ";
+        case VOICE_PUSH_TO_TALK:
+        case VOICE_TOGGLE:
+            scratch = mode == VOICE_PUSH_TO_TALK ? "Hold " : "Press ";
             scratch += binding_to_label(push_to_talk);
-            scratch += mode == 0 ? " to talk" : " to talk / stop";
+            scratch += mode == VOICE_PUSH_TO_TALK ? " to talk" : " to talk / stop";
             return scratch;
-        case 1: return "Always on";
+        case VOICE_ALWAYS_ON: return "Always on";
         default: return "Off";
     }
 }
@@ -142,7 +142,7 @@ void run_settings_screen(LoopState& loop, float s) {
         loop.settings_screen.rebinding.reset();
         // The click that chose a mouse button presses nothing else.
         loop.ui.clicked = false;
-        right_used = chosen->kind == 1 && chosen->button == MOUSE_RIGHT;
+        right_used = chosen->kind == CONTROL_MOUSE && chosen->button == MOUSE_RIGHT;
         changed(loop);
     }
     const UiFonts& ui = loop.ui;

@@ -21,7 +21,7 @@ std::string_view shader_style_text(uint64_t style);
 // The voice rows' texts; a text that names a control is written into
 // `scratch` (its storage is kept, so a steady frame allocates nothing) and
 // the view points there.
-std::string_view voice_chat_text(uint8_t mode, const KeyBinding& push_to_talk, std::string& scratch);
+std::string_view voice_chat_text(VoiceChatMode mode, const KeyBinding& push_to_talk, std::string& scratch);
 std::string_view voice_cast_text(bool on, const std::optional<VoiceCastingState>& casting, const KeyBinding& hold,
                                  std::string& scratch);
 

@@ -481,11 +481,11 @@ TEST_F(FrontFixture, ResetControlsRestoresOnlyTheBindings) {
 TEST(SettingsTexts, VoiceRows) {
     KeyBinding t = key_binding(KEY_T), y = key_binding(KEY_Y);
     std::string scratch;
-    EXPECT_EQ(voice_chat_text(0, t, scratch), "Hold T to talk");
-    EXPECT_EQ(voice_chat_text(3, t, scratch), "Press T to talk / stop");
-    EXPECT_EQ(voice_chat_text(1, t, scratch), "Always on");
-    EXPECT_EQ(voice_chat_text(2, t, scratch), "Off");
-    EXPECT_EQ(voice_chat_text(9, t, scratch), "Off");
+    EXPECT_EQ(voice_chat_text(VoiceChatMode(0), t, scratch), "Hold T to talk");
+    EXPECT_EQ(voice_chat_text(VoiceChatMode(3), t, scratch), "Press T to talk / stop");
+    EXPECT_EQ(voice_chat_text(VoiceChatMode(1), t, scratch), "Always on");
+    EXPECT_EQ(voice_chat_text(VoiceChatMode(2), t, scratch), "Off");
+    EXPECT_EQ(voice_chat_text(VoiceChatMode(9), t, scratch), "Off");
     EXPECT_EQ(voice_cast_text(false, std::nullopt, y, scratch), "Off");
     EXPECT_EQ(voice_cast_text(true, std::nullopt, y, scratch), "Open the book or hold Y");
     EXPECT_EQ(voice_cast_text(true, VoiceCastingState{"Starting...", 0, false}, y, scratch), "Starting\u2026");

@@ -120,8 +120,7 @@ void run_frame(LoopState& loop) {
     loop.camera = camera_settings_of(loop.settings);
     loop.command = read_player_command(loop.settings.bindings, grab);
 
-    static const float SCALES[3] = {0.65f, 0.8f, 1.0f};
-    loop.ui.scene_scale = loop.scale_override ? *loop.scale_override : SCALES[std::min<uint64_t>(loop.settings.render_quality, 2)];
+    loop.ui.scene_scale = loop.scale_override ? *loop.scale_override : resolution_scale_of(loop.settings.render_quality);
     loop.ui.style = loop.settings.shader_style;
 
     loop.next_screen = loop.screen;

@@ -6,6 +6,7 @@
 #include <vector>
 #include "platform/env.h"
 #include "platform/text.h"
+#include "shell/settings.h"
 
 namespace {
 
@@ -36,11 +37,7 @@ HarnessSwitches read_harness_switches() {
     if (auto out = env_text("ORVEK_OUT")) h.shot_path = *out;
     h.bench = env_present("ORVEK_BENCH");
 
-    switch (env_u64("ORVEK_RENDER_QUALITY").value_or(99)) {
-        case 0: h.scale_override = 0.65f; break;
-        case 1: h.scale_override = 0.8f; break;
-        default: h.scale_override = 1.0f; break;
-    }
+    h.scale_override = resolution_scale_of(env_u64("ORVEK_RENDER_QUALITY").value_or(99));
     // A wait that is not a finite number would hold the timed exit forever.
     h.wait_time = env_finite_f32("ORVEK_WAIT").value_or(2.2f);
     if (auto text = env_text("ORVEK_VOICEMODE"))

@@ -1,5 +1,6 @@
 #include "shell/settings.h"
 #include <cmath>
+#include "audio/audio.h"
 #include "platform/files.h"
 #include "platform/input.h"
 #include "platform/keys.h"
@@ -141,7 +142,7 @@ void apply_line(Settings& s, std::string_view key, std::string_view value, bool&
         s.voice_chat = VoiceChatMode(v ? (*v < 3 ? *v : uint8_t(3)) : 0);
     } else if (key == "render_quality") s.render_quality = read_index(value, 3, 1);
     else if (key == "shader_style") s.shader_style = read_index(value, 5, 0);
-    else if (key == "song") s.song = read_index(value, 24, 0);
+    else if (key == "song") s.song = read_index(value, MUSIC_TRACK_COUNT + 1, 0);  // 0 follows the game
     else {
         for (int i = 0; i < BINDING_COUNT; ++i) {
             if (key != BINDING_ROWS[i].id) continue;

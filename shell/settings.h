@@ -29,6 +29,14 @@ enum VoiceChatMode : uint8_t {
     VOICE_TOGGLE = 3,  // a press opens, the next closes
 };
 
+// The 3D resolution scale of each render_quality: Performance, Balanced, Native.
+inline constexpr std::array<float, 3> RESOLUTION_SCALES = {0.65f, 0.8f, 1.0f};
+
+// The scale of a render_quality; an unknown one is Native.
+constexpr float resolution_scale_of(uint64_t quality) {
+    return RESOLUTION_SCALES[quality < RESOLUTION_SCALES.size() ? quality : RESOLUTION_SCALES.size() - 1];
+}
+
 struct Settings {
     std::array<KeyBinding, BINDING_COUNT> bindings = DEFAULT_BINDINGS;
     uint64_t render_quality = 1;  // 3D resolution scale: 0 = 0.65, 1 = 0.8, 2 = 1.0

@@ -15,7 +15,7 @@
 #include "shell/frame.h"
 #include "shell/settings_screen.h"
 
-const std::array<const char*, TRACK_COUNT> TRACK_NAMES = {
+const std::array<const char*, MUSIC_TRACK_COUNT> TRACK_NAMES = {
     "Gilded Ash",        "Hollow Vigil",      "Drowned Stars",         "Cinder Hymn",
     "War Drums",         "Gnome Market",      "Pines at Dusk",         "Mire Procession",
     "Crown of Cinders",  "Ravenwood",         "Blackwater Lament",     "Winter Reliquary",
@@ -25,7 +25,7 @@ const std::array<const char*, TRACK_COUNT> TRACK_NAMES = {
 };
 
 std::string_view song_value_text(uint64_t song) {
-    if (song == 0 || song > TRACK_COUNT) return "Follows the game";
+    if (song == 0 || song > MUSIC_TRACK_COUNT) return "Follows the game";
     return TRACK_NAMES[song - 1];
 }
 
@@ -208,10 +208,10 @@ void run_settings_screen(LoopState& loop, float s) {
     bool song_back = !capturing() && !right_used && is_mouse_pressed(MOUSE_RIGHT) &&
                      is_mouse_over(left, row, left_w, 36 * s);
     if (song_back) {
-        set.song = (set.song + 23) % 24;
+        set.song = (set.song + MUSIC_TRACK_COUNT) % (MUSIC_TRACK_COUNT + 1);  // one back, through "follows"
         changed(loop);
     } else if (song_forward) {
-        set.song = (set.song + 1) % 24;
+        set.song = (set.song + 1) % (MUSIC_TRACK_COUNT + 1);
         changed(loop);
     }
     row += 39 * s;

@@ -6,13 +6,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include "audio/audio.h"
 #include "shell/key_binding.h"
 #include "shell/settings.h"
 #include "voice/voice_casting.h"
 
-constexpr size_t TRACK_COUNT = 23;
 // The music tracks by number 0..22, as the song row names them.
-extern const std::array<const char*, TRACK_COUNT> TRACK_NAMES;
+extern const std::array<const char*, MUSIC_TRACK_COUNT> TRACK_NAMES;
 
 // "Follows the game" for song 0, else the name of track song - 1.
 std::string_view song_value_text(uint64_t song);

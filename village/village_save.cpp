@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int WEAPON_SLOTS = 5;
+constexpr int WEAPON_SLOTS = WEAPON_SLOT_COUNT;
 
 template <size_t N>
 std::string join_bytes(const std::array<uint8_t, N>& bytes) {

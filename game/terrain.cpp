@@ -8,16 +8,12 @@
 #include <limits>
 
 #include "game/arena.h"
+#include "game/scalar.h"
 
 namespace {
 
-float clamp_unit(float u) { return std::min(std::max(u, 0.0f), 1.0f); }
-
-// u²·(3 − 2u) with u clamped to 0..1.
-float smooth(float u) {
-    u = clamp_unit(u);
-    return u * u * (3.0f - 2.0f * u);
-}
+float clamp_unit(float u) { return clamp01(u); }
+float smooth(float u) { return smooth01(u); }
 
 int32_t floor_to_i32(float v) {
     const float f = std::floor(v);

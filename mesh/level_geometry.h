@@ -13,6 +13,7 @@
 
 #include "game/depth_map.h"
 #include "game/level_object.h"
+#include "game/scalar.h"
 #include "game/terrain.h"
 #include "mesh/colour.h"
 #include "mesh/mesh_batch.h"
@@ -66,7 +67,7 @@ inline constexpr uint32_t mix_hash(uint32_t u) {
 }
 
 // Biome number of a depth: (depth − 1) / 3, 0 in the village.
-inline uint32_t level_biome(uint32_t depth) { return depth == 0 ? 0 : (depth - 1) / 3; }
+inline uint32_t level_biome(uint32_t depth) { return depth_band(depth); }
 
 LevelPalette level_palette(const DepthMap& map, uint32_t depth);
 float level_wall_height(const DepthMap& map);

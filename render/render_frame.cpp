@@ -16,6 +16,7 @@
 #include "render/frame_camera.h"
 #include "render/place.h"
 #include "render/post_process.h"
+#include "game/scalar.h"
 #include "render/render_cache.h"
 #include "render/scene_lighting.h"
 #include "render/scene_targets.h"
@@ -244,7 +245,7 @@ float sky_theme(const WorldState& world) {
     if (place_is_arena(world.map)) return float(place_arena_variant(world.map));
     if (place_is_valley(world.map)) {
         static constexpr float THEMES[4] = {0, 2, 2, 1};
-        uint32_t b = (std::max<uint32_t>(world.depth, 1) - 1) / 3;
+        uint32_t b = depth_band(world.depth);
         return THEMES[b % 4];
     }
     return -1.0f;

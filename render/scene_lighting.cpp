@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/scalar.h"
 #include "game/world.h"
 #include "render/place.h"
 
@@ -22,7 +23,7 @@ Atmosphere choose_atmosphere(const DepthMap& map, uint32_t depth) {
         a = open_sky ? make(0.06f, 0.07f, 0.17f, 0.03f, 0.40f, 0.44f, 0.66f)
                      : make(0.08f, 0.05f, 0.03f, 0.02f, 0.86f, 0.64f, 0.42f);
     } else {
-        uint32_t b = (depth - 1) / 3;  // the biome number of the depth
+        uint32_t b = depth_band(depth);
         if (open_sky) {
             switch (b % 4) {
                 case 0: a = make(0.037f, 0.052f, 0.076f, 0.055f, 0.21f, 0.27f, 0.37f); break;

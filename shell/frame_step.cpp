@@ -8,6 +8,17 @@
 
 namespace {
 
+// The toast that shows a session event.
+ToastKind toast_kind_of(NetEventKind kind) {
+    switch (kind) {
+        case NET_MEMBER_LEFT: return TOAST_INFO;
+        case NET_GOOD_NEWS: return TOAST_GOOD;
+        case NET_WARNING: return TOAST_WARNING;
+        case NET_REFUSED: return TOAST_ERROR;
+    }
+    return TOAST_INFO;
+}
+
 // The party session's part of the frame.
 void run_party_step(LoopState& loop) {
     if (!loop.net_session) {
@@ -24,8 +35,10 @@ void run_party_step(LoopState& loop) {
         loop.announcement = ShownAnnouncement{std::move(a.title), std::move(a.body), a.seconds, a.seconds};
         play_effect(loop, SFX_CHIME, 0.7f);
     }
-    for (NetEvent& e : session.events)
-        push_toast(loop.toasts, std::move(e.text), e.kind <= TOAST_GOOD ? 3.5f : 5.0f, e.kind);
+    for (NetEvent& e : session.events) {
+        const ToastKind kind = toast_kind_of(e.kind);
+        push_toast(loop.toasts, std::move(e.text), kind <= TOAST_GOOD ? 3.5f : 5.0f, kind);
+    }
     session.events.clear();
 
     if (session.ended && !loop.party_end_shown) {
@@ -132,7 +145,7 @@ void run_frame(LoopState& loop) {
     ScreenState old = loop.screen;
     if (loop.next_screen.id != old.id) {
         if (loop.next_screen.id == Screen::Title) loop.run_exists = save_file_exists("run.txt");
-        if (loop.next_screen.id == Screen::Pause && old.id != Screen::SettingsMenu) loop.pause_scroll = 0;
+        if (loop.next_screen.id == Screen::Pause && old.id != Screen::SettingsMenu) loop.pause_screen.scroll = 0;
     }
     switch_screen(loop.screen, loop.next_screen);
 

@@ -23,9 +23,9 @@ uint64_t unix_milliseconds() { return wall_clock_milliseconds(); }
 // thread, waiting at most half a second for it.
 void finish_loop(GameLoop& g) {
     if (LoopState* loop = g.state.get()) {
-        loop->mp_name.clear();
-        loop->mp_code.clear();
-        loop->mp_message.clear();
+        loop->multiplayer_screen.name.clear();
+        loop->multiplayer_screen.code.clear();
+        loop->multiplayer_screen.message.clear();
         loop->update_check.reset();
         loop->toasts.clear();
         loop->announcement.reset();
@@ -105,10 +105,10 @@ void finish_start_up(LoopState& loop) {
         spawn_update_check(loop.update_check);
     }
 
-    loop.mp_name = load_party_name();
-    loop.mp_code.clear();
-    loop.mp_message.clear();
-    loop.mp_focus = 0;
+    loop.multiplayer_screen.name = load_party_name();
+    loop.multiplayer_screen.code.clear();
+    loop.multiplayer_screen.message.clear();
+    loop.multiplayer_screen.focus = 0;
     loop.show_code = h.show_code;
 
     if (h.net) {
@@ -129,10 +129,10 @@ void finish_start_up(LoopState& loop) {
     loop.wait_time = h.wait_time;
     loop.party_test = harness && h.test_name == "party";
     loop.party_cast_test = loop.party_test && h.party_cast;
-    loop.bestiary_index = 0;
-    loop.bestiary_clock = 0;
+    loop.bestiary_screen.index = 0;
+    loop.bestiary_screen.clock = 0;
     loop.book_test = false;
-    loop.preview_time = h.preview_time;
+    loop.bestiary_screen.preview_time = h.preview_time;
 
     if (harness) setup_harness_scene(loop);
 }

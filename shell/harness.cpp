@@ -134,7 +134,7 @@ void setup_harness_scene(LoopState& loop) {
     if (scene) {
         loop.screen = ScreenState{scene->screen, scene->sub, {}};
         if (scene->setup == SceneSetup::BestiaryPreview) {
-            loop.bestiary_index = loop.harness.preview_mob;
+            loop.bestiary_screen.index = loop.harness.preview_mob;
             loop.book_test = scene->value == 1;
         }
         if (scene->setup == SceneSetup::Depth) {

@@ -30,6 +30,24 @@ struct VoiceChatState {
     bool running = false;
 };
 
+// The state each screen keeps between frames, one record a screen. The
+// screens these belong to are still being built; start-up and the harness
+// already fill them.
+struct PauseScreenState {
+    uint64_t scroll = 0;  // reset when the pause menu opens from play
+};
+struct MultiplayerScreenState {
+    std::string name;     // the player name field, from the last-name file
+    std::string code;     // the lobby code field
+    uint64_t focus = 0;   // 0 the name field, 1 the code field
+    std::string message;  // the last error or status line
+};
+struct BestiaryScreenState {
+    uint64_t index = 0;                  // the creature shown
+    float clock = 0;                     // seconds of its preview
+    std::optional<float> preview_time;   // harness: a fixed preview time
+};
+
 // A server announcement being shown.
 struct ShownAnnouncement {
     std::string title;
@@ -41,6 +59,9 @@ struct ShownAnnouncement {
 struct LoopState {
     Settings settings;
     SettingsScreenState settings_screen;
+    PauseScreenState pause_screen;
+    MultiplayerScreenState multiplayer_screen;
+    BestiaryScreenState bestiary_screen;
     std::optional<PresenceHandle> presence;
     AudioState audio;
     std::vector<MenuMote> menu_motes;
@@ -66,26 +87,18 @@ struct LoopState {
     RenderCaches render_caches;                 // the renderer's, kept when the world is replaced
     CameraSettings camera;                      // from the settings, every frame
     PlayerCommand command;                      // from the bindings and the mouse, every frame
-    uint64_t pause_scroll = 0;
     std::optional<NetSession> net_session;
     std::optional<VoiceChatState> voice_chat;
     std::optional<ShownAnnouncement> announcement;
     std::vector<Toast> toasts;
     std::optional<std::string> announced_update;
     UpdateHandle update_check;                  // empty when no check was started
-    std::string mp_name;
-    std::string mp_code;
-    uint64_t mp_focus = 0;                      // 0 the name field, 1 the code field
-    std::string mp_message;
-    uint64_t bestiary_index = 0;
-    std::optional<float> preview_time;
     std::vector<std::pair<uint8_t, float>> sound_scratch;  // (effect id, volume), reused each frame
     float game_clock = 0;                       // seconds of game time since start-up
     uint32_t frame_count = 0;
     float fade = 1.0f;                          // fade-from-black opacity 0..1
     float update_recheck = 600.0f;              // seconds to the next update re-check
     float wait_time = 2.2f;                     // harness: seconds before the timed exit
-    float bestiary_clock = 0;
     float raw_dt = 0, dt = 0;                   // seconds
     float screen_w = 0, screen_h = 0;           // logical pixels
     bool bench = false;

@@ -70,7 +70,7 @@ DepthKind depth_kind(uint32_t depth) {
     }
 }
 
-uint64_t cave_biome_of(uint32_t depth) { return uint64_t(depth_band(depth) & 3u); }  // caves are never depth 0
+Biome cave_biome_of(uint32_t depth) { return Biome(depth_band(depth) % BIOME_COUNT); }  // caves are never depth 0
 
 uint64_t arena_variant_of(uint32_t depth) { return static_cast<uint64_t>((depth / 3u - 1u) % 3u); }
 

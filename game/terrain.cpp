@@ -175,7 +175,7 @@ float band_mound_height(uint64_t biome, uint32_t seed, float phase, float latera
     const float c = lateral;
     const float d = along;
     if (!(c < BAND_REACH)) return 0.0f;
-    const BiomeProfile& profile = BIOME_PROFILES[biome & 3u];
+    const BiomeProfile& profile = BIOME_PROFILES[biome % BIOME_COUNT];
     const int64_t k = floor_to_i32(d / BAND_LENGTH);
     const uint32_t o = edge * 0x27D4EB2Fu ^ seed * 0x85EBCA77u;
     const float wobble = std::sin(0.67f * d + 0.97f * c + phase) * (0.11f + 0.055f * std::cos(0.21f * d));

@@ -48,7 +48,7 @@ void place_player_at_start(WorldState& world) {
 WorldState new_game_state(uint64_t seed) {
     WorldState world;
     world.rng = seed_random_state(seed);
-    world.map = generate_cave_layout(world.rng, 0);
+    world.map = generate_cave_layout(world.rng, BIOME_FOREST);
 
     world.map_pixels_a.assign(MAP_VIEW_PIXELS, 0);
     world.map_pixels_b.assign(MAP_VIEW_PIXELS, 0);

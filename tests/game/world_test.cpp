@@ -100,7 +100,7 @@ TEST(World, SameSeedGivesAByteIdenticalWorld) {
     // The first cave comes from the seeded generator, and the population of
     // depth 1 goes on drawing where the cave generator left it.
     uint64_t state = seed_random_state(2024);
-    DepthMap cave = generate_cave_layout(state, 0);
+    DepthMap cave = generate_cave_layout(state, BIOME_FOREST);
     EXPECT_EQ(a.map.floor, cave.floor);
     WorldState replay;
     replay.rng = state;

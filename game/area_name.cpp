@@ -1,4 +1,5 @@
 #include "game/area_name.h"
+#include "game/scalar.h"
 
 #include <array>
 
@@ -15,7 +16,7 @@ std::string_view depth_area_name(uint32_t depth) {
     if (depth == 0) return "Dadaziriv";
     switch (depth % 3) {
         case 0: return ARENA_NAMES[(depth / 3 - 1) % 3];
-        case 1: return CAVE_NAMES[((depth - 1) / 3) % 4];
-        default: return ROOM_NAMES[((depth - 1) / 3) % 3];
+        case 1: return CAVE_NAMES[depth_band(depth) % 4];
+        default: return ROOM_NAMES[depth_band(depth) % 3];
     }
 }

@@ -9,7 +9,7 @@ BoonOffers roll_boon_offers(WorldState& world) {
     std::vector<uint64_t> eligible;
     eligible.reserve(BOON_KINDS);
     for (size_t i = 0; i < BOON_KINDS; ++i)
-        if (world.boons[i] < BOON_CAPS[i]) eligible.push_back(i);
+        if (world.player.boons[i] < BOON_CAPS[i]) eligible.push_back(i);
 
     BoonOffers offers;
     while (offers.count < offers.boons.size() && !eligible.empty()) {

@@ -238,7 +238,7 @@ void carve_winding_tunnel(DepthMap& map, float x0, float y0, float x1, float y1)
     }
 }
 
-DepthMap generate_cave_layout(uint64_t& rng, uint64_t biome) {
+DepthMap generate_cave_layout(uint64_t& rng, Biome biome) {
     int32_t seed = draw_map_seed(rng);
     DepthMap map = new_map_grid(seed);
     map.width = MAP_WIDTH;

@@ -6,7 +6,7 @@
 #include "game/depth_map.h"
 
 // Builds a cave from the generator state (advanced in place) for a biome 0..3.
-DepthMap generate_cave_layout(uint64_t& rng, uint64_t biome);
+DepthMap generate_cave_layout(uint64_t& rng, Biome biome);
 
 // Whether the noise pass opens cell (x, y) for a map seed: inside the noise
 // band, not a pebble, and the value noise at the cell's corner at most 0.56.

@@ -45,8 +45,8 @@ bool sees_player(const DepthMap& map, Vec2 from, Vec2 player, float vx, float vy
 
 Vec2 chase_direction(const WorldState& world, const Creature& creature) {
     const DepthMap& map = world.map;
-    float vx = world.player_pos.x - creature.pos.x;
-    float vy = world.player_pos.y - creature.pos.y;
+    float vx = world.player.player_pos.x - creature.pos.x;
+    float vy = world.player.player_pos.y - creature.pos.y;
     float d = std::sqrt(vx * vx + vy * vy);
     Vec2 straight = d <= NEAR_ZERO ? Vec2{} : Vec2{vx / d, vy / d};
 
@@ -58,7 +58,7 @@ Vec2 chase_direction(const WorldState& world, const Creature& creature) {
         default:
             break;
     }
-    if (sees_player(map, creature.pos, world.player_pos, vx, vy, d)) return straight;
+    if (sees_player(map, creature.pos, world.player.player_pos, vx, vy, d)) return straight;
 
     int32_t cx = cell_of(creature.pos.x);
     int32_t cy = cell_of(creature.pos.y);

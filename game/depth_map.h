@@ -46,6 +46,16 @@ struct WallPillar {
     float radius = 0.0f;  // world units
 };
 
+// The four lands of the cave depths, in the order the bands of depths cycle
+// through them (area names, ground mounds, palettes).
+enum Biome : uint8_t {
+    BIOME_FOREST = 0,  // The Forgotten Forest
+    BIOME_MARSH = 1,   // The Weeping Marsh
+    BIOME_FROST = 2,   // Frostfall Pass
+    BIOME_EMBER = 3,   // The Ember Wastes
+};
+inline constexpr int BIOME_COUNT = 4;
+
 // A cell is open when it is in range, its floor byte is 1 and its blocked
 // byte is 0; everything out of range counts as solid rock.
 struct DepthMap {
@@ -63,7 +73,7 @@ struct DepthMap {
     Vec2 start;                      // where the player enters
     Vec2 exit;                       // the way down
     uint64_t exit_room = 0;          // index in rooms
-    uint64_t biome = 0;              // 0..3 on cave depths
+    Biome biome = BIOME_FOREST;      // of a cave depth; the forest elsewhere
     int32_t revision = 0;            // geometry revision
     int32_t seed = 0;                // map seed: cave noise, pillars, terrain
     uint8_t arena_flag = 0;

@@ -1,5 +1,6 @@
 // The descent from one depth to the next.
 #include "game/descent.h"
+#include "game/scalar.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,18 +21,18 @@ constexpr float ARENA_PITCH = 0.08f;    // radians, looking slightly up the road
 // toast, the party and every run and player value stay.
 void clear_place(WorldState& world) {
     clear_place_lists(world);
-    world.knock_vel = Vec2{};
-    world.slide_vel = Vec2{};
-    world.move_vel = Vec2{};
-    world.jump_height = 0.0f;
-    world.jump_speed = 0.0f;
-    world.landing_dip = 0.0f;
-    world.camera_fx = {};
-    world.crouch_amount = 0.0f;
-    world.slide_timer = 0.0f;
-    world.jump_buffer = 0.0f;
-    world.sprinting = 0;
-    world.second_wind_used = 0;
+    world.player.knock_vel = Vec2{};
+    world.player.slide_vel = Vec2{};
+    world.player.move_vel = Vec2{};
+    world.player.jump_height = 0.0f;
+    world.player.jump_speed = 0.0f;
+    world.player.landing_dip = 0.0f;
+    world.player.camera_fx = {};
+    world.player.crouch_amount = 0.0f;
+    world.player.slide_timer = 0.0f;
+    world.player.jump_buffer = 0.0f;
+    world.player.sprinting = 0;
+    world.player.second_wind_used = 0;
     world.banner = BANNER_SECONDS;
 }
 
@@ -48,8 +49,8 @@ void face_up_the_road(WorldState& world, uint64_t variant) {
         nx = px / length;
         ny = py / length;
     }
-    world.yaw = std::atan2(0.38f * ny - 0.62f, 0.38f * nx);
-    world.pitch = ARENA_PITCH;
+    world.player.yaw = std::atan2(0.38f * ny - 0.62f, 0.38f * nx);
+    world.player.pitch = ARENA_PITCH;
 }
 
 // The Elder's two depth quests (rows 2 and 8) count the deepest depth reached.
@@ -69,7 +70,7 @@ DepthKind depth_kind(uint32_t depth) {
     }
 }
 
-uint64_t cave_biome_of(uint32_t depth) { return static_cast<uint64_t>((depth - 1u) / 3u) & 3u; }
+Biome cave_biome_of(uint32_t depth) { return Biome(depth_band(depth) % BIOME_COUNT); }  // caves are never depth 0
 
 uint64_t arena_variant_of(uint32_t depth) { return static_cast<uint64_t>((depth / 3u - 1u) % 3u); }
 

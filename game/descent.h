@@ -18,7 +18,7 @@ enum DepthKind : uint8_t {
 DepthKind depth_kind(uint32_t depth);
 
 // Biome 0..3 of a cave depth: ((d − 1) / 3) AND 3.
-uint64_t cave_biome_of(uint32_t depth);
+Biome cave_biome_of(uint32_t depth);
 
 // Arena variant 0..2 of an arena depth: ((d / 3) − 1) mod 3, in 32-bit
 // wrapping arithmetic.

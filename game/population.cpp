@@ -276,8 +276,8 @@ Vec2 random_spot_in_room(const DepthMap& map, const Room& room, uint64_t& rng, i
 }
 
 void populate_depth(WorldState& world) {
-    world.player_pos = world.map.start;
-    world.smooth_pos = world.map.start;
+    world.player.player_pos = world.map.start;
+    world.player.smooth_pos = world.map.start;
     world.boss_awake = 0;
     const std::vector<Room> rooms = world.map.rooms;
     const uint32_t d = world.depth;
@@ -290,7 +290,7 @@ void populate_depth(WorldState& world) {
         populate_ordinary_depth(world, rooms);
     }
 
-    build_distance_field(world.map, world.player_pos.x, world.player_pos.y);
-    update_field_of_view(world.map, world.player_pos.x, world.player_pos.y);
-    world.fov_pos = world.player_pos;
+    build_distance_field(world.map, world.player.player_pos.x, world.player.player_pos.y);
+    update_field_of_view(world.map, world.player.player_pos.x, world.player.player_pos.y);
+    world.fov_pos = world.player.player_pos;
 }

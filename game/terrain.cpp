@@ -8,16 +8,12 @@
 #include <limits>
 
 #include "game/arena.h"
+#include "game/scalar.h"
 
 namespace {
 
-float clamp_unit(float u) { return std::min(std::max(u, 0.0f), 1.0f); }
-
-// u²·(3 − 2u) with u clamped to 0..1.
-float smooth(float u) {
-    u = clamp_unit(u);
-    return u * u * (3.0f - 2.0f * u);
-}
+float clamp_unit(float u) { return clamp01(u); }
+float smooth(float u) { return smooth01(u); }
 
 int32_t floor_to_i32(float v) {
     const float f = std::floor(v);
@@ -179,7 +175,7 @@ float band_mound_height(uint64_t biome, uint32_t seed, float phase, float latera
     const float c = lateral;
     const float d = along;
     if (!(c < BAND_REACH)) return 0.0f;
-    const BiomeProfile& profile = BIOME_PROFILES[biome & 3u];
+    const BiomeProfile& profile = BIOME_PROFILES[biome % BIOME_COUNT];
     const int64_t k = floor_to_i32(d / BAND_LENGTH);
     const uint32_t o = edge * 0x27D4EB2Fu ^ seed * 0x85EBCA77u;
     const float wobble = std::sin(0.67f * d + 0.97f * c + phase) * (0.11f + 0.055f * std::cos(0.21f * d));

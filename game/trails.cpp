@@ -23,7 +23,7 @@ bool is_map_broken(const DepthMap& map) {
 
 bool seed_map_broken(uint64_t seed) {
     uint64_t rng = seed_random_state(seed);
-    DepthMap map = generate_cave_layout(rng, seed % 4);
+    DepthMap map = generate_cave_layout(rng, Biome(seed % BIOME_COUNT));
     return is_map_broken(map);
 }
 

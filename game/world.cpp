@@ -37,18 +37,18 @@ void clear_place_lists(WorldState& world) {
 }
 
 void place_player_at_start(WorldState& world) {
-    world.player_pos = world.map.start;
-    world.smooth_pos = world.map.start;
+    world.player.player_pos = world.map.start;
+    world.player.smooth_pos = world.map.start;
     world.boss_awake = 0;
-    build_distance_field(world.map, world.player_pos.x, world.player_pos.y);
-    update_field_of_view(world.map, world.player_pos.x, world.player_pos.y);
-    world.fov_pos = world.player_pos;
+    build_distance_field(world.map, world.player.player_pos.x, world.player.player_pos.y);
+    update_field_of_view(world.map, world.player.player_pos.x, world.player.player_pos.y);
+    world.fov_pos = world.player.player_pos;
 }
 
 WorldState new_game_state(uint64_t seed) {
     WorldState world;
     world.rng = seed_random_state(seed);
-    world.map = generate_cave_layout(world.rng, 0);
+    world.map = generate_cave_layout(world.rng, BIOME_FOREST);
 
     world.map_pixels_a.assign(MAP_VIEW_PIXELS, 0);
     world.map_pixels_b.assign(MAP_VIEW_PIXELS, 0);

@@ -1,4 +1,5 @@
 #include "mesh/arena_terrain.h"
+#include "game/scalar.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,10 +11,7 @@ namespace {
 
 constexpr Vec3 UP{0.0f, 1.0f, 0.0f};
 
-float smooth(float u) {
-    u = std::clamp(u, 0.0f, 1.0f);
-    return u * u * (3.0f - 2.0f * u);
-}
+float smooth(float u) { return smooth01(u); }
 
 float cap1(float v) { return std::min(1.0f, v); }
 

@@ -262,9 +262,9 @@ bool level_meshes_current(const LevelMeshCache* cache, const DepthMap& map) {
     return cache != nullptr && cache->seed == map.seed && cache->revision == map.revision;
 }
 
-bool refresh_level_meshes(WorldState& world) {
-    if (level_meshes_current(world.level_meshes.get(), world.map)) return false;
-    world.level_meshes = std::make_shared<LevelMeshCache>(
+bool refresh_level_meshes(std::shared_ptr<LevelMeshCache>& cache, const WorldState& world) {
+    if (level_meshes_current(cache.get(), world.map)) return false;
+    cache = std::make_shared<LevelMeshCache>(
         build_level_geometry(world, world.objects, world.depth, world.village.in_tavern != 0));
     return true;
 }

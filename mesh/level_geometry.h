@@ -7,11 +7,13 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
 #include "game/depth_map.h"
 #include "game/level_object.h"
+#include "game/scalar.h"
 #include "game/terrain.h"
 #include "mesh/colour.h"
 #include "mesh/mesh_batch.h"
@@ -65,7 +67,7 @@ inline constexpr uint32_t mix_hash(uint32_t u) {
 }
 
 // Biome number of a depth: (depth − 1) / 3, 0 in the village.
-inline uint32_t level_biome(uint32_t depth) { return depth == 0 ? 0 : (depth - 1) / 3; }
+inline uint32_t level_biome(uint32_t depth) { return depth_band(depth); }
 
 LevelPalette level_palette(const DepthMap& map, uint32_t depth);
 float level_wall_height(const DepthMap& map);
@@ -137,6 +139,6 @@ LevelMeshCache build_level_geometry(const WorldState& world, std::span<const Lev
 // True when the cache was built for the map's current seed and revision.
 bool level_meshes_current(const LevelMeshCache* cache, const DepthMap& map);
 
-// Rebuilds world.level_meshes when it is missing or stale (the world's own
-// objects, depth and tavern flag); true when it rebuilt.
-bool refresh_level_meshes(WorldState& world);
+// Rebuilds `cache` when it is missing or stale for the world's map (from the
+// world's own objects, depth and tavern flag); true when it rebuilt.
+bool refresh_level_meshes(std::shared_ptr<LevelMeshCache>& cache, const WorldState& world);

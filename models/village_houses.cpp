@@ -5,7 +5,7 @@
 
 #include "models/village_models.h"
 #include "models/village_parts.h"
-#include "village/village_state.h"
+#include "game/village_state.h"
 
 namespace {
 

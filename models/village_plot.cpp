@@ -252,7 +252,7 @@ void draw_build_plot(const WorldState& world, const LevelMeshCache& level, MeshB
     set_material(opaque, SURFACE_PLAIN);
 
     const bool building = world.village.build_mode == 1;
-    const PlotTile target = building ? plot_target_tile(world.player_pos.x, world.player_pos.y, world.yaw) : PlotTile{};
+    const PlotTile target = building ? plot_target_tile(world.player.player_pos.x, world.player.player_pos.y, world.player.yaw) : PlotTile{};
     // A selection beyond the last piece (from a damaged save) previews nothing.
     const uint8_t selected =
         world.village.build_piece < BUILD_PIECES.size() ? world.village.build_piece : uint8_t(PIECE_NONE);

@@ -14,8 +14,16 @@
 
 struct WorldState;
 
+// What a session event tells the player about.
+enum NetEventKind : uint8_t {
+    NET_MEMBER_LEFT = 0,
+    NET_GOOD_NEWS = 1,
+    NET_WARNING = 2,
+    NET_REFUSED = 3,  // kicked or refused
+};
+
 struct NetEvent {
-    uint8_t kind = 0;  // 0 member left, 1 good news, 2 warning, 3 kicked or refused
+    NetEventKind kind = NET_MEMBER_LEFT;
     std::string text;
 };
 

@@ -11,3 +11,5 @@ std::optional<std::string> env_text(const char* name) {
 }
 
 bool env_is_set(const char* name) { return env_text(name).has_value(); }
+
+bool env_exists(const char* name) { return std::getenv(name) != nullptr; }

@@ -6,3 +6,5 @@
 
 std::optional<std::string> env_text(const char* name);
 bool env_is_set(const char* name);
+// The variable exists, whatever its bytes.
+bool env_exists(const char* name);

@@ -14,9 +14,9 @@ float clamp01(float v) { return std::min(1.0f, std::max(0.0f, v)); }
 
 }  // namespace
 
-FrameCamera build_frame_camera(const WorldState& world, float aspect) {
+FrameCamera build_frame_camera(const WorldState& world, const CameraSettings& camera, float aspect) {
     FrameCamera cam;
-    const float yaw = world.yaw, pitch = world.pitch;
+    const float yaw = world.player.yaw, pitch = world.player.pitch;
     const float t = world.clock;
     cam.world_time = t;
     cam.forward = {std::cos(pitch) * std::cos(yaw), std::sin(pitch), std::cos(pitch) * std::sin(yaw)};
@@ -25,41 +25,41 @@ FrameCamera build_frame_camera(const WorldState& world, float aspect) {
 
     // Eye height above the terrain.
     float h;
-    if (world.dead) {
-        float c = clamp01(world.death_timer / 2.4f);
+    if (world.player.dead) {
+        float c = clamp01(world.player.death_timer / 2.4f);
         h = 0.22f + 0.73f * c * c;
     } else {
-        h = world.jump_height + 0.95f;
-        h -= 0.36f * world.crouch_amount;
-        if (world.slide_timer > 0.0f) h -= 0.06f;
-        if (world.roll_timer > 0.0f) h -= 0.42f * std::sin(PI * world.roll_timer / 0.34f);
-        h -= 0.12f * clamp01(world.landing_dip / 0.2f);
+        h = world.player.jump_height + 0.95f;
+        h -= 0.36f * world.player.crouch_amount;
+        if (world.player.slide_timer > 0.0f) h -= 0.06f;
+        if (world.player.roll_timer > 0.0f) h -= 0.42f * std::sin(PI * world.player.roll_timer / 0.34f);
+        h -= 0.12f * clamp01(world.player.landing_dip / 0.2f);
     }
-    const float shake = world.shake_on ? 0.06f * world.shake : 0.0f;
-    const float px = world.player_pos.x, pz = world.player_pos.y;
+    const float shake = camera.shake_on ? 0.06f * world.shake : 0.0f;
+    const float px = world.player.player_pos.x, pz = world.player.player_pos.y;
     cam.ground = ground_height(world.map, px, pz);
     cam.eye = {px + shake * std::sin(91.0f * t), cam.ground + h + shake * std::cos(77.0f * t),
                pz + shake * std::sin(63.0f * t)};
 
     // Roll, radians.
     float roll = 0.0f;
-    if (world.dead) {
-        roll = 0.6f * (1.0f - clamp01(world.death_timer / 2.4f));
+    if (world.player.dead) {
+        roll = 0.6f * (1.0f - clamp01(world.player.death_timer / 2.4f));
     } else {
-        if (world.roll_timer > 0.0f) {
-            float r = 0.12f * std::sin(PI * world.roll_timer / 0.34f);
-            float side = world.roll_dir.x * cam.right.x + world.roll_dir.y * cam.right.z;
+        if (world.player.roll_timer > 0.0f) {
+            float r = 0.12f * std::sin(PI * world.player.roll_timer / 0.34f);
+            float side = world.player.roll_dir.x * cam.right.x + world.player.roll_dir.y * cam.right.z;
             roll += side < 0.0f ? -r : r;
         }
-        if (world.camfx_on) {
-            roll += 0.011f * (world.move_vel.x * cam.right.x + world.move_vel.y * cam.right.z);
-            if (world.slide_timer > 0.0f) roll += 0.045f;
+        if (camera.camfx_on) {
+            roll += 0.011f * (world.player.move_vel.x * cam.right.x + world.player.move_vel.y * cam.right.z);
+            if (world.player.slide_timer > 0.0f) roll += 0.045f;
         }
         roll += 0.09f * std::min(world.village.tipsiness, 1.0f) * std::sin(1.3f * t);
     }
     cam.roll = roll;
     cam.camera_up = normalize_or_zero(Vec3{0.0f, 1.0f, 0.0f} + roll * cam.right);
-    cam.fov_degrees = world.fov_degrees;
+    cam.fov_degrees = camera.fov_degrees;
     cam.view_proj = camera_3d_view_projection(camera_3d_of(cam, aspect, nullptr));
     return cam;
 }

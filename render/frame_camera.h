@@ -1,5 +1,6 @@
 // The first-person camera of one frame, and the view planes it culls with.
 #pragma once
+#include "game/camera_settings.h"
 #include "mesh/frustum.h"
 #include "mesh/vec3.h"
 #include "platform/draw.h"
@@ -25,7 +26,8 @@ inline constexpr float CAMERA_FAR = 140.0f;  // world units
 // The eye above the player with its bob, crouch, roll dip, landing dip and
 // shake; the roll from flinching, rolling, sliding and tipsiness; the
 // view-projection for the given aspect (width / height).
-FrameCamera build_frame_camera(const WorldState& world, float aspect);
+// `camera` gives the field of view and whether shake, head bob and tilt apply.
+FrameCamera build_frame_camera(const WorldState& world, const CameraSettings& camera, float aspect);
 
 // The drawing layer's 3D camera of a frame camera.
 Camera3D camera_3d_of(const FrameCamera& camera, float aspect, const RenderTarget* target);

@@ -17,6 +17,7 @@
 #include "render/frame_camera.h"
 #include "render/place.h"
 #include "render/post_process.h"
+#include "game/scalar.h"
 #include "render/render_cache.h"
 #include "render/scene_lighting.h"
 #include "render/scene_targets.h"
@@ -216,11 +217,11 @@ void release_level_gpu(RenderCache& rc) {
     }
 }
 
-void rebuild_level_if_needed(WorldState& world, RenderCache& rc) {
-    if (refresh_level_meshes(world)) ++rc.figures.level_builds;
-    if (rc.level == world.level_meshes) return;
+void rebuild_level_if_needed(const WorldState& world, std::shared_ptr<LevelMeshCache>& level, RenderCache& rc) {
+    if (refresh_level_meshes(level, world)) ++rc.figures.level_builds;
+    if (rc.level == level) return;
     release_level_gpu(rc);
-    rc.level = world.level_meshes;
+    rc.level = level;
     // Each static mesh goes to the GPU as one part per surface variant it holds.
     for (size_t i = 0; i < rc.level->meshes.size(); ++i) {
         const FinishedMesh& m = rc.level->meshes[i].mesh;
@@ -246,7 +247,7 @@ float sky_theme(const WorldState& world) {
     if (place_is_arena(world.map)) return float(place_arena_variant(world.map));
     if (place_is_valley(world.map)) {
         static constexpr float THEMES[4] = {0, 2, 2, 1};
-        uint32_t b = (std::max<uint32_t>(world.depth, 1) - 1) / 3;
+        uint32_t b = depth_band(world.depth);
         return THEMES[b % 4];
     }
     return -1.0f;
@@ -286,11 +287,11 @@ void set_world_uniforms(const WorldState& world, RenderCache& rc, const FrameCam
         std::copy(MISTS[v], MISTS[v] + 4, mist);
     }
     const float lantern_strength =
-        world.dead ? 0.3f
-                   : 1.15f * (1.0f + 0.3f * float(world.boons[DAWN_LANTERN_BOON])) * (1.0f + 0.03f * std::sin(3.0f * t));
+        world.player.dead ? 0.3f
+                   : 1.15f * (1.0f + 0.3f * float(world.player.boons[DAWN_LANTERN_BOON])) * (1.0f + 0.03f * std::sin(3.0f * t));
     const float amb[4] = {atm.ambient[0], atm.ambient[1], atm.ambient[2], lantern_strength};
     const float eye[4] = {cam.eye.x, cam.eye.y, cam.eye.z, cam.ground};
-    const float yaw = world.yaw;
+    const float yaw = world.player.yaw;
     const Vec3 lp = cam.eye + 0.37f * Vec3{std::sin(yaw), 0.0f, -std::cos(yaw)} + 0.27f * cam.up + 0.12f * cam.forward;
     const float lantern[4] = {lp.x, lp.y, lp.z, 0.0f};
     const float sun[4] = {MOON_DIRECTION[0], MOON_DIRECTION[1], MOON_DIRECTION[2],
@@ -394,17 +395,23 @@ void set_fragment_source_for_test(TestProgram program, const char* source) {
     if (program < TEST_PROGRAM_COUNT) g_fragment_override[program] = source;
 }
 
-void render_frame(WorldState& world, const SceneLook& look) {
+void forget_world_geometry(RenderCaches& caches) {
+    caches.level_meshes.reset();
+    if (caches.render_cache && caches.render_cache->state == RENDER_SHADOW_VALID)
+        caches.render_cache->state = RENDER_BUILT;
+}
+
+void render_frame(WorldState& world, RenderCaches& caches, const SceneLook& look) {
     // Without a drawing layer (a loop driven without a window) there is
     // nothing to build or draw, and no shader failure to report.
     if (!draw_layer_is_open()) return;
-    if (!world.render_cache) world.render_cache = std::make_shared<RenderCache>();
-    RenderCache& rc = *world.render_cache;
+    if (!caches.render_cache) caches.render_cache = std::make_shared<RenderCache>();
+    RenderCache& rc = *caches.render_cache;
     RenderFigures& fig = rc.figures;
     fig.static_meshes_drawn = 0;
     fig.triangles = 0;
 
-    world.book_quads_valid = 0;
+    world.player.book_quads_valid = 0;
     if (rc.state == RENDER_NOT_BUILT) lazy_set_up(rc);
 
     const float screen_w = draw_screen_width(), screen_h = draw_screen_height();
@@ -413,7 +420,7 @@ void render_frame(WorldState& world, const SceneLook& look) {
         if (size.width != rc.scene_width || size.height != rc.scene_height) create_scene_targets(rc, size);
     }
 
-    rebuild_level_if_needed(world, rc);
+    rebuild_level_if_needed(world, caches.level_meshes, rc);
     fig.static_meshes_total = uint32_t(rc.level->meshes.size());
     const int32_t key = shadow_key_of(rc.level->revision, rc.level->seed);
     const bool open_sky = place_is_open_sky(world.map);
@@ -428,7 +435,7 @@ void render_frame(WorldState& world, const SceneLook& look) {
 
     const Atmosphere atm = choose_atmosphere(world.map, world.depth);
     const float aspect = screen_h > 0.0f ? screen_w / screen_h : 1.0f;
-    const FrameCamera cam = build_frame_camera(world, aspect);
+    const FrameCamera cam = build_frame_camera(world, look.camera, aspect);
     const RenderTarget* target = rc.scene_target ? &*rc.scene_target : nullptr;
     set_camera_3d(camera_3d_of(cam, aspect, target));
     clear_background(color_from_floats(atm.fog[0], atm.fog[1], atm.fog[2], 1.0f));
@@ -475,7 +482,7 @@ void render_frame(WorldState& world, const SceneLook& look) {
     fig.triangles += draw_world_batch(rc, rc.opaque);
     use_material(rc.glow_material);
     fig.triangles += draw_batch(rc.glow);
-    if (!world.dead) {
+    if (!world.player.dead) {
         rc.world_uniforms.view_model = 1.0f;
         for_each_world_material(rc, [](Material m) { set_material_float(m, "ViewModel", 1.0f); });
         fig.triangles += draw_world_batch(rc, rc.view_model);
@@ -493,9 +500,9 @@ void render_frame(WorldState& world, const SceneLook& look) {
     ++fig.scenes_drawn;
 }
 
-void redraw_last_scene(WorldState& world, const SceneLook& look) {
-    RenderCache* rc = world.render_cache.get();
-    if (!rc || rc->state == RENDER_NOT_BUILT || !rc->scene_target) return render_frame(world, look);
+void redraw_last_scene(WorldState& world, RenderCaches& caches, const SceneLook& look) {
+    RenderCache* rc = caches.render_cache.get();
+    if (!rc || rc->state == RENDER_NOT_BUILT || !rc->scene_target) return render_frame(world, caches, look);
     set_material_float(rc->composite_material, "Style", float(look.style));
     draw_scene_composite(*rc);
 }

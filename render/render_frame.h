@@ -2,26 +2,44 @@
 // world in first person, drawn through the drawing layer inside its frame.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string_view>
+
+#include "game/camera_settings.h"
 
 struct WorldState;
 struct RenderCache;
+struct LevelMeshCache;
 
-// What the renderer takes from the UI record every frame.
+// What the renderer takes from the settings every frame.
 struct SceneLook {
     uint64_t style = 0;        // colour look of the composite, 0..4
     float scene_scale = 1.0f;  // 3D resolution scale: 0.65, 0.8 or 1.0
+    CameraSettings camera;     // field of view, shake, head bob and tilt
 };
+
+// The renderer's caches, kept by the game loop beside the world: the GPU
+// programs, textures and targets are built once and outlive any one world;
+// the level geometry is rebuilt when the place changes. Both are empty until
+// the first frame is drawn, so a world runs without a window or GL context.
+struct RenderCaches {
+    std::shared_ptr<LevelMeshCache> level_meshes;
+    std::shared_ptr<RenderCache> render_cache;
+};
+
+// A different world takes the place of the last one: its level geometry and
+// shadow map are built afresh, the programs and textures stay.
+void forget_world_geometry(RenderCaches& caches);
 
 // Builds the render cache on first use (and again every frame while a
 // world, glow or book material fails), rebuilds the level geometry when the
 // place changed, renders the shadow map once per open-sky level, then draws
 // the sky, the culled static meshes, the frame's batches and the post passes.
-void render_frame(WorldState& world, const SceneLook& look);
+void render_frame(WorldState& world, RenderCaches& caches, const SceneLook& look);
 
 // Shows the last scene image again (behind menus), or renders a full frame
 // when there is none.
-void redraw_last_scene(WorldState& world, const SceneLook& look);
+void redraw_last_scene(WorldState& world, RenderCaches& caches, const SceneLook& look);
 
 // Writes "label: error" to shader_error.txt in the save folder, replacing an
 // earlier file; failures are ignored.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/scalar.h"
 #include "game/world.h"
 #include "render/place.h"
 
@@ -22,7 +23,7 @@ Atmosphere choose_atmosphere(const DepthMap& map, uint32_t depth) {
         a = open_sky ? make(0.06f, 0.07f, 0.17f, 0.03f, 0.40f, 0.44f, 0.66f)
                      : make(0.08f, 0.05f, 0.03f, 0.02f, 0.86f, 0.64f, 0.42f);
     } else {
-        uint32_t b = (depth - 1) / 3;  // the biome number of the depth
+        uint32_t b = depth_band(depth);
         if (open_sky) {
             switch (b % 4) {
                 case 0: a = make(0.037f, 0.052f, 0.076f, 0.055f, 0.21f, 0.27f, 0.37f); break;
@@ -47,21 +48,44 @@ Atmosphere choose_atmosphere(const DepthMap& map, uint32_t depth) {
     return a;
 }
 
+namespace {
+
+// Keeps the `N` nearest items seen so far, nearest first; an item as far as
+// one already kept goes after it, so equal distances keep the order seen.
+// Fixed storage: choosing lights each frame touches no heap.
+template <typename T, size_t N>
+struct NearestFew {
+    std::array<float, N> distance{};
+    std::array<T, N> item{};
+    size_t count = 0;
+
+    void offer(float d, T value) {
+        size_t pos = count;
+        while (pos > 0 && distance[pos - 1] > d) --pos;
+        if (pos >= N) return;
+        size_t last = std::min(count, N - 1);
+        for (size_t i = last; i > pos; --i) {
+            distance[i] = distance[i - 1];
+            item[i] = item[i - 1];
+        }
+        distance[pos] = d;
+        item[pos] = value;
+        count = std::min(count + 1, N);
+    }
+};
+
+}  // namespace
+
 int choose_fixed_lights(std::span<const PointLight> lights, float eye_x, float eye_z,
                         std::array<uint32_t, FIXED_LIGHT_SLOTS>& chosen) {
-    struct Candidate { float distance; uint32_t index; };
-    // At most a few dozen lights stand within reach; the list is small.
-    std::vector<Candidate> near;
+    NearestFew<uint32_t, FIXED_LIGHT_SLOTS> near;
     for (size_t i = 0; i < lights.size(); ++i) {
         float dx = lights[i].x - eye_x, dz = lights[i].y - eye_z;
         float d = std::sqrt(dx * dx + dz * dz);
-        if (d < FIXED_LIGHT_REACH) near.push_back({d, uint32_t(i)});
+        if (d < FIXED_LIGHT_REACH) near.offer(d, uint32_t(i));
     }
-    std::stable_sort(near.begin(), near.end(),
-                     [](const Candidate& a, const Candidate& b) { return a.distance < b.distance; });
-    int count = int(std::min<size_t>(near.size(), FIXED_LIGHT_SLOTS));
-    for (int i = 0; i < count; ++i) chosen[size_t(i)] = near[size_t(i)].index;
-    return count;
+    for (size_t i = 0; i < near.count; ++i) chosen[i] = near.item[i];
+    return int(near.count);
 }
 
 LightUniforms gather_light_uniforms(const WorldState& world, std::span<const PointLight> lights, Vec3 eye,
@@ -103,24 +127,22 @@ LightUniforms gather_light_uniforms(const WorldState& world, std::span<const Poi
         ++slot;
     }
     if (slot < MOVING_LIGHT_SLOTS) {
-        struct Glowing { float distance; const Projectile* p; };
-        std::vector<Glowing> glowing;
+        NearestFew<const Projectile*, MOVING_LIGHT_SLOTS> glowing;
         for (const Projectile& p : world.projectiles) {
             if (p.look == 0) continue;
             float dx = p.x - eye.x, dz = p.y - eye.z;
-            glowing.push_back({std::sqrt(dx * dx + dz * dz), &p});
+            glowing.offer(std::sqrt(dx * dx + dz * dz), &p);
         }
-        std::stable_sort(glowing.begin(), glowing.end(),
-                         [](const Glowing& a, const Glowing& b) { return a.distance < b.distance; });
-        for (const Glowing& g : glowing) {
+        for (size_t k = 0; k < glowing.count; ++k) {
             if (slot == MOVING_LIGHT_SLOTS) break;
+            const Projectile& g = *glowing.item[k];
             float* p = &u.moving_pos[size_t(slot) * 4];
-            p[0] = g.p->x;
-            p[1] = ground_height(map, g.p->x, g.p->y) + 0.72f;
-            p[2] = g.p->y;
+            p[0] = g.x;
+            p[1] = ground_height(map, g.x, g.y) + 0.72f;
+            p[2] = g.y;
             p[3] = 3.6f;
             float rgb[3];
-            switch (g.p->look) {
+            switch (g.look) {
                 case 1: rgb[0] = 0.9f, rgb[1] = 0.45f, rgb[2] = 0.135f; break;
                 case 2:
                 case 3: rgb[0] = 0.315f, rgb[1] = 0.585f, rgb[2] = 0.9f; break;

@@ -1,6 +1,17 @@
 // The scene renderer's GLSL ES 1.00 programs, embedded as text.
 #include "render/shader_sources.h"
 
+// The opening of every fragment program: GLSL ES 1.00 at high precision.
+#define FRAGMENT_PREAMBLE "#version 100\n#ifdef GL_ES\nprecision highp float;\n#endif\n"
+
+// A hash of a 2D point to 0..1, for the programs that scatter detail.
+#define GLSL_HASH2                                         \
+    "float hash2(vec2 p) {\n"                              \
+    "    vec3 q = fract(vec3(p.x, p.y, p.x) * 0.1031);\n" \
+    "    q += dot(q, q.yzx + 33.33);\n"                   \
+    "    return fract((q.x + q.y) * q.z);\n"              \
+    "}\n"
+
 // The world vertex program: shared by the world, glow, book and sky
 // materials. Meshes are built in world coordinates (Model is the identity).
 // With ViewModel 1 every fragment is pulled into the nearest 1.5 % of the
@@ -35,11 +46,7 @@ void main() {
 // reshaping the baked light, the moving lights, the lantern, moonlight with
 // the shadow map, hemispheric ambient, rim, emission, the tone curve, fog and
 // the arena's distance haze.
-const char* const WORLD_FRAGMENT_SOURCE = R"(#version 100
-#ifdef GL_ES
-precision highp float;
-#endif
-varying lowp vec4 v_color;
+const char* const WORLD_FRAGMENT_SOURCE = FRAGMENT_PREAMBLE R"(varying lowp vec4 v_color;
 varying highp vec2 v_uv;
 varying highp float v_depth;
 varying highp vec3 v_pos;
@@ -69,12 +76,7 @@ uniform sampler2D P0;
 uniform sampler2D P1;
 uniform sampler2D P2;
 
-float hash2(vec2 p) {
-    vec3 q = fract(vec3(p.x, p.y, p.x) * 0.1031);
-    q += dot(q, q.yzx + 33.33);
-    return fract((q.x + q.y) * q.z);
-}
-float hash3(vec3 p) {
+)" GLSL_HASH2 R"(float hash3(vec3 p) {
     p = fract(p * 0.1031);
     p += dot(p, p.zyx + 31.32);
     return fract((p.x + p.y) * p.z);
@@ -429,11 +431,7 @@ void main() {
 
 // Soft glowing sprites: a disc fading to the billboard's inscribed circle,
 // fogged at most 70 % unless the sprite is marked unfogged.
-const char* const GLOW_FRAGMENT_SOURCE = R"(#version 100
-#ifdef GL_ES
-precision highp float;
-#endif
-varying lowp vec4 v_color;
+const char* const GLOW_FRAGMENT_SOURCE = FRAGMENT_PREAMBLE R"(varying lowp vec4 v_color;
 varying highp vec2 v_uv;
 varying highp float v_depth;
 varying highp vec3 v_pos;
@@ -449,11 +447,7 @@ void main() {
 )";
 
 // The first-person book: the page texture as it is.
-const char* const BOOK_FRAGMENT_SOURCE = R"(#version 100
-#ifdef GL_ES
-precision highp float;
-#endif
-varying lowp vec4 v_color;
+const char* const BOOK_FRAGMENT_SOURCE = FRAGMENT_PREAMBLE R"(varying lowp vec4 v_color;
 varying highp vec2 v_uv;
 uniform sampler2D Texture;
 void main() {
@@ -463,18 +457,9 @@ void main() {
 
 // The summit sky: warped value-noise clouds over a zenith-to-horizon
 // gradient, stars between the clouds of the purple theme.
-const char* const SKY_FRAGMENT_SOURCE = R"(#version 100
-#ifdef GL_ES
-precision highp float;
-#endif
-varying highp vec3 v_pos;
+const char* const SKY_FRAGMENT_SOURCE = FRAGMENT_PREAMBLE R"(varying highp vec3 v_pos;
 uniform vec4 EyeTheme;
-float hash2(vec2 p) {
-    vec3 q = fract(vec3(p.x, p.y, p.x) * 0.1031);
-    q += dot(q, q.yzx + 33.33);
-    return fract((q.x + q.y) * q.z);
-}
-float cloud(vec2 p) {
+)" GLSL_HASH2 R"(float cloud(vec2 p) {
     vec2 i = floor(p);
     vec2 f = fract(p);
     f = f * f * (3.0 - 2.0 * f);
@@ -534,11 +519,7 @@ void main() {
 }
 )";
 
-const char* const SHADOW_FRAGMENT_SOURCE = R"(#version 100
-#ifdef GL_ES
-precision highp float;
-#endif
-varying highp float v_z;
+const char* const SHADOW_FRAGMENT_SOURCE = FRAGMENT_PREAMBLE R"(varying highp float v_z;
 void main() {
     vec4 e = fract(vec4(1.0, 255.0, 65025.0, 16581375.0) * v_z);
     e -= e.yzww * vec4(1.0 / 255.0, 1.0 / 255.0, 1.0 / 255.0, 0.0);
@@ -562,11 +543,7 @@ void main() {
 )";
 
 // Nine-tap blur with an optional bright pass.
-const char* const BLUR_FRAGMENT_SOURCE = R"(#version 100
-#ifdef GL_ES
-precision highp float;
-#endif
-varying highp vec2 v_uv;
+const char* const BLUR_FRAGMENT_SOURCE = FRAGMENT_PREAMBLE R"(varying highp vec2 v_uv;
 uniform sampler2D Texture;
 uniform vec4 Px;
 vec3 tap(vec2 o) {
@@ -584,11 +561,7 @@ void main() {
 
 // Edge smoothing or sharpening, bloom, the colour look, contrast, vignette
 // and grain.
-const char* const COMPOSITE_FRAGMENT_SOURCE = R"(#version 100
-#ifdef GL_ES
-precision highp float;
-#endif
-varying highp vec2 v_uv;
+const char* const COMPOSITE_FRAGMENT_SOURCE = FRAGMENT_PREAMBLE R"(varying highp vec2 v_uv;
 uniform sampler2D Texture;
 uniform sampler2D Bloom;
 uniform sampler2D Bloom2;
@@ -596,12 +569,7 @@ uniform vec4 Px;
 uniform vec4 Params;
 uniform float Style;
 float luma(vec3 x) { return 0.299 * x.r + 0.587 * x.g + 0.114 * x.b; }
-float hash2(vec2 p) {
-    vec3 q = fract(vec3(p.x, p.y, p.x) * 0.1031);
-    q += dot(q, q.yzx + 33.33);
-    return fract((q.x + q.y) * q.z);
-}
-void main() {
+)" GLSL_HASH2 R"(void main() {
     vec2 px = Px.xy;
     vec2 uv = v_uv;
     vec3 c = texture2D(Texture, uv).rgb;

@@ -7,6 +7,13 @@
 // tail (screen switch, overlays, sounds, music, party, harness).
 void run_frame(LoopState& loop);
 
+// What the renderer takes from the loop this frame: look, scale and camera.
+SceneLook scene_look(const LoopState& loop);
+
+// Puts a different world in place (a loaded profile, a new run); the
+// renderer keeps its programs and textures and rebuilds the level.
+void replace_world(LoopState& loop, std::unique_ptr<WorldState> world);
+
 // Runs the current screen's code for this frame (it may write next_screen).
 void run_current_screen(LoopState& loop, float s);
 

@@ -1,4 +1,5 @@
 #include "shell/frame_rules.h"
+#include "game/scalar.h"
 #include <algorithm>
 #include <cmath>
 
@@ -9,7 +10,7 @@ float frame_step(float raw_dt, bool bench) {
 }
 
 uint64_t depth_music_track(uint32_t depth, bool wall_pillars) {
-    uint32_t b = depth == 0 ? 0 : (depth - 1) / 3;
+    uint32_t b = depth_band(depth);
     bool odd_set = (depth / 12) % 2 == 1;
     if (wall_pillars) {
         static const uint64_t odd[4] = {6, 7, 2, 3}, even[4] = {9, 10, 11, 12};
@@ -22,19 +23,17 @@ uint64_t depth_music_track(uint32_t depth, bool wall_pillars) {
 bool switch_screen(ScreenState& screen, const ScreenState& next) {
     bool change = next.id != screen.id;
     if (!change) {
-        switch (next.id) {
-            case Screen::RelicChoice: change = next.offers != screen.offers; break;
-            case Screen::VillageMenu:
-            case Screen::Stash:
-            case Screen::MultiplayerMenu: change = next.sub != screen.sub; break;
-            default: break;
+        switch (screen_row(next.id).sub_pages) {
+            case SubPageRule::Offers: change = next.offers != screen.offers; break;
+            case SubPageRule::SubPage: change = next.sub != screen.sub; break;
+            case SubPageRule::None: break;
         }
     }
     if (change) screen = next;
     return change;
 }
 
-void push_toast(std::vector<Toast>& toasts, std::string text, float seconds, uint8_t kind) {
+void push_toast(std::vector<Toast>& toasts, std::string text, float seconds, ToastKind kind) {
     toasts.push_back(Toast{std::move(text), seconds, seconds, kind});
 }
 

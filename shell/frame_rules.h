@@ -14,6 +14,18 @@ constexpr float BENCH_FRAME_STEP = 1.0f / 60.0f;
 // The time step every update uses this frame.
 float frame_step(float raw_dt, bool bench);
 
+// Music tracks the screens choose by name (the rest come by depth).
+enum MusicTrack : uint64_t {
+    TRACK_WAR_DRUMS = 4,      // the bestiary and a village raid
+    TRACK_GNOME_MARKET = 5,
+    TRACK_BOSS = 16,
+    TRACK_LAST_BOSS = 17,     // the boss of every sixth depth
+    TRACK_BONFIRE = 19,
+    TRACK_VICTORY = 20,
+    TRACK_TITLE_SONG = 21,
+    TRACK_VILLAGE_SONG = 22,
+};
+
 // The music of a depth: caves (wall pillars) and other depths have their own
 // rotations, and every twelve depths the set changes.
 uint64_t depth_music_track(uint32_t depth, bool wall_pillars);
@@ -23,7 +35,7 @@ uint64_t depth_music_track(uint32_t depth, bool wall_pillars);
 // Returns true when `screen` changed.
 bool switch_screen(ScreenState& screen, const ScreenState& next);
 
-void push_toast(std::vector<Toast>& toasts, std::string text, float seconds, uint8_t kind);
+void push_toast(std::vector<Toast>& toasts, std::string text, float seconds, ToastKind kind);
 // Drops finished toasts and keeps the oldest five.
 void expire_toasts(std::vector<Toast>& toasts);
 

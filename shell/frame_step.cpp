@@ -8,6 +8,17 @@
 
 namespace {
 
+// The toast that shows a session event.
+ToastKind toast_kind_of(NetEventKind kind) {
+    switch (kind) {
+        case NET_MEMBER_LEFT: return TOAST_INFO;
+        case NET_GOOD_NEWS: return TOAST_GOOD;
+        case NET_WARNING: return TOAST_WARNING;
+        case NET_REFUSED: return TOAST_ERROR;
+    }
+    return TOAST_INFO;
+}
+
 // The party session's part of the frame.
 void run_party_step(LoopState& loop) {
     if (!loop.net_session) {
@@ -24,8 +35,10 @@ void run_party_step(LoopState& loop) {
         loop.announcement = ShownAnnouncement{std::move(a.title), std::move(a.body), a.seconds, a.seconds};
         play_effect(loop, SFX_CHIME, 0.7f);
     }
-    for (NetEvent& e : session.events)
-        push_toast(loop.toasts, std::move(e.text), e.kind <= TOAST_GOOD ? 3.5f : 5.0f, e.kind);
+    for (NetEvent& e : session.events) {
+        const ToastKind kind = toast_kind_of(e.kind);
+        push_toast(loop.toasts, std::move(e.text), kind <= TOAST_GOOD ? 3.5f : 5.0f, kind);
+    }
     session.events.clear();
 
     if (session.ended && !loop.party_end_shown) {
@@ -63,6 +76,13 @@ void run_update_notice(LoopState& loop) {
 
 void play_effect(LoopState& loop, uint8_t id, float volume) { play_sfx(loop.audio, id, volume); }
 
+SceneLook scene_look(const LoopState& loop) { return SceneLook{loop.ui.style, loop.ui.scene_scale, loop.camera}; }
+
+void replace_world(LoopState& loop, std::unique_ptr<WorldState> world) {
+    loop.world = std::move(world);
+    forget_world_geometry(loop.render_caches);
+}
+
 void run_frame(LoopState& loop) {
     bool harness = loop.harness.active;
 
@@ -89,17 +109,17 @@ void run_frame(LoopState& loop) {
 
     WorldState& world = *loop.world;  // the screen may replace the world: not used after it runs
     loop.play_capture = loop.screen.id == Screen::Playing && !harness;
-    bool grab = loop.play_capture && !(world.book_open && is_key_down(KEY_LEFT_ALT));
+    bool grab = loop.play_capture && !(world.player.book_open && is_key_down(KEY_LEFT_ALT));
 
     loop.voice_spell = NO_SPELL;
     if (loop.settings.voice_cast && !harness) {
         if (!loop.voice_casting) loop.voice_casting = start_voice_casting();
         const KeyBinding& incant = loop.settings.bindings[ACTION_INCANT];
-        bool incant_pressed = incant.kind == 1 ? is_mouse_pressed(incant.button) : is_key_pressed(incant.key);
-        bool may_listen = loop.play_capture && !world.dead && !world.village.build_mode &&
-                          !is_key_pressed(KEY_ESCAPE) && (world.book_open || is_binding_down(incant)) &&
+        bool incant_pressed = is_binding_pressed(incant);
+        bool may_listen = loop.play_capture && !world.player.dead && !world.village.build_mode &&
+                          !is_key_pressed(KEY_ESCAPE) && (world.player.book_open || is_binding_down(incant)) &&
                           is_window_foreground();
-        loop.voice_spell = poll_voice_casting(*loop.voice_casting, may_listen, incant_pressed, world.book_open != 0);
+        loop.voice_spell = poll_voice_casting(*loop.voice_casting, may_listen, incant_pressed, world.player.book_open);
     } else {
         loop.voice_casting.reset();  // stops the speech child
     }
@@ -110,12 +130,10 @@ void run_frame(LoopState& loop) {
         if (grab) hide_cursor();
         else show_cursor();
     }
-    world.cursor_grabbed = grab;
-    world.fov_degrees = loop.settings.fov * 50.0f + 60.0f;
-    world.look_speed = loop.settings.sens * 2.8f + 0.2f;
+    loop.camera = camera_settings_of(loop.settings);
+    loop.command = read_player_command(loop.settings.bindings, grab);
 
-    static const float SCALES[3] = {0.65f, 0.8f, 1.0f};
-    loop.ui.scene_scale = loop.scale_override ? *loop.scale_override : SCALES[std::min<uint64_t>(loop.settings.render_quality, 2)];
+    loop.ui.scene_scale = loop.scale_override ? *loop.scale_override : resolution_scale_of(loop.settings.render_quality);
     loop.ui.style = loop.settings.shader_style;
 
     loop.next_screen = loop.screen;
@@ -127,7 +145,7 @@ void run_frame(LoopState& loop) {
     ScreenState old = loop.screen;
     if (loop.next_screen.id != old.id) {
         if (loop.next_screen.id == Screen::Title) loop.run_exists = save_file_exists("run.txt");
-        if (loop.next_screen.id == Screen::Pause && old.id != Screen::SettingsMenu) loop.pause_scroll = 0;
+        if (loop.next_screen.id == Screen::Pause && old.id != Screen::SettingsMenu) loop.pause_screen.scroll = 0;
     }
     switch_screen(loop.screen, loop.next_screen);
 

@@ -20,7 +20,6 @@ const UiColor LOGO_FILL = ui_rgb(240, 224, 196);
 const UiColor LOGO_OUTLINE = ui_rgb(255, 120, 40);
 const Color VEIL = Color{4, 3, 8, 255};
 
-SceneLook scene_look(const LoopState& loop) { return SceneLook{loop.ui.style, loop.ui.scene_scale}; }
 
 void click_sound(LoopState& loop) { play_effect(loop, SFX_CLICK, 1.0f); }
 
@@ -117,7 +116,7 @@ void enter_village(LoopState& loop) {
     float ms = loop.game_clock * 1000.0f;
     uint64_t clock_ms = ms > 0 ? uint64_t(ms) : 0;
     uint64_t seed = (clock_ms * 7919) ^ uint64_t(loop.frame_count) ^ loop.world_seed;
-    loop.world = load_profile(loop, seed);
+    replace_world(loop, load_profile(loop, seed));
     loop.new_best = false;
     loop.fade = 1.0f;
     go_to(loop, Screen::Playing);
@@ -151,7 +150,7 @@ void run_title(LoopState& loop, float s) {
     }
     if (draw_centered_button(ui, "Multiplayer", col, y1 + 54 * s, bw, 48 * s, true)) {
         click_sound(loop);
-        loop.mp_message.clear();
+        loop.multiplayer_screen.message.clear();
         go_to(loop, Screen::MultiplayerMenu, 0);
     }
     draw_centered_button(ui, "Combat Preview", col, y1 + 110 * s, bw, 43 * s, false);  // needs the creature preview
@@ -235,7 +234,7 @@ void run_credits_screen(LoopState& loop, float s) {
     float w = loop.screen_w, h = loop.screen_h;
     const UiFonts& ui = loop.ui;
     show_cursor();
-    if (loop.credits_return.id == Screen::Pause) redraw_last_scene(*loop.world, scene_look(loop));
+    if (loop.credits_return.id == Screen::Pause) redraw_last_scene(*loop.world, loop.render_caches, scene_look(loop));
     else draw_menu_backdrop(loop, false);
     draw_veil(loop, 0.6f);
 
@@ -254,7 +253,7 @@ void run_credits_screen(LoopState& loop, float s) {
         }
         y += 14 * s;
     }
-    std::string footer = std::string("Orvek Vorne v") + VERSION + "  \u00b7  " + RELEASE_NAME;
+    static const std::string footer = std::string("Orvek Vorne v") + VERSION + "  \u00b7  " + RELEASE_NAME;
     draw_shadow_text(ui, footer, w / 2, 0.29f * h + 0.56f * h - 18 * s, 14 * s, ui_rgb(150, 138, 120), false);
 
     if (draw_centered_button(ui, "Back", w / 2, h - 52 * s, 260 * s, 48 * s, true) || is_key_pressed(KEY_ESCAPE)) {
@@ -266,7 +265,7 @@ void run_credits_screen(LoopState& loop, float s) {
 void run_transition_screen(LoopState& loop, float) {
     show_cursor();
     if (loop.transition_backdrop.id == Screen::Playing || loop.transition_backdrop.id == Screen::Pause)
-        redraw_last_scene(*loop.world, scene_look(loop));
+        redraw_last_scene(*loop.world, loop.render_caches, scene_look(loop));
     else
         draw_menu_backdrop(loop, false);
     draw_veil(loop, 0.55f);

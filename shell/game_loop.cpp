@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include "platform/clock.h"
 #include "platform/draw.h"
 #include "platform/env.h"
 #include "platform/files.h"
@@ -20,23 +21,16 @@ GameLoop::~GameLoop() = default;
 
 namespace {
 
-int64_t unix_seconds() {
-    using namespace std::chrono;
-    return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
-}
-
-uint64_t unix_milliseconds() {
-    using namespace std::chrono;
-    return uint64_t(duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
-}
+int64_t unix_seconds() { return int64_t(wall_clock_seconds()); }
+uint64_t unix_milliseconds() { return wall_clock_milliseconds(); }
 
 // Ends the game: releases the loop's state in order, then stops the presence
 // thread, waiting at most half a second for it.
 void finish_loop(GameLoop& g) {
     if (LoopState* loop = g.state.get()) {
-        loop->mp_name.clear();
-        loop->mp_code.clear();
-        loop->mp_message.clear();
+        loop->multiplayer_screen.name.clear();
+        loop->multiplayer_screen.code.clear();
+        loop->multiplayer_screen.message.clear();
         loop->update_check.reset();
         loop->toasts.clear();
         loop->announcement.reset();
@@ -45,6 +39,7 @@ void finish_loop(GameLoop& g) {
         loop->voice_chat.reset();
         loop->net_session.reset();  // closes the socket; the others drop us by time-out
         loop->world.reset();
+        loop->render_caches = RenderCaches{};  // GPU resources, while the context lives
         loop->audio = AudioState{};
         loop->voice_casting.reset();
         release_ui_fonts(loop->ui);
@@ -68,7 +63,7 @@ void finish_start_up(LoopState& loop, SaveNotices& notices) {
     if (harness) loop.scale_override = h.scale_override;
 
     loop.world_seed = loop.bench ? 4106 : unix_milliseconds();
-    loop.world = std::make_unique<WorldState>(new_game_state(loop.world_seed));
+    replace_world(loop, std::make_unique<WorldState>(new_game_state(loop.world_seed)));
 
     loop.screen = ScreenState{harness ? Screen::Title : Screen::Intro, 0, {}};
     loop.next_screen = loop.screen;
@@ -77,7 +72,7 @@ void finish_start_up(LoopState& loop, SaveNotices& notices) {
     loop.fullscreen = decide_fullscreen(loop.settings.fullscreen, harness, env_is_set("ORVEK_FS"));
 
     loop.settings_return = ScreenState{Screen::Title, 0, {}};
-    loop.rebinding.reset();
+    loop.settings_screen.rebinding.reset();
     loop.cursor_grabbed = false;
     loop.new_best = false;
     loop.frame_count = 0;
@@ -120,10 +115,10 @@ void finish_start_up(LoopState& loop, SaveNotices& notices) {
         spawn_update_check(loop.update_check);
     }
 
-    loop.mp_name = load_party_name(&notices);
-    loop.mp_code.clear();
-    loop.mp_message.clear();
-    loop.mp_focus = 0;
+    loop.multiplayer_screen.name = load_party_name(&notices);
+    loop.multiplayer_screen.code.clear();
+    loop.multiplayer_screen.message.clear();
+    loop.multiplayer_screen.focus = 0;
     loop.show_code = h.show_code;
 
     if (h.net) {
@@ -145,10 +140,10 @@ void finish_start_up(LoopState& loop, SaveNotices& notices) {
     loop.wait_time = h.wait_time;
     loop.party_test = harness && h.test_name == "party";
     loop.party_cast_test = loop.party_test && h.party_cast;
-    loop.bestiary_index = 0;
-    loop.bestiary_clock = 0;
+    loop.bestiary_screen.index = 0;
+    loop.bestiary_screen.clock = 0;
     loop.book_test = false;
-    loop.preview_time = h.preview_time;
+    loop.bestiary_screen.preview_time = h.preview_time;
 
     // Save files kept aside during start-up, each named in a toast of its own.
     for (std::string& notice : notices) push_toast(loop.toasts, std::move(notice), 6.0f, TOAST_WARNING);
@@ -258,7 +253,7 @@ bool run_game_loop(GameLoop& g) {
                 loop.settings = load_settings(&g.save_notices);
                 if (loop.presence_start != 0 && loop.settings.discord_presence)
                     loop.presence = start_presence(loop.presence_start);
-                if (loop.harness.active && loop.harness.voice_mode) loop.settings.voice_chat = *loop.harness.voice_mode;
+                if (loop.harness.active && loop.harness.voice_mode) loop.settings.voice_chat = VoiceChatMode(*loop.harness.voice_mode);
                 loop.voice_casting.reset();
                 loop.start_time = time_since_start();
                 g.loader = start_sound_loader(loop.start_time, loop.settings.master, loop.settings.music,

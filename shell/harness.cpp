@@ -144,7 +144,7 @@ void setup_harness_scene(LoopState& loop) {
     if (scene) {
         loop.screen = ScreenState{scene->screen, scene->sub, {}};
         if (scene->setup == SceneSetup::BestiaryPreview) {
-            loop.bestiary_index = loop.harness.preview_mob;
+            loop.bestiary_screen.index = loop.harness.preview_mob;
             loop.book_test = scene->value == 1;
         }
         if (scene->setup == SceneSetup::Depth) {
@@ -156,7 +156,7 @@ void setup_harness_scene(LoopState& loop) {
             world.depth = 0;
             world.in_village = 1;
             layout_village(world);
-            world.player_pos = world.map.start;
+            world.player.player_pos = world.map.start;
         }
         if (scene->setup != SceneSetup::None && scene->setup != SceneSetup::Depth &&
             !(scene->setup == SceneSetup::VillagePreview && scene->screen == Screen::Playing))
@@ -175,12 +175,12 @@ void setup_harness_scene(LoopState& loop) {
     loop.next_screen = loop.screen;
 
     if (loop.harness.weapon) {
-        world.owned[*loop.harness.weapon] = 1;
-        world.weapon = *loop.harness.weapon;
+        world.player.owned[*loop.harness.weapon] = 1;
+        world.player.weapon = *loop.harness.weapon;
     }
-    if (loop.harness.pitch) world.pitch = *loop.harness.pitch;
-    if (loop.harness.yaw) world.yaw += *loop.harness.yaw;
-    world.souls = 240;
+    if (loop.harness.pitch) world.player.pitch = *loop.harness.pitch;
+    if (loop.harness.yaw) world.player.yaw += *loop.harness.yaw;
+    world.player.souls = 240;
 }
 
 void run_harness_frame_end(LoopState& loop) {

@@ -6,11 +6,12 @@
 #include <vector>
 #include "platform/env.h"
 #include "platform/text.h"
+#include "shell/settings.h"
 
 namespace {
 
 // Present at all, whatever the bytes (ORVEK_BENCH and ORVEK_PARTY_CAST).
-bool env_present(const char* name) { return std::getenv(name) != nullptr; }
+bool env_present(const char* name) { return env_exists(name); }
 
 std::optional<float> env_finite_f32(const char* name) {
     auto text = env_text(name);
@@ -36,11 +37,7 @@ HarnessSwitches read_harness_switches() {
     if (auto out = env_text("ORVEK_OUT")) h.shot_path = *out;
     h.bench = env_present("ORVEK_BENCH");
 
-    switch (env_u64("ORVEK_RENDER_QUALITY").value_or(99)) {
-        case 0: h.scale_override = 0.65f; break;
-        case 1: h.scale_override = 0.8f; break;
-        default: h.scale_override = 1.0f; break;
-    }
+    h.scale_override = resolution_scale_of(env_u64("ORVEK_RENDER_QUALITY").value_or(99));
     // A wait that is not a finite number would hold the timed exit forever.
     // A huge one is capped, so that every harness run ends.
     h.wait_time = std::min(env_finite_f32("ORVEK_WAIT").value_or(2.2f), MAX_HARNESS_WAIT);

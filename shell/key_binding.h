@@ -5,16 +5,19 @@
 #include <cstdint>
 #include "platform/keys.h"
 
+// What kind of control a binding names (the values settings code relies on).
+enum ControlKind : uint8_t { CONTROL_KEY = 0, CONTROL_MOUSE = 1 };
+
 struct KeyBinding {
-    uint8_t kind = 0;    // 0 = keyboard key, 1 = mouse button
-    uint8_t button = 0;  // mouse button when kind is 1: 0 left, 1 middle, 2 right; 0 for keys
-    uint16_t key = 0;    // window-shell key code when kind is 0; 0 for mouse buttons
+    ControlKind kind = CONTROL_KEY;
+    uint8_t button = 0;  // mouse button of CONTROL_MOUSE: 0 left, 1 middle, 2 right; 0 for keys
+    uint16_t key = 0;    // window-shell key code of CONTROL_KEY; 0 for mouse buttons
 };
 
 // Same control: same kind, and the same button (mouse) or key (keyboard).
 constexpr bool same_control(const KeyBinding& a, const KeyBinding& b) {
     if (a.kind != b.kind) return false;
-    return a.kind == 1 ? a.button == b.button : a.key == b.key;
+    return a.kind == CONTROL_MOUSE ? a.button == b.button : a.key == b.key;
 }
 
 constexpr bool operator==(const KeyBinding& a, const KeyBinding& b) {
@@ -30,8 +33,8 @@ enum BindingAction : uint8_t {
     ACTION_CROUCH, ACTION_GUARD, ACTION_VOICE, ACTION_INCANT,
 };
 
-constexpr KeyBinding key_binding(uint16_t code) { return KeyBinding{0, 0, code}; }
-constexpr KeyBinding mouse_binding(uint8_t button) { return KeyBinding{1, button, 0}; }
+constexpr KeyBinding key_binding(uint16_t code) { return KeyBinding{CONTROL_KEY, 0, code}; }
+constexpr KeyBinding mouse_binding(uint8_t button) { return KeyBinding{CONTROL_MOUSE, button, 0}; }
 
 // The bindings of a new player, in action order.
 inline constexpr std::array<KeyBinding, BINDING_COUNT> DEFAULT_BINDINGS = {{

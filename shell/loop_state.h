@@ -9,14 +9,18 @@
 #include <utility>
 #include <vector>
 #include "audio/audio.h"
+#include "game/camera_settings.h"
+#include "game/player_command.h"
 #include "game/world.h"
 #include "net/net_session.h"
 #include "presence/presence.h"
+#include "render/render_frame.h"
 #include "shell/harness_switches.h"
 #include "shell/menu_motes.h"
 #include "shell/save_files.h"
 #include "shell/screen.h"
 #include "shell/settings.h"
+#include "shell/settings_screen.h"
 #include "shell/ui.h"
 #include "update/update.h"
 #include "voice/voice_casting.h"
@@ -24,6 +28,24 @@
 // The voice-chat state of a joined party (threads and mixer come with voice chat).
 struct VoiceChatState {
     bool running = false;
+};
+
+// The state each screen keeps between frames, one record a screen. The
+// screens these belong to are still being built; start-up and the harness
+// already fill them.
+struct PauseScreenState {
+    uint64_t scroll = 0;  // reset when the pause menu opens from play
+};
+struct MultiplayerScreenState {
+    std::string name;     // the player name field, from the last-name file
+    std::string code;     // the lobby code field
+    uint64_t focus = 0;   // 0 the name field, 1 the code field
+    std::string message;  // the last error or status line
+};
+struct BestiaryScreenState {
+    uint64_t index = 0;                  // the creature shown
+    float clock = 0;                     // seconds of its preview
+    std::optional<float> preview_time;   // harness: a fixed preview time
 };
 
 // A server announcement being shown.
@@ -36,6 +58,10 @@ struct ShownAnnouncement {
 
 struct LoopState {
     Settings settings;
+    SettingsScreenState settings_screen;
+    PauseScreenState pause_screen;
+    MultiplayerScreenState multiplayer_screen;
+    BestiaryScreenState bestiary_screen;
     std::optional<PresenceHandle> presence;
     int64_t presence_start = 0;                 // game start for the presence, unix seconds; 0: never (harness)
     AudioState audio;
@@ -49,7 +75,6 @@ struct LoopState {
     ScreenState next_screen{Screen::Intro, 0, {}};
     UiFonts ui;
     LifetimeRecord lifetime;
-    std::optional<uint64_t> rebinding;          // action waiting for a new key
     std::set<std::string> muted_names;
     std::set<std::string> reported_names;
     std::optional<std::string> test_name;       // ORVEK_TEST
@@ -60,26 +85,21 @@ struct LoopState {
     std::optional<float> scale_override;        // 3D resolution scale fixed by the harness
     uint64_t world_seed = 0;
     std::unique_ptr<WorldState> world;          // large: kept on the heap
-    uint64_t pause_scroll = 0;
+    RenderCaches render_caches;                 // the renderer's, kept when the world is replaced
+    CameraSettings camera;                      // from the settings, every frame
+    PlayerCommand command;                      // from the bindings and the mouse, every frame
     std::optional<NetSession> net_session;
     std::optional<VoiceChatState> voice_chat;
     std::optional<ShownAnnouncement> announcement;
     std::vector<Toast> toasts;
     std::optional<std::string> announced_update;
     UpdateHandle update_check;                  // empty when no check was started
-    std::string mp_name;
-    std::string mp_code;
-    uint64_t mp_focus = 0;                      // 0 the name field, 1 the code field
-    std::string mp_message;
-    uint64_t bestiary_index = 0;
-    std::optional<float> preview_time;
     std::vector<std::pair<uint8_t, float>> sound_scratch;  // (effect id, volume), reused each frame
     float game_clock = 0;                       // seconds of game time since start-up
     uint32_t frame_count = 0;
     float fade = 1.0f;                          // fade-from-black opacity 0..1
     float update_recheck = 600.0f;              // seconds to the next update re-check
     float wait_time = 2.2f;                     // harness: seconds before the timed exit
-    float bestiary_clock = 0;
     float raw_dt = 0, dt = 0;                   // seconds
     float screen_w = 0, screen_h = 0;           // logical pixels
     bool bench = false;

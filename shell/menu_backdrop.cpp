@@ -1,4 +1,5 @@
 #include "shell/menu_backdrop.h"
+#include "game/scalar.h"
 #include <algorithm>
 #include <cmath>
 #include "platform/draw.h"
@@ -14,8 +15,7 @@ Color rgba(int r, int g, int b, float alpha = 1.0f) {
     return color_from_floats(float(r) / 255.0f, float(g) / 255.0f, float(b) / 255.0f, alpha);
 }
 
-float clamp01(float x) { return std::clamp(x, 0.0f, 1.0f); }
-float smooth(float x) { return x * x * (3.0f - 2.0f * x); }
+float smooth(float x) { return x * x * (3.0f - 2.0f * x); }  // of an argument already in 0..1
 
 // The art's own scale of the current window: min(H/720, W/1050), H/720 when
 // the width quotient is not a number.

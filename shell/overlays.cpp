@@ -2,6 +2,7 @@
 // the status pills and the fade from black.
 #include <algorithm>
 #include <cmath>
+#include "game/scalar.h"
 #include "platform/draw.h"
 #include "platform/input.h"
 #include "shell/frame.h"
@@ -12,7 +13,6 @@ Color rgba(int r, int g, int b, float a = 1.0f) {
     return Color{uint8_t(r), uint8_t(g), uint8_t(b), uint8_t(std::lround(std::clamp(a, 0.0f, 1.0f) * 255.0f))};
 }
 
-float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
 float ease_out_cubic(float e) { return 1.0f - (1.0f - e) * (1.0f - e) * (1.0f - e); }
 
 // Drops the last UTF-8 character of `text`.
@@ -108,7 +108,7 @@ void draw_toasts(LoopState& loop, float s) {
 }
 
 void draw_mic_pill(LoopState& loop, float s) {
-    if (loop.settings.voice_chat != 3 || !loop.mic_open || loop.screen.id != Screen::Playing) return;
+    if (loop.settings.voice_chat != VOICE_TOGGLE || !loop.mic_open || loop.screen.id != Screen::Playing) return;
     const UiFonts& ui = loop.ui;
     std::string text = "Mic open  \u00b7  " + binding_to_label(loop.settings.bindings[ACTION_VOICE]) + " to close";
     float size = 15 * s;

@@ -26,7 +26,6 @@ bool save_profile(const WorldState& world) { return write_save_file(build_profil
 
 std::unique_ptr<WorldState> load_profile(LoopState& loop, uint64_t seed) {
     auto world = std::make_unique<WorldState>(new_game_state(seed));
-    world->bindings = loop.settings.bindings;
     // A profile that exists but can't be used is never written over: it moves
     // aside under a name of its own, and the player hears about it.
     SaveNotices notices;
@@ -37,7 +36,7 @@ std::unique_ptr<WorldState> load_profile(LoopState& loop, uint64_t seed) {
         load_village(*world, *text, true);
     } else {
         // A first profile: weapon slot 1 is owned, and two loaves to start.
-        world->owned[1] = 1;
+        world->player.owned[1] = 1;
         world->village.inv[ITEM_BREAD] += 2;
     }
     place_in_village(*world);

@@ -24,6 +24,43 @@ enum class Screen : uint8_t {
     Transition = 16,
 };
 
+inline constexpr size_t SCREEN_COUNT = 17;
+
+struct LoopState;
+
+// How a screen picks the music track each frame.
+enum class ScreenMusic : uint8_t {
+    Keep,           // leaves the last choice
+    Menu,           // the title song
+    VillageOrShop,  // the village song in the hub, else the gnome market
+    MenuFromTitle,  // the title song when opened from the title, else keeps
+    Playing,        // the raid, the boss or the depth's music
+    Bestiary,       // the war drums
+    Bonfire,
+    Depth,          // the depth's music
+    Victory,
+};
+
+// What, besides the id, makes the next screen a different one.
+enum class SubPageRule : uint8_t {
+    None,     // the sub-page is ignored
+    SubPage,  // another sub-page is another screen
+    Offers,   // other offered boons are another screen
+};
+
+// One screen: everything the loop needs to know of it, in one row.
+struct ScreenRow {
+    Screen id;
+    const char* title;       // the big title of a screen still being built; "" for the others
+    ScreenMusic music;
+    SubPageRule sub_pages;
+    void (*run)(LoopState& loop, float s);  // the frame's code, with the UI scale s
+};
+
+// The rows in Screen order.
+extern const std::array<ScreenRow, SCREEN_COUNT> SCREEN_TABLE;
+const ScreenRow& screen_row(Screen id);
+
 struct ScreenState {
     Screen id = Screen::Title;
     uint8_t sub = 0;                     // sub-page, 0 for screens without one
@@ -40,7 +77,7 @@ struct Toast {
     std::string text;
     float time_left = 0;  // seconds, counts down
     float duration = 0;   // seconds time_left started with
-    uint8_t kind = TOAST_INFO;
+    ToastKind kind = TOAST_INFO;
 };
 
 constexpr size_t MAX_TOASTS_SHOWN = 5;

@@ -1,4 +1,5 @@
-// The screen dispatch: each screen picks its music, then draws and runs.
+// The screen table and the dispatch: each screen picks its music by its row's
+// rule, then its row's run function draws and runs it.
 //
 // Screens that are still being built show their name over the backdrop and go
 // back with Escape, so every path through the menus stays walkable.
@@ -16,58 +17,32 @@ namespace {
 const UiColor LOGO_FILL = ui_rgb(240, 224, 196);
 const UiColor LOGO_OUTLINE = ui_rgb(255, 120, 40);
 
-SceneLook scene_look(const LoopState& loop) { return SceneLook{loop.ui.style, loop.ui.scene_scale}; }
-
 void click_sound(LoopState& loop) { play_effect(loop, SFX_CLICK, 1.0f); }
 
 void go_to(LoopState& loop, Screen id, uint8_t sub = 0) { loop.next_screen = ScreenState{id, sub, {}}; }
 
 uint64_t depth_track(const WorldState& world) { return depth_music_track(world.depth, world.map.wall_pillars != 0); }
 
-// The music each screen asks for; unchanged screens leave the last choice.
+// The music the current screen asks for.
 void choose_music(LoopState& loop) {
     const WorldState& world = *loop.world;
     uint64_t& track = loop.audio.music_track;
-    switch (loop.screen.id) {
-        case Screen::Intro:
-        case Screen::Title:
-        case Screen::TitleHelp:
-        case Screen::MultiplayerMenu: track = 21; break;
-        case Screen::GnomeShop:
-        case Screen::VillageMenu: track = world.in_village ? 22 : 5; break;
-        case Screen::SettingsMenu:
-            if (loop.settings_return.id == Screen::Title) track = 21;
+    switch (screen_row(loop.screen.id).music) {
+        case ScreenMusic::Keep: break;
+        case ScreenMusic::Menu: track = TRACK_TITLE_SONG; break;
+        case ScreenMusic::VillageOrShop: track = world.in_village ? TRACK_VILLAGE_SONG : TRACK_GNOME_MARKET; break;
+        case ScreenMusic::MenuFromTitle:
+            if (loop.settings_return.id == Screen::Title) track = TRACK_TITLE_SONG;
             break;
-        case Screen::Playing:
-            if (world.in_village) track = world.village.raid_wave != 0 ? 4 : 22;
-            else if (world.boss_depth && world.boss_awake) track = world.depth % 6 == 0 ? 17 : 16;
+        case ScreenMusic::Playing:
+            if (world.in_village) track = world.village.raid_wave != 0 ? TRACK_WAR_DRUMS : TRACK_VILLAGE_SONG;
+            else if (world.boss_depth && world.boss_awake) track = world.depth % 6 == 0 ? TRACK_LAST_BOSS : TRACK_BOSS;
             else track = depth_track(world);
             break;
-        case Screen::Bestiary: track = 4; break;
-        case Screen::Bonfire: track = 19; break;
-        case Screen::Dead: track = depth_track(world); break;
-        case Screen::Victory: track = 20; break;
-        case Screen::Credits:
-        case Screen::Pause:
-        case Screen::RelicChoice:
-        case Screen::Stash:
-        case Screen::Transition: break;
-    }
-}
-
-const char* screen_title(Screen id) {
-    switch (id) {
-        case Screen::GnomeShop: return "GNOME SHOP";
-        case Screen::Bestiary: return "BESTIARY";
-        case Screen::Pause: return "PAUSED";
-        case Screen::RelicChoice: return "RELIQUARY";
-        case Screen::Bonfire: return "BONFIRE";
-        case Screen::Dead: return "YOU DIED";
-        case Screen::Victory: return "VICTORY";
-        case Screen::VillageMenu: return "DADAZIRIV";
-        case Screen::Stash: return "STASH";
-        case Screen::MultiplayerMenu: return "MULTIPLAYER";
-        default: return "";
+        case ScreenMusic::Bestiary: track = TRACK_WAR_DRUMS; break;
+        case ScreenMusic::Bonfire: track = TRACK_BONFIRE; break;
+        case ScreenMusic::Depth: track = depth_track(world); break;
+        case ScreenMusic::Victory: track = TRACK_VICTORY; break;
     }
 }
 
@@ -75,7 +50,7 @@ const char* screen_title(Screen id) {
 void run_unbuilt_screen(LoopState& loop, float s) {
     float w = loop.screen_w, h = loop.screen_h;
     draw_menu_backdrop(loop, false);
-    draw_outlined_text(loop.ui, screen_title(loop.screen.id), w / 2, 0.3f * h, 58 * s, LOGO_FILL, LOGO_OUTLINE);
+    draw_outlined_text(loop.ui, screen_row(loop.screen.id).title, w / 2, 0.3f * h, 58 * s, LOGO_FILL, LOGO_OUTLINE);
     draw_shadow_text(loop.ui, "This part of the game is still being built.", w / 2, 0.45f * h, 20 * s,
                      ui_rgb(206, 196, 178), false);
     if (draw_centered_button(loop.ui, "Back", w / 2, h - 64 * s, 220 * s, 48 * s, true) || is_key_pressed(KEY_ESCAPE)) {
@@ -86,7 +61,7 @@ void run_unbuilt_screen(LoopState& loop, float s) {
 
 void run_playing(LoopState& loop, float s) {
     WorldState& world = *loop.world;
-    render_frame(world, scene_look(loop));
+    render_frame(world, loop.render_caches, scene_look(loop));
     world.action = REQUEST_NONE;  // nothing acts in the world yet
     const char* place = world.in_village ? "Dadaziriv" : "The depths";
     draw_ui_text(loop.ui, place, 26 * s, 34 * s, 18 * s, UiColor{200 / 255.0f, 190 / 255.0f, 170 / 255.0f, 0.7f}, false);
@@ -99,16 +74,37 @@ void run_playing(LoopState& loop, float s) {
 
 }  // namespace
 
+using M = ScreenMusic;
+using P = SubPageRule;
+
+// Every screen, in Screen order. A new screen is one row here (and its state
+// record, when it keeps one between frames).
+const std::array<ScreenRow, SCREEN_COUNT> SCREEN_TABLE = {{
+    {Screen::Intro, "", M::Menu, P::None, run_intro_screen},
+    {Screen::GnomeShop, "GNOME SHOP", M::VillageOrShop, P::None, run_unbuilt_screen},
+    {Screen::Title, "", M::Menu, P::None, run_title_screen},
+    {Screen::TitleHelp, "", M::Menu, P::None, run_title_screen},
+    {Screen::Credits, "", M::Keep, P::None, run_credits_screen},
+    {Screen::SettingsMenu, "", M::MenuFromTitle, P::None, run_settings_screen},
+    {Screen::Playing, "", M::Playing, P::None, run_playing},
+    {Screen::Bestiary, "BESTIARY", M::Bestiary, P::None, run_unbuilt_screen},
+    {Screen::Pause, "PAUSED", M::Keep, P::None, run_unbuilt_screen},
+    {Screen::RelicChoice, "RELIQUARY", M::Keep, P::Offers, run_unbuilt_screen},
+    {Screen::Bonfire, "BONFIRE", M::Bonfire, P::None, run_unbuilt_screen},
+    {Screen::Dead, "YOU DIED", M::Depth, P::None, run_unbuilt_screen},
+    {Screen::Victory, "VICTORY", M::Victory, P::None, run_unbuilt_screen},
+    {Screen::VillageMenu, "DADAZIRIV", M::VillageOrShop, P::SubPage, run_unbuilt_screen},
+    {Screen::Stash, "STASH", M::Keep, P::SubPage, run_unbuilt_screen},
+    {Screen::MultiplayerMenu, "MULTIPLAYER", M::Menu, P::SubPage, run_unbuilt_screen},
+    {Screen::Transition, "", M::Keep, P::None, run_transition_screen},
+}};
+
+const ScreenRow& screen_row(Screen id) {
+    size_t i = size_t(id);
+    return SCREEN_TABLE[i < SCREEN_COUNT ? i : size_t(Screen::Title)];
+}
+
 void run_current_screen(LoopState& loop, float s) {
     choose_music(loop);
-    switch (loop.screen.id) {
-        case Screen::Intro: run_intro_screen(loop, s); break;
-        case Screen::Title:
-        case Screen::TitleHelp: run_title_screen(loop, s); break;
-        case Screen::Credits: run_credits_screen(loop, s); break;
-        case Screen::SettingsMenu: run_settings_screen(loop, s); break;
-        case Screen::Playing: run_playing(loop, s); break;
-        case Screen::Transition: run_transition_screen(loop, s); break;
-        default: run_unbuilt_screen(loop, s); break;
-    }
+    screen_row(loop.screen.id).run(loop, s);
 }

@@ -1,5 +1,6 @@
 #include "shell/settings.h"
 #include <cmath>
+#include "audio/audio.h"
 #include "platform/files.h"
 #include "platform/input.h"
 #include "platform/keys.h"
@@ -142,10 +143,10 @@ void apply_line(Settings& s, std::string_view key, std::string_view value, bool&
     else if (key == "discord_presence") s.discord_presence = value != "0";
     else if (key == "voice_chat") {
         auto v = parse_u8(value);
-        s.voice_chat = v ? (*v < 3 ? *v : uint8_t(3)) : 0;
+        s.voice_chat = VoiceChatMode(v ? (*v < 3 ? *v : uint8_t(3)) : 0);
     } else if (key == "render_quality") s.render_quality = read_index(value, 3, 1);
     else if (key == "shader_style") s.shader_style = read_index(value, 5, 0);
-    else if (key == "song") s.song = read_index(value, 24, 0);
+    else if (key == "song") s.song = read_index(value, MUSIC_TRACK_COUNT + 1, 0);  // 0 follows the game
     else {
         for (int i = 0; i < BINDING_COUNT; ++i) {
             if (key != BINDING_ROWS[i].id) continue;
@@ -196,7 +197,7 @@ bool save_settings(const Settings& settings) {
 }
 
 std::string binding_to_config_name(const KeyBinding& b) {
-    if (b.kind == 1) {
+    if (b.kind == CONTROL_MOUSE) {
         if (b.button == MOUSE_LEFT) return "MouseLeft";
         if (b.button == MOUSE_RIGHT) return "MouseRight";
         return "MouseMiddle";
@@ -225,7 +226,44 @@ std::string binding_to_label(const KeyBinding& b) {
 }
 
 bool is_binding_down(const KeyBinding& b) {
-    return b.kind == 1 ? is_mouse_down(b.button) : is_key_down(b.key);
+    return b.kind == CONTROL_MOUSE ? is_mouse_down(b.button) : is_key_down(b.key);
+}
+
+bool is_binding_pressed(const KeyBinding& b) {
+    return b.kind == CONTROL_MOUSE ? is_mouse_pressed(b.button) : is_key_pressed(b.key);
+}
+
+float fov_degrees_of(float fov_level) { return 60.0f + 50.0f * fov_level; }
+float look_speed_of(float sens_level) { return 0.2f + 2.8f * sens_level; }
+
+CameraSettings camera_settings_of(const Settings& s) {
+    return CameraSettings{fov_degrees_of(s.fov), look_speed_of(s.sens), s.shake, s.camfx};
+}
+
+PlayerCommand read_player_command(const std::array<KeyBinding, BINDING_COUNT>& bindings, bool cursor_grabbed) {
+    auto down = [&](BindingAction a) { return is_binding_down(bindings[a]); };
+    auto pressed = [&](BindingAction a) { return is_binding_pressed(bindings[a]); };
+    PlayerCommand c;
+    c.forward = down(ACTION_UP);
+    c.back = down(ACTION_DOWN);
+    c.left = down(ACTION_LEFT);
+    c.right = down(ACTION_RIGHT);
+    c.attack = down(ACTION_ATTACK);
+    c.sprint = down(ACTION_SPRINT);
+    c.crouch = down(ACTION_CROUCH);
+    c.guard = down(ACTION_GUARD);
+    c.cast = pressed(ACTION_BOLT);
+    c.roll = pressed(ACTION_ROLL);
+    c.flask = pressed(ACTION_FLASK);
+    c.interact = pressed(ACTION_INTERACT);
+    c.map = pressed(ACTION_MAP);
+    c.jump = pressed(ACTION_JUMP);
+    c.cursor_grabbed = cursor_grabbed;
+    if (cursor_grabbed) {
+        c.look_dx = current_input().mouse_dx;
+        c.look_dy = current_input().mouse_dy;
+    }
+    return c;
 }
 
 KeyBinding find_binding_conflict(std::array<KeyBinding, BINDING_COUNT>& bindings, int action,
@@ -241,11 +279,11 @@ KeyBinding find_binding_conflict(std::array<KeyBinding, BINDING_COUNT>& bindings
     return previous;
 }
 
-uint8_t next_voice_chat_mode(uint8_t mode) {
+VoiceChatMode next_voice_chat_mode(VoiceChatMode mode) {
     switch (mode) {
-        case 0: return 3;
-        case 3: return 1;
-        case 1: return 2;
-        default: return 0;
+        case VOICE_PUSH_TO_TALK: return VOICE_TOGGLE;
+        case VOICE_TOGGLE: return VOICE_ALWAYS_ON;
+        case VOICE_ALWAYS_ON: return VOICE_OFF;
+        default: return VOICE_PUSH_TO_TALK;
     }
 }

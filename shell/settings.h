@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#include "game/camera_settings.h"
+#include "game/player_command.h"
 #include "shell/key_binding.h"
 
 struct BindingRow {
@@ -19,6 +21,22 @@ struct KeyName {
 };
 constexpr int KEY_NAME_COUNT = 96;
 extern const std::array<KeyName, KEY_NAME_COUNT> KEY_NAMES;
+
+// How co-op voice chat opens the microphone; the number is kept in settings.txt.
+enum VoiceChatMode : uint8_t {
+    VOICE_PUSH_TO_TALK = 0,
+    VOICE_ALWAYS_ON = 1,
+    VOICE_OFF = 2,
+    VOICE_TOGGLE = 3,  // a press opens, the next closes
+};
+
+// The 3D resolution scale of each render_quality: Performance, Balanced, Native.
+inline constexpr std::array<float, 3> RESOLUTION_SCALES = {0.65f, 0.8f, 1.0f};
+
+// The scale of a render_quality; an unknown one is Native.
+constexpr float resolution_scale_of(uint64_t quality) {
+    return RESOLUTION_SCALES[quality < RESOLUTION_SCALES.size() ? quality : RESOLUTION_SCALES.size() - 1];
+}
 
 struct Settings {
     std::array<KeyBinding, BINDING_COUNT> bindings = DEFAULT_BINDINGS;
@@ -37,11 +55,22 @@ struct Settings {
     bool fullscreen = true;
     bool voice_cast = false;
     bool mic_muted = false;
-    uint8_t voice_chat = 0;       // 0 push-to-talk, 1 always on, 2 off, 3 toggle
+    VoiceChatMode voice_chat = VOICE_PUSH_TO_TALK;
     bool discord_presence = true; // show the game in the player's Discord profile
 };
 
 bool operator==(const Settings& a, const Settings& b);
+
+// The field of view in degrees and the mouse-look factor of the 0..1 levels.
+float fov_degrees_of(float fov_level);
+float look_speed_of(float sens_level);
+
+// The camera record a frame hands to the renderer and the player.
+CameraSettings camera_settings_of(const Settings& settings);
+
+// What the player asks for this frame through `bindings`; the mouse motion
+// counts only while the cursor is captured for looking.
+PlayerCommand read_player_command(const std::array<KeyBinding, BINDING_COUNT>& bindings, bool cursor_grabbed);
 
 std::string build_settings_path();
 // With `notices` given, a settings.txt that can't be used is kept aside (see
@@ -59,10 +88,11 @@ Settings parse_settings(std::string_view text);
 std::string binding_to_config_name(const KeyBinding& binding);
 std::string binding_to_label(const KeyBinding& binding);
 bool is_binding_down(const KeyBinding& binding);
+bool is_binding_pressed(const KeyBinding& binding);
 
 // Gives `action` the binding `binding`; an action that already had that
 // control takes the action's old binding (a swap). Returns the old binding.
 KeyBinding find_binding_conflict(std::array<KeyBinding, BINDING_COUNT>& bindings, int action,
                                  const KeyBinding& binding);
 
-uint8_t next_voice_chat_mode(uint8_t mode);
+VoiceChatMode next_voice_chat_mode(VoiceChatMode mode);

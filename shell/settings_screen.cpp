@@ -15,7 +15,7 @@
 #include "shell/frame.h"
 #include "shell/settings_screen.h"
 
-const std::array<const char*, TRACK_COUNT> TRACK_NAMES = {
+const std::array<const char*, MUSIC_TRACK_COUNT> TRACK_NAMES = {
     "Gilded Ash",        "Hollow Vigil",      "Drowned Stars",         "Cinder Hymn",
     "War Drums",         "Gnome Market",      "Pines at Dusk",         "Mire Procession",
     "Crown of Cinders",  "Ravenwood",         "Blackwater Lament",     "Winter Reliquary",
@@ -24,33 +24,42 @@ const std::array<const char*, TRACK_COUNT> TRACK_NAMES = {
     "The Hollow Crown",  "Hide",              "Space II",
 };
 
-std::string song_value_text(uint64_t song) {
-    if (song == 0 || song > TRACK_COUNT) return "Follows the game";
+std::string_view song_value_text(uint64_t song) {
+    if (song == 0 || song > MUSIC_TRACK_COUNT) return "Follows the game";
     return TRACK_NAMES[song - 1];
 }
 
-std::string render_quality_text(uint64_t quality) {
+std::string_view render_quality_text(uint64_t quality) {
     static const char* const NAMES[3] = {"Performance (65%)", "Balanced (80%)", "Native (100%)"};
     return NAMES[quality < 3 ? quality : 1];
 }
 
-std::string shader_style_text(uint64_t style) {
+std::string_view shader_style_text(uint64_t style) {
     static const char* const NAMES[5] = {"Orvek Vorne", "Moonlit Steel", "Emberlight", "Dreamveil", "Natural"};
     return NAMES[style < 5 ? style : 0];
 }
 
-std::string voice_chat_text(uint8_t mode, const KeyBinding& push_to_talk) {
+std::string_view voice_chat_text(VoiceChatMode mode, const KeyBinding& push_to_talk, std::string& scratch) {
     switch (mode) {
-        case 0: return "Hold " + binding_to_label(push_to_talk) + " to talk";
-        case 3: return "Press " + binding_to_label(push_to_talk) + " to talk / stop";
-        case 1: return "Always on";
+        case VOICE_PUSH_TO_TALK:
+        case VOICE_TOGGLE:
+            scratch = mode == VOICE_PUSH_TO_TALK ? "Hold " : "Press ";
+            scratch += binding_to_label(push_to_talk);
+            scratch += mode == VOICE_PUSH_TO_TALK ? " to talk" : " to talk / stop";
+            return scratch;
+        case VOICE_ALWAYS_ON: return "Always on";
         default: return "Off";
     }
 }
 
-std::string voice_cast_text(bool on, const std::optional<VoiceCastingState>& casting, const KeyBinding& hold) {
+std::string_view voice_cast_text(bool on, const std::optional<VoiceCastingState>& casting, const KeyBinding& hold,
+                                 std::string& scratch) {
     if (!on) return "Off";
-    if (!casting || casting->status.empty()) return "Open the book or hold " + binding_to_label(hold);
+    if (!casting || casting->status.empty()) {
+        scratch = "Open the book or hold ";
+        scratch += binding_to_label(hold);
+        return scratch;
+    }
     if (casting->status.rfind("Starting", 0) == 0) return "Starting\u2026";
     return "Check Windows speech";
 }
@@ -80,10 +89,13 @@ void changed(LoopState& loop) {
     play_effect(loop, SFX_CLICK, 1.0f);
 }
 
-std::string one_decimal(float v) {
+// `label` followed by the value as printf's `format` writes it, in `out`.
+std::string_view label_with_value(std::string& out, const char* label, const char* format, double value) {
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%.1f", double(v));
-    return buf;
+    std::snprintf(buf, sizeof buf, format, value);
+    out = label;
+    out += buf;
+    return out;
 }
 
 // One binding row: lit while hovered (no capture) or while captured.
@@ -112,7 +124,7 @@ void run_settings_screen(LoopState& loop, float s) {
 
     // 1. Backdrop: the game picture under a veil when opened from the pause menu.
     if (loop.settings_return.id == Screen::Pause) {
-        redraw_last_scene(*loop.world, SceneLook{loop.ui.style, loop.ui.scene_scale});
+        redraw_last_scene(*loop.world, loop.render_caches, scene_look(loop));
         draw_rectangle(0, 0, w, h, Color{4, 3, 8, 219});
     } else {
         draw_menu_backdrop(loop, false);
@@ -121,20 +133,20 @@ void run_settings_screen(LoopState& loop, float s) {
     // 2. Capture of a new binding.
     bool escape_request = false;
     bool right_used = false;  // the right button chose a binding this frame
-    if (!loop.rebinding) {
+    if (!loop.settings_screen.rebinding) {
         escape_request = is_key_pressed(KEY_ESCAPE);
     } else if (is_key_pressed(KEY_ESCAPE)) {
-        loop.rebinding.reset();
+        loop.settings_screen.rebinding.reset();
     } else if (std::optional<KeyBinding> chosen = captured_binding()) {
-        find_binding_conflict(set.bindings, int(*loop.rebinding), *chosen);
-        loop.rebinding.reset();
+        find_binding_conflict(set.bindings, int(*loop.settings_screen.rebinding), *chosen);
+        loop.settings_screen.rebinding.reset();
         // The click that chose a mouse button presses nothing else.
         loop.ui.clicked = false;
-        right_used = chosen->kind == 1 && chosen->button == MOUSE_RIGHT;
+        right_used = chosen->kind == CONTROL_MOUSE && chosen->button == MOUSE_RIGHT;
         changed(loop);
     }
     const UiFonts& ui = loop.ui;
-    auto capturing = [&] { return loop.rebinding.has_value(); };
+    auto capturing = [&] { return loop.settings_screen.rebinding.has_value(); };
 
     // 3. The title.
     draw_shadow_text(ui, "Settings", w / 2, 0.12f * h, 46 * s, ui_rgb(240, 224, 196), true);
@@ -157,9 +169,10 @@ void run_settings_screen(LoopState& loop, float s) {
     // 5. View.
     float view = top + 120 * s + 48 * s;
     draw_ui_text(ui, "View", left, view, 24 * s, HEADING, true);
-    set.sens = draw_level_slider(ui, "Mouse sensitivity  x" + one_decimal(0.2f + 2.8f * set.sens), left,
-                                 view + 38 * s, left_w, set.sens);
-    set.fov = draw_level_slider(ui, "Field of view  " + std::to_string(int(std::lround(60.0f + 50.0f * set.fov))),
+    std::string& label = loop.settings_screen.slider_scratch;
+    set.sens = draw_level_slider(ui, label_with_value(label, "Mouse sensitivity  x", "%.1f", look_speed_of(set.sens)),
+                                 left, view + 38 * s, left_w, set.sens);
+    set.fov = draw_level_slider(ui, label_with_value(label, "Field of view  ", "%.0f", std::lround(fov_degrees_of(set.fov))),
                                 left, view + 78 * s, left_w, set.fov);
     if (released) save_settings(set);  // slider changes are saved when the button comes up
 
@@ -195,10 +208,10 @@ void run_settings_screen(LoopState& loop, float s) {
     bool song_back = !capturing() && !right_used && is_mouse_pressed(MOUSE_RIGHT) &&
                      is_mouse_over(left, row, left_w, 36 * s);
     if (song_back) {
-        set.song = (set.song + 23) % 24;
+        set.song = (set.song + MUSIC_TRACK_COUNT) % (MUSIC_TRACK_COUNT + 1);  // one back, through "follows"
         changed(loop);
     } else if (song_forward) {
-        set.song = (set.song + 1) % 24;
+        set.song = (set.song + 1) % (MUSIC_TRACK_COUNT + 1);
         changed(loop);
     }
     row += 39 * s;
@@ -219,22 +232,24 @@ void run_settings_screen(LoopState& loop, float s) {
     for (int action = 0; action < BINDING_COUNT; ++action) {
         float y = top + 16 * s + float(action) * 25 * s;
         bool over = is_mouse_over(right, y, right_w, 22 * s);
-        bool captured = loop.rebinding && *loop.rebinding == uint64_t(action);
+        bool captured = loop.settings_screen.rebinding && *loop.settings_screen.rebinding == uint64_t(action);
         draw_binding_row(loop, action, right, y, right_w, 22 * s, s, (over && !capturing()) || captured, captured);
         if (over && ui.clicked && !capturing()) {
-            loop.rebinding = uint64_t(action);
+            loop.settings_screen.rebinding = uint64_t(action);
             play_effect(loop, SFX_CLICK, 1.0f);
         }
     }
 
     // 9, 10. Voice.
     float voice = top + 16 * s + 16 * 25 * s;
-    if (draw_ui_button(ui, "Voice casting", voice_cast_text(set.voice_cast, loop.voice_casting, set.bindings[ACTION_INCANT]),
+    if (draw_ui_button(ui, "Voice casting", voice_cast_text(set.voice_cast, loop.voice_casting, set.bindings[ACTION_INCANT],
+                                                        loop.settings_screen.voice_cast_scratch),
                        right, voice + 2 * s, right_w, 32 * s, !capturing())) {
         set.voice_cast = !set.voice_cast;
         changed(loop);
     }
-    if (draw_ui_button(ui, "Co-op voice chat", voice_chat_text(set.voice_chat, set.bindings[ACTION_VOICE]), right,
+    if (draw_ui_button(ui, "Co-op voice chat", voice_chat_text(set.voice_chat, set.bindings[ACTION_VOICE],
+                                                           loop.settings_screen.voice_chat_scratch), right,
                        voice + 38 * s, right_w, 32 * s, !capturing())) {
         set.voice_chat = next_voice_chat_mode(set.voice_chat);
         changed(loop);

@@ -5,20 +5,33 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include "audio/audio.h"
 #include "shell/key_binding.h"
 #include "shell/settings.h"
 #include "voice/voice_casting.h"
 
-constexpr size_t TRACK_COUNT = 23;
 // The music tracks by number 0..22, as the song row names them.
-extern const std::array<const char*, TRACK_COUNT> TRACK_NAMES;
+extern const std::array<const char*, MUSIC_TRACK_COUNT> TRACK_NAMES;
 
 // "Follows the game" for song 0, else the name of track song - 1.
-std::string song_value_text(uint64_t song);
-std::string render_quality_text(uint64_t quality);
-std::string shader_style_text(uint64_t style);
-std::string voice_chat_text(uint8_t mode, const KeyBinding& push_to_talk);
-std::string voice_cast_text(bool on, const std::optional<VoiceCastingState>& casting, const KeyBinding& hold);
+std::string_view song_value_text(uint64_t song);
+std::string_view render_quality_text(uint64_t quality);
+std::string_view shader_style_text(uint64_t style);
+// The voice rows' texts; a text that names a control is written into
+// `scratch` (its storage is kept, so a steady frame allocates nothing) and
+// the view points there.
+std::string_view voice_chat_text(VoiceChatMode mode, const KeyBinding& push_to_talk, std::string& scratch);
+std::string_view voice_cast_text(bool on, const std::optional<VoiceCastingState>& casting, const KeyBinding& hold,
+                                 std::string& scratch);
+
+// The settings screen's own state between frames.
+struct SettingsScreenState {
+    std::optional<uint64_t> rebinding;  // action waiting for a new key
+    std::string voice_cast_scratch;     // storage of the voice rows' texts
+    std::string voice_chat_scratch;
+    std::string slider_scratch;         // storage of a slider's label
+};
 
 // The binding chosen this frame while a capture waits: the last key pressed
 // when it has a key name, else the first mouse button pressed (left, right,

@@ -243,10 +243,10 @@ void spawn_gnomes_and_archers(WorldState& world) {
 void reset_level_entities(WorldState& world) {
     clear_place_lists(world);
 
-    world.jump_height = 0.0f;
-    world.jump_speed = 0.0f;
-    world.move_vel = {0.0f, 0.0f};
-    world.slide_timer = 0.0f;
+    world.player.jump_height = 0.0f;
+    world.player.jump_speed = 0.0f;
+    world.player.move_vel = {0.0f, 0.0f};
+    world.player.slide_timer = 0.0f;
     world.boss_awake = 0;
 
     world.exit_open = 1;

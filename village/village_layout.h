@@ -6,7 +6,7 @@
 
 #include "game/depth_map.h"
 #include "game/terrain.h"  // VILLAGE_MAP_SEED
-#include "village/village_state.h"
+#include "game/village_state.h"
 
 struct WorldState;
 

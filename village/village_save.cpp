@@ -6,12 +6,12 @@
 
 #include "game/world.h"
 #include "village/kv_text.h"
-#include "village/village_state.h"
+#include "game/village_state.h"
 #include "village/village_tables.h"
 
 namespace {
 
-constexpr int WEAPON_SLOTS = 5;
+constexpr int WEAPON_SLOTS = WEAPON_SLOT_COUNT;
 
 template <size_t N>
 std::string join_bytes(const std::array<uint8_t, N>& bytes) {
@@ -124,7 +124,7 @@ bool is_village_block_key(std::string_view key) {
 std::string format_village(const WorldState& world) {
     const VillageState& village = world.village;
     const bool home = world.in_village != 0;
-    const uint32_t souls = home ? world.souls : village.souls_at_departure;
+    const uint32_t souls = home ? world.player.souls : village.souls_at_departure;
     const auto& inv = home ? village.inv : village.inv_at_departure;
 
     std::string out;
@@ -136,11 +136,11 @@ std::string format_village(const WorldState& world) {
     };
     line("v", "1");
     line("souls", std::to_string(souls));
-    line("bulbs", std::to_string(world.bulbs));
-    line("weapon", std::to_string(world.weapon));
-    line("owned", join_bytes(world.owned));
-    line("forge", join_bytes(world.forge));
-    line("imbue", join_bytes(world.imbue));
+    line("bulbs", std::to_string(world.player.bulbs));
+    line("weapon", std::to_string(world.player.weapon));
+    line("owned", join_bytes(world.player.owned));
+    line("forge", join_bytes(world.player.forge));
+    line("imbue", join_bytes(world.player.imbue));
     line("inv", join_u32_list(inv));
     line("stash", join_u32_list(village.stash));
     line("quest", std::to_string(village.quest));
@@ -151,7 +151,7 @@ std::string format_village(const WorldState& world) {
     line("felled", format_felled(village.felled));
     line("cells", format_cells(village.cells));
     line("guards", std::to_string(village.guards));
-    line("brew", std::to_string(world.brew & 15));
+    line("brew", std::to_string(world.player.brew & 15));
     return out;
 }
 
@@ -161,18 +161,18 @@ void load_village(WorldState& world, std::string_view text, bool full) {
 
     read_slots(text, "inv", village.inv, no_cap);
     read_slots(text, "stash", village.stash, no_cap);
-    read_slots(text, "forge", world.forge, MAX_WEAPON_LEVEL);
-    read_slots(text, "imbue", world.imbue, MAX_WEAPON_LEVEL);
+    read_slots(text, "forge", world.player.forge, MAX_WEAPON_LEVEL);
+    read_slots(text, "imbue", world.player.imbue, MAX_WEAPON_LEVEL);
     // Reading never takes a weapon away: only non-zero flags count.
     std::vector<std::optional<uint32_t>> owned = read_kv_u32_slots(text, "owned", WEAPON_SLOTS);
     for (size_t i = 0; i < owned.size(); ++i)
-        if (owned[i].value_or(0) != 0) world.owned[i] = 1;
+        if (owned[i].value_or(0) != 0) world.player.owned[i] = 1;
 
     if (full) {
-        world.souls = read_kv_u32(text, "souls");
-        world.bulbs = read_kv_u32(text, "bulbs");
+        world.player.souls = read_kv_u32(text, "souls");
+        world.player.bulbs = read_kv_u32(text, "bulbs");
         const uint32_t w = std::min<uint32_t>(read_kv_u32(text, "weapon"), WEAPON_SLOTS - 1);
-        if (world.owned[w] != 0) world.weapon = w;
+        if (world.player.owned[w] != 0) world.player.weapon = w;
     }
 
     village.inv_at_departure = village.inv;
@@ -194,7 +194,7 @@ void load_village(WorldState& world, std::string_view text, bool full) {
 
     village.letters = read_kv_u32(text, "letters");
     village.guards = std::min(read_kv_u32(text, "guards"), MAX_GUARDS);
-    if (full) world.brew = static_cast<uint8_t>(read_kv_u32(text, "brew") & 15);
+    if (full) world.player.brew = static_cast<uint8_t>(read_kv_u32(text, "brew") & 15);
 
     read_felled(text, village.felled);
     read_cells(text, village.cells);

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "village/village_state.h"
+#include "game/village_state.h"
 
 // Item rows, the order of every inventory array and of the save lists.
 enum VillageItemKind : uint8_t {

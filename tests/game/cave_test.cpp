@@ -13,15 +13,15 @@ size_t at(int32_t x, int32_t y) { return static_cast<size_t>(x) + 192u * static_
 
 DepthMap cave_of_seed(uint64_t seed, uint64_t biome = 0) {
     uint64_t rng = seed_random_state(seed);
-    return generate_cave_layout(rng, biome);
+    return generate_cave_layout(rng, Biome(biome));
 }
 
 TEST(Cave, SameStateGivesTheSameCaveAndLeavesTheSameState) {
     for (uint64_t seed : {3ull, 77ull, 123456789ull}) {
         uint64_t a = seed_random_state(seed);
         uint64_t b = a;
-        DepthMap first = generate_cave_layout(a, 2);
-        DepthMap second = generate_cave_layout(b, 2);
+        DepthMap first = generate_cave_layout(a, BIOME_FROST);
+        DepthMap second = generate_cave_layout(b, BIOME_FROST);
         EXPECT_EQ(a, b);
         EXPECT_EQ(first.floor, second.floor);
         EXPECT_EQ(first.path, second.path);
@@ -62,7 +62,7 @@ TEST(Cave, RoomsAndTorchesMatchHandWorkedDraws) {
     for (const CaveCase& c : CAVE_CASES) {
         SCOPED_TRACE(c.world_seed);
         uint64_t rng = seed_random_state(c.world_seed);
-        DepthMap map = generate_cave_layout(rng, 0);
+        DepthMap map = generate_cave_layout(rng, BIOME_FOREST);
         EXPECT_EQ(map.seed, c.map_seed);
         ASSERT_EQ(map.rooms.size(), c.room_count);
         for (size_t i = 0; i < 4; ++i) EXPECT_EQ(map.rooms[i], c.first_rooms[i]) << i;
@@ -151,7 +151,7 @@ TEST(Cave, OutsideRoomsAndTunnelsTheFloorIsTheNoise) {
 TEST(Cave, FieldsOfACaveMap) {
     uint64_t rng = seed_random_state(5);
     uint64_t expected_seed_state = step_random(rng);
-    DepthMap map = generate_cave_layout(rng, 3);
+    DepthMap map = generate_cave_layout(rng, BIOME_EMBER);
     EXPECT_EQ(map.width, 192u);
     EXPECT_EQ(map.height, 168u);
     EXPECT_EQ(map.wall_pillars, 1);

@@ -232,7 +232,7 @@ TEST(DepthMap, FieldOfViewReachesSeventeenAndLightsWalls) {
 WorldState world_with(const DepthMap& map, Vec2 player) {
     WorldState world;
     world.map = map;
-    world.player_pos = player;
+    world.player.player_pos = player;
     return world;
 }
 
@@ -274,7 +274,7 @@ TEST(DepthMap, ChaseGoesStraightWhenSeenOrThroughWallsForSpirits) {
     EXPECT_NEAR(d.y, 0.0f, 1e-6f);
 
     // Same spot for a wraith on top of the player: no direction.
-    wraith.pos = world.player_pos;
+    wraith.pos = world.player.player_pos;
     d = chase_direction(world, wraith);
     EXPECT_EQ(d, (Vec2{0.0f, 0.0f}));
 }

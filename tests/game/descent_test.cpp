@@ -112,15 +112,15 @@ TEST(Descent, SeededDepthsDoNotDependOnWhatCameBefore) {
 
 TEST(Descent, TheOldPlaceGoesAndTheRunStays) {
     WorldState w = new_game_state(8);
-    w.health = 61.0f;
-    w.flasks = 1;
-    w.boons[5] = 2;
-    w.souls = 345;
+    w.player.health = 61.0f;
+    w.player.flasks = 1;
+    w.player.boons[5] = 2;
+    w.player.souls = 345;
     w.banner = 0.5f;
-    w.second_wind_used = 1;
-    w.sprinting = 1;
-    w.knock_vel = Vec2{3.0f, 1.0f};
-    w.jump_height = 0.4f;
+    w.player.second_wind_used = 1;
+    w.player.sprinting = 1;
+    w.player.knock_vel = Vec2{3.0f, 1.0f};
+    w.player.jump_height = 0.4f;
     w.corpses.push_back(Corpse{});
     w.projectiles.push_back(Projectile{});
     w.projectiles.back().hit_serials = {1, 2, 3};
@@ -145,10 +145,10 @@ TEST(Descent, TheOldPlaceGoesAndTheRunStays) {
     EXPECT_TRUE(w.loot.empty());
     EXPECT_TRUE(w.slam_zones.empty());
     EXPECT_TRUE(w.rings.empty());
-    EXPECT_EQ(w.knock_vel, (Vec2{}));
-    EXPECT_EQ(w.jump_height, 0.0f);
-    EXPECT_EQ(w.sprinting, 0);
-    EXPECT_EQ(w.second_wind_used, 0);
+    EXPECT_EQ(w.player.knock_vel, (Vec2{}));
+    EXPECT_EQ(w.player.jump_height, 0.0f);
+    EXPECT_EQ(w.player.sprinting, 0);
+    EXPECT_EQ(w.player.second_wind_used, 0);
     EXPECT_EQ(w.banner, 4.0f);
     // The new place's creatures replace the old ones; serials go on growing.
     ASSERT_FALSE(w.creatures.empty());
@@ -156,29 +156,29 @@ TEST(Descent, TheOldPlaceGoesAndTheRunStays) {
     EXPECT_EQ(w.pending_blasts.size(), 1u);
     EXPECT_EQ(w.sounds.size(), 1u);
     EXPECT_EQ(w.toast, "kept");
-    EXPECT_EQ(w.health, 61.0f);
-    EXPECT_EQ(w.flasks, 1u);
-    EXPECT_EQ(w.boons[5], 2);
-    EXPECT_EQ(w.souls, 345u);
-    EXPECT_EQ(w.player_pos, w.map.start);
+    EXPECT_EQ(w.player.health, 61.0f);
+    EXPECT_EQ(w.player.flasks, 1u);
+    EXPECT_EQ(w.player.boons[5], 2);
+    EXPECT_EQ(w.player.souls, 345u);
+    EXPECT_EQ(w.player.player_pos, w.map.start);
     EXPECT_EQ(w.fov_pos, w.map.start);
 }
 
 TEST(Descent, ArenaTurnsThePlayerUpTheRoad) {
     WorldState w = world_before_depth(3);
-    w.yaw = 1.0f;
+    w.player.yaw = 1.0f;
     enter_next_depth(w);
-    EXPECT_EQ(w.pitch, 0.08f);
+    EXPECT_EQ(w.player.pitch, 0.08f);
     // Forward (cos yaw, sin yaw) points almost straight at the hall (−y).
-    EXPECT_LT(std::sin(w.yaw), -0.95f);
-    EXPECT_LT(std::fabs(std::cos(w.yaw)), 0.3f);
+    EXPECT_LT(std::sin(w.player.yaw), -0.95f);
+    EXPECT_LT(std::fabs(std::cos(w.player.yaw)), 0.3f);
 
     WorldState cave = world_before_depth(4);
-    cave.yaw = 1.0f;
-    cave.pitch = 0.3f;
+    cave.player.yaw = 1.0f;
+    cave.player.pitch = 0.3f;
     enter_next_depth(cave);
-    EXPECT_EQ(cave.yaw, 1.0f);
-    EXPECT_EQ(cave.pitch, 0.3f);
+    EXPECT_EQ(cave.player.yaw, 1.0f);
+    EXPECT_EQ(cave.player.pitch, 0.3f);
 }
 
 TEST(Descent, DepthQuestsCountTheDeepestDepth) {

@@ -265,8 +265,8 @@ TEST(Population, CavesAlwaysGetTheTraderWhenItFits) {
 TEST(BoonOffers, ThreeDifferentEligibleBoonsOrWhatIsLeft) {
     WorldState w;
     w.rng = seed_random_state(4);
-    w.boons[11] = 1;  // Second Wind taken
-    w.boons[3] = 3;   // Piercing Grief at its cap
+    w.player.boons[11] = 1;  // Second Wind taken
+    w.player.boons[3] = 3;   // Piercing Grief at its cap
     for (int round = 0; round < 200; ++round) {
         const BoonOffers offers = roll_boon_offers(w);
         ASSERT_EQ(offers.count, 3);
@@ -282,16 +282,16 @@ TEST(BoonOffers, ThreeDifferentEligibleBoonsOrWhatIsLeft) {
 
     // Every boon capped but two: both are offered, the first by one draw, the
     // last without one; with none left nothing is offered and nothing drawn.
-    for (size_t i = 0; i < BOON_KINDS; ++i) w.boons[i] = BOON_CAPS[i];
-    w.boons[2] = 0;
-    w.boons[9] = 3;
+    for (size_t i = 0; i < BOON_KINDS; ++i) w.player.boons[i] = BOON_CAPS[i];
+    w.player.boons[2] = 0;
+    w.player.boons[9] = 3;
     const uint64_t before = w.rng;
     const BoonOffers two = roll_boon_offers(w);
     ASSERT_EQ(two.count, 2);
     EXPECT_EQ(w.rng, step_random(before));
     EXPECT_EQ(two.boons[0] + two.boons[1], 11u);
-    w.boons[2] = 4;
-    w.boons[9] = 4;
+    w.player.boons[2] = 4;
+    w.player.boons[9] = 4;
     const BoonOffers none = roll_boon_offers(w);
     EXPECT_EQ(none.count, 0);
     EXPECT_EQ(w.rng, step_random(before));

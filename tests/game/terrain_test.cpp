@@ -59,7 +59,7 @@ TEST(GroundHeight, VillageHillsideAndRipple) {
 TEST(GroundHeight, CavesRollInsideAndRiseAtTheBorders) {
     for (uint64_t biome = 0; biome < 4; ++biome) {
         uint64_t rng = seed_random_state(biome + 30);
-        const DepthMap map = generate_cave_layout(rng, biome);
+        const DepthMap map = generate_cave_layout(rng, Biome(biome));
         float lowest = 100.0f;
         float highest = -100.0f;
         for (float x = 20.0f; x <= 172.0f; x += 3.7f) {

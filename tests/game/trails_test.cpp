@@ -17,7 +17,7 @@ TEST(Trails, AnEmptyRangeIsConnected) {
 
 TEST(Trails, BrokenMapsAreReported) {
     uint64_t rng = seed_random_state(9);
-    const DepthMap good = generate_cave_layout(rng, 1);
+    const DepthMap good = generate_cave_layout(rng, BIOME_MARSH);
     ASSERT_FALSE(is_map_broken(good));
 
     // A path cell on solid rock.

@@ -32,7 +32,7 @@ int main() {
     start = Clock::now();
     for (int i = 0; i < caves; ++i) {
         uint64_t rng = seed_random_state(static_cast<uint64_t>(i) + 1000);
-        DepthMap map = generate_cave_layout(rng, static_cast<uint64_t>(i) % 4);
+        DepthMap map = generate_cave_layout(rng, Biome(i % BIOME_COUNT));
         checksum += static_cast<uint64_t>(map.rooms.size());
     }
     double cave_ms = milliseconds_since(start) / caves;

@@ -5,6 +5,7 @@
 #include "game/cave.h"
 #include "game/population.h"
 #include "game/rng.h"
+#include "game/camera_settings.h"
 #include "game/world.h"
 
 namespace {
@@ -16,32 +17,30 @@ size_t at(float x, float y) {
 TEST(World, FreshWorldHasItsStartingValues) {
     WorldState w = new_game_state(12);
     EXPECT_EQ(w.depth, 1u);
-    EXPECT_EQ(w.flasks, 3u);
-    EXPECT_EQ(w.max_flasks, 3u);
-    EXPECT_EQ(w.bombs, 1u);
-    EXPECT_EQ(w.weapon, 0u);
-    EXPECT_EQ(w.owned, (std::array<uint8_t, 5>{1, 0, 0, 0, 0}));
-    EXPECT_EQ(w.health, 100.0f);
-    EXPECT_EQ(w.max_health, 100.0f);
-    EXPECT_EQ(w.focus, 60.0f);
+    EXPECT_EQ(w.player.flasks, 3u);
+    EXPECT_EQ(w.player.max_flasks, 3u);
+    EXPECT_EQ(w.player.bombs, 1u);
+    EXPECT_EQ(w.player.weapon, 0u);
+    EXPECT_EQ(w.player.owned, (std::array<uint8_t, 5>{1, 0, 0, 0, 0}));
+    EXPECT_EQ(w.player.health, 100.0f);
+    EXPECT_EQ(w.player.max_health, 100.0f);
+    EXPECT_EQ(w.player.focus, 60.0f);
     uint32_t yaw_bits = 0;
-    std::memcpy(&yaw_bits, &w.yaw, 4);
+    std::memcpy(&yaw_bits, &w.player.yaw, 4);
     EXPECT_EQ(yaw_bits, 0xBFC90FDBu);
     EXPECT_EQ(w.map_shown, 1);
     EXPECT_EQ(w.exit_open, 1);
     EXPECT_EQ(w.banner, 4.0f);
-    EXPECT_EQ(w.fov_degrees, 82.0f);
+    EXPECT_EQ(CameraSettings{}.fov_degrees, 82.0f);  // until the settings give theirs
     // Serials start at 1: depth 1's creatures hold 1, 2, 3, ... in spawn order.
     ASSERT_FALSE(w.creatures.empty());
     for (size_t i = 0; i < w.creatures.size(); ++i) ASSERT_EQ(w.creatures[i].serial, i + 1);
     EXPECT_EQ(w.next_serial, w.creatures.size() + 1);
-    EXPECT_EQ(w.hit_done, 1);
-    EXPECT_EQ(w.swing_time, 0.2f);
-    EXPECT_EQ(w.roll_dir, (Vec2{1.0f, 0.0f}));
+    EXPECT_EQ(w.player.hit_done, 1);
+    EXPECT_EQ(w.player.swing_time, 0.2f);
+    EXPECT_EQ(w.player.roll_dir, (Vec2{1.0f, 0.0f}));
     EXPECT_FALSE(w.run_seed.has_value());
     EXPECT_FALSE(w.prompt.has_value());
-    EXPECT_EQ(w.level_meshes, nullptr);
-    EXPECT_EQ(w.render_cache, nullptr);
     EXPECT_TRUE(w.toast.empty());
     EXPECT_EQ(w.action, REQUEST_NONE);
     EXPECT_EQ(w.village.cells.size(), 32256u);
@@ -50,8 +49,8 @@ TEST(World, FreshWorldHasItsStartingValues) {
     // The first place is a biome-0 cave with the player at its start.
     EXPECT_EQ(w.map.wall_pillars, 1);
     EXPECT_EQ(w.map.biome, 0u);
-    EXPECT_EQ(w.player_pos, w.map.start);
-    EXPECT_EQ(w.smooth_pos, w.map.start);
+    EXPECT_EQ(w.player.player_pos, w.map.start);
+    EXPECT_EQ(w.player.smooth_pos, w.map.start);
     EXPECT_EQ(w.fov_pos, w.map.start);
     EXPECT_EQ(w.map.distance[at(w.map.start.x, w.map.start.y)], 0);
     EXPECT_EQ(w.map.visible[at(w.map.start.x, w.map.start.y)], 1);
@@ -92,7 +91,7 @@ TEST(World, SameSeedGivesAByteIdenticalWorld) {
     EXPECT_EQ(a.map.torches, b.map.torches);
     EXPECT_EQ(a.map.seed, b.map.seed);
     EXPECT_EQ(a.map.exit, b.map.exit);
-    EXPECT_EQ(a.player_pos, b.player_pos);
+    EXPECT_EQ(a.player.player_pos, b.player.player_pos);
     EXPECT_EQ(a.creatures.size(), b.creatures.size());
     EXPECT_EQ(a.objects.size(), b.objects.size());
     EXPECT_EQ(a.map_image_a.pixels, b.map_image_a.pixels);
@@ -101,7 +100,7 @@ TEST(World, SameSeedGivesAByteIdenticalWorld) {
     // The first cave comes from the seeded generator, and the population of
     // depth 1 goes on drawing where the cave generator left it.
     uint64_t state = seed_random_state(2024);
-    DepthMap cave = generate_cave_layout(state, 0);
+    DepthMap cave = generate_cave_layout(state, BIOME_FOREST);
     EXPECT_EQ(a.map.floor, cave.floor);
     WorldState replay;
     replay.rng = state;

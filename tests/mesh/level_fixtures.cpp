@@ -49,7 +49,7 @@ WorldState tavern_world() {
         object.y = s.z;
         world.objects.push_back(object);
     }
-    world.player_pos = world.map.start;
+    world.player.player_pos = world.map.start;
     return world;
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "game/camera_settings.h"
 #include "game/terrain.h"
 #include "level_fixtures.h"
 #include "mesh/frustum.h"
@@ -114,9 +115,9 @@ void report(const char* name, const WorldState& world) {
     size_t view_sum = 0, view_worst = 0, meshes_sum = 0;
     const int headings = 8;
     for (int k = 0; k < headings; ++k) {
-        float yaw = world.yaw + FULL_TURN * static_cast<float>(k) / headings;
+        float yaw = world.player.yaw + FULL_TURN * static_cast<float>(k) / headings;
         Vec3 forward{std::cos(yaw), 0.0f, std::sin(yaw)};
-        FrustumPlanes planes = planes_of(view_projection(eye, forward, world.fov_degrees, 16.0f / 9.0f));
+        FrustumPlanes planes = planes_of(view_projection(eye, forward, CameraSettings{}.fov_degrees, 16.0f / 9.0f));
         size_t seen = 0, seen_meshes = 0;
         for (const StaticMesh& mesh : cache.meshes)
             if (mesh_visible(mesh, eye, distance, planes)) seen += mesh.mesh.indices.size() / 3, ++seen_meshes;

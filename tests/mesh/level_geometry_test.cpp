@@ -220,18 +220,19 @@ TEST(LevelGeometry, EveryDepthOfSeveralSeedsBuildsSoundly) {
 
 TEST(LevelGeometry, CacheIsKeyedBySeedAndRevision) {
     WorldState world = village_world();
-    EXPECT_FALSE(level_meshes_current(world.level_meshes.get(), world.map));
-    EXPECT_TRUE(refresh_level_meshes(world));
-    ASSERT_TRUE(world.level_meshes);
-    const LevelMeshCache* first = world.level_meshes.get();
-    EXPECT_FALSE(refresh_level_meshes(world));  // nothing changed
-    EXPECT_EQ(world.level_meshes.get(), first);
+    std::shared_ptr<LevelMeshCache> cache;
+    EXPECT_FALSE(level_meshes_current(cache.get(), world.map));
+    EXPECT_TRUE(refresh_level_meshes(cache, world));
+    ASSERT_TRUE(cache);
+    const LevelMeshCache* first = cache.get();
+    EXPECT_FALSE(refresh_level_meshes(cache, world));  // nothing changed
+    EXPECT_EQ(cache.get(), first);
     world.map.revision += 1;  // a felled tree
-    EXPECT_TRUE(refresh_level_meshes(world));
-    EXPECT_EQ(world.level_meshes->revision, world.map.revision);
+    EXPECT_TRUE(refresh_level_meshes(cache, world));
+    EXPECT_EQ(cache->revision, world.map.revision);
     world.map.seed += 1;
-    EXPECT_TRUE(refresh_level_meshes(world));
-    EXPECT_EQ(world.level_meshes->seed, world.map.seed);
+    EXPECT_TRUE(refresh_level_meshes(cache, world));
+    EXPECT_EQ(cache->seed, world.map.seed);
 }
 
 TEST(IndoorCells, SolidRockEmitsNothingAndEmptyAreaGivesNoMeshes) {

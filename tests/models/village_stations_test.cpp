@@ -6,7 +6,7 @@
 #include "game/depth_map.h"
 #include "models/village_models.h"
 #include "models/village_stall.h"
-#include "village/village_state.h"
+#include "game/village_state.h"
 #include "tests/models/batch_probe.h"
 
 namespace {

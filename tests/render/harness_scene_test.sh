@@ -31,7 +31,9 @@ if [[ "$mode" == bench ]]; then
   echo "$scene: $line"
   [[ "$line" =~ ^1280x720\ scale=1\.00\ mean_fps=[0-9]+\.[0-9]\ p95_ms=[0-9]+\.[0-9]{2}$ ]] || fail "line: $line"
 else
-  ORVEK_TEST=$scene ORVEK_OUT="$work/shot.png" timeout 300 "$game" || fail "exit status $?"
+  # 0.8 game seconds: the fade from black is over (1.5 a second) after
+  # two dozen frames, instead of the default 66.
+  ORVEK_TEST=$scene ORVEK_WAIT=0.8 ORVEK_OUT="$work/shot.png" timeout 300 "$game" || fail "exit status $?"
   [[ -f shot.png ]] || fail "no screenshot"
   [[ "$(png_size shot.png)" == "1280 720" ]] || fail "size $(png_size shot.png)"
   size=$(stat -c %s shot.png)

@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
             auto start = Clock::now();
             pump_window_events();
             begin_draw_frame();
-            render_frame(world, look);
+            render_frame(world, caches_of(world), look);
             end_draw_frame();
             present_frame();
             double t = ms_since(start);
@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
             if (i >= warm_up) ms.push_back(t);
             world.clock += 1.0f / 60.0f;
         }
-        RenderCache& rc = *world.render_cache;
+        RenderCache& rc = *caches_of(world).render_cache;
         double post_ms = 0, copy_ms = 0;
         if (rc.scene_target) {
             const bool open_sky = place_is_open_sky(world.map);
@@ -133,6 +133,7 @@ int main(int argc, char** argv) {
                     scene, 1000.0 / mean(ms), percentile_95(ms), post_ms, copy_ms, f.shadow_passes,
                     (unsigned long long)f.triangles, f.static_meshes_drawn, f.static_meshes_total);
         std::fflush(stdout);
+        forget_scene_caches();  // each scene builds its own, as a fresh start of the game would
     }
     Material spent = copy;
     release_material(spent);

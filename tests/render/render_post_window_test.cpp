@@ -51,6 +51,7 @@ protected:
         remove_file(log_);
     }
     void TearDown() override {
+        forget_scene_caches();
         for (int p = 0; p < TEST_PROGRAM_COUNT; ++p) set_fragment_source_for_test(TestProgram(p), nullptr);
         ::unsetenv("APPDATA");
         std::filesystem::remove_all(appdata_);
@@ -64,7 +65,7 @@ protected:
         for (int i = 0; i < frames; ++i) {
             pump_window_events();
             begin_draw_frame();
-            render_frame(world, look);
+            render_frame(world, caches_of(world), look);
             end_draw_frame();
             if (i == frames - 1) pixels = read_screen_rgba(w_, h_);
             present_frame();
@@ -74,7 +75,7 @@ protected:
     static std::vector<uint8_t> redraw(WorldState& world, const SceneLook& look) {
         pump_window_events();
         begin_draw_frame();
-        redraw_last_scene(world, look);
+        redraw_last_scene(world, caches_of(world), look);
         end_draw_frame();
         std::vector<uint8_t> pixels = read_screen_rgba(w_, h_);
         present_frame();
@@ -163,7 +164,7 @@ TEST_F(PostWindow, EachPassMirrorsAndTheBloomLinesUpWithItsSource) {
     // and nothing at the mirrored place.
     WorldState world = make_scene_world("dungeon");
     render(world, 1);
-    RenderCache& rc = *world.render_cache;
+    RenderCache& rc = *caches_of(world).render_cache;
     ASSERT_TRUE(rc.scene_target.has_value());
     ASSERT_EQ(rc.scene_width, w_);
     ASSERT_EQ(rc.scene_height, h_);
@@ -195,7 +196,7 @@ TEST_F(PostWindow, FiveLooksFiveImagesAndTheLastSceneAgain) {
     world.clock = 12.5f;
     std::vector<std::vector<uint8_t>> looks;
     for (uint64_t style = 0; style < SHADER_STYLE_COUNT; ++style) {
-        looks.push_back(render(world, style == 0 ? 2 : 1, SceneLook{style, 1.0f}));
+        looks.push_back(render(world, style == 0 ? 2 : 1, SceneLook{style, 1.0f, CameraSettings{}}));
         save("look" + std::to_string(style) + ".png", looks.back());
     }
     for (size_t i = 0; i < looks.size(); ++i)
@@ -207,12 +208,12 @@ TEST_F(PostWindow, FiveLooksFiveImagesAndTheLastSceneAgain) {
 
     // Behind a menu the last scene comes back with the look of the moment,
     // without rendering the world again.
-    const uint32_t scenes = world.render_cache->figures.scenes_drawn;
+    const uint32_t scenes = caches_of(world).render_cache->figures.scenes_drawn;
     for (uint64_t style : {2u, 4u}) {
-        std::vector<uint8_t> again = redraw(world, SceneLook{style, 1.0f});
+        std::vector<uint8_t> again = redraw(world, SceneLook{style, 1.0f, CameraSettings{}});
         EXPECT_LT(mean_difference(again, looks[style]), 0.05f) << "look " << style;
     }
-    EXPECT_EQ(world.render_cache->figures.scenes_drawn, scenes);
+    EXPECT_EQ(caches_of(world).render_cache->figures.scenes_drawn, scenes);
 }
 
 TEST_F(PostWindow, WithoutTheCompositeTheSceneGoesStraightToTheScreen) {
@@ -220,7 +221,7 @@ TEST_F(PostWindow, WithoutTheCompositeTheSceneGoesStraightToTheScreen) {
     WorldState world = make_scene_world("dungeon");
     std::vector<uint8_t> px = render(world, 2);
     save("no_post.png", px);
-    RenderCache& rc = *world.render_cache;
+    RenderCache& rc = *caches_of(world).render_cache;
     EXPECT_NE(rc.state, RENDER_NOT_BUILT);
     EXPECT_FALSE(rc.scene_target.has_value());
     EXPECT_GT(lit_pixels(px), px.size() / 4 / 10) << "the scene is drawn";
@@ -238,7 +239,7 @@ TEST_F(PostWindow, OneShadowPassPerOpenSkyLevelAndShadowsDarken) {
     world.clock = 3.0f;
     std::vector<uint8_t> shaded = render(world, 3);
     save("snow_shadows.png", shaded);
-    RenderCache& rc = *world.render_cache;
+    RenderCache& rc = *caches_of(world).render_cache;
     EXPECT_EQ(rc.figures.shadow_passes, 1u);
     EXPECT_EQ(rc.state, RENDER_SHADOW_VALID);
     EXPECT_EQ(rc.shadow_key, shadow_key_of(world.map.revision, world.map.seed));
@@ -252,7 +253,7 @@ TEST_F(PostWindow, OneShadowPassPerOpenSkyLevelAndShadowsDarken) {
     int matched = 0, behind = 0, samples = 0, cleared = 0;
     for (int i = -3; i <= 3; ++i)
         for (int j = -3; j <= 3; ++j) {
-            const float x = world.player_pos.x + 2.0f * float(i), z = world.player_pos.y + 2.0f * float(j);
+            const float x = world.player.player_pos.x + 2.0f * float(i), z = world.player.player_pos.y + 2.0f * float(j);
             const Vec3 p{x, ground_height(world.map, x, z), z};
             const Mat4& m = light.view_proj;
             float q[4];
@@ -283,7 +284,7 @@ TEST_F(PostWindow, OneShadowPassPerOpenSkyLevelAndShadowsDarken) {
 
     // Indoors the same cache draws no shadow pass and the shadow uniform is zero.
     WorldState indoors = make_scene_world("dungeon");
-    indoors.render_cache = world.render_cache;
+    caches_of(indoors).render_cache = caches_of(world).render_cache;  // as after the descent
     render(indoors, 2);
     EXPECT_EQ(rc.figures.shadow_passes, 2u);
     for (float v : rc.world_uniforms.shadow_p) EXPECT_EQ(v, 0.0f);
@@ -294,8 +295,8 @@ TEST_F(PostWindow, OneShadowPassPerOpenSkyLevelAndShadowsDarken) {
     WorldState plain = make_scene_world("snow");
     plain.clock = world.clock;
     std::vector<uint8_t> unshaded = render(plain, 3);
-    EXPECT_EQ(plain.render_cache->state, RENDER_NO_SHADOWS);
-    EXPECT_EQ(plain.render_cache->figures.shadow_passes, 0u);
+    EXPECT_EQ(caches_of(plain).render_cache->state, RENDER_NO_SHADOWS);
+    EXPECT_EQ(caches_of(plain).render_cache->figures.shadow_passes, 0u);
     save("snow_no_shadows.png", unshaded);
     size_t darker = 0, brighter = 0, n = shaded.size() / 4;
     for (size_t i = 0; i < shaded.size(); i += 4) {
@@ -313,7 +314,7 @@ TEST_F(PostWindow, ArenaHasItsSkyAndNoShadowPass) {
     WorldState world = make_scene_world("boss");
     std::vector<uint8_t> sky = render(world, 3);
     save("boss.png", sky);
-    RenderCache& rc = *world.render_cache;
+    RenderCache& rc = *caches_of(world).render_cache;
     EXPECT_EQ(rc.figures.shadow_passes, 0u);
     EXPECT_EQ(rc.state, RENDER_BUILT);
     for (float v : rc.world_uniforms.shadow_p) EXPECT_EQ(v, 0.0f);
@@ -326,7 +327,7 @@ TEST_F(PostWindow, ArenaHasItsSkyAndNoShadowPass) {
     WorldState bare = make_scene_world("boss");
     std::vector<uint8_t> fog = render(bare, 3);
     save("boss_no_sky.png", fog);
-    EXPECT_FALSE(bare.render_cache->sky_material.has_value());
+    EXPECT_FALSE(caches_of(bare).render_cache->sky_material.has_value());
     std::optional<std::string> text = read_file(log_);
     ASSERT_TRUE(text.has_value());
     EXPECT_EQ(text->rfind("summit sky: ", 0), 0u) << *text;

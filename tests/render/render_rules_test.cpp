@@ -145,16 +145,16 @@ TEST(Atmosphere, PlacesAndValley) {
 TEST(FrameCamera, DeathSinksAndRolls) {
     WorldState world;
     world.map = new_map_grid(1);
-    world.player_pos = {10, 10};
+    world.player.player_pos = {10, 10};
     float ground = ground_height(world.map, 10, 10);
-    FrameCamera alive = build_frame_camera(world, 16.0f / 9.0f);
+    FrameCamera alive = build_frame_camera(world, CameraSettings{}, 16.0f / 9.0f);
     EXPECT_NEAR(alive.eye.y - ground, 0.95f, 1e-5f);
     EXPECT_NEAR(alive.roll, 0.0f, 1e-6f);
-    world.dead = 1;
+    world.player.dead = 1;
     struct Case { float timer, height, roll; };
     for (Case c : {Case{2.4f, 0.95f, 0.0f}, Case{1.2f, 0.22f + 0.73f * 0.25f, 0.3f}, Case{0.0f, 0.22f, 0.6f}}) {
-        world.death_timer = c.timer;
-        FrameCamera cam = build_frame_camera(world, 16.0f / 9.0f);
+        world.player.death_timer = c.timer;
+        FrameCamera cam = build_frame_camera(world, CameraSettings{}, 16.0f / 9.0f);
         EXPECT_NEAR(cam.eye.y - ground, c.height, 1e-5f) << c.timer;
         EXPECT_NEAR(cam.roll, c.roll, 1e-5f) << c.timer;
     }
@@ -163,9 +163,9 @@ TEST(FrameCamera, DeathSinksAndRolls) {
 TEST(FrameCamera, CullingByDistanceThenPlanes) {
     WorldState world;
     world.map = new_map_grid(1);
-    world.player_pos = {50, 50};
-    world.yaw = 0.0f;  // looking along +x
-    FrameCamera cam = build_frame_camera(world, 16.0f / 9.0f);
+    world.player.player_pos = {50, 50};
+    world.player.yaw = 0.0f;  // looking along +x
+    FrameCamera cam = build_frame_camera(world, CameraSettings{}, 16.0f / 9.0f);
     FrustumPlanes planes = frustum_planes_of(cam.view_proj);
     Vec3 half{1, 1, 1};
     // In view, 30 units ahead (the box's gap is 29): drawn indoors (34).

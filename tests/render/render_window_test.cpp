@@ -37,6 +37,7 @@ protected:
         ASSERT_TRUE(open_window(config));
     }
     static void TearDownTestSuite() { close_window(); }
+    void TearDown() override { forget_scene_caches(); }
 
     // Draws `frames` frames of the world and returns the last one's pixels.
     static std::vector<uint8_t> render(WorldState& world, int frames, int& w, int& h) {
@@ -44,7 +45,7 @@ protected:
         for (int i = 0; i < frames; ++i) {
             pump_window_events();
             begin_draw_frame();
-            render_frame(world, SceneLook{});
+            render_frame(world, caches_of(world), SceneLook{});
             end_draw_frame();
             if (i == frames - 1) pixels = read_screen_rgba(w, h);
             present_frame();
@@ -90,7 +91,7 @@ TEST_F(RenderWindow, BrokenWorldShaderLogsOnceAndOnlyClears) {
     size_t lit = 0;
     for (size_t i = 0; i < pixels.size(); i += 4) lit += (pixels[i] | pixels[i + 1] | pixels[i + 2]) != 0;
     EXPECT_EQ(lit, 0u) << "the screen is only cleared to black";
-    EXPECT_EQ(world.render_cache->state, RENDER_NOT_BUILT);
+    EXPECT_EQ(caches_of(world).render_cache->state, RENDER_NOT_BUILT);
     std::optional<std::string> text = read_file(log);
     ASSERT_TRUE(text.has_value());
     EXPECT_EQ(text->rfind("world: ", 0), 0u) << *text;
@@ -104,7 +105,7 @@ TEST_F(RenderWindow, BrokenWorldShaderLogsOnceAndOnlyClears) {
     // Once the shader builds, the next frame draws the scene.
     set_world_fragment_source_for_test(nullptr);
     pixels = render(world, 2, w, h);
-    EXPECT_NE(world.render_cache->state, RENDER_NOT_BUILT);
+    EXPECT_NE(caches_of(world).render_cache->state, RENDER_NOT_BUILT);
     lit = 0;
     for (size_t i = 0; i < pixels.size(); i += 4) lit += luma(&pixels[i]) > 20.0f;
     EXPECT_GT(lit, pixels.size() / 4 / 10);
@@ -288,6 +289,9 @@ TEST_F(RenderWindow, HarnessScenesShowReliefLightDarkAndFog) {
     for (const char* scene : {"village", "dungeon", "crypt", "snow"}) {
         SCOPED_TRACE(scene);
         WorldState world = make_scene_world(scene);
+        // A new world in the renderer's kept caches, as when the game loop
+        // replaces its world: only the level is built again.
+        forget_world_geometry(caches_of(world));
         int w = 0, h = 0;
         std::vector<uint8_t> px = render(world, 3, w, h);
         ASSERT_EQ(px.size(), size_t(w) * size_t(h) * 4);
@@ -295,8 +299,8 @@ TEST_F(RenderWindow, HarnessScenesShowReliefLightDarkAndFog) {
         SceneStats s = measure(px, w, h, choose_atmosphere(world.map, world.depth));
         std::printf("%s: stddev=%.1f lit=%.3f dark=%.3f far_fog=%.1f near_fog=%.1f triangles=%llu\n", scene,
                     s.stddev, s.lit, s.dark, s.far_fog, s.near_fog,
-                    (unsigned long long)world.render_cache->figures.triangles);
-        EXPECT_GT(world.render_cache->figures.triangles, 500u);
+                    (unsigned long long)caches_of(world).render_cache->figures.triangles);
+        EXPECT_GT(caches_of(world).render_cache->figures.triangles, 500u);
         EXPECT_GT(s.stddev, 10.0f) << "not flat";
         EXPECT_GT(s.lit, 0.05f) << "lit areas";
         EXPECT_GT(s.dark, 0.05f) << "dark areas";

@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "game/depth_map.h"
+#include <map>
+
 #include "game/descent.h"
 #include "village/village_layout.h"
 
@@ -13,7 +15,7 @@ WorldState make_scene_world(const std::string& scene, uint64_t seed) {
         world.depth = 0;
         world.in_village = 1;
         layout_village(world);
-        world.player_pos = world.map.start;
+        world.player.player_pos = world.map.start;
         return world;
     }
     if (scene == "dungeon") depth = 2;
@@ -31,9 +33,9 @@ WorldState make_creature_zoo_world(bool corpses) {
     world.corpses.clear();
     const uint8_t kinds[5] = {CREATURE_HOLLOW, CREATURE_SKELETAL_ARCHER, CREATURE_SKELETON_KNIGHT, CREATURE_WRAITH,
                               CREATURE_CRAWLER};
-    const Vec2 eye = world.player_pos;
+    const Vec2 eye = world.player.player_pos;
     // The direction with the most free room for the row and the way to it.
-    float best_yaw = world.yaw;
+    float best_yaw = world.player.yaw;
     int best_free = -1;
     for (int i = 0; i < 8; ++i) {
         const float yaw = 0.785398f * float(i);
@@ -45,8 +47,8 @@ WorldState make_creature_zoo_world(bool corpses) {
                                     eye.y + d * f.y + ZOO_SPACING * float(k) * r.y, 0.45f);
         if (free > best_free) best_free = free, best_yaw = yaw;
     }
-    world.yaw = best_yaw;
-    world.pitch = -0.12f;
+    world.player.yaw = best_yaw;
+    world.player.pitch = -0.12f;
     const Vec2 f{std::cos(best_yaw), std::sin(best_yaw)}, r{-f.y, f.x};
     for (int k = 0; k < 5; ++k) {
         Creature c;
@@ -70,3 +72,12 @@ WorldState make_creature_zoo_world(bool corpses) {
     }
     return world;
 }
+namespace {
+std::map<const WorldState*, RenderCaches>& scene_caches() {
+    static std::map<const WorldState*, RenderCaches> caches;
+    return caches;
+}
+}  // namespace
+
+RenderCaches& caches_of(const WorldState& world) { return scene_caches()[&world]; }
+void forget_scene_caches() { scene_caches().clear(); }

@@ -3,6 +3,7 @@
 #pragma once
 #include <string>
 #include "game/world.h"
+#include "render/render_frame.h"
 
 WorldState make_scene_world(const std::string& scene, uint64_t seed = 4106);
 
@@ -13,3 +14,8 @@ WorldState make_scene_world(const std::string& scene, uint64_t seed = 4106);
 WorldState make_creature_zoo_world(bool corpses);
 inline constexpr float ZOO_DISTANCE = 4.5f;  // world units ahead of the player
 inline constexpr float ZOO_SPACING = 1.1f;   // world units between neighbours
+// The renderer's caches a test keeps beside each of its worlds (by the
+// world's address), as the game loop keeps one set beside its world.
+RenderCaches& caches_of(const WorldState& world);
+// Drops them all; call while the GL context still lives, after each test.
+void forget_scene_caches();

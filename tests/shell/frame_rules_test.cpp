@@ -41,6 +41,18 @@ TEST(FrameRules, ScreenSwitch) {
     EXPECT_EQ(relic.id, Screen::Playing);
 }
 
+// The table is indexed by the screen's number: a row out of place would run
+// one screen's code for another.
+TEST(FrameRules, ScreenTableHasOneRowPerScreenInOrder) {
+    for (size_t i = 0; i < SCREEN_COUNT; ++i) {
+        EXPECT_EQ(size_t(SCREEN_TABLE[i].id), i);
+        EXPECT_NE(SCREEN_TABLE[i].run, nullptr) << i;
+        EXPECT_NE(SCREEN_TABLE[i].title, nullptr) << i;
+        EXPECT_EQ(&screen_row(Screen(i)), &SCREEN_TABLE[i]);
+    }
+    EXPECT_EQ(&screen_row(Screen(200)), &screen_row(Screen::Title));  // an unknown number shows the title
+}
+
 TEST(FrameRules, SixToastsKeepTheOldestFive) {
     std::vector<Toast> toasts;
     for (int i = 0; i < 6; ++i) push_toast(toasts, "t" + std::to_string(i), 3.5f, TOAST_INFO);

@@ -466,14 +466,14 @@ TEST_F(FrontFixture, DraggingTheMasterSliderIsHeardAtOnceAndSavedOnRelease) {
 TEST_F(FrontFixture, CapturingAKeySwapsWithTheActionThatHeldIt) {
     show(Screen::SettingsMenu);
     click_at(RIGHT_X + 200, binding_row_y(ACTION_UP) + 11);
-    ASSERT_EQ(loop.rebinding, std::optional<uint64_t>(ACTION_UP));
+    ASSERT_EQ(loop.settings_screen.rebinding, std::optional<uint64_t>(ACTION_UP));
     {
         Trace trace;
         frame();
         EXPECT_NE(trace.text("press a key...  (Esc cancels)"), nullptr);
     }
     press(KEY_E);
-    EXPECT_FALSE(loop.rebinding.has_value());
+    EXPECT_FALSE(loop.settings_screen.rebinding.has_value());
     EXPECT_EQ(loop.settings.bindings[ACTION_UP], key_binding(KEY_E));
     EXPECT_EQ(loop.settings.bindings[ACTION_INTERACT], key_binding(KEY_W));
     Settings saved = saved_settings();
@@ -492,7 +492,7 @@ TEST_F(FrontFixture, CapturingAKeySwapsWithTheActionThatHeldIt) {
 TEST_F(FrontFixture, TheClickThatChoosesAMouseButtonPressesNothingElse) {
     show(Screen::SettingsMenu);
     click_at(RIGHT_X + 200, binding_row_y(ACTION_INTERACT) + 11);
-    ASSERT_TRUE(loop.rebinding.has_value());
+    ASSERT_TRUE(loop.settings_screen.rebinding.has_value());
     click_at(W / 2 + 140, H - 44);  // over "Back"
     EXPECT_EQ(loop.screen.id, Screen::SettingsMenu);
     EXPECT_EQ(loop.settings.bindings[ACTION_INTERACT], mouse_binding(MOUSE_LEFT));
@@ -506,11 +506,11 @@ TEST_F(FrontFixture, EscapeEndsACaptureThenLeavesForTheOpener) {
         loop.settings_return = ScreenState{opener, 0, {}};
         show(Screen::SettingsMenu);
         click_at(RIGHT_X + 200, binding_row_y(ACTION_JUMP) + 11);
-        ASSERT_TRUE(loop.rebinding.has_value());
+        ASSERT_TRUE(loop.settings_screen.rebinding.has_value());
         press(KEY_F11);  // can't be bound: the capture keeps waiting
-        EXPECT_TRUE(loop.rebinding.has_value());
+        EXPECT_TRUE(loop.settings_screen.rebinding.has_value());
         press(KEY_ESCAPE);
-        EXPECT_FALSE(loop.rebinding.has_value());
+        EXPECT_FALSE(loop.settings_screen.rebinding.has_value());
         EXPECT_EQ(loop.screen.id, Screen::SettingsMenu);
         EXPECT_EQ(loop.settings.bindings, DEFAULT_BINDINGS);
         press(KEY_ESCAPE);
@@ -530,15 +530,16 @@ TEST_F(FrontFixture, ResetControlsRestoresOnlyTheBindings) {
 
 TEST(SettingsTexts, VoiceRows) {
     KeyBinding t = key_binding(KEY_T), y = key_binding(KEY_Y);
-    EXPECT_EQ(voice_chat_text(0, t), "Hold T to talk");
-    EXPECT_EQ(voice_chat_text(3, t), "Press T to talk / stop");
-    EXPECT_EQ(voice_chat_text(1, t), "Always on");
-    EXPECT_EQ(voice_chat_text(2, t), "Off");
-    EXPECT_EQ(voice_chat_text(9, t), "Off");
-    EXPECT_EQ(voice_cast_text(false, std::nullopt, y), "Off");
-    EXPECT_EQ(voice_cast_text(true, std::nullopt, y), "Open the book or hold Y");
-    EXPECT_EQ(voice_cast_text(true, VoiceCastingState{"Starting...", 0, false}, y), "Starting\u2026");
-    EXPECT_EQ(voice_cast_text(true, VoiceCastingState{"Recogniser failed", 0, false}, y), "Check Windows speech");
+    std::string scratch;
+    EXPECT_EQ(voice_chat_text(VoiceChatMode(0), t, scratch), "Hold T to talk");
+    EXPECT_EQ(voice_chat_text(VoiceChatMode(3), t, scratch), "Press T to talk / stop");
+    EXPECT_EQ(voice_chat_text(VoiceChatMode(1), t, scratch), "Always on");
+    EXPECT_EQ(voice_chat_text(VoiceChatMode(2), t, scratch), "Off");
+    EXPECT_EQ(voice_chat_text(VoiceChatMode(9), t, scratch), "Off");
+    EXPECT_EQ(voice_cast_text(false, std::nullopt, y, scratch), "Off");
+    EXPECT_EQ(voice_cast_text(true, std::nullopt, y, scratch), "Open the book or hold Y");
+    EXPECT_EQ(voice_cast_text(true, VoiceCastingState{"Starting...", 0, false}, y, scratch), "Starting\u2026");
+    EXPECT_EQ(voice_cast_text(true, VoiceCastingState{"Recogniser failed", 0, false}, y, scratch), "Check Windows speech");
 }
 
 }  // namespace

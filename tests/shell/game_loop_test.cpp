@@ -84,7 +84,7 @@ TEST_F(LoopFixture, EnterOnTheTitleMakesAFirstProfileInTheVillage) {
     EXPECT_EQ(loop.screen.id, Screen::Playing);
     EXPECT_EQ(loop.world->depth, 0u);
     EXPECT_EQ(loop.world->in_village, 1);
-    EXPECT_EQ(loop.world->owned[1], 1);
+    EXPECT_EQ(loop.world->player.owned[1], 1);
     EXPECT_EQ(loop.world->village.inv[ITEM_BREAD], 2u);
 
     auto text = read_file(build_profile_path());
@@ -92,7 +92,7 @@ TEST_F(LoopFixture, EnterOnTheTitleMakesAFirstProfileInTheVillage) {
     WorldState reread = new_game_state(9);
     load_village(reread, *text, true);
     EXPECT_EQ(reread.village.inv[ITEM_BREAD], 2u);
-    EXPECT_EQ(reread.owned[1], 1);
+    EXPECT_EQ(reread.player.owned[1], 1);
 }
 
 TEST_F(LoopFixture, AnUnreadableProfileIsKeptAsideNeverOverwritten) {

@@ -17,8 +17,8 @@ const char* DEFAULT_FILE =
     "flask=Q\ninteract=E\nmap=Tab\nsprint=LeftShift\njump=Space\ncrouch=C\nguard=V\n"
     "voice_bind=T\nincant_bind=Y\ndiscord_presence=1\n";
 
-KeyBinding key(uint16_t code) { return KeyBinding{0, 0, code}; }
-KeyBinding mouse(uint8_t button) { return KeyBinding{1, button, 0}; }
+KeyBinding key(uint16_t code) { return KeyBinding{CONTROL_KEY, 0, code}; }
+KeyBinding mouse(uint8_t button) { return KeyBinding{CONTROL_MOUSE, button, 0}; }
 
 // Points the save folder at a fresh temporary folder for one test.
 struct SaveFolder {
@@ -58,7 +58,7 @@ TEST(Settings, ChangedValuesRoundTripThroughTheFile) {
     s.voice_cast = true;
     s.mic_muted = true;
     s.discord_presence = false;
-    s.voice_chat = 3;
+    s.voice_chat = VOICE_TOGGLE;
     s.render_quality = 2;
     s.shader_style = 4;
     s.song = 23;
@@ -261,7 +261,7 @@ TEST(Bindings, AssigningSwapsWithTheFirstClash) {
 
     // A mouse binding never clashes with a key whose code happens to match.
     b = DEFAULT_BINDINGS;
-    find_binding_conflict(b, ACTION_UP, KeyBinding{1, 0, KEY_E});
+    find_binding_conflict(b, ACTION_UP, KeyBinding{CONTROL_MOUSE, 0, KEY_E});
     EXPECT_EQ(b[ACTION_INTERACT], key(KEY_E));
     EXPECT_EQ(b[ACTION_ATTACK], key(KEY_W));
 }
@@ -278,10 +278,10 @@ TEST(Bindings, HeldStateFollowsTheInput) {
 }
 
 TEST(Settings, VoiceChatModeCycle) {
-    EXPECT_EQ(next_voice_chat_mode(0), 3);
-    EXPECT_EQ(next_voice_chat_mode(3), 1);
-    EXPECT_EQ(next_voice_chat_mode(1), 2);
-    EXPECT_EQ(next_voice_chat_mode(2), 0);
-    EXPECT_EQ(next_voice_chat_mode(4), 0);
-    EXPECT_EQ(next_voice_chat_mode(255), 0);
+    EXPECT_EQ(next_voice_chat_mode(VoiceChatMode(0)), 3);
+    EXPECT_EQ(next_voice_chat_mode(VoiceChatMode(3)), 1);
+    EXPECT_EQ(next_voice_chat_mode(VoiceChatMode(1)), 2);
+    EXPECT_EQ(next_voice_chat_mode(VoiceChatMode(2)), 0);
+    EXPECT_EQ(next_voice_chat_mode(VoiceChatMode(4)), 0);
+    EXPECT_EQ(next_voice_chat_mode(VoiceChatMode(255)), 0);
 }

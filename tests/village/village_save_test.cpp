@@ -21,13 +21,13 @@ WorldState fresh_world() {
 void copy_block_fields(WorldState& to, const WorldState& from) {
     to.village = from.village;
     to.in_village = from.in_village;
-    to.souls = from.souls;
-    to.bulbs = from.bulbs;
-    to.weapon = from.weapon;
-    to.owned = from.owned;
-    to.forge = from.forge;
-    to.imbue = from.imbue;
-    to.brew = from.brew;
+    to.player.souls = from.player.souls;
+    to.player.bulbs = from.player.bulbs;
+    to.player.weapon = from.player.weapon;
+    to.player.owned = from.player.owned;
+    to.player.forge = from.player.forge;
+    to.player.imbue = from.player.imbue;
+    to.player.brew = from.player.brew;
 }
 
 uint32_t grid_index(int32_t column, int32_t row) { return uint32_t(column + BUILD_GRID_WIDTH * row); }
@@ -36,13 +36,13 @@ uint32_t grid_index(int32_t column, int32_t row) { return uint32_t(column + BUIL
 WorldState stocked_world() {
     WorldState w = fresh_world();
     w.in_village = 1;
-    w.souls = 1234;
-    w.bulbs = 7;
-    w.owned = {1, 1, 0, 1, 0};
-    w.weapon = 3;
-    w.forge = {3, 1, 0, 2, 0};
-    w.imbue = {0, 2, 0, 3, 0};
-    w.brew = 9;
+    w.player.souls = 1234;
+    w.player.bulbs = 7;
+    w.player.owned = {1, 1, 0, 1, 0};
+    w.player.weapon = 3;
+    w.player.forge = {3, 1, 0, 2, 0};
+    w.player.imbue = {0, 2, 0, 3, 0};
+    w.player.brew = 9;
     VillageState& v = w.village;
     v.inv = {8, 6, 4, 2, 1, 0, 3};
     v.stash = {100, 0, 1, 0, 0, 5, 0};
@@ -65,13 +65,13 @@ WorldState stocked_world() {
 void expect_sane(const WorldState& w) {
     const VillageState& v = w.village;
     for (int i = 0; i < 5; ++i) {
-        EXPECT_LE(w.forge[i], MAX_WEAPON_LEVEL);
-        EXPECT_LE(w.imbue[i], MAX_WEAPON_LEVEL);
-        EXPECT_LE(w.owned[i], 1);
+        EXPECT_LE(w.player.forge[i], MAX_WEAPON_LEVEL);
+        EXPECT_LE(w.player.imbue[i], MAX_WEAPON_LEVEL);
+        EXPECT_LE(w.player.owned[i], 1);
     }
-    EXPECT_LE(w.weapon, 4u);
-    EXPECT_EQ(w.owned[w.weapon], 1);
-    EXPECT_LE(w.brew, 15);
+    EXPECT_LE(w.player.weapon, 4u);
+    EXPECT_EQ(w.player.owned[w.player.weapon], 1);
+    EXPECT_LE(w.player.brew, 15);
     EXPECT_LE(v.guards, MAX_GUARDS);
     EXPECT_LE(v.quest, QUEST_MAX);
     EXPECT_LE(v.q_active, 1);
@@ -137,7 +137,7 @@ TEST(VillageSave, FreshWorldWritesTheEighteenLinesInOrder) {
     load_village(back, block, true);
     EXPECT_EQ(format_village(back), block);
     EXPECT_EQ(back.village.letter_held, 0);
-    EXPECT_EQ(back.owned, fresh_world().owned);
+    EXPECT_EQ(back.player.owned, fresh_world().player.owned);
     expect_sane(back);
 }
 
@@ -171,13 +171,13 @@ TEST(VillageSave, StockedWorldReadsBackTheSame) {
     WorldState b = fresh_world();
     load_village(b, block, true);
     const VillageState &va = a.village, &vb = b.village;
-    EXPECT_EQ(b.souls, a.souls);
-    EXPECT_EQ(b.bulbs, a.bulbs);
-    EXPECT_EQ(b.weapon, a.weapon);
-    EXPECT_EQ(b.owned, a.owned);
-    EXPECT_EQ(b.forge, a.forge);
-    EXPECT_EQ(b.imbue, a.imbue);
-    EXPECT_EQ(b.brew, a.brew);
+    EXPECT_EQ(b.player.souls, a.player.souls);
+    EXPECT_EQ(b.player.bulbs, a.player.bulbs);
+    EXPECT_EQ(b.player.weapon, a.player.weapon);
+    EXPECT_EQ(b.player.owned, a.player.owned);
+    EXPECT_EQ(b.player.forge, a.player.forge);
+    EXPECT_EQ(b.player.imbue, a.player.imbue);
+    EXPECT_EQ(b.player.brew, a.player.brew);
     EXPECT_EQ(vb.inv, va.inv);
     EXPECT_EQ(vb.stash, va.stash);
     EXPECT_EQ(vb.quest, va.quest);
@@ -199,7 +199,7 @@ TEST(VillageSave, StockedWorldReadsBackTheSame) {
     }
     // After the read the departure copies equal what was read.
     EXPECT_EQ(vb.inv_at_departure, va.inv);
-    EXPECT_EQ(vb.souls_at_departure, a.souls);
+    EXPECT_EQ(vb.souls_at_departure, a.player.souls);
     b.in_village = 1;
     EXPECT_EQ(format_village(b), block);
 }
@@ -216,7 +216,7 @@ TEST(VillageSave, AwayFromTheVillageTheDepartureCopiesAreSaved) {
 
     WorldState b = fresh_world();
     load_village(b, block, true);
-    EXPECT_EQ(b.souls, 50u);
+    EXPECT_EQ(b.player.souls, 50u);
     EXPECT_EQ(b.village.inv, a.village.inv_at_departure);
     EXPECT_EQ(b.village.inv_at_departure, a.village.inv_at_departure);
     EXPECT_EQ(b.village.souls_at_departure, 50u);
@@ -225,39 +225,39 @@ TEST(VillageSave, AwayFromTheVillageTheDepartureCopiesAreSaved) {
 TEST(VillageSave, WithoutFullTheRunKeepsItsPurseWeaponAndBrew) {
     const std::string block = format_village(stocked_world());
     WorldState run = fresh_world();
-    run.souls = 5;
-    run.bulbs = 6;
-    run.weapon = 0;
-    run.brew = 2;
+    run.player.souls = 5;
+    run.player.bulbs = 6;
+    run.player.weapon = 0;
+    run.player.brew = 2;
     load_village(run, block, false);
-    EXPECT_EQ(run.souls, 5u);
-    EXPECT_EQ(run.bulbs, 6u);
-    EXPECT_EQ(run.weapon, 0u);
-    EXPECT_EQ(run.brew, 2);
+    EXPECT_EQ(run.player.souls, 5u);
+    EXPECT_EQ(run.player.bulbs, 6u);
+    EXPECT_EQ(run.player.weapon, 0u);
+    EXPECT_EQ(run.player.brew, 2);
     EXPECT_EQ(run.village.souls_at_departure, 1234u);  // read whatever `full` says
     EXPECT_EQ(run.village.quest, 12u);
-    EXPECT_EQ(run.forge, stocked_world().forge);
+    EXPECT_EQ(run.player.forge, stocked_world().player.forge);
 }
 
 TEST(VillageSave, EmptyTextResetsTheBlockFieldsButKeepsLists) {
     WorldState w = stocked_world();
     const auto inv = w.village.inv;
-    const auto forge = w.forge;
-    const auto owned = w.owned;
+    const auto forge = w.player.forge;
+    const auto owned = w.player.owned;
     load_village(w, "", true);
     const VillageState& v = w.village;
-    EXPECT_EQ(w.souls, 0u);
-    EXPECT_EQ(w.bulbs, 0u);
-    EXPECT_EQ(w.weapon, 0u);  // slot 0 is owned
+    EXPECT_EQ(w.player.souls, 0u);
+    EXPECT_EQ(w.player.bulbs, 0u);
+    EXPECT_EQ(w.player.weapon, 0u);  // slot 0 is owned
     EXPECT_EQ(v.inv, inv);
-    EXPECT_EQ(w.forge, forge);
-    EXPECT_EQ(w.owned, owned);
+    EXPECT_EQ(w.player.forge, forge);
+    EXPECT_EQ(w.player.owned, owned);
     EXPECT_EQ(v.quest, 0u);
     EXPECT_EQ(v.q_active, 0);
     EXPECT_EQ(v.q_prog, 0u);
     EXPECT_EQ(v.letters, 0u);
     EXPECT_EQ(v.guards, 0u);
-    EXPECT_EQ(w.brew, 0);
+    EXPECT_EQ(w.player.brew, 0);
     EXPECT_TRUE(v.felled.empty());
     for (const BuildCell& c : v.cells) EXPECT_TRUE(c.kind == 0 && c.roof == 0 && c.progress == 0);
     // A missing letter line means no letter, not one for the Elder.
@@ -280,9 +280,9 @@ TEST(VillageSave, SingleValuesAreCappedOrReadAsZero) {
         WorldState w = fresh_world();
         load_village(w, std::string(c.key) + "=" + c.value + "\n", true);
         const std::string key = c.key;
-        const uint64_t got = key == "souls"      ? w.souls
+        const uint64_t got = key == "souls"      ? w.player.souls
                              : key == "guards"   ? w.village.guards
-                             : key == "brew"     ? w.brew
+                             : key == "brew"     ? w.player.brew
                              : key == "quest"    ? w.village.quest
                              : key == "q_active" ? w.village.q_active
                              : key == "letters"  ? w.village.letters
@@ -291,7 +291,7 @@ TEST(VillageSave, SingleValuesAreCappedOrReadAsZero) {
     }
     WorldState w = fresh_world();
     load_village(w, "souls=3\nsouls=4\n", true);
-    EXPECT_EQ(w.souls, 3u);  // the first line counts
+    EXPECT_EQ(w.player.souls, 3u);  // the first line counts
 }
 
 TEST(VillageSave, LetterValues) {
@@ -320,17 +320,17 @@ TEST(VillageSave, LetterValues) {
 
 TEST(VillageSave, ListsReplaceOnlyTheSlotsTheyGive) {
     WorldState w = fresh_world();
-    w.forge = {2, 2, 2, 2, 2};
+    w.player.forge = {2, 2, 2, 2, 2};
     w.village.inv = {9, 9, 9, 9, 9, 9, 9};
-    w.owned = {0, 0, 1, 0, 0};
-    w.weapon = 2;
+    w.player.owned = {0, 0, 1, 0, 0};
+    w.player.weapon = 2;
     load_village(w, "forge=5,1\ninv=1,x,3\nowned=0,1\nimbue=1,2,3,4,5,6\nstash=1,2,3,4,5,6,7,8\n", true);
-    EXPECT_EQ(w.forge, (std::array<uint8_t, 5>{3, 1, 2, 2, 2}));
+    EXPECT_EQ(w.player.forge, (std::array<uint8_t, 5>{3, 1, 2, 2, 2}));
     EXPECT_EQ(w.village.inv, (std::array<uint32_t, 7>{1, 9, 3, 9, 9, 9, 9}));  // x keeps its own slot
-    EXPECT_EQ(w.owned, (std::array<uint8_t, 5>{0, 1, 1, 0, 0}));  // a 0 never takes a weapon away
-    EXPECT_EQ(w.imbue, (std::array<uint8_t, 5>{1, 2, 3, 3, 3}));
+    EXPECT_EQ(w.player.owned, (std::array<uint8_t, 5>{0, 1, 1, 0, 0}));  // a 0 never takes a weapon away
+    EXPECT_EQ(w.player.imbue, (std::array<uint8_t, 5>{1, 2, 3, 3, 3}));
     EXPECT_EQ(w.village.stash, (std::array<uint32_t, 7>{1, 2, 3, 4, 5, 6, 7}));
-    EXPECT_EQ(w.weapon, 2u) << "no weapon line asks for slot 0, which is not owned here";
+    EXPECT_EQ(w.player.weapon, 2u) << "no weapon line asks for slot 0, which is not owned here";
 }
 
 // A bad item of a number list stands for its own slot, which keeps its value;
@@ -353,7 +353,7 @@ TEST(VillageSave, BadListItemsKeepTheirOwnSlot) {
     };
     for (const Case& c : cases) {
         WorldState w = fresh_world();
-        w.owned = {0, 0, 0, 0, 0};
+        w.player.owned = {0, 0, 0, 0, 0};
         load_village(w, c.text, true);
         const std::string block = format_village(w);
         EXPECT_NE(block.find(std::string("\n") + c.saved_line + "\n"), std::string::npos) << c.text << block;
@@ -375,11 +375,11 @@ TEST(VillageSave, WeaponIsTakenOnlyWhenOwned) {
     };
     for (const Case& c : cases) {
         WorldState w = fresh_world();
-        w.owned = c.owned;
-        w.owned[2] = 1;
-        w.weapon = 2;
+        w.player.owned = c.owned;
+        w.player.owned[2] = 1;
+        w.player.weapon = 2;
         load_village(w, c.text, true);
-        EXPECT_EQ(w.weapon, c.want) << c.text;
+        EXPECT_EQ(w.player.weapon, c.want) << c.text;
     }
 }
 
@@ -468,7 +468,7 @@ TEST(VillageSave, GarbageLoadsWithoutHarmAndWithSaneValues) {
             w.in_village = 1;
             const std::string block = format_village(w);
             copy_block_fields(again, fresh_world_block);
-            again.owned = w.owned;
+            again.player.owned = w.player.owned;
             load_village(again, block, true);
             again.in_village = 1;
             EXPECT_EQ(format_village(again), block);
@@ -487,7 +487,7 @@ TEST(VillageSave, TruncatedBlocksKeepTheLinesBeforeTheCut) {
         load_village(w, std::string_view(block).substr(0, cut), true);
         expect_sane(w);
         if (cut >= souls_end) {
-            EXPECT_EQ(w.souls, 1234u) << cut;
+            EXPECT_EQ(w.player.souls, 1234u) << cut;
         }
         if (cut >= quest_end) {
             EXPECT_EQ(w.village.quest, 12u) << cut;
@@ -511,12 +511,12 @@ TEST(VillageSave, EveryNumberOutOfRange) {
     WorldState w = stocked_world();
     load_village(w, block, true);
     expect_sane(w);
-    EXPECT_EQ(w.souls, 0u);
+    EXPECT_EQ(w.player.souls, 0u);
     EXPECT_EQ(w.village.guards, 0u);
     EXPECT_EQ(w.village.letter_held, 0);
-    EXPECT_EQ(w.owned, (std::array<uint8_t, 5>{1, 1, 1, 1, 1}));  // the bad first item keeps slot 0, the rest own
-    EXPECT_EQ(w.forge, (std::array<uint8_t, 5>{3, 3, 3, 3, 3}));
-    EXPECT_EQ(w.imbue, (std::array<uint8_t, 5>{3, 3, 3, 3, 3}));
+    EXPECT_EQ(w.player.owned, (std::array<uint8_t, 5>{1, 1, 1, 1, 1}));  // the bad first item keeps slot 0, the rest own
+    EXPECT_EQ(w.player.forge, (std::array<uint8_t, 5>{3, 3, 3, 3, 3}));
+    EXPECT_EQ(w.player.imbue, (std::array<uint8_t, 5>{3, 3, 3, 3, 3}));
     EXPECT_EQ(w.village.inv[0], 4294967295u);
     EXPECT_EQ(w.village.inv[1], 6u);  // 4294967296 is no number: the slot keeps its value
     EXPECT_EQ(w.village.inv[2], 7u);

@@ -1,0 +1,33 @@
+// Frames that change nothing allocate nothing: the loop's steady frames of
+// each screen, counted by this binary's operator new.
+#include <gtest/gtest.h>
+
+#include "tests/shell/loop_fixture.h"
+#include "tests/support/allocation_counter.h"
+
+namespace {
+
+struct IdleFrames : LoopFixture {};
+
+TEST_F(IdleFrames, SteadyFramesOfTheBuiltScreensAllocateNothing) {
+    struct Case {
+        Screen screen;
+        const char* name;
+    };
+    const Case cases[] = {
+        {Screen::Title, "title"},     {Screen::SettingsMenu, "settings"}, {Screen::Credits, "credits"},
+        {Screen::Pause, "pause"},     {Screen::Playing, "playing"},
+    };
+    input.move_mouse(5.0f, 5.0f);  // away from every button
+    for (const Case& c : cases) {
+        show(c.screen);
+        for (int i = 0; i < 30; ++i) frame();  // settle: caches, text and lists grow once
+        ASSERT_EQ(loop.screen.id, c.screen) << c.name;
+        const size_t before = heap_allocations();
+        for (int i = 0; i < 60; ++i) frame();
+        EXPECT_EQ(heap_allocations() - before, 0u) << c.name << ": 60 steady frames";
+        EXPECT_EQ(loop.screen.id, c.screen) << c.name;
+    }
+}
+
+}  // namespace

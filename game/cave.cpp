@@ -67,15 +67,6 @@ float centre_distance(const Vec2& a, const Vec2& b) {
     return std::sqrt(dx * dx + dy * dy);
 }
 
-bool room_too_close(const std::vector<Room>& rooms, int32_t x, int32_t y, int32_t w, int32_t h) {
-    for (const Room& r : rooms) {
-        if (x + w + ROOM_SPACING >= r.x && r.x + r.w + ROOM_SPACING >= x && y + h + ROOM_SPACING >= r.y &&
-            r.y + r.h + ROOM_SPACING >= y)
-            return true;
-    }
-    return false;
-}
-
 // Places up to 30 rooms. The generator state is written back only when a room
 // is accepted, so the draws of trailing rejected attempts leave no trace.
 void place_rooms(DepthMap& map, uint64_t& rng) {
@@ -98,7 +89,7 @@ void place_rooms(DepthMap& map, uint64_t& rng) {
             x_state = step_random(x_state);
             y = ROOM_MARGIN + static_cast<int32_t>(random_int_of(x_state) % static_cast<uint32_t>(H - h - 47));
         }
-        if (room_too_close(map.rooms, x, y, w, h)) continue;  // attempt 1499 ends the loop anyway
+        if (room_too_close(map.rooms, x, y, w, h, ROOM_SPACING)) continue;  // attempt 1499 ends the loop anyway
         rng = x_state;
         map.rooms.push_back(Room{x, y, w, h});
         if (static_cast<int32_t>(map.rooms.size()) >= MAX_ROOMS) break;

@@ -34,6 +34,17 @@ inline Vec2 room_centre(const Room& r) {
                 static_cast<float>(r.y) + 0.5f * static_cast<float>(r.h)};
 }
 
+// A new room at (x, y) of w by h cells would come within `spacing` cells of
+// one already placed (rooms that merely touch across the gap count too).
+inline bool room_too_close(const std::vector<Room>& rooms, int32_t x, int32_t y, int32_t w, int32_t h,
+                           int32_t spacing) {
+    for (const Room& r : rooms) {
+        if (x + w + spacing >= r.x && r.x + r.w + spacing >= x && y + h + spacing >= r.y && r.y + r.h + spacing >= y)
+            return true;
+    }
+    return false;
+}
+
 inline bool operator==(const Room& a, const Room& b) {
     return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
 }

@@ -54,15 +54,6 @@ void set_corners_rock(DepthMap& map, const Room& r) {
     set_rock(map, r.x + r.w - 1, r.y + r.h - 1);
 }
 
-bool room_too_close(const std::vector<Room>& rooms, int32_t x, int32_t y, int32_t w, int32_t h) {
-    for (const Room& r : rooms) {
-        if (x + w + ROOM_SPACING >= r.x && r.x + r.w + ROOM_SPACING >= x && y + h + ROOM_SPACING >= r.y &&
-            r.y + r.h + ROOM_SPACING >= y)
-            return true;
-    }
-    return false;
-}
-
 // Room placement works on a copy of the state that is written back only when
 // a room is accepted, like the cave generator's.
 void place_rooms(DepthMap& map, uint64_t& rng, uint32_t depth) {
@@ -86,7 +77,7 @@ void place_rooms(DepthMap& map, uint64_t& rng, uint32_t depth) {
             x_state = step_random(x_state);
             y = 3 + static_cast<int32_t>(random_int_of(x_state) % static_cast<uint32_t>(H - h - 5));
         }
-        if (room_too_close(map.rooms, x, y, w, h)) continue;
+        if (room_too_close(map.rooms, x, y, w, h, ROOM_SPACING)) continue;
         rng = x_state;
         map.rooms.push_back(Room{x, y, w, h});
         if (map.rooms.size() >= limit) break;

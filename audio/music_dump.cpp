@@ -8,6 +8,7 @@
 #include <thread>
 #include "audio/music_tracks.h"
 #include "audio/wav.h"
+#include "platform/clock.h"
 #include "platform/files.h"
 
 std::string format_duration(uint64_t ns) {
@@ -52,10 +53,10 @@ std::vector<std::string> dump_all_music(const std::string& folder) {
     // as it is done (so that at most a few tracks are held at once).
     auto dump_track = [&](int track) {
         const std::string base = join_path(folder, std::string(music_track_info(track).file_name));
-        auto t0 = std::chrono::steady_clock::now();
+        const double t0 = monotonic_seconds();
         StereoBuffer b = render_music_track(track);
-        auto elapsed = std::max(std::chrono::steady_clock::now() - t0, std::chrono::steady_clock::duration::zero());
-        uint64_t ns = uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count());
+        const double elapsed = std::max(monotonic_seconds() - t0, 0.0);  // seconds
+        uint64_t ns = uint64_t(elapsed * 1e9);
         write(base + ".time.txt", format_duration(ns));
         float peak = stereo_peak(b);
         std::vector<uint8_t> wav = encode_wav(b.left, b.right);

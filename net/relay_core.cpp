@@ -9,17 +9,14 @@
 
 #include "net/lobby_codes.h"
 #include "net/name_rules.h"
+#include "platform/clock.h"
 #include "net/protocol_lines.h"
 #include "platform/files.h"
 #include "platform/text.h"
 
 namespace {
 
-int64_t system_wall_seconds() {
-    const auto since = std::chrono::system_clock::now().time_since_epoch();
-    const auto s = std::chrono::duration_cast<std::chrono::seconds>(since).count();
-    return s < 0 ? 0 : s;
-}
+int64_t system_wall_seconds() { return int64_t(std::min<uint64_t>(wall_clock_seconds(), uint64_t(INT64_MAX))); }
 
 void append_log(const RelayState& state, const char* file, const std::string& text) {
     if (!state.data_folder) return;

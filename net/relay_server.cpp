@@ -4,11 +4,9 @@
 #include <vector>
 
 #include "net/protocol_lines.h"
+#include "platform/clock.h"
 
-double relay_monotonic_seconds() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
+double relay_monotonic_seconds() { return monotonic_seconds(); }
 
 void run_relay_loop(UdpSocket& socket, RelayState& state, const std::atomic<bool>& stop,
                     const RelayLoopOptions& options) {

@@ -49,10 +49,9 @@ SignalWait SignalReceiver::wait_for(double seconds) {
     // Durations beyond a day are waited as a day; NaN and negatives as none.
     if (!(seconds > 0)) seconds = 0;
     if (seconds > 86400) seconds = 86400;
-    auto deadline = std::chrono::steady_clock::now() +
-                    std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
     std::unique_lock<std::mutex> lock(channel_->mutex);
-    channel_->arrived.wait_until(lock, deadline, [this] { return channel_->pending > 0 || channel_->sender_gone; });
+    channel_->arrived.wait_for(lock, std::chrono::duration<double>(seconds),
+                               [this] { return channel_->pending > 0 || channel_->sender_gone; });
     if (channel_->pending > 0) {
         --channel_->pending;
         return SignalWait::Message;

@@ -24,9 +24,11 @@ struct FolderRule {
 };
 
 const std::vector<FolderRule> RULES = {
-    // The bottom: the operating system, SDL, OpenGL; and the painted images.
+    // The bottom: the operating system, SDL, OpenGL; and the painted images
+    // and composed songs (the songs' composer, a build-time program, plays the
+    // game's own instrument voices).
     {"platform", {}},
-    {"assets", {}},
+    {"assets", {"audio"}},
     // The simulation.
     {"game", {"platform"}},
     {"village", {"platform", "game"}},

@@ -160,8 +160,8 @@ TEST(BuildPlot, PreviewsAndRings) {
         Plot p;
         p.world.village.build_mode = c.build_mode;
         p.world.village.build_piece = c.selected;
-        p.world.player_pos = {c.player_x, 50.5f};
-        p.world.yaw = 0.0f;
+        p.world.player.player_pos = {c.player_x, 50.5f};
+        p.world.player.yaw = 0.0f;
         const int column = int(std::floor(c.player_x + 1.7f));
         if (column >= 77) {
             cell(p.world, column, 50).kind = c.kind;

@@ -29,7 +29,7 @@ int main() {
     WorldState world = make_scene_world("crypt");
     world.creatures.clear();
     world.corpses.clear();
-    const FrameCamera cam = build_frame_camera(world, 16.0f / 9.0f);
+    const FrameCamera cam = build_frame_camera(world, CameraSettings{}, 16.0f / 9.0f);
     const FrustumPlanes planes = frustum_planes_of(cam.view_proj);
     const float fx = cam.forward.x, fz = cam.forward.z, n = std::hypot(fx, fz);
     for (int i = 0; i < 50; ++i) {

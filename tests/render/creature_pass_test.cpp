@@ -25,7 +25,7 @@ struct PassFixture {
     PassFixture() {
         world.creatures.clear();
         world.corpses.clear();
-        cam = build_frame_camera(world, 16.0f / 9.0f);
+        cam = build_frame_camera(world, CameraSettings{}, 16.0f / 9.0f);
         planes = frustum_planes_of(cam.view_proj);
     }
     CreaturePassView view() const { return {cam.eye, cam.right, cam.camera_up, 40.0f, 2.0f, &planes, {}}; }

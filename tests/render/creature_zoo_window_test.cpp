@@ -47,7 +47,7 @@ protected:
             world.clock = 5.0f + 0.1f * float(i);
             pump_window_events();
             begin_draw_frame();
-            render_frame(world, SceneLook{});
+            render_frame(world, caches_of(world), SceneLook{});
             end_draw_frame();
             if (i == 2) s.px = read_screen_rgba(s.w, s.h);
             present_frame();
@@ -63,7 +63,7 @@ int colour_gap(const uint8_t* a, const uint8_t* b) {
 
 // The screen pixel of a world point, from the frame's view-projection.
 bool project(const WorldState& world, const Shot& s, float x, float y, float z, int& px, int& py) {
-    const FrameCamera cam = build_frame_camera(world, float(s.w) / float(s.h));
+    const FrameCamera cam = build_frame_camera(world, CameraSettings{}, float(s.w) / float(s.h));
     const float* m = cam.view_proj.m;
     const float cx = m[0] * x + m[4] * y + m[8] * z + m[12];
     const float cy = m[1] * x + m[5] * y + m[9] * z + m[13];
@@ -176,7 +176,7 @@ TEST_F(CreatureZoo, FiveKindsStandWhereTheyAreShadedAndUnlikeEachOther) {
             std::printf("%zu and %zu: colour gap %.0f, silhouette gap %.2f\n", i, j, gap, shape);
             EXPECT_TRUE(gap > 12.0f || shape > 0.4f) << i << " and " << j;
         }
-    EXPECT_GT(zoo.render_cache->figures.triangles, empty.render_cache->figures.triangles + 5000u);
+    EXPECT_GT(caches_of(zoo).render_cache->figures.triangles, caches_of(empty).render_cache->figures.triangles + 5000u);
 }
 
 TEST_F(CreatureZoo, CorpsesLieOnTheGround) {

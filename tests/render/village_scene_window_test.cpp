@@ -40,7 +40,7 @@ public:
         for (int i = 0; i < frames; ++i) {
             pump_window_events();
             begin_draw_frame();
-            render_frame(world, SceneLook{});
+            render_frame(world, caches_of(world), SceneLook{});
             end_draw_frame();
             if (i == frames - 1) pixels = read_screen_rgba(w, h);
             present_frame();
@@ -50,10 +50,10 @@ public:
 };
 
 void place_camera(WorldState& world, float x, float z, float yaw, float pitch) {
-    world.player_pos = {x, z};
-    world.smooth_pos = {x, z};
-    world.yaw = yaw;
-    world.pitch = pitch;
+    world.player.player_pos = {x, z};
+    world.player.smooth_pos = {x, z};
+    world.player.yaw = yaw;
+    world.player.pitch = pitch;
     world.clock = 2.0f;
 }
 
@@ -151,12 +151,12 @@ void check_view(const char* view) {
         int w = 0, h = 0;
         const std::vector<uint8_t> shown = VillageWindow::render(world, 1, w, h);
         ASSERT_EQ(shown.size(), size_t(w) * size_t(h) * 4);
-        const uint64_t triangles = world.render_cache->figures.triangles;
+        const uint64_t triangles = caches_of(world).render_cache->figures.triangles;
         EXPECT_TRUE(write_png_file(join_path(folder, std::string("village_") + view + ".png"), w, h, shown));
         // The bare terrain of the same view: the same world without the village pass.
         world.in_village = 0;
         const std::vector<uint8_t> bare = VillageWindow::render(world, 1, w, h);
-        const uint64_t bare_triangles = world.render_cache->figures.triangles;
+        const uint64_t bare_triangles = caches_of(world).render_cache->figures.triangles;
         EXPECT_TRUE(write_png_file(join_path(folder, std::string("village_") + view + "_bare.png"), w, h, bare));
         const float stddev = luma_stddev(shown), share = changed_share(shown, bare);
         std::printf("%s: stddev=%.1f changed=%.3f triangles=%llu bare=%llu\n", view, stddev, share,

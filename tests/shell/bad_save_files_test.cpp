@@ -41,8 +41,8 @@ enum ChildResult : int {
 WorldState stocked_profile_world() {
     WorldState w = new_game_state(11);
     w.in_village = 1;
-    w.souls = 1234;
-    w.owned = {1, 1, 0, 1, 0};
+    w.player.souls = 1234;
+    w.player.owned = {1, 1, 0, 1, 0};
     w.village.inv = {8, 6, 4, 2, 1, 0, 3};
     w.village.guards = 3;
     return w;
@@ -281,7 +281,7 @@ TEST_P(BadSaveFiles, StartUpReachesTheTitleAndKeepsTheOriginal) {
             // Started afresh: a first profile, with the starting weapon and bread.
             WorldState back = new_game_state(3);
             load_village(back, *saved, true);
-            EXPECT_EQ(back.owned[1], 1);
+            EXPECT_EQ(back.player.owned[1], 1);
             EXPECT_EQ(back.village.inv[ITEM_BREAD], 2u);
         }
     }

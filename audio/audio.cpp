@@ -159,7 +159,8 @@ void update_audio(AudioState& audio, float dt) {
     if (wanted < MUSIC_TRACK_COUNT) {
         if (audio.music_slots[wanted]) {
             audio.current_track = wanted;
-        } else if (!audio.music_worker && !audio.failed[wanted] && !audio.muted && audio.music > 0.0f) {
+        } else if (!audio.music_worker && !audio.failed[wanted] && !audio.muted && audio.music > 0.0f &&
+                   (output.audible() || audio.render_unheard)) {
             audio.music_worker = start_music_worker(int(wanted), source_of(audio.music_source));
             audio.rendering_track = wanted;
         }

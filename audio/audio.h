@@ -127,6 +127,7 @@ struct AudioState {
     float music = 0.7f;
     float sfx = 0.8f;
     bool muted = false;                 // effects and music play silently (harness runs)
+    bool render_unheard = false;        // render wanted tracks even for an output nobody hears (the music run)
     uint64_t music_track = 21;          // the wanted track, written by the screens every frame
     uint64_t current_track = 21;        // the track the music fades towards
     uint64_t rendering_track = 0;       // the worker's track, while a worker exists

@@ -188,7 +188,14 @@ float draw_creature(MeshBatch& batch, MeshBatch& glow, const Creature& creature,
         case CREATURE_SKELETAL_ARCHER: height = draw_skeletal_archer_model(frame, pose, c, distance); break;
         case CREATURE_WRAITH: height = draw_wraith_model(frame, pose, distance); break;
         case CREATURE_SKELETON_KNIGHT: height = draw_skeleton_knight_model(frame, pose, distance); break;
-        default: height = draw_creature_marker(frame, pose, c); break;
+        case CREATURE_BRUTE: height = draw_brute_model(frame, pose, c, distance); break;
+        case CREATURE_CULTIST: height = draw_cultist_model(frame, pose, distance); break;
+        case CREATURE_BELL_WARDEN: height = draw_bell_warden_model(frame, pose, c, distance); break;
+        case CREATURE_HOLLOW_KING: height = draw_hollow_king_model(frame, pose, c, distance); break;
+        case CREATURE_GNOME_WITCH: height = draw_gnome_witch_model(frame, pose, distance); break;
+        case CREATURE_BONE_SPIDER: height = draw_bone_spider_model(frame, pose, distance); break;
+        case CREATURE_SPIRIT_WOLF: height = draw_spirit_wolf_model(frame, pose, distance); break;
+        default: break;
     }
 
     restore_batch(batch);

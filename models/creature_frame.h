@@ -53,22 +53,21 @@ struct CreatureModelRow {
     float lean_factor;     // lean per unit of walk amount
     bool shadow_disc;      // a soft disc under the creature
     float rest_height;     // height a standing, neutral, non-elite creature returns
-    Colour marker_colour;  // colour of the plain marker a kind without its own model draws
 };
 
 inline constexpr std::array<CreatureModelRow, CREATURE_KIND_COUNT> CREATURE_MODEL_ROWS{{
-    {0.6f, true, 0.11f, true, 1.17f, {0.573f, 0.620f, 0.502f, 1.0f}},   // Hollow
-    {1.0f, true, 0.04f, true, 0.34f, {0.208f, 0.161f, 0.216f, 1.0f}},   // Crawler
-    {0.6f, true, 0.11f, true, 1.17f, {0.839f, 0.808f, 0.722f, 1.0f}},   // Skeletal Archer
-    {1.0f, true, 0.11f, false, 1.67f, {0.090f, 0.290f, 0.345f, 1.0f}},  // Wraith
-    {1.0f, true, 0.16f, true, 1.85f, {0.478f, 0.353f, 0.290f, 1.0f}},   // Brute
-    {0.6f, true, 0.11f, true, 1.17f, {0.420f, 0.106f, 0.173f, 1.0f}},   // Cultist
-    {1.0f, false, 0.16f, true, 2.85f, {0.576f, 0.490f, 0.275f, 1.0f}},  // Bell Warden
-    {1.0f, false, 0.11f, false, 2.48f, {0.725f, 0.612f, 0.255f, 1.0f}}, // Hollow King
-    {0.78f, true, 0.11f, true, 1.70f, {0.337f, 0.235f, 0.447f, 1.0f}},  // Gnome Witch
-    {1.15f, true, 0.04f, true, 0.58f, {0.796f, 0.769f, 0.690f, 1.0f}},  // Bone Spider
-    {1.05f, true, 0.06f, false, 1.00f, {0.627f, 0.863f, 0.902f, 1.0f}}, // Spirit Wolf
-    {0.74f, true, 0.16f, true, 2.05f, {0.337f, 0.345f, 0.384f, 1.0f}},  // Skeleton Knight
+    {0.6f, true, 0.11f, true, 1.17f},   // Hollow
+    {1.0f, true, 0.04f, true, 0.34f},   // Crawler
+    {0.6f, true, 0.11f, true, 1.17f},   // Skeletal Archer
+    {1.0f, true, 0.11f, false, 1.67f},  // Wraith
+    {1.0f, true, 0.16f, true, 1.85f},   // Brute
+    {0.6f, true, 0.11f, true, 1.17f},   // Cultist
+    {1.0f, false, 0.16f, true, 2.85f},  // Bell Warden
+    {1.0f, false, 0.11f, false, 2.48f}, // Hollow King
+    {0.78f, true, 0.11f, true, 1.70f},  // Gnome Witch
+    {1.15f, true, 0.04f, true, 0.58f},  // Bone Spider
+    {1.05f, true, 0.06f, false, 1.00f}, // Spirit Wolf
+    {0.74f, true, 0.16f, true, 2.05f},  // Skeleton Knight
 }};
 
 // Camera distances (world units) at which the detail drops: below NEAR the

@@ -13,10 +13,21 @@ float draw_skeletal_archer_model(ModelFrame& frame, const CreaturePose& pose, co
 float draw_wraith_model(ModelFrame& frame, const CreaturePose& pose, float distance);
 float draw_skeleton_knight_model(ModelFrame& frame, const CreaturePose& pose, float distance);
 
-// The plain stand-in of a kind whose own model is not built yet: a body of
-// the kind's colour and rest height, as wide as the creature, with its eyes
-// facing forward. Returns the rest height × the frame scale's growth.
-float draw_creature_marker(ModelFrame& frame, const CreaturePose& pose, const Creature& creature);
+// Read the attack variant, the lunge direction and the stunned state.
+float draw_brute_model(ModelFrame& frame, const CreaturePose& pose, const Creature& creature, float distance);
+float draw_cultist_model(ModelFrame& frame, const CreaturePose& pose, float distance);
+// Reads the attack variant, the lunge direction and the enraged flag.
+float draw_bell_warden_model(ModelFrame& frame, const CreaturePose& pose, const Creature& creature, float distance);
+// Reads the health for its candles.
+float draw_hollow_king_model(ModelFrame& frame, const CreaturePose& pose, const Creature& creature, float distance);
+float draw_gnome_witch_model(ModelFrame& frame, const CreaturePose& pose, float distance);
+float draw_bone_spider_model(ModelFrame& frame, const CreaturePose& pose, float distance);
+float draw_spirit_wolf_model(ModelFrame& frame, const CreaturePose& pose, float distance);
+
+// The Hollow King's candles: six below half health, else four.
+int hollow_king_candles(float health, float max_health);
+// The Spirit Wolf's attack glow g = 0.35 + 0.5·min(strike + windup, 1).
+float spirit_wolf_glow(float windup, float strike);
 
 // Camera distances below which the small parts of the models are drawn.
 inline constexpr float SMALL_PARTS_DISTANCE = 7.0f;   // world units

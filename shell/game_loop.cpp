@@ -160,6 +160,7 @@ void start_music_run(GameLoop& g, LoopState& loop) {
     loop.audio.master = 0.0f;
     loop.audio.music = 1.0f;
     loop.audio.muted = false;
+    loop.audio.render_unheard = true;  // the run checks rendering, heard or not
     g.music_run_track = loop.settings.song == 0 ? 20 : loop.settings.song - 1;
     loop.audio.music_track = g.music_run_track;
     g.music_deadline = time_since_start() + MUSIC_RUN_SECONDS;

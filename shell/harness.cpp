@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "platform/screenshot.h"
 #include "shell/frame.h"
+#include "game/creature_zoo.h"
 #include "shell/harness_switches.h"
 
 namespace {
@@ -157,8 +158,10 @@ void setup_harness_scene(LoopState& loop) {
             world.in_village = 1;
             layout_village(world);
             world.player.player_pos = world.map.start;
+        } else if (scene->setup == SceneSetup::Zoo) {
+            run_zoo(world);
         }
-        if (scene->setup != SceneSetup::None && scene->setup != SceneSetup::Depth &&
+        if (scene->setup != SceneSetup::None && scene->setup != SceneSetup::Depth && scene->setup != SceneSetup::Zoo &&
             !(scene->setup == SceneSetup::VillagePreview && scene->screen == Screen::Playing))
             std::fprintf(stderr, "harness: scene \"%s\" shows its screen; its world set-up is not in this build\n",
                          name.c_str());

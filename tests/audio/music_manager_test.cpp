@@ -229,6 +229,20 @@ TEST_F(MusicFixture, NothingRendersWhileMusicIsSilentOrMuted) {
     for (const RecordedCall& v : volumes) EXPECT_EQ(v.volume, 0.0f);
 }
 
+TEST_F(MusicFixture, NothingRendersForAnOutputNobodyHearsUnlessAsked) {
+    load();
+    out.heard = false;
+    audio.music_track = 12;
+    for (int i = 0; i < 5; ++i) update_audio(audio, 0.1f);
+    EXPECT_FALSE(audio.music_worker);
+    EXPECT_EQ(audio.current_track, 21u);
+    audio.render_unheard = true;  // the music run renders all the same
+    update_audio(audio, 0.1f);
+    EXPECT_TRUE(audio.music_worker);
+    until_worker_collected();
+    EXPECT_EQ(audio.current_track, 12u);
+}
+
 TEST_F(MusicFixture, AFailedRenderIsNotTriedAgain) {
     load();
     g_fail_track = 15;

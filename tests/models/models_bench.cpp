@@ -1,6 +1,6 @@
 // Creature model figures: vertices, triangles and build time of each model
-// at each detail level, then a frame of 40 creatures at mixed distances and
-// the allocations of a steady frame.
+// at each detail level, then a frame of 40 creatures at mixed distances, the
+// allocations of a steady frame, and the weapons, shield and a sigil.
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "models/creature_frame.h"
+#include "models/item_models.h"
 
 namespace {
 std::atomic<size_t> g_allocations{0};
@@ -61,8 +62,8 @@ size_t vertices(const MeshBatch& b) {
 
 int main() {
     const Vec3 right{1, 0, 0}, up{0, 1, 0};
-    const uint8_t kinds[] = {CREATURE_HOLLOW, CREATURE_SKELETAL_ARCHER, CREATURE_SKELETON_KNIGHT, CREATURE_WRAITH,
-                             CREATURE_CRAWLER};
+    uint8_t kinds[CREATURE_KIND_COUNT];
+    for (int k = 0; k < CREATURE_KIND_COUNT; ++k) kinds[k] = uint8_t(k);
     const float distances[] = {3.0f, 10.0f, 20.0f};  // details 10, 7, 5
     std::printf("model              detail  vertices  triangles  glow-verts  build-us\n");
     for (uint8_t kind : kinds) {
@@ -84,11 +85,11 @@ int main() {
         }
     }
 
-    // A frame of 40 creatures of the five kinds, 2 to 30 units away.
+    // A frame of 40 creatures of all twelve kinds, 2 to 30 units away.
     std::vector<Creature> crowd;
     std::vector<float> away;
     for (int i = 0; i < 40; ++i) {
-        crowd.push_back(posed(kinds[i % 5], i));
+        crowd.push_back(posed(kinds[i % CREATURE_KIND_COUNT], i));
         away.push_back(2.0f + 28.0f * float((i * 17) % 40) / 40.0f);
     }
     MeshBatch opaque = make_mesh_batch(10), glow = make_mesh_batch(10);
@@ -110,5 +111,25 @@ int main() {
     std::printf("40 creatures, mixed distances: %.3f ms a frame, %zu vertices, %zu triangles, %zu glow vertices\n",
                 ms, vertices(opaque), triangles(opaque), vertices(glow));
     std::printf("allocations in %d steady frames: %zu\n", FRAMES, allocations);
+
+    // The held items: each weapon, the shield and a sigil, built 2000 times.
+    auto item = [&](const char* name, auto build) {
+        MeshBatch batch = make_mesh_batch(10);
+        build(batch);
+        const size_t v = vertices(batch), t = triangles(batch);
+        constexpr int REPEATS = 2000;
+        const auto begin = Clock::now();
+        for (int r = 0; r < REPEATS; ++r) {
+            reset_batch(batch);
+            build(batch);
+        }
+        const double us = std::chrono::duration<double, std::micro>(Clock::now() - begin).count() / REPEATS;
+        std::printf("%-18s %6d  %8zu  %9zu  %10s  %8.2f\n", name, 10, v, t, "-", us);
+    };
+    const char* weapon_names[] = {"Knight's Sword", "Reaver Greataxe", "Twin Fangs", "Pilgrim's Spear", "Moonblade"};
+    for (uint64_t slot = 0; slot < 5; ++slot)
+        item(weapon_names[slot], [&](MeshBatch& b) { draw_weapon(b, {0, 1, 0}, {0, 0, 1}, {0, 1, 0}, slot, 0.6f); });
+    item("Shield", [](MeshBatch& b) { draw_shield(b, {0, 1, 0}, {1, 0, 0}, {0, 0, 1}, {0, 1, 0}, 0.5f); });
+    item("Sigil (Frost Nova)", [](MeshBatch& b) { draw_spell_sigil(b, {0, 0, 0}, {1, 0, 0}, {0, 0, 1}, 9, 1.0f, 0.3f, 1.0f); });
     return 0;
 }

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Runs the "play" scene for one zoo group and checks that the picture shows
+# every creature of the group at its own place (groups 1, 2, 3 and 5 hold all
+# twelve kinds between them). The start-up world is new every run and the zoo
+# does not test its places against the map, so a tree can hide a creature:
+# a failed check gets one more try in a fresh world.
+# Usage: zoo_shot_test.sh GAME CHECKER GROUP. Set ORVEK_SHOTS to keep the pictures.
+set -u
+game=$1
+checker=$2
+group=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+mkdir appdata
+export APPDATA="$work/appdata" SDL_AUDIODRIVER=dummy MESA_SHADER_CACHE_DISABLE=true
+unset ORVEK_FS ORVEK_BENCH ORVEK_W ORVEK_H ORVEK_NET ORVEK_YAW ORVEK_WEAPON ORVEK_PITCH
+
+# A different world each run: a tree can stand in front of a creature, so a
+# picture that misses one is taken again in a fresh world.
+for try in 1 2 3 4; do
+  shot="$work/zoo$group-$try.png"
+  ORVEK_TEST=play ORVEK_ZOO=$group ORVEK_WAIT=0.5 ORVEK_OUT="$shot" timeout 120 "$game" 2>/dev/null \
+    || { echo "FAIL: exit status $?"; exit 1; }
+  [[ -n "${ORVEK_SHOTS:-}" ]] && cp "$shot" "$ORVEK_SHOTS"/
+  if "$checker" "$group" "$shot"; then
+    echo PASS
+    exit 0
+  fi
+done
+echo "FAIL: group $group"
+exit 1

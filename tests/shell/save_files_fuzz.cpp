@@ -57,28 +57,39 @@ void fuzz_muted(std::string_view text) {
     check(names.size() <= MAX_MUTED_NAMES);
     for (const std::string& n : names) check(!n.empty() && is_valid_utf8(n) && n.find('\n') == std::string::npos);
     const std::string written = format_muted_names(names);
-    check(is_usable_save_text(written, MUTED_NAMES_FILE));
+    // Start-up parses only a file its rule accepts (no NUL bytes, for one).
+    if (is_usable_save_text(text, MUTED_NAMES_FILE)) check(is_usable_save_text(written, MUTED_NAMES_FILE));
     check(parse_muted_names(written) == names);
 }
 
-// A world as the game has it when it enters the village.
-const WorldState& home_world() {
-    static const WorldState world = [] {
+// A world as the game has it when it enters the village. A whole world is
+// large, so the fuzzer keeps one and puts back what the block carries.
+WorldState& home_world() {
+    static const WorldState fresh = [] {
         WorldState w = new_game_state(7);
         w.in_village = 1;
         return w;
     }();
+    static WorldState world = fresh;
+    world.village = fresh.village;
+    world.souls = fresh.souls;
+    world.bulbs = fresh.bulbs;
+    world.weapon = fresh.weapon;
+    world.owned = fresh.owned;
+    world.forge = fresh.forge;
+    world.imbue = fresh.imbue;
+    world.brew = fresh.brew;
     return world;
 }
 
 void fuzz_profile(std::string_view text, bool full) {
-    WorldState world = home_world();
+    WorldState& world = home_world();
     load_village(world, text, full);
     check(world.weapon < world.owned.size() && world.brew < 16);
     check(world.village.felled.size() <= FELLED_MAX);
     const std::string written = format_village(world);
     check(is_usable_save_text(written, PROFILE_FILE));
-    WorldState back = home_world();
+    WorldState& back = home_world();
     load_village(back, written, true);
     check(format_village(back) == written);
 }

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -410,17 +411,23 @@ size_t temp_files_of(const std::string& file_name) {
 // a random instant, over and over: after every kill the file is the old or
 // the new whole text, and the next start-up leaves no temporary file behind.
 // Trials run per kind until enough kills landed inside a write, bounded in
-// count and time.
+// count and time; each kill comes after the writer's first whole write.
 TEST_F(SaveFolderOfItsOwn, EveryKindOfSaveIsWholeAfterEveryKill) {
-    constexpr int MAX_TRIALS = 150;           // per kind
-    constexpr size_t ENOUGH_TORN = 12;        // kills inside a write, per kind
-    constexpr double KIND_SECONDS = 6.0;      // per kind, wall clock
+    constexpr int MAX_TRIALS = 200;           // per kind
+    constexpr size_t ENOUGH_TORN = 30;        // kills inside a write, per kind
+    constexpr double KIND_SECONDS = 5.0;      // per kind, wall clock
     const std::vector<SaveKind> kinds = save_kinds();
     std::mt19937 gen(4040);
-    std::uniform_int_distribution<int> micros(0, 3000);
     for (const SaveKind& kind : kinds) {
         SCOPED_TRACE(kind.file_name);
         ASSERT_NE(kind.older, kind.newer);
+        // The kill lands at a random instant of the writer's loop: up to
+        // three writes after it has started, a write timed here first.
+        const auto timing = std::chrono::steady_clock::now();
+        for (int i = 1; i <= 20; ++i) ASSERT_TRUE(kind.write(i % 2));
+        const auto write_micros = std::chrono::duration_cast<std::chrono::microseconds>(
+            std::chrono::steady_clock::now() - timing).count() / 20;
+        std::uniform_int_distribution<long> micros(0, 3 * std::max<long>(long(write_micros), 1));
         ASSERT_TRUE(kind.write(false));
         const std::string path = build_save_file_path(kind.file_name);
         ASSERT_EQ(read_file(path), kind.older);
@@ -430,12 +437,22 @@ TEST_F(SaveFolderOfItsOwn, EveryKindOfSaveIsWholeAfterEveryKill) {
         while (trials < MAX_TRIALS && torn < ENOUGH_TORN && std::chrono::steady_clock::now() < give_up) {
             ++trials;
             const size_t temps_before = temp_files_of(kind.file_name);
+            int started[2];
+            ASSERT_EQ(::pipe(started), 0);
             std::fflush(nullptr);
             pid_t pid = ::fork();
             ASSERT_GE(pid, 0);
             if (pid == 0) {
-                for (int i = 1;; ++i) kind.write(i % 2);
+                ::close(started[0]);
+                for (int i = 1;; ++i) {
+                    kind.write(i % 2);
+                    if (i == 1 && ::write(started[1], "w", 1) != 1) ::_exit(1);
+                }
             }
+            ::close(started[1]);
+            char first_write = 0;
+            ASSERT_EQ(::read(started[0], &first_write, 1), 1) << "the writer ended before its first write";
+            ::close(started[0]);
             std::this_thread::sleep_for(std::chrono::microseconds(micros(gen)));
             ::kill(pid, SIGKILL);
             int status = 0;
@@ -447,8 +464,8 @@ TEST_F(SaveFolderOfItsOwn, EveryKindOfSaveIsWholeAfterEveryKill) {
             ASSERT_TRUE(*now == kind.older || *now == kind.newer)
                 << "trial " << trials << " left a torn file of " << now->size() << " bytes";
         }
-        std::printf("%-13s %3d trials, %3d writers killed, %2zu of them inside a write\n", kind.file_name, trials,
-                    kills, torn);
+        std::printf("%-13s %3d trials, %3d writers killed, %2zu of them inside a write (one write %ld us)\n",
+                    kind.file_name, trials, kills, torn, long(write_micros));
         EXPECT_EQ(kills, trials);
         EXPECT_GT(torn, 0u) << "no kill landed inside a write: the trials prove nothing";
     }

@@ -7,6 +7,7 @@
 #
 # Without clang-14 and libFuzzer this says so and succeeds, except under
 # CI=true, where the packages are installed and their absence is a failure.
+# Ends with a summary: each target and the executions it ran.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-30}
@@ -28,13 +29,19 @@ mkdir -p build-fuzz/artifacts
 shopt -s nullglob
 targets=(build-fuzz/fuzz/*.target)
 [[ ${#targets[@]} -gt 0 ]] || { echo "run-fuzz: no fuzz targets found" >&2; exit 1; }
+summary=()
 for target in "${targets[@]}"; do
   { read -r binary; read -r corpus; } <"$target"
   scratch=$(mktemp -d)
+  log="build-fuzz/$(basename "$binary").log"
   echo "== fuzzing $(basename "$binary") for ${seconds} s"
   status=0
   "$binary" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-    -artifact_prefix=build-fuzz/artifacts/ "$scratch" "$corpus" || status=$?
+    -artifact_prefix=build-fuzz/artifacts/ "$scratch" "$corpus" 2>&1 | tee "$log" || status=$?
   rm -rf "$scratch"
   [[ $status -eq 0 ]] || { echo "run-fuzz: $(basename "$binary") failed (status $status)" >&2; exit "$status"; }
+  executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+  summary+=("$(basename "$binary"): ${executions:-?} executions in ${seconds} s, no finding")
 done
+echo "== fuzz summary"
+printf '%s\n' "${summary[@]}"

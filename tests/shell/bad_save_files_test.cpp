@@ -7,10 +7,12 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include "platform/draw.h"
@@ -361,4 +363,127 @@ TEST_F(SaveFolderOfItsOwn, NoTemporaryFileOutlivesTheNextStartUp) {
     const LifetimeRecord r = load_lifetime_record();
     EXPECT_TRUE(r == early || r == late);
     EXPECT_EQ(load_muted_names().size(), 1u);
+}
+
+namespace {
+
+// One kind of save file and the game's writer for it, with the two versions
+// the killed writer alternates between.
+struct SaveKind {
+    const char* file_name;
+    std::function<bool(bool newer)> write;
+    std::string older, newer;  // the whole texts the writer puts down
+};
+
+std::vector<SaveKind> save_kinds() {
+    Settings quiet = odd_settings(), loud = odd_settings();
+    loud.master = 1.0f;
+    loud.bindings[0] = loud.bindings[1];
+    const LifetimeRecord early{3, 0, 10, 0.5f}, late{9, 1, 99, 0.5f};
+    WorldState first = new_game_state(5);
+    first.in_village = 1;
+    first.owned[1] = 1;
+    const WorldState stocked = stocked_profile_world();
+    const std::set<std::string> few{"alice"}, many{"alice", "bob", "carol", "dave"};
+    return {
+        {"settings.txt", [=](bool n) { return save_settings(n ? loud : quiet); }, format_settings(quiet),
+         format_settings(loud)},
+        {"save.txt", [=](bool n) { return save_lifetime_record(n ? late : early); }, format_lifetime_record(early),
+         format_lifetime_record(late)},
+        {"profile.txt", [=](bool n) { return save_profile(n ? stocked : first); }, format_village(first),
+         format_village(stocked)},
+        {"mp_name.txt", [](bool n) { return save_party_name(n ? "Grim_Wood" : "Ash"); }, "Ash", "Grim_Wood"},
+        {"mp_muted.txt", [=](bool n) { return save_muted_names(n ? many : few); }, format_muted_names(few),
+         format_muted_names(many)},
+    };
+}
+
+size_t temp_files_of(const std::string& file_name) {
+    size_t count = 0;
+    for (const std::string& name : list_folder(save_folder()))
+        count += is_replacing_temp_name(name) && name.rfind(file_name + ".tmp", 0) == 0;
+    return count;
+}
+
+}  // namespace
+
+// Each kind of save file written by the game's own writer, which is killed at
+// a random instant, over and over: after every kill the file is the old or
+// the new whole text, and the next start-up leaves no temporary file behind.
+// Trials run per kind until enough kills landed inside a write, bounded in
+// count and time; each kill comes after the writer's first whole write.
+TEST_F(SaveFolderOfItsOwn, EveryKindOfSaveIsWholeAfterEveryKill) {
+    constexpr int MAX_TRIALS = 200;           // per kind
+    constexpr size_t ENOUGH_TORN = 30;        // kills inside a write, per kind
+    constexpr double KIND_SECONDS = 5.0;      // per kind, wall clock
+    const std::vector<SaveKind> kinds = save_kinds();
+    std::mt19937 gen(4040);
+    for (const SaveKind& kind : kinds) {
+        SCOPED_TRACE(kind.file_name);
+        ASSERT_NE(kind.older, kind.newer);
+        // The kill lands at a random instant of the writer's loop: up to
+        // three writes after it has started, a write timed here first.
+        const auto timing = std::chrono::steady_clock::now();
+        for (int i = 1; i <= 20; ++i) ASSERT_TRUE(kind.write(i % 2));
+        const auto write_micros = std::chrono::duration_cast<std::chrono::microseconds>(
+            std::chrono::steady_clock::now() - timing).count() / 20;
+        std::uniform_int_distribution<long> micros(0, 3 * std::max<long>(long(write_micros), 1));
+        ASSERT_TRUE(kind.write(false));
+        const std::string path = build_save_file_path(kind.file_name);
+        ASSERT_EQ(read_file(path), kind.older);
+        int trials = 0, kills = 0;
+        size_t torn = 0;
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::duration<double>(KIND_SECONDS);
+        while (trials < MAX_TRIALS && torn < ENOUGH_TORN && std::chrono::steady_clock::now() < give_up) {
+            ++trials;
+            const size_t temps_before = temp_files_of(kind.file_name);
+            int started[2];
+            ASSERT_EQ(::pipe(started), 0);
+            std::fflush(nullptr);
+            pid_t pid = ::fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                ::close(started[0]);
+                for (int i = 1;; ++i) {
+                    kind.write(i % 2);
+                    if (i == 1 && ::write(started[1], "w", 1) != 1) ::_exit(1);
+                }
+            }
+            ::close(started[1]);
+            char first_write = 0;
+            ASSERT_EQ(::read(started[0], &first_write, 1), 1) << "the writer ended before its first write";
+            ::close(started[0]);
+            std::this_thread::sleep_for(std::chrono::microseconds(micros(gen)));
+            ::kill(pid, SIGKILL);
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+            kills += WIFSIGNALED(status);
+            torn += temp_files_of(kind.file_name) > temps_before;
+            const std::optional<std::string> now = read_file(path);
+            ASSERT_TRUE(now.has_value()) << "the file is gone after trial " << trials;
+            ASSERT_TRUE(*now == kind.older || *now == kind.newer)
+                << "trial " << trials << " left a torn file of " << now->size() << " bytes";
+        }
+        std::printf("%-13s %3d trials, %3d writers killed, %2zu of them inside a write (one write %ld us)\n",
+                    kind.file_name, trials, kills, torn, long(write_micros));
+        EXPECT_EQ(kills, trials);
+        EXPECT_GT(torn, 0u) << "no kill landed inside a write: the trials prove nothing";
+    }
+
+    // The next start-up clears what the kills left and finds every file usable.
+    const int started = run_bounded(
+        [] {
+            GameLoop game;
+            if (!start_up_to_title(game)) return int(CHILD_NO_TITLE);
+            return game.state->toasts.empty() ? int(CHILD_OK) : int(CHILD_NO_NOTICE);
+        },
+        START_UP_LIMIT);
+    EXPECT_EQ(started, CHILD_OK);
+    for (const std::string& name : list_folder(save_folder()))
+        EXPECT_FALSE(is_replacing_temp_name(name)) << name << " outlived the start-up";
+    for (const SaveKind& kind : kinds) {
+        const std::optional<std::string> text = read_file(build_save_file_path(kind.file_name));
+        ASSERT_TRUE(text.has_value()) << kind.file_name;
+        EXPECT_TRUE(*text == kind.older || *text == kind.newer) << kind.file_name;
+    }
 }

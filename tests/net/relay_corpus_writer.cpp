@@ -1,0 +1,79 @@
+// Writes a kept corpus file of the relay_fuzz target with the game's own line
+// writers: `relay_corpus_writer <file>`. A host makes a lobby, two players
+// join (one over loopback, one from a public address), and all of them send
+// full state lines, voice frames of a tone and leave. The record format is
+// relay_fuzz.cpp's: sender byte, time step byte, 2-byte length, datagram.
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+#include "net/protocol_lines.h"
+#include "net/voice_line.h"
+#include "platform/files.h"
+
+namespace {
+
+enum Sender : uint8_t { HOST = 4, LOOPBACK_JOINER = 5, PUBLIC_JOINER = 1 };
+
+void add(std::string& out, uint8_t sender, uint8_t step, const std::string& datagram) {
+    out += char(sender);
+    out += char(step);
+    out += char(datagram.size() & 0xFF);
+    out += char(datagram.size() >> 8);
+    out += datagram;
+}
+
+StateLine state_of(uint8_t id, const char* name, float t) {
+    StateLine s;
+    s.id = id;
+    s.name = name;
+    s.x = 40.5f + t;
+    s.z = 12.25f - t;
+    s.height = 0.5f;
+    s.yaw = 3.1f;
+    s.depth = id;
+    s.in_village = id == 0;
+    s.attack = 0.4f;
+    s.health = 87.5f;
+    s.weapon = 2;
+    s.max_health = 120;
+    s.guard = 1;
+    s.dodge = 0.2f;
+    s.spell = 3;
+    s.cast_clock = 0.25f;
+    s.origin_x = 40;
+    s.origin_z = 12;
+    s.angle = -1.5f;
+    s.target_x = 44;
+    s.target_z = 8;
+    return s;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: relay_corpus_writer <file>\n");
+        return 2;
+    }
+    std::string out;
+    add(out, HOST, 0, write_make_line(77, "abcdef"));
+    add(out, LOOPBACK_JOINER, 1, write_join_line("ABCDEF"));
+    add(out, PUBLIC_JOINER, 1, write_join_line("abcdef"));
+    std::vector<int16_t> tone(VOICE_FRAME_SAMPLES);
+    int32_t index = 0;
+    for (int frame = 0; frame < 2; ++frame) {
+        for (size_t i = 0; i < tone.size(); ++i)
+            tone[i] = int16_t(9000 * std::sin(0.07 * double(i + frame * tone.size())));
+        add(out, HOST, 1, write_state_line(state_of(0, "Grim_Wood", float(frame))));
+        add(out, LOOPBACK_JOINER, 0, write_state_line(state_of(1, "Ash", float(frame))));
+        add(out, PUBLIC_JOINER, 0, write_state_line(state_of(2, "Emile_3", float(frame))));
+        add(out, HOST, 0, write_voice_line(0, encode_voice_packet(tone, index)));
+    }
+    add(out, PUBLIC_JOINER, 2, write_bye_line(2));
+    add(out, LOOPBACK_JOINER, 50, write_state_line(state_of(1, "Ash", 5)));
+    if (!write_file_replacing(argv[1], out)) return 1;
+    std::printf("%zu bytes written to %s\n", out.size(), argv[1]);
+    return 0;
+}

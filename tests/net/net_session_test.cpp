@@ -9,6 +9,7 @@
 #include <memory>
 #include <thread>
 
+#include "game/tables.h"
 #include "game/world.h"
 #include "net/net_session.h"
 #include "net/protocol_lines.h"
@@ -454,6 +455,67 @@ TEST(NetSessionScripted, PortMappingResultGivesTheCodeAndMessage) {
     t.hear({"CODE QQQQQQ"});
     EXPECT_EQ(t.session.code, "DALSAJW");
     EXPECT_TRUE(t.session.joined);
+}
+
+std::vector<std::string> state_lines(const std::vector<std::string>& lines) {
+    std::vector<std::string> out;
+    for (const std::string& l : lines)
+        if (l.rfind("D P ", 0) == 0) out.push_back(l);
+    return out;
+}
+
+TEST(NetSessionScripted, StateLinesOnlyWhenJoinedAndTwentyASecond) {
+    Scripted t(false, "JN ABCDEF");
+    for (int i = 0; i < 5; ++i) t.poll(0.02f);
+    EXPECT_TRUE(state_lines(t.peer.drain()).empty());
+    t.hear({"OK 2 7"});  // the first line goes out in the poll that finds the session joined
+    auto sent = state_lines(t.peer.drain());
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].rfind("D P 2 Tester ", 0), 0u);
+    // The timer restarts at 0.05 s when a line goes, so frames of 1/32 s
+    // send every second frame: 0.625 s of frames give 10 lines, not 12.
+    for (int i = 0; i < 20; ++i) t.poll(0.03125f);
+    EXPECT_EQ(state_lines(t.peer.drain()).size(), 10u);
+}
+
+TEST(NetSessionScripted, StateLineCarriesTheWardAndTheCastOnlyWhileTheyLast) {
+    struct Case {
+        uint8_t last_spell;
+        float cooldown;
+        uint8_t dead;
+        float invuln;
+        float ward;                    // expected field 20
+        std::optional<uint8_t> spell;  // expected cast group
+    };
+    const Case cases[] = {
+        {SPELL_SILVER_WARD, 0.0f, 0, 3.5f, 2.0f, std::nullopt},
+        {SPELL_SILVER_WARD, 0.2f, 0, 1.25f, 1.25f, SPELL_SILVER_WARD},
+        {1, 0.2f, 0, 1.25f, 0.0f, 1},
+        {1, 0.2f, 1, 0.0f, 0.0f, std::nullopt},  // fallen: no cast shown
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.last_spell));
+        Scripted t(true, "MK 1");
+        t.world.last_spell = c.last_spell;
+        t.world.spell_cooldown = c.cooldown;
+        t.world.dead = c.dead;
+        t.world.invuln_timer = c.invuln;
+        t.world.swing_time = 0.5f;
+        t.world.swing_timer = 0.25f;
+        t.hear({"CODE ABCDEF"});
+        const auto sent = state_lines(t.peer.drain());
+        ASSERT_EQ(sent.size(), 1u);
+        const auto line = read_state_line(sent[0], 9);
+        ASSERT_TRUE(line);
+        EXPECT_FLOAT_EQ(line->ward, c.ward);
+        EXPECT_FLOAT_EQ(line->attack, 0.5f);
+        if (c.spell) {
+            EXPECT_EQ(line->spell, *c.spell);
+            EXPECT_NEAR(line->cast_clock, 0.48f - c.cooldown, 0.001f);
+        } else {
+            EXPECT_EQ(line->spell, 255);
+        }
+    }
 }
 
 TEST(PortMapping, MessagesByOutcomeAndAddress) {

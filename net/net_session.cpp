@@ -1,20 +1,572 @@
 #include "net/net_session.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <mutex>
+#include <numbers>
+#include <span>
+#include <thread>
+
+#include "game/tables.h"
+#include "game/world.h"
+#include "net/protocol_lines.h"
+#include "net/relay_server.h"
+
 namespace {
-NetOpenResult not_available() {
-    return NetOpenResult{std::nullopt, "Can't reach the multiplayer server."};
+
+constexpr float TAU = 2.0f * std::numbers::pi_v<float>;
+constexpr float SNAP_DISTANCE = 4.0f;      // world units; a longer jump is drawn at once
+constexpr float WALK_PHASE_PER_UNIT = 7.0f;
+constexpr float WALK_PACE = 2.8f;          // units per second that count as full pace
+constexpr float CAST_SECONDS = 0.48f;      // a shown cast lasts this long
+constexpr float WARD_SHOWN_MAX = 2.0f;     // seconds of Silver Ward sent at most
+
+void add_event(NetSession& s, NetEventKind kind, std::string text) { s.events.push_back(NetEvent{kind, std::move(text)}); }
+
+void send_line(NetSession& s, std::string_view line) { udp_send(s.socket, s.server, line); }  // errors ignored
+
+// The tokens after the first, joined by single spaces, as shown to the player.
+std::string shown_rest(std::span<const std::string_view> tokens) {
+    std::string text;
+    for (size_t i = 1; i < tokens.size(); ++i) {
+        if (i > 1) text += ' ';
+        text += tokens[i];
+    }
+    return sanitize_text(text, SHOWN_TEXT_MAX);
 }
+
+std::optional<uint64_t> parse_unsigned(std::string_view t) {
+    if (!t.empty() && t[0] == '+') t.remove_prefix(1);
+    if (t.empty() || t.size() > 20) return std::nullopt;
+    uint64_t v = 0;
+    for (char c : t) {
+        if (c < '0' || c > '9') return std::nullopt;
+        const uint64_t d = uint64_t(c - '0');
+        if (v > (UINT64_MAX - d) / 10) return std::nullopt;
+        v = v * 10 + d;
+    }
+    return v;
+}
+
+void enter_reconnecting(NetSession& s, double now) {
+    s.joined = false;
+    s.reconnecting = true;
+    s.join_started = now;
+    s.hello_timer = 0;
+}
+
+void end_with_members_gone(NetSession& s, std::string status) {
+    s.joined = false;
+    s.ended = true;
+    s.members.clear();
+    s.status = std::move(status);
+}
+
+// One received line with what its handler needs.
+struct Received {
+    NetSession& s;
+    double now;
+    std::string_view text;
+    std::span<const std::string_view> tokens;
+};
+
+void on_ok(Received& r) {
+    NetSession& s = r.s;
+    if (s.is_host || s.joined) return;
+    const auto id = parse_unsigned(r.tokens[1]);
+    const uint64_t token = parse_unsigned(r.tokens[2]).value_or(0);
+    if (s.reconnecting && token != s.token) {
+        // Our lobby is gone and the relay put us into another one: leave it
+        // rather than join strangers.
+        send_line(s, "LV");
+        end_with_members_gone(s, std::string(TEXT_LOBBY_REPLACED));
+        add_event(s, NET_WARNING, s.status);
+        return;
+    }
+    s.own_id = id && *id <= 255 ? uint8_t(*id) : 1;
+    s.token = token;
+    s.joined = true;
+    s.status = TEXT_JOINED;
+}
+
+void on_no(Received& r) {
+    if (r.s.reconnecting) return;
+    r.s.ended = true;
+    r.s.status = shown_rest(r.tokens);
+}
+
+void on_who(Received& r) {
+    if (!r.s.joined) return;
+    enter_reconnecting(r.s, r.now);
+    r.s.status = TEXT_RECONNECTING;
+}
+
+void on_kick(Received& r) {
+    end_with_members_gone(r.s, shown_rest(r.tokens));
+    add_event(r.s, NET_REFUSED, r.s.status);
+}
+
+void on_report_ok(Received& r) { add_event(r.s, NET_GOOD_NEWS, std::string(TEXT_REPORT_SENT)); }
+
+void on_code(Received& r) {
+    NetSession& s = r.s;
+    if (!s.is_host) return;
+    if (!s.self_hosted) {
+        s.code = sanitize_text(r.tokens[1], SHOWN_CODE_MAX);
+        s.hello = write_make_line(s.token, s.code);
+    }
+    if (!s.joined) {
+        s.joined = true;
+        s.status = TEXT_LOBBY_OPEN;
+    }
+}
+
+void on_gone(Received& r) {
+    end_with_members_gone(r.s, std::string(TEXT_HOST_CLOSED));
+    add_event(r.s, NET_WARNING, r.s.status);
+}
+
+void on_keepalive(Received&) {}
+
+void on_bye(Received& r) {
+    const auto bye = read_bye_line(r.text);
+    if (!bye || !bye->id) return;
+    auto& m = r.s.members;
+    auto it = std::find_if(m.begin(), m.end(), [&](const SessionMember& x) { return x.shown.member_id == *bye->id; });
+    if (it == m.end()) return;
+    add_event(r.s, NET_MEMBER_LEFT, it->shown.name + " left the party");
+    std::erase_if(m, [&](const SessionMember& x) { return x.shown.member_id == *bye->id; });
+}
+
+void on_voice(Received& r) {
+    if (r.s.voice_queue.size() >= VOICE_QUEUE_MAX) return;
+    const auto v = read_voice_line(r.text, r.s.own_id);
+    if (!v) return;
+    r.s.voice_queue.push_back(VoicePacket{v->id, std::string(v->payload)});
+}
+
+void on_announcement(Received& r) {
+    const auto a = read_announcement_line(r.text);
+    if (!a) return;
+    r.s.announcement = SessionAnnouncement{a->title, a->body, a->seconds};
+}
+
+void update_member(NetSession& s, const StateLine& line, double now) {
+    auto it = std::find_if(s.members.begin(), s.members.end(),
+                           [&](const SessionMember& x) { return x.shown.member_id == line.id; });
+    if (it == s.members.end()) {
+        add_event(s, NET_GOOD_NEWS, line.name + " joined the party");
+        SessionMember fresh;
+        fresh.shown.member_id = line.id;
+        fresh.shown.max_health = 100;
+        fresh.shown.casting_spell = 0xFF;
+        fresh.shown.shown_position = Vec2{line.x, line.z};
+        fresh.received_x = line.x;
+        fresh.received_z = line.z;
+        s.members.push_back(std::move(fresh));
+        it = s.members.end() - 1;
+    }
+    SessionMember& m = *it;
+    PartyMember& p = m.shown;
+    p.name = line.name;
+    m.received_x = line.x;
+    m.received_z = line.z;
+    m.received_height = line.height;
+    m.received_yaw = line.yaw;
+    const float jump = std::hypot(line.x - p.shown_position.x, line.z - p.shown_position.y);
+    const bool moved_place =
+        line.depth != p.depth || uint8_t(line.in_village) != p.in_village || uint8_t(line.in_tavern) != p.in_tavern;
+    if (m.last_update == 0 || moved_place || !(jump <= SNAP_DISTANCE)) {
+        p.shown_position = Vec2{line.x, line.z};
+        p.shown_height = line.height;
+        p.shown_yaw = line.yaw;
+        p.walk_blend = 0;
+    }
+    p.depth = line.depth;
+    p.in_village = line.in_village;
+    p.in_tavern = line.in_tavern;
+    p.swing_left = line.attack;
+    if (line.health && std::isfinite(*line.health)) p.health = *line.health;
+    // The reader gives the extension's defaults when the group is absent.
+    p.held_weapon = line.weapon;
+    p.max_health = line.max_health;
+    p.guard_raise = line.guard;
+    p.crouch_amount = line.crouch;
+    p.dodge_timer = line.dodge;
+    p.drink_timer = line.flask;
+    p.ward_timer = line.ward;
+    p.casting_spell = line.spell < SPELL_COUNT ? line.spell : 0xFF;
+    if (p.casting_spell != 0xFF) {
+        p.cast_clock = line.cast_clock;
+        p.cast_origin = Vec2{line.origin_x, line.origin_z};
+        p.cast_aim = Vec2{std::cos(line.angle), std::sin(line.angle)};
+        p.cast_target = Vec2{line.target_x, line.target_z};
+    }
+    m.last_update = now;
+}
+
+void on_state(Received& r) {
+    if (const auto line = read_state_line(r.text, r.s.own_id)) update_member(r.s, *line, r.now);
+}
+
+using LineHandler = void (*)(Received&);
+struct LineRule {
+    std::string_view tag;   // first token
+    std::string_view kind;  // second token for "D" lines, else empty
+    size_t min_tokens;      // the line needs at least this many tokens
+    LineHandler handle;
+};
+constexpr LineRule LINE_RULES[] = {
+    {"OK", "", 3, on_ok},
+    {"NO", "", 2, on_no},
+    {"WHO", "", 1, on_who},
+    {"KICK", "", 2, on_kick},
+    {"RPOK", "", 1, on_report_ok},
+    {"CODE", "", 2, on_code},
+    {"GONE", "", 1, on_gone},
+    {"KA", "", 1, on_keepalive},
+    {"D", "BYE", 3, on_bye},
+    {"D", "V", 4, on_voice},
+    {"D", "AN", 4, on_announcement},
+    {"D", "P", 13, on_state},
+};
+
+void dispatch(Received& r) {
+    if (r.tokens.empty()) return;
+    for (const LineRule& rule : LINE_RULES) {
+        if (r.tokens[0] != rule.tag) continue;
+        if (!rule.kind.empty() && (r.tokens.size() < 2 || r.tokens[1] != rule.kind)) continue;
+        if (r.tokens.size() >= rule.min_tokens) rule.handle(r);
+        return;
+    }
+}
+
+void receive_all(NetSession& s, double now) {
+    char buffer[SESSION_RECEIVE_BYTES];
+    while (auto got = udp_receive(s.socket, buffer, sizeof buffer)) {
+        if (!(got->from == s.server)) continue;
+        // A longer datagram gives its first bytes; no peer sends one.
+        const std::string text = decode_line_utf8(std::string_view(buffer, std::min(got->size, sizeof buffer)));
+        const std::vector<std::string_view> tokens = split_fields(text);
+        s.last_receive = now;
+        if (s.reconnecting && s.joined) {
+            s.reconnecting = false;
+            add_event(s, NET_GOOD_NEWS, std::string(TEXT_RECONNECTED));
+        }
+        Received r{s, now, text, tokens};
+        dispatch(r);
+    }
+}
+
+void take_port_mapping(NetSession& s) {
+    if (!s.port_map) return;
+    uint32_t address = 0;
+    uint8_t outcome = PORT_NOT_READY;
+    {
+        std::lock_guard<std::mutex> hold(s.port_map->lock);
+        address = s.port_map->address;
+        outcome = s.port_map->outcome;
+        s.port_map->outcome = PORT_NOT_READY;
+    }
+    if (outcome == PORT_NOT_READY) return;
+    s.code = encode_host_code(address);
+    s.port_status = port_map_message(outcome, address, local_lan_address());
+    add_event(s, outcome == PORT_MAPPED ? NET_GOOD_NEWS : NET_WARNING, s.port_status);
+    s.port_map.reset();
+}
+
+void run_not_joined(NetSession& s, double now, float dt) {
+    if (s.reconnecting && now - s.join_started > JOIN_GIVE_UP_SECONDS) s.join_started = now;
+    if (s.ended) return;
+    s.hello_timer -= dt;
+    if (s.hello_timer <= 0) {
+        s.hello_timer = HELLO_PERIOD;
+        send_line(s, s.hello);
+    }
+    if (!s.reconnecting && now - s.join_started > JOIN_GIVE_UP_SECONDS) {
+        s.ended = true;
+        s.status = decode_host_code(s.code) ? TEXT_NO_HOST_PC : TEXT_NO_SERVER;
+    }
+}
+
+void run_link(NetSession& s, double now, float dt) {
+    if (s.joined && !s.ended) {
+        s.keepalive_timer -= dt;
+        if (s.keepalive_timer <= 0) {
+            s.keepalive_timer = KEEPALIVE_PERIOD;
+            send_line(s, "KA");
+        }
+    }
+    if (s.joined && now - s.last_receive > LINK_LOST_SECONDS) {
+        enter_reconnecting(s, now);
+        s.status = TEXT_LINK_LOST;
+        add_event(s, NET_WARNING, s.status);
+    }
+    if (!s.joined) run_not_joined(s, now, dt);
+}
+
+void drop_silent_members(NetSession& s, double now) {
+    auto silent = [&](const SessionMember& m) { return now - m.last_update > MEMBER_LOST_SECONDS; };
+    auto first = std::find_if(s.members.begin(), s.members.end(), silent);
+    if (first == s.members.end()) return;
+    add_event(s, NET_WARNING, first->shown.name + " lost connection");
+    std::erase_if(s.members, silent);
+}
+
+// v modulo 2π, in 0..2π.
+float wrap_turn(float v) {
+    float r = std::fmod(v, TAU);
+    return r < 0 ? r + TAU : r;
+}
+
+void smooth_members(NetSession& s, float dt) {
+    const float follow = 1.0f - std::exp(-14.0f * dt);
+    const float keep = std::exp(-12.0f * dt);
+    const float d = std::max(dt, 0.001f);
+    const float pi = std::numbers::pi_v<float>;
+    for (SessionMember& m : s.members) {
+        PartyMember& p = m.shown;
+        p.shown_yaw += (wrap_turn(m.received_yaw - p.shown_yaw + pi) - pi) * follow;
+        p.shown_height += (m.received_height - p.shown_height) * follow;
+        const float dx = (m.received_x - p.shown_position.x) * follow;
+        const float dz = (m.received_z - p.shown_position.y) * follow;
+        const float step = std::sqrt(dx * dx + dz * dz);
+        const float pace = std::min(step / (d * WALK_PACE), 1.0f);
+        p.walk_phase += step * WALK_PHASE_PER_UNIT;
+        p.walk_blend += (1.0f - keep) * (pace - p.walk_blend);
+        p.shown_position.x += dx;
+        p.shown_position.y += dz;
+        p.dodge_timer = std::max(p.dodge_timer - dt, 0.0f);
+        p.drink_timer = std::max(p.drink_timer - dt, 0.0f);
+        p.ward_timer = std::max(p.ward_timer - dt, 0.0f);
+        if (p.casting_spell != 0xFF) {
+            p.cast_clock += dt;
+            if (p.cast_clock > CAST_SECONDS) p.casting_spell = 0xFF;
+        }
+    }
+}
+
+StateLine state_of(const NetSession& s, const WorldState& w) {
+    StateLine l;
+    l.id = s.own_id;
+    l.name = s.name;
+    l.x = w.player.player_pos.x;
+    l.z = w.player.player_pos.y;
+    l.height = w.player.jump_height;
+    l.yaw = w.player.yaw;
+    l.depth = w.depth;
+    l.in_village = w.in_village != 0;
+    l.in_tavern = w.village.in_tavern != 0;
+    l.attack = w.player.swing_time > 0 ? std::clamp(w.player.swing_timer / w.player.swing_time, 0.0f, 1.0f) : 0.0f;
+    l.health = w.player.health;
+    l.weapon = uint8_t(std::min<uint64_t>(w.player.weapon, 4));
+    l.max_health = w.player.max_health;
+    l.guard = w.player.guard_ease;
+    l.crouch = w.player.crouch_amount;
+    l.dodge = w.player.roll_timer;
+    l.flask = w.player.drink_timer;
+    l.ward = w.player.last_spell == SPELL_SILVER_WARD ? std::min(w.player.invuln_timer, WARD_SHOWN_MAX) : 0.0f;
+    if (w.player.spell_cooldown > 0 && !w.player.dead) {
+        l.spell = w.player.last_spell;
+        l.cast_clock = CAST_SECONDS - w.player.spell_cooldown;
+        l.origin_x = w.player.cast_origin.x;
+        l.origin_z = w.player.cast_origin.y;
+        l.angle = std::atan2(w.player.cast_dir.y, w.player.cast_dir.x);
+        l.target_x = w.player.cast_target.x;
+        l.target_z = w.player.cast_target.y;
+    }
+    return l;
+}
+
+bool in_same_place(const PartyMember& m, const WorldState& w) {
+    if (m.in_tavern != w.village.in_tavern) return false;
+    if (w.in_village) return m.in_village != 0;
+    return m.in_village == 0 && m.depth == w.depth;
+}
+
+// The relay inside this game: started by the first hosting and kept until the
+// process ends.
+struct InGameRelay {
+    std::mutex lock;
+    bool running = false;
+};
+InGameRelay& in_game_relay() {
+    static InGameRelay* relay = new InGameRelay;  // outlives every thread
+    return *relay;
+}
+
+std::optional<std::string> start_in_game_relay() {
+    InGameRelay& relay = in_game_relay();
+    std::lock_guard<std::mutex> hold(relay.lock);
+    if (relay.running) return std::nullopt;
+    const auto any = resolve_udp_address("0.0.0.0", RELAY_PORT);
+    std::string error;
+    std::optional<UdpSocket> socket = any ? udp_open(*any, error) : std::nullopt;
+    if (!socket) return std::string(TEXT_PORT_BUSY);
+    udp_set_receive_timeout(*socket, RELAY_RECEIVE_TIMEOUT_MS);
+    auto* served = new UdpSocket(*socket);           // the thread owns it until the process ends
+    static std::atomic<bool>* never = new std::atomic<bool>(false);
+    std::thread([served] { run_relay_server(*served, *never); }).detach();
+    relay.running = true;
+    return std::nullopt;
+}
+
 }  // namespace
 
-NetOpenResult host_on_pc(const std::string&, uint64_t) { return not_available(); }
-NetOpenResult host_online_lobby(const std::string&, uint64_t) { return not_available(); }
-NetOpenResult join_by_code(const std::string&, const std::string&) { return not_available(); }
+NetSession::NetSession(NetSession&& o) noexcept { *this = std::move(o); }
+
+NetSession& NetSession::operator=(NetSession&& o) noexcept {
+    if (this == &o) return *this;
+    udp_close(socket);
+    name = std::move(o.name);
+    code = std::move(o.code);
+    status = std::move(o.status);
+    members = std::move(o.members);
+    port_status = std::move(o.port_status);
+    voice_queue = std::move(o.voice_queue);
+    events = std::move(o.events);
+    hello = std::move(o.hello);
+    announcement = std::move(o.announcement);
+    server = o.server;
+    socket = o.socket;
+    o.socket.handle = -1;
+    token = o.token;
+    port_map = std::move(o.port_map);
+    last_receive = o.last_receive;
+    join_started = o.join_started;
+    send_timer = o.send_timer;
+    hello_timer = o.hello_timer;
+    keepalive_timer = o.keepalive_timer;
+    is_host = o.is_host;
+    joined = o.joined;
+    ended = o.ended;
+    self_hosted = o.self_hosted;
+    reconnecting = o.reconnecting;
+    own_id = o.own_id;
+    return *this;
+}
+
+NetSession::~NetSession() { udp_close(socket); }
+
+double net_clock_seconds() { return relay_monotonic_seconds(); }
+
+NetOpenResult new_net_session(const std::string& name, bool is_host, const std::string& hello,
+                              std::optional<UdpAddress> server, double now) {
+    NetOpenResult out;
+    if (!server) {
+        ServerAddress relay = relay_server_address();
+        if (!relay.address) {
+            out.error = relay.error;
+            return out;
+        }
+        server = relay.address;
+    }
+    UdpBindResult bound = bind_any_udp();
+    if (!bound.socket) {
+        out.error = bound.error;
+        return out;
+    }
+    if (!udp_set_nonblocking(*bound.socket, out.error)) {
+        udp_close(*bound.socket);
+        return out;
+    }
+    NetSession s;
+    s.name = name;
+    s.status = is_host ? TEXT_OPENING : TEXT_JOINING;
+    s.hello = hello;
+    s.server = *server;
+    s.socket = *bound.socket;
+    s.last_receive = now;
+    s.join_started = now;
+    s.is_host = is_host;
+    s.own_id = is_host ? 0 : UNKNOWN_MEMBER_ID;
+    out.session = std::move(s);
+    return out;
+}
+
+NetOpenResult new_net_session(const std::string& name, bool is_host, const std::string& hello,
+                              std::optional<UdpAddress> server) {
+    return new_net_session(name, is_host, hello, server, net_clock_seconds());
+}
+
+NetOpenResult host_online_lobby(const std::string& name, uint64_t token) {
+    NetOpenResult r = new_net_session(name, true, write_make_line(token), std::nullopt);
+    if (r.session) r.session->token = token;
+    return r;
+}
+
+NetOpenResult host_on_pc(const std::string& name, uint64_t token) {
+    if (auto busy = start_in_game_relay()) return NetOpenResult{std::nullopt, *busy};
+    NetOpenResult r = new_net_session(name, true, write_make_line(token), udp_ipv4(127, 0, 0, 1, RELAY_PORT));
+    if (!r.session) return r;
+    auto slot = std::make_shared<PortMapResult>();
+    start_port_mapping(slot);
+    NetSession& s = *r.session;
+    s.port_status = "Opening your router's port\u2026";
+    s.token = token;
+    s.port_map = std::move(slot);
+    s.self_hosted = true;
+    return r;
+}
+
+std::string clean_typed_code(std::string_view typed) {
+    std::string code;
+    for (char c : typed) {
+        if (code.size() == HOST_CODE_LENGTH) break;
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+        if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) code += c;
+    }
+    return code;
+}
+
+NetOpenResult join_by_code(const std::string& name, const std::string& typed_code) {
+    const std::string code = clean_typed_code(typed_code);
+    NetOpenResult r;
+    if (const auto host = decode_host_code(code)) {
+        const uint32_t a = *host;
+        r = new_net_session(name, false, "JN *",
+                            udp_ipv4(uint8_t(a >> 24), uint8_t(a >> 16), uint8_t(a >> 8), uint8_t(a), RELAY_PORT));
+    } else if (code.size() == ONLINE_CODE_LENGTH) {
+        r = new_net_session(name, false, write_join_line(code), std::nullopt);
+    } else {
+        return NetOpenResult{std::nullopt, std::string(TEXT_CODE_LENGTH)};
+    }
+    if (r.session) r.session->code = code;
+    return r;
+}
 
 std::string_view strip_join_prefix(std::string_view text) {
     constexpr std::string_view prefix = "join:";
-    if (text.substr(0, prefix.size()) == prefix) text.remove_prefix(prefix.size());
+    while (text.substr(0, prefix.size()) == prefix) text.remove_prefix(prefix.size());
     return text;
 }
 
-void poll_net_session(NetSession&, float, WorldState&) {}
-void send_lobby_leave(NetSession&) {}
+void poll_net_session_at(NetSession& s, double now, float dt, WorldState& world) {
+    receive_all(s, now);
+    take_port_mapping(s);
+    run_link(s, now, dt);
+    drop_silent_members(s, now);
+    smooth_members(s, dt);
+    s.send_timer -= dt;
+    if (s.send_timer <= 0 && s.joined) {
+        s.send_timer = STATE_LINE_PERIOD;
+        send_line(s, write_state_line(state_of(s, world)));
+    }
+    world.party.clear();
+    for (const SessionMember& m : s.members)
+        if (in_same_place(m.shown, world)) world.party.push_back(m.shown);
+}
+
+void poll_net_session(NetSession& session, float dt, WorldState& world) {
+    poll_net_session_at(session, net_clock_seconds(), dt, world);
+}
+
+void send_lobby_leave(NetSession& session) { send_line(session, "LV"); }
+
+std::optional<uint32_t> host_depth_to_follow(const NetSession& session) {
+    if (session.is_host) return std::nullopt;
+    for (const SessionMember& m : session.members)
+        if (m.shown.member_id == 0 && m.last_update > 0 && m.shown.depth <= FOLLOW_DEPTH_MAX) return m.shown.depth;
+    return std::nullopt;
+}

@@ -1,18 +1,50 @@
-// The party session as the game loop sees it: opening, polling and leaving a
-// lobby, the session's fields and its events.
-//
-// The relay protocol is not built yet: opening a session fails with a status
-// text, so nothing is sent or received.
+// The party session: the client side of a co-operative party. One session
+// per game talks to one relay address over a non-blocking UDP socket; the game
+// loop polls it once a frame and takes its events, announcement and voice.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
 #include "game/party_member.h"
 #include "net/lobby_codes.h"  // RELAY_PORT
+#include "net/port_mapping.h"
+#include "platform/udp_socket.h"
 
 struct WorldState;
+
+// Periods and time-outs, seconds.
+constexpr float STATE_LINE_PERIOD = 0.05f;
+constexpr float HELLO_PERIOD = 0.5f;
+constexpr float KEEPALIVE_PERIOD = 2.0f;
+constexpr double JOIN_GIVE_UP_SECONDS = 10.0;
+constexpr double LINK_LOST_SECONDS = 6.0;
+constexpr double MEMBER_LOST_SECONDS = 8.0;
+constexpr size_t VOICE_QUEUE_MAX = 64;        // packets waiting for the game loop
+constexpr size_t SHOWN_TEXT_MAX = 160;        // characters of a status or kick text from the relay
+constexpr size_t SHOWN_CODE_MAX = 16;         // characters of a code from the relay
+constexpr uint32_t FOLLOW_DEPTH_MAX = 999;    // deepest depth a joiner follows the host to
+constexpr uint8_t UNKNOWN_MEMBER_ID = 255;    // a joiner's id before the relay's "OK"
+
+inline constexpr std::string_view TEXT_OPENING = "Opening a lobby\u2026";
+inline constexpr std::string_view TEXT_JOINING = "Joining\u2026";
+inline constexpr std::string_view TEXT_JOINED = "Joined";
+inline constexpr std::string_view TEXT_LOBBY_OPEN = "Lobby open";
+inline constexpr std::string_view TEXT_RECONNECTING = "Reconnecting\u2026";
+inline constexpr std::string_view TEXT_LINK_LOST = "Connection lost. Reconnecting\u2026";
+inline constexpr std::string_view TEXT_RECONNECTED = "Reconnected";
+inline constexpr std::string_view TEXT_HOST_CLOSED = "The host closed the lobby.";
+inline constexpr std::string_view TEXT_REPORT_SENT = "Report sent to the moderators. Thank you.";
+inline constexpr std::string_view TEXT_NO_SERVER = "Can't reach the multiplayer server.";
+inline constexpr std::string_view TEXT_NO_HOST_PC =
+    "Can't reach the host's PC. The host must open UDP port 47778 on their router.";
+// A reconnecting joiner answered with another lobby's token: its own lobby is gone.
+inline constexpr std::string_view TEXT_LOBBY_REPLACED = "The party's lobby closed while you were reconnecting.";
+inline constexpr std::string_view TEXT_PORT_BUSY = "Port 47778 is busy. Is another copy of the game hosting?";
+inline constexpr std::string_view TEXT_CODE_LENGTH = "Codes have 6 characters (online) or 7 (self-hosted).";
 
 // What a session event tells the player about.
 enum NetEventKind : uint8_t {
@@ -33,27 +65,53 @@ struct VoicePacket {
 };
 
 struct SessionAnnouncement {
-    std::string title;
-    std::string body;
-    float seconds = 0;  // display time
+    std::string title;  // at most 48 characters
+    std::string body;   // at most 220 characters
+    float seconds = 0;  // display time, 3..600
+};
+
+// Another player: what the world draws (`shown`, copied into the world's
+// party list) and what its last state line reported.
+struct SessionMember {
+    PartyMember shown;
+    float received_x = 0, received_z = 0;  // map plane
+    float received_height = 0;             // -1..8
+    float received_yaw = 0;                // radians, 0..2π
+    double last_update = 0;                // clock seconds; 0: never updated
 };
 
 struct NetSession {
-    std::string name;                 // this player's name
-    uint8_t member_id = 0;            // 0..3; 0 is the host
-    bool host = false;                // this player hosts
-    bool hosting_on_pc = false;       // the relay runs inside this game
-    std::string host_status;          // port-mapping outcome when hosting on this PC
-    uint64_t token = 0;               // lobby token, the seed of a joined run
-    std::string code;                 // lobby code, empty until known
-    std::string status;               // status text
-    bool joined = false;              // the relay has accepted the session
-    bool ended = false;               // given up or refused
-    bool reconnecting = false;
-    std::vector<PartyMember> members;
-    std::vector<VoicePacket> voice;   // received, at most 64
+    std::string name;                      // this player's name, sent in every state line
+    std::string code;                      // lobby code shown; empty until known
+    std::string status;                    // one line for the multiplayer menu
+    std::vector<SessionMember> members;    // the others, in order of first appearance
+    std::string port_status;               // hosting on this PC: the port-mapping outcome
+    std::vector<VoicePacket> voice_queue;  // at most VOICE_QUEUE_MAX
     std::vector<NetEvent> events;
+    std::string hello;                     // the "MK" or "JN" line re-sent until answered
     std::optional<SessionAnnouncement> announcement;
+    UdpAddress server;                     // the only peer
+    UdpSocket socket;                      // non-blocking, ephemeral port
+    uint64_t token = 0;                    // lobby token
+    std::shared_ptr<PortMapResult> port_map;  // while waiting for the port-mapping thread
+    double last_receive = 0;               // clock seconds
+    double join_started = 0;               // clock seconds
+    float send_timer = 0;                  // seconds to the next state line
+    float hello_timer = 0;                 // seconds to the next hello
+    float keepalive_timer = 0;             // seconds to the next "KA"
+    bool is_host = false;
+    bool joined = false;
+    bool ended = false;
+    bool self_hosted = false;
+    bool reconnecting = false;
+    uint8_t own_id = 0;                    // 0 for a host; UNKNOWN_MEMBER_ID for a joiner until "OK"
+
+    NetSession() = default;
+    NetSession(NetSession&& o) noexcept;
+    NetSession& operator=(NetSession&& o) noexcept;
+    NetSession(const NetSession&) = delete;
+    NetSession& operator=(const NetSession&) = delete;
+    ~NetSession();  // closes the socket
 };
 
 // Either a session or the sentence that says why there is none.
@@ -62,12 +120,35 @@ struct NetOpenResult {
     std::string error;
 };
 
-NetOpenResult host_on_pc(const std::string& name, uint64_t seed);
-NetOpenResult host_online_lobby(const std::string& name, uint64_t token);
-NetOpenResult join_by_code(const std::string& name, const std::string& code);
+// Seconds on the clock every session time uses (monotonic).
+double net_clock_seconds();
 
-// The text without a leading "join:".
+// Opens a session towards `server` (none: the multiplayer server address).
+// `now` is the clock at opening.
+NetOpenResult new_net_session(const std::string& name, bool is_host, const std::string& hello,
+                              std::optional<UdpAddress> server, double now);
+NetOpenResult new_net_session(const std::string& name, bool is_host, const std::string& hello,
+                              std::optional<UdpAddress> server);
+
+NetOpenResult host_on_pc(const std::string& name, uint64_t token);
+NetOpenResult host_online_lobby(const std::string& name, uint64_t token);
+NetOpenResult join_by_code(const std::string& name, const std::string& typed_code);
+
+// A typed code as it is joined: a..z upper-cased, only ASCII letters and
+// digits kept, at most 7 of them.
+std::string clean_typed_code(std::string_view typed);
+// The text without every leading repetition of "join:".
 std::string_view strip_join_prefix(std::string_view text);
 
+// The frame's step: receive and apply, link rules, smoothing, the state line,
+// and the world's party list of the members in the same place.
 void poll_net_session(NetSession& session, float dt, WorldState& world);
+// The same with the clock given.
+void poll_net_session_at(NetSession& session, double now, float dt, WorldState& world);
+
+// Sends "LV" once.
 void send_lobby_leave(NetSession& session);
+
+// The depth a joiner may follow the host to: only the relay-assigned host
+// (member 0) is trusted, and only down to FOLLOW_DEPTH_MAX; none otherwise.
+std::optional<uint32_t> host_depth_to_follow(const NetSession& session);

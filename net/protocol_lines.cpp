@@ -108,7 +108,7 @@ std::string plain(float v) {
 
 }  // namespace
 
-std::string decode_utf8_lossy(std::string_view bytes) {
+std::string decode_line_utf8(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());
     size_t i = 0;

@@ -43,6 +43,13 @@ void udp_close(UdpSocket& socket);
 // The address the socket is bound to (its port after an ephemeral bind).
 std::optional<UdpAddress> udp_local_address(const UdpSocket& socket);
 
+// Makes every receive and send return at once ("would block" counts as an
+// error). False with the system's text in `error` on failure.
+bool udp_set_nonblocking(UdpSocket& socket, std::string& error);
+// Fixes the socket's peer; for UDP this sends nothing and only picks the
+// route, so udp_local_address then tells the local address of that route.
+bool udp_connect(UdpSocket& socket, const UdpAddress& to);
+
 // Sets how long udp_receive waits, milliseconds; 0 makes it not wait at all.
 bool udp_set_receive_timeout(UdpSocket& socket, int milliseconds);
 // Grows the kernel's receive and send buffers, bytes (best effort).

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -138,6 +139,22 @@ std::optional<UdpAddress> udp_local_address(const UdpSocket& socket) {
     socklen_t len = sizeof sa;
     if (::getsockname(int(socket.handle), reinterpret_cast<sockaddr*>(&sa), &len) != 0) return std::nullopt;
     return from_sockaddr(reinterpret_cast<sockaddr*>(&sa));
+}
+
+bool udp_set_nonblocking(UdpSocket& socket, std::string& error) {
+    const int fd = int(socket.handle);
+    const int flags = ::fcntl(fd, F_GETFL, 0);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+bool udp_connect(UdpSocket& socket, const UdpAddress& to) {
+    sockaddr_storage sa;
+    const socklen_t len = to_sockaddr(to, sa);
+    return ::connect(int(socket.handle), reinterpret_cast<sockaddr*>(&sa), len) == 0;
 }
 
 bool udp_set_receive_timeout(UdpSocket& socket, int milliseconds) {

@@ -53,7 +53,7 @@ void run_party_step(LoopState& loop) {
     } else {
         loop.voice_chat.reset();
     }
-    session.voice.clear();
+    session.voice_queue.clear();
     if (loop.screen.id != Screen::Pause && !loop.harness.show_code) loop.show_code = false;
 }
 

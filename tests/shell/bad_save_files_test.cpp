@@ -382,7 +382,7 @@ std::vector<SaveKind> save_kinds() {
     const LifetimeRecord early{3, 0, 10, 0.5f}, late{9, 1, 99, 0.5f};
     WorldState first = new_game_state(5);
     first.in_village = 1;
-    first.owned[1] = 1;
+    first.player.owned[1] = 1;
     const WorldState stocked = stocked_profile_world();
     const std::set<std::string> few{"alice"}, many{"alice", "bob", "carol", "dave"};
     return {

@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
     odd.master = 0.25f;
     odd.fullscreen = false;
     odd.song = 7;
-    odd.voice_chat = 3;
+    odd.voice_chat = VOICE_TOGGLE;
     odd.bindings[0] = odd.bindings[1];
     put("settings_default", SETTINGS, format_settings(Settings{}));
     put("settings_changed", SETTINGS, format_settings(odd));
@@ -54,19 +54,19 @@ int main(int argc, char** argv) {
 
     WorldState first = new_game_state(11);
     first.in_village = 1;
-    first.owned[1] = 1;
+    first.player.owned[1] = 1;
     first.village.inv[ITEM_BREAD] += 2;
     put("profile_first", PROFILE, format_village(first));
 
     WorldState stocked = first;
-    stocked.souls = 1234;
-    stocked.owned = {1, 1, 0, 1, 0};
-    stocked.weapon = 3;
+    stocked.player.souls = 1234;
+    stocked.player.owned = {1, 1, 0, 1, 0};
+    stocked.player.weapon = 3;
     stocked.village.inv = {8, 6, 4, 2, 1, 0, 3};
     stocked.village.guards = 3;
     stocked.village.quest = 2;
     stocked.village.felled = {{10, 12}, {-3, 40}};
-    stocked.brew = 5;
+    stocked.player.brew = 5;
     const uint32_t plot = uint32_t(PLOT_MIN_ROW * BUILD_GRID_WIDTH + PLOT_MIN_COLUMN);
     stocked.village.cells[plot] = BuildCell{1, 2, 0};
     stocked.village.cells[plot + 1] = BuildCell{0, 0, 1};

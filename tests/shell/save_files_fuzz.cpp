@@ -15,7 +15,7 @@
 #include "shell/save_files.h"
 #include "shell/settings.h"
 #include "village/village_save.h"
-#include "village/village_state.h"
+#include "game/village_state.h"
 
 namespace {
 
@@ -72,20 +72,20 @@ WorldState& home_world() {
     }();
     static WorldState world = fresh;
     world.village = fresh.village;
-    world.souls = fresh.souls;
-    world.bulbs = fresh.bulbs;
-    world.weapon = fresh.weapon;
-    world.owned = fresh.owned;
-    world.forge = fresh.forge;
-    world.imbue = fresh.imbue;
-    world.brew = fresh.brew;
+    world.player.souls = fresh.player.souls;
+    world.player.bulbs = fresh.player.bulbs;
+    world.player.weapon = fresh.player.weapon;
+    world.player.owned = fresh.player.owned;
+    world.player.forge = fresh.player.forge;
+    world.player.imbue = fresh.player.imbue;
+    world.player.brew = fresh.player.brew;
     return world;
 }
 
 void fuzz_profile(std::string_view text, bool full) {
     WorldState& world = home_world();
     load_village(world, text, full);
-    check(world.weapon < world.owned.size() && world.brew < 16);
+    check(world.player.weapon < world.player.owned.size() && world.player.brew < 16);
     check(world.village.felled.size() <= FELLED_MAX);
     const std::string written = format_village(world);
     check(is_usable_save_text(written, PROFILE_FILE));

@@ -1,0 +1,585 @@
+// The party session against the relay on 127.0.0.1 (ephemeral ports), and
+// against a scripted peer for the lines a relay sends only in rare cases.
+// Session clocks are the test's own; only the relay thread runs freely.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include "game/tables.h"
+#include "game/world.h"
+#include "net/net_session.h"
+#include "net/protocol_lines.h"
+#include "net/relay_server.h"
+
+namespace {
+
+// A relay on a fixed loopback port that can be stopped and started again on
+// the same port, as a restarted relay would be.
+class RestartableRelay {
+public:
+    RestartableRelay() { start(udp_ipv4(127, 0, 0, 1, 0)); }
+    ~RestartableRelay() { stop(); }
+    void restart() {
+        stop();
+        start(address_);
+    }
+    UdpAddress address() const { return address_; }
+
+private:
+    void start(const UdpAddress& where) {
+        std::string error;
+        auto s = udp_open(where, error);
+        if (!s) throw std::runtime_error(error);
+        socket_ = *s;
+        address_ = *udp_local_address(socket_);
+        state_ = std::make_unique<RelayState>(new_relay_state(1000.0, RelayConfig{}));
+        stop_.store(false);
+        RelayLoopOptions options;
+        options.clock = [] { return 1000.0; };
+        options.receive_timeout_ms = 10;
+        thread_ = std::thread([this, options] { run_relay_loop(socket_, *state_, stop_, options); });
+    }
+    void stop() {
+        if (!thread_.joinable()) return;
+        stop_.store(true);
+        thread_.join();
+        udp_close(socket_);
+    }
+    UdpSocket socket_;
+    UdpAddress address_;
+    std::unique_ptr<RelayState> state_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// Sessions that share one test clock; each has its own world.
+struct Party {
+    double now = 100.0;
+    std::vector<NetSession> sessions;
+    std::vector<std::unique_ptr<WorldState>> worlds;
+
+    NetSession& add(const std::string& name, bool host, const std::string& hello, const UdpAddress& server) {
+        NetOpenResult r = new_net_session(name, host, hello, server, now);
+        if (!r.session) throw std::runtime_error(r.error);
+        if (host) r.session->token = 4242;
+        sessions.push_back(std::move(*r.session));
+        worlds.push_back(std::make_unique<WorldState>());
+        return sessions.back();
+    }
+    // One frame for everyone: the clock moves by dt.
+    void frame(float dt = 0.05f) {
+        now += dt;
+        for (size_t i = 0; i < sessions.size(); ++i) poll_net_session_at(sessions[i], now, dt, *worlds[i]);
+    }
+    // Frames with short real pauses (the relay thread answers) until `done`.
+    bool run_until(const std::function<bool()>& done, int frames = 300) {
+        for (int i = 0; i < frames; ++i) {
+            frame();
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        }
+        return false;
+    }
+};
+
+bool has_event(const NetSession& s, std::string_view text, uint8_t kind) {
+    return std::any_of(s.events.begin(), s.events.end(),
+                       [&](const NetEvent& e) { return e.text == text && e.kind == kind; });
+}
+
+size_t count_event(const NetSession& s, std::string_view text) {
+    return size_t(std::count_if(s.events.begin(), s.events.end(), [&](const NetEvent& e) { return e.text == text; }));
+}
+
+const char* const NAMES[] = {"Hostess", "Alder", "Brin", "Corwen"};
+
+// A host and three joiners on one relay, everyone seeing everyone.
+void open_full_party(Party& party, const UdpAddress& relay) {
+    NetSession& host = party.add(NAMES[0], true, write_make_line(4242), relay);
+    ASSERT_TRUE(party.run_until([&] { return host.joined; }));
+    EXPECT_EQ(host.status, "Lobby open");
+    ASSERT_EQ(host.code.size(), 6u);
+    EXPECT_EQ(host.hello, "MK 4242 " + host.code);
+    const std::string code = host.code;
+    for (int i = 1; i < 4; ++i) party.add(NAMES[i], false, write_join_line(code), relay).code = code;
+    ASSERT_TRUE(party.run_until([&] {
+        return std::all_of(party.sessions.begin(), party.sessions.end(),
+                           [](const NetSession& s) { return s.members.size() == 3; });
+    }));
+}
+
+TEST(NetSessionRelay, FourPlayersJoinLeaveAndTheHostCloses) {
+    RestartableRelay relay;
+    Party party;
+    open_full_party(party, relay.address());
+    for (size_t i = 0; i < 4; ++i) {
+        const NetSession& s = party.sessions[i];
+        SCOPED_TRACE(s.name);
+        if (i > 0) {
+            EXPECT_EQ(s.status, "Joined");
+            EXPECT_EQ(s.own_id, i);
+            EXPECT_EQ(s.token, 4242u);  // the host's token comes back in "OK"
+        }
+        for (size_t j = 0; j < 4; ++j) {
+            if (j == i) continue;
+            EXPECT_EQ(count_event(s, std::string(NAMES[j]) + " joined the party"), 1u) << NAMES[j];
+        }
+        // Everyone starts in the same place, so the world shows all three others.
+        EXPECT_EQ(party.worlds[i]->party.size(), 3u);
+    }
+    for (NetSession& s : party.sessions) s.events.clear();
+
+    send_lobby_leave(party.sessions[3]);
+    party.sessions.pop_back();
+    party.worlds.pop_back();
+    ASSERT_TRUE(party.run_until([&] { return party.sessions[1].members.size() == 2; }));
+    ASSERT_TRUE(party.run_until([&] { return party.sessions[0].members.size() == 2; }));
+    for (const NetSession& s : party.sessions) EXPECT_TRUE(has_event(s, "Corwen left the party", NET_MEMBER_LEFT));
+
+    send_lobby_leave(party.sessions[0]);
+    // In the poll that reads "GONE" the world's party list is already empty.
+    NetSession& joiner = party.sessions[1];
+    WorldState& world = *party.worlds[1];
+    bool closed = false;
+    for (int i = 0; i < 300 && !closed; ++i) {
+        party.now += 0.05;
+        poll_net_session_at(joiner, party.now, 0.05f, world);
+        closed = joiner.ended;
+        if (!closed) std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    }
+    ASSERT_TRUE(closed);
+    EXPECT_EQ(joiner.status, "The host closed the lobby.");
+    EXPECT_TRUE(has_event(joiner, "The host closed the lobby.", NET_WARNING));
+    EXPECT_TRUE(joiner.members.empty());
+    EXPECT_TRUE(world.party.empty());
+    EXPECT_FALSE(joiner.joined);
+}
+
+TEST(NetSessionRelay, RelayRestartReconnectsUnderTheSameCode) {
+    RestartableRelay relay;
+    Party party;
+    NetSession& host0 = party.add("Hostess", true, write_make_line(4242), relay.address());
+    ASSERT_TRUE(party.run_until([&] { return host0.joined; }));
+    const std::string first_code = host0.code;
+    party.add("Alder", false, write_join_line(first_code), relay.address()).code = first_code;
+    ASSERT_TRUE(party.run_until([&] { return party.sessions[1].members.size() == 1; }));
+    const std::string code = party.sessions[0].code;
+    for (NetSession& s : party.sessions) s.events.clear();
+
+    relay.restart();  // a relay that knows nobody, on the same address
+    bool host_saw = false, joiner_saw = false;
+    ASSERT_TRUE(party.run_until(
+        [&] {
+            host_saw |= party.sessions[0].status == "Reconnecting\u2026";
+            joiner_saw |= party.sessions[1].status == "Reconnecting\u2026";
+            return has_event(party.sessions[0], "Reconnected", NET_GOOD_NEWS) &&
+                   has_event(party.sessions[1], "Reconnected", NET_GOOD_NEWS);
+        },
+        600));
+    EXPECT_TRUE(host_saw);
+    EXPECT_TRUE(joiner_saw);
+    for (const NetSession& s : party.sessions) {
+        EXPECT_TRUE(s.joined);
+        EXPECT_FALSE(s.reconnecting);
+        EXPECT_FALSE(s.ended);
+        EXPECT_EQ(s.code, code);
+        EXPECT_EQ(s.token, 4242u);
+        EXPECT_EQ(count_event(s, "Reconnected"), 1u);
+    }
+}
+
+// A scripted peer on 127.0.0.1 that stands in for the relay.
+struct ScriptedPeer {
+    UdpSocket socket;
+    UdpAddress address;
+    std::optional<UdpAddress> session;  // learnt from the first line received
+
+    ScriptedPeer() {
+        std::string error;
+        socket = *udp_open(udp_ipv4(127, 0, 0, 1, 0), error);
+        address = *udp_local_address(socket);
+        udp_set_receive_timeout(socket, 1);
+    }
+    ~ScriptedPeer() { udp_close(socket); }
+    // Every line waiting now.
+    std::vector<std::string> drain(int wait_ms = 20) {
+        std::vector<std::string> lines;
+        udp_set_receive_timeout(socket, wait_ms);
+        char buffer[2048];
+        while (auto got = udp_receive(socket, buffer, sizeof buffer)) {
+            session = got->from;
+            lines.emplace_back(buffer, got->size);
+            udp_set_receive_timeout(socket, 1);
+        }
+        return lines;
+    }
+    void say(std::string_view line) { udp_send(socket, *session, line); }
+};
+
+// A session that talks to a scripted peer, polled with the test's clock.
+struct Scripted {
+    ScriptedPeer peer;
+    WorldState world;
+    NetSession session;
+    double now = 50.0;
+
+    Scripted(bool host, std::string hello) {
+        NetOpenResult r = new_net_session("Tester", host, hello, peer.address, now);
+        session = std::move(*r.session);
+        poll(0.0f);  // the first hello goes out at once
+        peer.drain();
+    }
+    void poll(float dt = 0.05f) {
+        now += dt;
+        poll_net_session_at(session, now, dt, world);
+    }
+    // The peer says the lines; the session reads them in one poll.
+    void hear(std::initializer_list<std::string_view> lines) {
+        for (std::string_view l : lines) peer.say(l);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        poll();
+    }
+};
+
+TEST(NetSessionScripted, NoServerHelloEveryHalfSecondThenGivesUp) {
+    struct Case {
+        std::string code;
+        std::string_view message;
+    };
+    const Case cases[] = {
+        {"ABCDEF", "Can't reach the multiplayer server."},
+        {"DALSAJW", "Can't reach the host's PC. The host must open UDP port 47778 on their router."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        ScriptedPeer silent;
+        Party party;
+        NetSession& s = party.add("Tester", false, "JN " + c.code, silent.address);
+        s.code = c.code;
+        std::vector<double> hello_times;
+        const float dt = 0.125f;  // exact in binary, so the half-second beats are exact
+        double ended_at = 0;
+        for (int i = 0; i <= 12 * 8; ++i) {
+            poll_net_session_at(s, party.now, i == 0 ? 0.0f : dt, *party.worlds[0]);
+            for (const std::string& line : silent.drain(2)) {
+                EXPECT_EQ(line, "JN " + c.code);
+                hello_times.push_back(party.now - 100.0);
+            }
+            if (s.ended && ended_at == 0) ended_at = party.now - 100.0;
+            party.now += dt;
+        }
+        ASSERT_EQ(hello_times.size(), 21u);  // 0, 0.5 .. 10.0
+        for (size_t k = 0; k < hello_times.size(); ++k) EXPECT_DOUBLE_EQ(hello_times[k], 0.5 * double(k));
+        EXPECT_DOUBLE_EQ(ended_at, 10.125);
+        EXPECT_EQ(s.status, c.message);
+    }
+}
+
+TEST(NetSessionScripted, VoiceQueueHoldsAtMost64FromOthers) {
+    Scripted t(true, "MK 1");
+    t.hear({"CODE ABCDEF", "D V 0 own-voice", "D V 4 bad-id", "D V 1"});
+    EXPECT_TRUE(t.session.voice_queue.empty());  // own id, id 4, no payload
+    for (int i = 0; i < 70; ++i) t.peer.say("D V " + std::to_string(1 + i % 3) + " p" + std::to_string(i));
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    t.poll();
+    ASSERT_EQ(t.session.voice_queue.size(), VOICE_QUEUE_MAX);
+    EXPECT_EQ(t.session.voice_queue.front().payload, "p0");
+    EXPECT_EQ(t.session.voice_queue.back().payload, "p63");
+    EXPECT_EQ(t.session.voice_queue[1].sender, 2);
+    t.session.voice_queue.clear();  // the game loop takes them
+    t.hear({"D V 3 again"});
+    EXPECT_EQ(t.session.voice_queue.size(), 1u);
+}
+
+bool has_control(std::string_view text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto b = uint8_t(text[i]);
+        if (b < 0x20 || b == 0x7F) return true;
+        if (b == 0xC2 && i + 1 < text.size() && uint8_t(text[i + 1]) >= 0x80 && uint8_t(text[i + 1]) <= 0x9F)
+            return true;
+    }
+    return false;
+}
+
+TEST(NetSessionScripted, RelayTextsAreCleanedAndCapped) {
+    {
+        Scripted t(false, "JN ABCDEF");
+        t.hear({"OK 1 7", "KICK Bad\x1b[31mname\x07 here\xC2\x9B"});
+        EXPECT_TRUE(t.session.ended);
+        EXPECT_EQ(t.session.status, "Bad[31mname here");
+        ASSERT_EQ(t.session.events.size(), 1u);
+        EXPECT_EQ(t.session.events[0].kind, NET_REFUSED);
+        EXPECT_FALSE(has_control(t.session.events[0].text));
+    }
+    {
+        Scripted t(false, "JN ABCDEF");
+        t.hear({"NO " + std::string(400, 'x') + "\x01"});
+        EXPECT_TRUE(t.session.ended);
+        EXPECT_EQ(t.session.status, std::string(SHOWN_TEXT_MAX, 'x'));
+    }
+    {
+        Scripted t(true, "MK 9");
+        t.session.token = 9;
+        t.hear({"CODE AB\x01\x1b" "CD\xC2\x9B" "EF"});
+        EXPECT_EQ(t.session.code, "ABCDEF");
+        EXPECT_EQ(t.session.hello, "MK 9 ABCDEF");
+        EXPECT_EQ(t.session.status, "Lobby open");
+    }
+}
+
+TEST(NetSessionScripted, ReconnectingJoinerRefusesAnotherLobby) {
+    Scripted t(false, "JN ABCDEF");
+    t.hear({"OK 2 77"});
+    ASSERT_TRUE(t.session.joined);
+    t.hear({"WHO"});
+    EXPECT_TRUE(t.session.reconnecting);
+    EXPECT_EQ(t.session.status, "Reconnecting\u2026");
+    EXPECT_TRUE(t.session.events.empty());  // "WHO" tells nothing more
+    t.hear({"NO No lobby with that code."});
+    EXPECT_FALSE(t.session.ended);  // ignored while reconnecting
+    t.peer.drain();
+    t.hear({"OK 1 78"});  // a stranger's lobby took the code
+    EXPECT_TRUE(t.session.ended);
+    EXPECT_FALSE(t.session.joined);
+    EXPECT_EQ(t.session.status, TEXT_LOBBY_REPLACED);
+    EXPECT_EQ(t.session.token, 77u);
+    const auto sent = t.peer.drain();
+    EXPECT_NE(std::find(sent.begin(), sent.end(), "LV"), sent.end());
+
+    Scripted back(false, "JN ABCDEF");
+    back.hear({"OK 2 77", "WHO"});
+    back.hear({"OK 3 77"});
+    EXPECT_TRUE(back.session.joined);
+    EXPECT_FALSE(has_event(back.session, "Reconnected", NET_GOOD_NEWS));  // not by the reply itself
+    back.hear({"KA"});
+    EXPECT_TRUE(has_event(back.session, "Reconnected", NET_GOOD_NEWS));
+    EXPECT_EQ(back.session.own_id, 3);
+}
+
+TEST(NetSessionScripted, OnlyTheHostsBelievableDepthIsFollowed) {
+    struct Case {
+        std::string line;
+        std::optional<uint32_t> follow;
+    };
+    const Case cases[] = {
+        {"D P 0 Hostess 1 2 0 0 4000000000 0 0 0 100", std::nullopt},
+        {"D P 0 Hostess 1 2 0 0 4e9 0 0 0 100", std::nullopt},
+        {"D P 0 Hostess 1 2 0 0 1000 0 0 0 100", std::nullopt},
+        {"D P 0 Hostess 1 2 0 0 999 0 0 0 100", 999u},
+        {"D P 0 Hostess 1 2 0 0 12.9 0 0 0 100", 12u},
+        {"D P 2 Alder 1 2 0 0 5 0 0 0 100", std::nullopt},  // not the host
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        Scripted t(false, "JN ABCDEF");
+        t.hear({"OK 1 7", c.line});
+        ASSERT_EQ(t.session.members.size(), 1u);
+        EXPECT_EQ(host_depth_to_follow(t.session), c.follow);
+    }
+}
+
+TEST(NetSessionScripted, MemberUpdatesSnapSmoothAndTimeOut) {
+    Scripted t(false, "JN ABCDEF");
+    t.world.depth = 3;
+    t.world.in_village = 0;
+    t.hear({"OK 1 7", "D P 0 Hostess 10 10 0 0 3 0 0 0.5 80 A 9 250 0.5 0 0 0 0"});
+    ASSERT_EQ(t.session.members.size(), 1u);
+    const PartyMember& m = t.session.members[0].shown;
+    EXPECT_FLOAT_EQ(m.shown_position.x, 10.0f);
+    EXPECT_EQ(m.held_weapon, 0u);  // a weapon above 4 reads as 0
+    EXPECT_FLOAT_EQ(m.max_health, 250.0f);
+    ASSERT_EQ(t.world.party.size(), 1u);
+    // A small step is eased in, a long one is drawn at once.
+    t.hear({"D P 0 Hostess 11 10 0 0 3 0 0 0 80"});
+    EXPECT_GT(m.shown_position.x, 10.0f);
+    EXPECT_LT(m.shown_position.x, 11.0f);
+    EXPECT_GT(m.walk_blend, 0.0f);
+    EXPECT_FLOAT_EQ(m.max_health, 100.0f);  // no extension: defaults
+    t.hear({"D P 0 Hostess 20 10 0 0 3 0 0 0 80"});
+    EXPECT_FLOAT_EQ(m.shown_position.x, 20.0f);
+    EXPECT_FLOAT_EQ(m.walk_blend, 0.0f);
+    // Another depth: still a member, not in this world's party list.
+    t.hear({"D P 0 Hostess 20 10 0 0 4 0 0 0 80"});
+    EXPECT_EQ(t.session.members.size(), 1u);
+    EXPECT_TRUE(t.world.party.empty());
+    // Eight seconds of silence from the member (the relay's keep-alive answers keep the link).
+    for (int i = 0; i < 4; ++i) {
+        t.peer.say("KA");
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        t.poll(2.05f);
+    }
+    EXPECT_TRUE(t.session.members.empty());
+    EXPECT_TRUE(has_event(t.session, "Hostess lost connection", NET_WARNING));
+    EXPECT_TRUE(t.session.joined);
+}
+
+TEST(NetSessionScripted, SilenceLosesTheLinkAndRecoversOnTheNextLine) {
+    Scripted t(false, "JN ABCDEF");
+    t.hear({"OK 1 7"});
+    t.peer.drain();
+    t.poll(6.1f);
+    EXPECT_FALSE(t.session.joined);
+    EXPECT_TRUE(t.session.reconnecting);
+    EXPECT_TRUE(has_event(t.session, "Connection lost. Reconnecting\u2026", NET_WARNING));
+    auto sent = t.peer.drain();
+    EXPECT_NE(std::find(sent.begin(), sent.end(), "JN ABCDEF"), sent.end());  // the hello at once
+    // A reconnecting session never gives up.
+    for (int i = 0; i < 30; ++i) t.poll(1.0f);
+    EXPECT_FALSE(t.session.ended);
+}
+
+TEST(NetSessionScripted, PortMappingResultGivesTheCodeAndMessage) {
+    Scripted t(true, "MK 1");
+    auto slot = std::make_shared<PortMapResult>();
+    t.session.self_hosted = true;
+    t.session.port_map = slot;
+    t.poll();
+    EXPECT_TRUE(t.session.code.empty());  // not ready yet
+    {
+        std::lock_guard<std::mutex> hold(slot->lock);
+        slot->address = (192u << 24) | (168u << 16) | (1u << 8) | 20u;
+        slot->outcome = PORT_NOT_MAPPED;
+    }
+    t.poll();
+    EXPECT_EQ(t.session.code, "DALSAJW");
+    EXPECT_EQ(t.session.port_status,
+              "Offline from the internet: only friends on your Wi-Fi can join (forward UDP 47778 for others).");
+    EXPECT_TRUE(has_event(t.session, t.session.port_status, NET_WARNING));
+    EXPECT_EQ(slot->outcome, PORT_NOT_READY);  // taken
+    EXPECT_FALSE(t.session.port_map);
+    // A self-hosted lobby keeps its own code when the relay answers.
+    t.hear({"CODE QQQQQQ"});
+    EXPECT_EQ(t.session.code, "DALSAJW");
+    EXPECT_TRUE(t.session.joined);
+}
+
+std::vector<std::string> state_lines(const std::vector<std::string>& lines) {
+    std::vector<std::string> out;
+    for (const std::string& l : lines)
+        if (l.rfind("D P ", 0) == 0) out.push_back(l);
+    return out;
+}
+
+TEST(NetSessionScripted, StateLinesOnlyWhenJoinedAndTwentyASecond) {
+    Scripted t(false, "JN ABCDEF");
+    for (int i = 0; i < 5; ++i) t.poll(0.02f);
+    EXPECT_TRUE(state_lines(t.peer.drain()).empty());
+    t.hear({"OK 2 7"});  // the first line goes out in the poll that finds the session joined
+    auto sent = state_lines(t.peer.drain());
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].rfind("D P 2 Tester ", 0), 0u);
+    // The timer restarts at 0.05 s when a line goes, so frames of 1/32 s
+    // send every second frame: 0.625 s of frames give 10 lines, not 12.
+    for (int i = 0; i < 20; ++i) t.poll(0.03125f);
+    EXPECT_EQ(state_lines(t.peer.drain()).size(), 10u);
+}
+
+TEST(NetSessionScripted, StateLineCarriesTheWardAndTheCastOnlyWhileTheyLast) {
+    struct Case {
+        uint8_t last_spell;
+        float cooldown;
+        uint8_t dead;
+        float invuln;
+        float ward;                    // expected field 20
+        std::optional<uint8_t> spell;  // expected cast group
+    };
+    const Case cases[] = {
+        {SPELL_SILVER_WARD, 0.0f, 0, 3.5f, 2.0f, std::nullopt},
+        {SPELL_SILVER_WARD, 0.2f, 0, 1.25f, 1.25f, SPELL_SILVER_WARD},
+        {1, 0.2f, 0, 1.25f, 0.0f, 1},
+        {1, 0.2f, 1, 0.0f, 0.0f, std::nullopt},  // fallen: no cast shown
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.last_spell));
+        Scripted t(true, "MK 1");
+        t.world.player.last_spell = c.last_spell;
+        t.world.player.spell_cooldown = c.cooldown;
+        t.world.player.dead = c.dead;
+        t.world.player.invuln_timer = c.invuln;
+        t.world.player.swing_time = 0.5f;
+        t.world.player.swing_timer = 0.25f;
+        t.hear({"CODE ABCDEF"});
+        const auto sent = state_lines(t.peer.drain());
+        ASSERT_EQ(sent.size(), 1u);
+        const auto line = read_state_line(sent[0], 9);
+        ASSERT_TRUE(line);
+        EXPECT_FLOAT_EQ(line->ward, c.ward);
+        EXPECT_FLOAT_EQ(line->attack, 0.5f);
+        if (c.spell) {
+            EXPECT_EQ(line->spell, *c.spell);
+            EXPECT_NEAR(line->cast_clock, 0.48f - c.cooldown, 0.001f);
+        } else {
+            EXPECT_EQ(line->spell, 255);
+        }
+    }
+}
+
+TEST(PortMapping, MessagesByOutcomeAndAddress) {
+    auto ip = [](uint32_t a, uint32_t b, uint32_t c, uint32_t d) { return a << 24 | b << 16 | c << 8 | d; };
+    const uint32_t lan = ip(192, 168, 0, 7);
+    const std::string offline =
+        "Offline from the internet: only friends on your Wi-Fi can join (forward UDP 47778 for others).";
+    const std::string blocked =
+        "Your router blocked auto-open. Forward UDP 47778 to this PC (192.168.0.7) in your router, then friends can join.";
+    struct Case {
+        uint8_t outcome;
+        uint32_t address;
+        std::string message;
+    };
+    const Case cases[] = {
+        {PORT_MAPPED, ip(8, 8, 8, 8), "Port opened automatically. Friends anywhere can join."},
+        {PORT_NOT_MAPPED, ip(10, 1, 2, 3), offline},
+        {PORT_NOT_MAPPED, ip(172, 16, 0, 1), offline},
+        {PORT_NOT_MAPPED, ip(172, 31, 255, 1), offline},
+        {PORT_NOT_MAPPED, ip(172, 15, 0, 1), blocked},
+        {PORT_NOT_MAPPED, ip(172, 32, 0, 1), blocked},
+        {PORT_NOT_MAPPED, ip(192, 168, 1, 20), offline},
+        {PORT_NOT_MAPPED, ip(192, 169, 1, 20), blocked},
+        {PORT_NOT_MAPPED, ip(127, 0, 0, 1), blocked},
+        {PORT_NOT_MAPPED, ip(11, 0, 0, 1), blocked},
+    };
+    for (const Case& c : cases) EXPECT_EQ(port_map_message(c.outcome, c.address, lan), c.message) << c.address;
+}
+
+TEST(Joining, TypedCodesAndPrefixes) {
+    struct Case {
+        std::string typed;
+        std::string code;         // empty: refused
+        std::string hello;
+    };
+    const Case cases[] = {
+        {"abc-def", "ABCDEF", "JN ABCDEF"},
+        {" qr st\xC3\xA9uv ", "QRSTUV", "JN QRSTUV"},
+        {"DALSAJWX", "DALSAJW", "JN *"},
+        {"dalsajw", "DALSAJW", "JN *"},
+        {"EALSAJW", "", ""},  // seven characters, not a host code
+        {"DALSAJ1", "", ""},
+        {"ABCDE", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        NetOpenResult r = join_by_code("Tester", c.typed);
+        if (c.code.empty()) {
+            EXPECT_FALSE(r.session);
+            EXPECT_EQ(r.error, "Codes have 6 characters (online) or 7 (self-hosted).");
+            continue;
+        }
+        ASSERT_TRUE(r.session) << r.error;
+        EXPECT_EQ(r.session->code, c.code);
+        EXPECT_EQ(r.session->hello, c.hello);
+        EXPECT_EQ(r.session->status, "Joining\u2026");
+        EXPECT_EQ(r.session->own_id, UNKNOWN_MEMBER_ID);
+        if (c.hello == "JN *") {
+            EXPECT_EQ(r.session->server, udp_ipv4(192, 168, 1, 20, 47778));
+        }
+    }
+    EXPECT_EQ(strip_join_prefix("join:join:ABCDEF"), "ABCDEF");
+    EXPECT_EQ(strip_join_prefix("ABCjoin:"), "ABCjoin:");
+    EXPECT_EQ(strip_join_prefix("join:"), "");
+}
+
+}  // namespace

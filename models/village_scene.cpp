@@ -6,6 +6,7 @@
 #include "game/terrain.h"
 #include "game/world.h"
 #include "mesh/level_geometry.h"
+#include "models/village_fixtures.h"
 #include "models/village_models.h"
 #include "models/village_parts.h"
 #include "models/village_plot.h"
@@ -49,7 +50,8 @@ void draw_objects(const SceneCall& c) {
         case OBJECT_POST: draw_post_station(call); break;
         case OBJECT_YARD_PIECE: draw_mushroom_house(call); break;
         case OBJECT_VILLAGE_FOLK: draw_village_folk(call); break;
-        default: break;  // buildings and fixtures have models of their own, not drawn here yet
+        case OBJECT_FIXTURE: draw_village_fixture(call); break;
+        default: break;
         }
     }
 }

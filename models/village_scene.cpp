@@ -10,6 +10,7 @@
 #include "models/village_models.h"
 #include "models/village_parts.h"
 #include "models/village_plot.h"
+#include "models/village_tavern_pass.h"
 
 namespace {
 
@@ -111,6 +112,6 @@ void draw_village(const WorldState& world, const LevelMeshCache& level, MeshBatc
     draw_walkers(call);
     draw_particles(call);
     if (!world.village.in_tavern) draw_build_plot(world, level, opaque, glow, camera_x, camera_z, time, camera_right, camera_up);
-    // The tavern's fire, candles, lamps and goblins have a pass of their own, not drawn here yet.
+    else draw_tavern_pass(world.map, level.lights, level.flame_points, opaque, glow, time, camera_right, camera_up);
     opaque.material = SURFACE_PLAIN;
 }

@@ -6,9 +6,11 @@
 #include "game/terrain.h"
 #include "game/world.h"
 #include "mesh/level_geometry.h"
+#include "models/village_fixtures.h"
 #include "models/village_models.h"
 #include "models/village_parts.h"
 #include "models/village_plot.h"
+#include "models/village_tavern_pass.h"
 
 namespace {
 
@@ -49,7 +51,8 @@ void draw_objects(const SceneCall& c) {
         case OBJECT_POST: draw_post_station(call); break;
         case OBJECT_YARD_PIECE: draw_mushroom_house(call); break;
         case OBJECT_VILLAGE_FOLK: draw_village_folk(call); break;
-        default: break;  // buildings and fixtures have models of their own, not drawn here yet
+        case OBJECT_FIXTURE: draw_village_fixture(call); break;
+        default: break;
         }
     }
 }
@@ -109,6 +112,6 @@ void draw_village(const WorldState& world, const LevelMeshCache& level, MeshBatc
     draw_walkers(call);
     draw_particles(call);
     if (!world.village.in_tavern) draw_build_plot(world, level, opaque, glow, camera_x, camera_z, time, camera_right, camera_up);
-    // The tavern's fire, candles, lamps and goblins have a pass of their own, not drawn here yet.
+    else draw_tavern_pass(world.map, level.lights, level.flame_points, opaque, glow, time, camera_right, camera_up);
     opaque.material = SURFACE_PLAIN;
 }

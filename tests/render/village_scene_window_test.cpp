@@ -1,6 +1,7 @@
-// The village scene's models in a real GL window: four views of the village
-// ("plaza", "gnomes", "build", "goblins") each drawn with its models and as
-// bare terrain (the same view without the village pass); the pictures go to
+// The village scene's models in a real GL window: views of the village
+// ("plaza", "gnomes", "build", "goblins", "village", "tavernout", "mill") and
+// of the tavern's room ("tavern", "tavern2"), each drawn with its models and
+// as bare terrain (the same view without the village pass); the pictures go to
 // shots/ and must show relief and differ from the bare view.
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include "platform/window.h"
 #include "render/render_cache.h"
 #include "render/render_frame.h"
+#include "tests/mesh/level_fixtures.h"
 #include "tests/render/scene_worlds.h"
 #include "village/village_tables.h"
 
@@ -71,9 +73,28 @@ Villager walker_at(float x, float z, uint32_t seed, float walk_phase) {
     return v;
 }
 
+// A camera `distance` in front of a kind 11 building (on the line toward the
+// plaza point), looking back at it.
+void face_building(WorldState& world, float x, float z, float distance, float pitch) {
+    const float fx = 60.0f - x, fz = 46.0f - z, len = std::sqrt(fx * fx + fz * fz);
+    place_camera(world, x + distance * fx / len, z + distance * fz / len, std::atan2(-fz, -fx), pitch);
+}
+
 WorldState make_village_view(const std::string& view) {
+    if (view == "tavern" || view == "tavern2") {
+        WorldState world = tavern_world();
+        if (view == "tavern") place_camera(world, 49.5f, 50.8f, FACING_NORTH, -0.1f);  // toward the bar
+        else place_camera(world, 56.0f, 46.0f, 3.1415927f, -0.12f);                      // toward the hearth
+        return world;
+    }
     WorldState world = make_scene_world("village");
-    if (view == "plaza") {
+    if (view == "village") {
+        world.clock = 2.0f;  // the player's own start
+    } else if (view == "tavernout") {
+        face_building(world, 21.5f, 66.5f, 11.0f, 0.05f);
+    } else if (view == "mill") {
+        face_building(world, 94.5f, 27.5f, 10.0f, 0.1f);
+    } else if (view == "plaza") {
         place_camera(world, 60.0f, 57.0f, FACING_NORTH, -0.12f);
     } else if (view == "gnomes") {
         place_camera(world, 60.0f, 58.0f, FACING_NORTH, -0.15f);
@@ -143,7 +164,22 @@ float changed_share(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b
     return n ? float(changed) / float(n) : 0.0f;
 }
 
-void check_view(const char* view) {
+// The same share inside the middle third of the picture (both ways), where a
+// view's main model stands.
+float centre_changed_share(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int w, int h) {
+    std::vector<uint8_t> ca, cb;
+    for (int y = h / 3; y < 2 * h / 3; ++y)
+        for (int x = w / 3; x < 2 * w / 3; ++x) {
+            const size_t i = (size_t(y) * size_t(w) + size_t(x)) * 4;
+            ca.insert(ca.end(), a.begin() + long(i), a.begin() + long(i) + 4);
+            cb.insert(cb.end(), b.begin() + long(i), b.begin() + long(i) + 4);
+        }
+    return changed_share(ca, cb);
+}
+
+// `centre_share`: the least share of the picture's middle that the models
+// must change (0: no such check).
+void check_view(const char* view, float centre_share = 0.0f) {
     const std::string folder = ORVEK_RENDER_SHOTS;
     create_folders(folder);
     {
@@ -164,6 +200,11 @@ void check_view(const char* view) {
         EXPECT_GT(stddev, 10.0f) << "not flat";
         EXPECT_GT(share, 0.02f) << "the models change the picture";
         EXPECT_GT(triangles, bare_triangles + 1000u);
+        if (centre_share > 0.0f) {
+            const float centre = centre_changed_share(shown, bare, w, h);
+            std::printf("%s: changed in the middle=%.3f\n", view, centre);
+            EXPECT_GT(centre, centre_share) << "the view's main model stands in the middle";
+        }
     }
 }
 
@@ -171,5 +212,10 @@ TEST_F(VillageWindow, Plaza) { check_view("plaza"); }
 TEST_F(VillageWindow, Gnomes) { check_view("gnomes"); }
 TEST_F(VillageWindow, Build) { check_view("build"); }
 TEST_F(VillageWindow, Goblins) { check_view("goblins"); }
+TEST_F(VillageWindow, Village) { check_view("village"); }
+TEST_F(VillageWindow, TavernOutside) { check_view("tavernout", 0.4f); }
+TEST_F(VillageWindow, Windmill) { check_view("mill", 0.15f); }
+TEST_F(VillageWindow, TavernTowardTheBar) { check_view("tavern", 0.1f); }
+TEST_F(VillageWindow, TavernTowardTheHearth) { check_view("tavern2", 0.1f); }
 
 }  // namespace

@@ -116,7 +116,7 @@ bool switch_weapon(WorldState& world, uint8_t slot) {
     p.weapon = slot;
     world.toast = std::string(WEAPONS[slot].name) + " - " + std::string(WEAPONS[slot].description);
     world.toast_time = 2.5f;
-    sound(world, 0, 0.5f);
+    sound(world, SOUND_SWING, 0.5f);
     return true;
 }
 
@@ -177,7 +177,7 @@ void run_melee_step(WorldState& world, const MoveIntents& in, float dt) {
             float lunge = step == FINISHER_STEP ? 6.0f : 3.6f;
             p.knock_vel.x += std::cos(p.facing) * lunge;
             p.knock_vel.y += std::sin(p.facing) * lunge;
-            sound(world, step == FINISHER_STEP ? 1 : 0, 0.7f);
+            sound(world, step == FINISHER_STEP ? SOUND_FINISHER : SOUND_SWING, 0.7f);
         }
     }
     if (p.swing_timer > 0.0f) p.swing_timer -= dt;
@@ -295,7 +295,7 @@ void resolve_melee_hit(WorldState& world) {
     }
 
     if (hit) {
-        sound(world, 2, 0.8f);
+        sound(world, SOUND_HIT, 0.8f);
         world.shake = std::max(world.shake, finisher ? 0.28f : 0.14f);
         world.hitstop = std::max(world.hitstop, finisher ? 0.085f : 0.045f);
     }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "game/boons.h"
+#include "game/damage.h"
 #include "game/depth_map.h"
 #include "game/interaction.h"
 #include "game/melee.h"
@@ -125,8 +126,8 @@ void run_firebomb(WorldState& world) {
     ring.color = colour_from_bytes(255, 120, 40);
     ring.style = RING_STYLE_PLAIN;
     world.rings.push_back(ring);
-    sound(world, 17, 1.0f);
-    sound(world, 14, 0.9f);
+    sound(world, SOUND_THUD, 1.0f);
+    sound(world, SOUND_BLAST, 0.9f);
     world.shake = std::max(world.shake, 0.5f);
 }
 
@@ -136,7 +137,7 @@ void run_elixir(WorldState& world) {
     p.elixirs -= 1;
     p.health = p.max_health;
     p.focus = 100.0f;
-    sound(world, 9, 0.9f);
+    sound(world, SOUND_DRINK, 0.9f);
     spawn_particles(world, p.player_pos.x, p.player_pos.y, 24, colour_from_bytes(140, 255, 160), 3.5f, 1);
 }
 
@@ -145,7 +146,7 @@ void run_roll(WorldState& world, const MoveIntents& in) {
     if (!in.roll || p.roll_timer > 0.0f) return;
     p.roll_buffer = 0.0f;
     if (p.stamina < ROLL_STAMINA_NEEDED) {
-        sound(world, 16, 0.4f);
+        sound(world, SOUND_REFUSE, 0.4f);
         return;
     }
     p.slide_timer = 0.0f;
@@ -156,7 +157,7 @@ void run_roll(WorldState& world, const MoveIntents& in) {
     p.stamina_delay = 0.55f;
     cancel_swing(world);
     p.drink_timer = 0.0f;
-    sound(world, 4, 0.6f);
+    sound(world, SOUND_ROLL, 0.6f);
     if (uint8_t n = p.boons[BOON_WRAITHSTEP]; n > 0)
         explode_at(world, p.player_pos.x, p.player_pos.y, 2.0f, 20.0f * static_cast<float>(n));
 }
@@ -168,9 +169,9 @@ void run_flask(WorldState& world, const MoveIntents& in, float dt) {
         if (p.flasks > 0 && p.health < p.max_health) {
             p.flasks -= 1;
             p.drink_timer = 0.65f;
-            sound(world, 9, 0.7f);
+            sound(world, SOUND_DRINK, 0.7f);
         } else {
-            sound(world, 16, 0.4f);
+            sound(world, SOUND_REFUSE, 0.4f);
         }
     }
     if (p.drink_timer > 0.0f) {
@@ -179,14 +180,7 @@ void run_flask(WorldState& world, const MoveIntents& in, float dt) {
             float h = 45.0f * (1.0f + 0.25f * static_cast<float>(p.boons[BOON_DEEP_FLASK]));
             p.health = std::min(p.health + h, p.max_health);
             spawn_particles(world, p.player_pos.x, p.player_pos.y, 16, colour_from_bytes(255, 190, 90), 3.0f, 1);
-            FloatingText t;
-            t.text = "+" + std::to_string(static_cast<int>(h));
-            t.x = p.player_pos.x;
-            t.y = p.player_pos.y - 0.6f;
-            t.color = colour_from_bytes(140, 255, 150);
-            t.life = 0.9f;
-            t.emphasis = 0;
-            world.floating_texts.push_back(std::move(t));
+            push_healing_text(world.floating_texts, static_cast<uint32_t>(h), p.player_pos.x, p.player_pos.y - 0.6f);
         }
     }
 }
@@ -204,7 +198,7 @@ void run_movement(WorldState& world, const MoveIntents& in, float dt) {
         p.slide_vel = Vec2{p.move_vel.x / mv * s, p.move_vel.y / mv * s};
         p.stamina = std::max(p.stamina - 6.0f, 0.0f);
         p.stamina_delay = std::max(p.stamina_delay, 0.4f);
-        sound(world, 4, 0.5f);
+        sound(world, SOUND_ROLL, 0.5f);
     }
 
     float crouch_target = p.dead ? 0.0f : ((in.crouch || p.slide_timer > 0.0f) ? 1.0f : 0.0f);
@@ -225,7 +219,7 @@ void run_movement(WorldState& world, const MoveIntents& in, float dt) {
         p.jump_speed = 5.4f;
         p.stamina = std::max(p.stamina - 7.0f, 0.0f);
         p.stamina_delay = std::max(p.stamina_delay, 0.3f);
-        sound(world, 4, 0.35f);
+        sound(world, SOUND_ROLL, 0.35f);
     }
 
     float speed = p.sprinting ? 5.55f : (in.crouch ? 1.85f : 3.7f);
@@ -294,7 +288,7 @@ void run_movement(WorldState& world, const MoveIntents& in, float dt) {
         float before = std::floor(p.stride / PI);
         p.stride += length(done) * 2.7f;
         if (std::floor(p.stride / PI) > before)
-            sound(world, 22, p.sprinting ? 0.54f : (in.crouch ? 0.17f : 0.32f));
+            sound(world, SOUND_FOOTSTEP, p.sprinting ? 0.54f : (in.crouch ? 0.17f : 0.32f));
     }
 
     if (p.sprinting && p.moving) {
@@ -410,7 +404,7 @@ bool run_player_prologue(WorldState& world, const PlayerCommand& command, float 
         if (p.jump_height <= 0.0f) {
             if (p.jump_speed < -3.0f) {
                 p.landing_dip = 0.2f;
-                sound(world, 17, 0.25f);
+                sound(world, SOUND_THUD, 0.25f);
             }
             p.jump_height = 0.0f;
             p.jump_speed = 0.0f;

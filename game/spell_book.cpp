@@ -49,7 +49,7 @@ void run_book_controls(WorldState& world, MoveIntents& in, float dt) {
         p.book_page = static_cast<uint8_t>(wheel > 0.0f ? (p.book_page + BOOK_PAGES - 1) % BOOK_PAGES
                                                         : (p.book_page + 1) % BOOK_PAGES);
         p.page_turn = 0.25f;
-        sound(world, 15, 0.45f);
+        sound(world, SOUND_CLICK, 0.45f);
     }
 
     bool alt = is_key_down(KEY_LEFT_ALT);

@@ -20,7 +20,8 @@ void sound(WorldState& world, uint8_t id, float volume) { world.sounds.push_back
 float length(Vec2 v) { return std::sqrt(v.x * v.x + v.y * v.y); }
 
 // Second sound of each cast after the common one (0: none).
-constexpr std::array<uint8_t, SPELL_COUNT> SPELL_SECOND_SOUND{0, 14, 14, 9, 0, 14, 21, 4, 5, 21, 8, 3};
+constexpr std::array<uint8_t, SPELL_COUNT> SPELL_SECOND_SOUND{
+    0, SOUND_BLAST, SOUND_BLAST, SOUND_DRINK, 0, SOUND_BLAST, SOUND_BLOCK, SOUND_ROLL, SOUND_CAST, SOUND_BLOCK, SOUND_CHIME, SOUND_HURT};
 
 constexpr Colour LIGHTNING_COLOUR = colour_from_bytes(150, 220, 255);
 
@@ -159,14 +160,14 @@ void cast_spell(WorldState& world, Vec2 aim) {
     const SpellRow& row = SPELLS[s];
     if (s == SPELL_BLOOD_PACT) {
         if (0.25f * p.max_health >= p.health) {
-            sound(world, 16, 0.4f);
+            sound(world, SOUND_REFUSE, 0.4f);
             world.toast = "Blood Pact needs more than a quarter of your health";
             world.toast_time = 1.8f;
             return;
         }
     }
     if (p.focus < row.cost) {
-        sound(world, 16, 0.4f);
+        sound(world, SOUND_REFUSE, 0.4f);
         if (p.book_open) {
             world.toast = std::string(row.name) + " needs " + std::to_string(static_cast<int>(row.cost)) + " focus";
             world.toast_time = 1.8f;
@@ -186,7 +187,7 @@ void cast_spell(WorldState& world, Vec2 aim) {
 
     cast_effect(world, s, d, spell_power(world));
 
-    sound(world, 5, 0.72f);
+    sound(world, SOUND_CAST, 0.72f);
     if (SPELL_SECOND_SOUND[s] != 0) sound(world, SPELL_SECOND_SOUND[s], 0.44f);
 }
 

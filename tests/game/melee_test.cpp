@@ -179,6 +179,52 @@ TEST(MeleeHit, HungerImbueHealsOnAHit) {
     EXPECT_GT(e.creatures[0].burn, 2.5f);
 }
 
+TEST(MeleeHit, ExecutionerDoublesAndTheSpreadStaysWithinItsBand) {
+    struct Case {
+        uint8_t executioner;
+        float low, high;  // damage over the base
+    } cases[] = {{0, 0.92f, 1.08f}, {5, 1.84f, 2.16f}};  // 5 stacks: 0.2 × 5, always critical
+    for (const Case& c : cases) {
+        WorldState w = open_room_world();
+        w.player.boons[6] = c.executioner;
+        w.creatures.push_back(test_creature(w, CREATURE_HOLLOW, 21.5f, 20.5f));
+        float base = melee_base_damage(w);
+        resolve_melee_hit(w);
+        float dealt = 1000.0f - w.creatures[0].health;
+        EXPECT_GE(dealt, c.low * base - 1e-3f) << int(c.executioner);
+        EXPECT_LE(dealt, c.high * base + 1e-3f) << int(c.executioner);
+    }
+}
+
+TEST(MeleeHit, StormcallWaveOnTheFinisherOnly) {
+    for (uint8_t step : {0, 2}) {
+        WorldState w = open_room_world();
+        w.player.boons[12] = 2;
+        w.player.combo_step = step;
+        float base = melee_base_damage(w);
+        resolve_melee_hit(w);
+        ASSERT_EQ(w.projectiles.size(), step == 2 ? 1u : 0u);
+        if (step == 2) EXPECT_NEAR(w.projectiles[0].damage, 0.55f * base * 2.0f, 1e-3f);
+    }
+}
+
+TEST(MeleeHit, ContainersInTheArcBreak) {
+    struct Case {
+        float x, y;
+        bool breaks;
+    } cases[] = {{21.5f, 20.5f, true}, {20.9f, 20.5f, true}, {19.5f, 20.5f, false}, {22.4f, 20.5f, false}};
+    for (const Case& c : cases) {
+        WorldState w = open_room_world();
+        LevelObject box;
+        box.kind = OBJECT_CONTAINER;
+        box.x = c.x;
+        box.y = c.y;
+        w.objects.push_back(box);
+        resolve_melee_hit(w);
+        EXPECT_EQ(w.objects[0].used == 1, c.breaks) << c.x;
+    }
+}
+
 TEST(WeaponKeys, NumbersAndRSwitchOnlyToOwnedSlots) {
     struct Case {
         std::array<uint8_t, 5> owned;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 
@@ -336,9 +337,10 @@ std::string world_bytes(const WorldState& w) {
         put(&p.x, offsetof(Projectile, look) + 1 - offsetof(Projectile, x));
         for (uint32_t s : p.hit_serials) put(&s, sizeof s);
     }
-    for (const Particle& p : w.particles) put(&p, sizeof p);
-    for (const EffectRing& r : w.rings) put(&r, sizeof r);
-    for (const Creature& c : w.creatures) put(&c, sizeof c);
+    // Each record up to its last byte field, so that no padding is compared.
+    for (const Particle& p : w.particles) put(&p, offsetof(Particle, glow) + 1);
+    for (const EffectRing& r : w.rings) put(&r, offsetof(EffectRing, style) + 1);
+    for (const Creature& c : w.creatures) put(&c, offsetof(Creature, enraged) + 1);
     for (const FloatingText& t : w.floating_texts) {
         out += t.text;
         put(&t.x, sizeof t.x);

@@ -98,7 +98,9 @@ TEST(BookClick, InsideAndJustOutsideAQuad) {
         cmd.attack_pressed = true;
         player_frame(w, cmd);
         EXPECT_EQ(has_sound(w, 5), c.cast >= 0) << c.x << "," << c.y;
-        if (c.cast >= 0) EXPECT_EQ(w.player.last_spell, c.cast);
+        if (c.cast >= 0) {
+            EXPECT_EQ(w.player.last_spell, c.cast);
+        }
         EXPECT_EQ(w.player.swing_timer, 0.0f);  // Attack never swings while the book is open
     }
     EXPECT_EQ(book_quad_at(open_book_world(0).player.book_quads, Vec2{100.0f, 200.0f}), 0);  // corner

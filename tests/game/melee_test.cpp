@@ -36,8 +36,11 @@ TEST(MeleeSwing, StaminaThreshold) {
         player_frame(w, attack);
         EXPECT_EQ(w.player.swing_timer > 0.0f, c.starts) << c.stamina;
         EXPECT_EQ(has_sound(w, 0), c.starts);
-        if (c.starts) EXPECT_NEAR(w.player.stamina, std::max(c.stamina - 9.0f, 0.0f), 1e-5f);
-        else EXPECT_EQ(w.player.stamina, c.stamina);
+        if (c.starts) {
+            EXPECT_NEAR(w.player.stamina, std::max(c.stamina - 9.0f, 0.0f), 1e-5f);
+        } else {
+            EXPECT_EQ(w.player.stamina, c.stamina);
+        }
     }
 }
 
@@ -204,7 +207,9 @@ TEST(MeleeHit, StormcallWaveOnTheFinisherOnly) {
         float base = melee_base_damage(w);
         resolve_melee_hit(w);
         ASSERT_EQ(w.projectiles.size(), step == 2 ? 1u : 0u);
-        if (step == 2) EXPECT_NEAR(w.projectiles[0].damage, 0.55f * base * 2.0f, 1e-3f);
+        if (step == 2) {
+            EXPECT_NEAR(w.projectiles[0].damage, 0.55f * base * 2.0f, 1e-3f);
+        }
     }
 }
 
@@ -248,8 +253,11 @@ TEST(WeaponKeys, NumbersAndRSwitchOnlyToOwnedSlots) {
         s.key(c.key);
         player_frame(w, PlayerCommand{});
         EXPECT_EQ(w.player.weapon, c.after);
-        if (c.after != c.wielded)
+        if (c.after != c.wielded) {
             EXPECT_EQ(w.toast, std::string(WEAPONS[c.after].name) + " - " + std::string(WEAPONS[c.after].description));
+        } else {
+            EXPECT_TRUE(w.toast.empty());
+        }
     }
 }
 

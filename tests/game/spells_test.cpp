@@ -70,7 +70,9 @@ TEST(BloodPact, HealthLimit) {
         EXPECT_NEAR(w.player.health, c.health_after, 1e-4f) << c.health;
         EXPECT_EQ(w.player.focus, c.cast ? 100.0f : 3.0f);
         EXPECT_EQ(w.player.pact_flash, c.cast ? 0.25f : 0.0f);
-        if (!c.cast) EXPECT_EQ(w.toast, "Blood Pact needs more than a quarter of your health");
+        if (!c.cast) {
+            EXPECT_EQ(w.toast, "Blood Pact needs more than a quarter of your health");
+        }
     }
 }
 
@@ -194,7 +196,9 @@ TEST(Wisp, ShootsAlertedCreaturesAndBossesOnly) {
         EXPECT_EQ(w.player.wisp_time, 12.0f);
         for (int i = 0; i < 30; ++i) run_wisp_step(w, TEST_DT);
         EXPECT_EQ(!w.projectiles.empty(), c.shoots) << int(c.kind);
-        if (c.shoots) EXPECT_NEAR(w.projectiles[0].damage, 0.35f * 30.0f + 6.0f, 1e-4f);
+        if (c.shoots) {
+            EXPECT_NEAR(w.projectiles[0].damage, 0.35f * 30.0f + 6.0f, 1e-4f);
+        }
     }
 }
 

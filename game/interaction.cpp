@@ -79,7 +79,7 @@ bool interact_with(WorldState& world, size_t i) {
         case OBJECT_OVEN:
         case OBJECT_POST: {
             uint8_t who = recipient_of(o.kind);
-            if (letter_for(world, o.kind) && deliver_letter(world, who)) return true;
+            if (letter_for(world, o.kind) && call_deliver_letter(world, who)) return true;
             if (o.kind == OBJECT_GNOME_TRADER) {
                 sound(world, SOUND_REWARD, 0.6f);
                 world.action = REQUEST_GNOME_TRADER;
@@ -95,7 +95,7 @@ bool interact_with(WorldState& world, size_t i) {
             world.action = REQUEST_VILLAGE_FOLK;
             world.action_npc = o.variant;
             return true;
-        case OBJECT_FIXTURE: enter_tavern(world); return true;
+        case OBJECT_FIXTURE: call_enter_tavern(world); return true;
         default: return true;
     }
 }
@@ -175,7 +175,7 @@ void run_interaction_step(WorldState& world, float dt, bool interact) {
                 world.action = REQUEST_PORTAL;
             }
         }
-        village_tick(world, dt, interact);
+        call_village_tick(world, dt, interact);
     } else if (d < 0.9f && world.victory_timer <= 0.0f) {
         if (world.exit_open) {
             world.prompt = "[E]  Descend";
@@ -205,7 +205,7 @@ void run_build_controls(WorldState& world, MoveIntents& in) {
     }
     for (uint8_t k = 1; k <= BUILD_PIECE_COUNT; ++k)
         if (is_key_pressed(static_cast<uint16_t>(KEY_0 + k))) v.build_piece = k;
-    if (in.attack_pressed) check_build_placement(world);
+    if (in.attack_pressed) call_check_build_placement(world);
     if (is_key_pressed(KEY_X)) demolish_ahead(world);
     in.attack = false;
 }
@@ -232,7 +232,7 @@ void demolish_ahead(WorldState& world) {
         return;
     }
     uint8_t logs = 0, stones = 0;
-    if (c.kind == 0 || !build_piece_materials(c.kind, logs, stones)) return;
+    if (c.kind == 0 || !call_build_piece_materials(c.kind, logs, stones)) return;
     uint32_t progress = c.progress;
     uint32_t h = progress >= uint32_t(logs) + stones ? 1 : 0;
     wood += std::min<uint32_t>(progress, logs) >> h;

@@ -261,7 +261,7 @@ void resolve_melee_hit(WorldState& world) {
     }
 
     if (world.in_village && !world.village.build_mode)
-        fell_or_split(world, p.player_pos.x, p.player_pos.y, p.yaw, reach, arc);
+        call_fell_or_split(world, p.player_pos.x, p.player_pos.y, p.yaw, reach, arc);
 
     for (size_t i = 0; i < world.objects.size(); ++i) {
         const LevelObject& o = world.objects[i];

@@ -35,11 +35,12 @@ const VillageServices& village_services();
 void set_village_services(const VillageServices& services);
 
 // Calls through the table; an empty entry does nothing (delivers no letter,
-// knows no build piece).
-void fell_or_split(WorldState& world, float x, float y, float yaw, float reach, float arc);
-bool deliver_letter(WorldState& world, uint8_t recipient);
-void enter_tavern(WorldState& world);
+// knows no build piece). Named apart from the village's own functions, which
+// the table points at.
+void call_fell_or_split(WorldState& world, float x, float y, float yaw, float reach, float arc);
+bool call_deliver_letter(WorldState& world, uint8_t recipient);
+void call_enter_tavern(WorldState& world);
 void call_layout_village(WorldState& world);
-void village_tick(WorldState& world, float dt, bool interact);
-void check_build_placement(WorldState& world);
-bool build_piece_materials(uint8_t kind, uint8_t& logs, uint8_t& stones);
+void call_village_tick(WorldState& world, float dt, bool interact);
+void call_check_build_placement(WorldState& world);
+bool call_build_piece_materials(uint8_t kind, uint8_t& logs, uint8_t& stones);

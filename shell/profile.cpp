@@ -5,19 +5,19 @@
 #include "shell/frame.h"
 #include "shell/frame_rules.h"
 #include "shell/save_files.h"
-#include "village/village_layout.h"
+#include "village/village_home.h"
 #include "village/village_save.h"
 #include "village/village_tables.h"
 
 namespace {
 
-// Brings the player home to the village start (the homecoming greeting and its
-// rules come with the village's homecoming).
+// Brings the player home to the village start. The profile was written in the
+// village, so this is a homecoming from within it: no greeting, and the brews
+// the profile holds stay for the next expedition.
 void place_in_village(WorldState& world) {
     world.depth = 0;
     world.in_village = 1;
-    layout_village(world);
-    place_player_at_start(world);
+    return_home(world, true);
 }
 
 }  // namespace

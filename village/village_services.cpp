@@ -1,7 +1,12 @@
 #include "village/village_services.h"
 
 #include "game/village_services.h"
+#include "village/village_building.h"
+#include "village/village_home.h"
 #include "village/village_layout.h"
+#include "village/village_quests.h"
+#include "village/village_tavern.h"
+#include "village/village_tick.h"
 #include "village/village_tables.h"
 
 namespace {
@@ -17,8 +22,11 @@ bool piece_materials(uint8_t kind, uint8_t& logs, uint8_t& stones) {
 
 void install_village_services() {
     VillageServices s;
-    // Felling, letters, the tavern, the tick and placement are not built yet:
-    // their entries stay empty and do nothing.
+    s.fell_or_split = fell_or_split;
+    s.deliver_letter = deliver_letter;
+    s.enter_tavern = enter_tavern;
+    s.village_tick = village_tick;
+    s.check_build_placement = check_build_placement;
     s.layout_village = layout_village;
     s.build_piece_materials = piece_materials;
     set_village_services(s);

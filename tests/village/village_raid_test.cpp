@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "game/world.h"
+#include "village_fixture.h"
+#include "village/village_raid.h"
+#include "village/village_tables.h"
+#include "village/village_tick.h"
+
+namespace {
+
+size_t count_kind(const WorldState& world, uint8_t kind) {
+    return size_t(std::count_if(world.creatures.begin(), world.creatures.end(),
+                                [kind](const Creature& c) { return c.kind == kind; }));
+}
+
+// A world in the raid with the player on the plaza, every figure gone.
+WorldState raid_world(uint64_t quest) {
+    WorldState world = village_world();
+    world.village.villagers.clear();
+    world.village.quest = quest;
+    stand_at(world, 60.0f, 46.0f, 0.0f);
+    return world;
+}
+
+}  // namespace
+
+TEST(Raid, WaveCountFollowsTheQuest) {
+    EXPECT_EQ(raid_wave_count(4), 30u);   // Thin the Dark
+    EXPECT_EQ(raid_wave_count(1), 3u);    // A Bed of Your Own
+    EXPECT_EQ(raid_wave_count(3), 3u);    // The Hollow Raid
+    EXPECT_EQ(raid_wave_count(13), 4u);   // its second cycle
+}
+
+TEST(Raid, WaveMakeUp) {
+    struct Case {
+        uint32_t wave;
+        size_t hollow, crawler, archer, brute;
+    };
+    const Case cases[] = {
+        {1, 4, 1, 0, 0},  // the first wave sends no archers
+        {2, 4, 1, 2, 0},
+        {3, 6, 2, 1, 0},
+        {4, 6, 2, 2, 1},  // the last creature of wave 4 is a Brute
+        {9, 12, 4, 4, 1},
+        {14, 18, 6, 6, 1},
+    };
+    for (const Case& c : cases) {
+        size_t counts[5] = {};
+        for (uint32_t i = 0; i < 2 * c.wave + 3; ++i) counts[raid_creature_kind(c.wave, i)] += 1;
+        EXPECT_EQ(counts[CREATURE_HOLLOW], c.hollow) << c.wave;
+        EXPECT_EQ(counts[CREATURE_CRAWLER], c.crawler) << c.wave;
+        EXPECT_EQ(counts[CREATURE_SKELETAL_ARCHER], c.archer) << c.wave;
+        EXPECT_EQ(counts[CREATURE_BRUTE], c.brute) << c.wave;
+        EXPECT_EQ(raid_creature_kind(c.wave, 2 * c.wave + 2) == CREATURE_BRUTE, c.brute == 1) << c.wave;
+    }
+}
+
+TEST(Raid, WavesComeOneAfterAnotherUntilTheVillageHolds) {
+    WorldState world = raid_world(3);
+    world.village.q_active = 1;
+    start_raid(world);
+    EXPECT_EQ(world.toast, "The horn sounds. The Hollow are coming out of the trees!");
+    EXPECT_EQ(world.village.raid_wave, 1u);
+
+    // Wave 1 after 3 s: five creatures, all in the ring and away from the player.
+    for (int i = 0; i < 179; ++i) village_tick(world, 1.0f / 60.0f, false);
+    EXPECT_TRUE(world.creatures.empty());
+    village_tick(world, 2.0f / 60.0f, false);
+    ASSERT_EQ(world.creatures.size(), 5u);
+    EXPECT_EQ(count_kind(world, CREATURE_CRAWLER), 1u);
+    EXPECT_EQ(count_kind(world, CREATURE_HOLLOW), 4u);
+    for (const Creature& c : world.creatures) {
+        const float d = std::hypot(c.pos.x - 60.0f, c.pos.y - 46.0f);
+        EXPECT_GT(d, 22.0f);
+        EXPECT_LT(d, 34.0f);
+        EXPECT_TRUE(box_is_free(world.map, c.pos.x, c.pos.y, 0.35f));
+        EXPECT_EQ(c.state, CREATURE_CHASE);
+    }
+    EXPECT_EQ(world.toast, "Wave 1 of 3");
+    EXPECT_EQ(world.village.raid_wave, 2u);
+    EXPECT_EQ(world.village.q_prog, 0u);
+
+    // The timer holds at 4 while one lives; the next wave comes 4 s after.
+    world.creatures.resize(1);
+    village_tick(world, 1.0f, false);
+    EXPECT_EQ(world.village.raid_timer, 4.0f);
+    world.creatures.clear();
+    for (int i = 0; i < 3; ++i) village_tick(world, 1.0f, false);
+    EXPECT_TRUE(world.creatures.empty());
+    village_tick(world, 1.0f, false);
+    ASSERT_EQ(world.creatures.size(), 7u);
+    EXPECT_EQ(count_kind(world, CREATURE_SKELETAL_ARCHER), 2u);
+    EXPECT_EQ(world.toast, "Wave 2 of 3");
+    EXPECT_EQ(world.village.q_prog, 1u);
+
+    for (uint32_t wave = 3; wave <= 4; ++wave) {
+        world.creatures.clear();
+        for (int i = 0; i < 4; ++i) village_tick(world, 1.0f, false);
+    }
+    EXPECT_EQ(world.village.raid_wave, 0u);
+    EXPECT_EQ(world.toast, "Dadaziriv holds! Speak with the Elder.");
+    EXPECT_EQ(world.village.q_prog, 3u);
+}
+
+TEST(Raid, WithNowhereToStandTheNextWaveComesAtOnce) {
+    WorldState world = raid_world(1);
+    std::fill(world.map.floor.begin(), world.map.floor.end(), 0);
+    start_raid(world);
+    world.village.raid_timer = 0.0f;
+    village_tick(world, 0.01f, false);
+    EXPECT_TRUE(world.creatures.empty());
+    EXPECT_EQ(world.village.raid_wave, 2u);
+    village_tick(world, 0.01f, false);
+    EXPECT_EQ(world.village.raid_wave, 3u);
+}
+
+TEST(Fireworks, OutdoorsARocketBurstsIntoEightyOneParticles) {
+    WorldState world = village_world();
+    stand_at(world, 60.0f, 46.0f, 0.0f);
+    spawn_firework(world, 60.0f, 40.0f);
+    auto& list = world.village.village_particles;
+    ASSERT_EQ(list.size(), 1u);
+    const VillageParticle rocket = list[0];
+    EXPECT_EQ(rocket.kind, 0);
+    EXPECT_FLOAT_EQ(rocket.y, 0.6f);
+    EXPECT_GE(rocket.vy, 8.0f);
+    EXPECT_LT(rocket.vy, 9.5f);
+    EXPECT_GE(rocket.life, 0.95f);
+    EXPECT_LT(rocket.life, 1.15f);
+
+    int frames = 0;
+    while (std::any_of(list.begin(), list.end(), [](const VillageParticle& p) { return p.kind == 0; })) {
+        step_village_particles(world, 1.0f / 60.0f);
+        ASSERT_LT(++frames, 120);
+    }
+    EXPECT_GE(frames, 57);
+    const size_t burst = size_t(std::count_if(list.begin(), list.end(), [](const VillageParticle& p) {
+        return p.size == 0.16f || p.size == 4.5f;
+    }));
+    EXPECT_EQ(burst, 81u);
+    const size_t pale = size_t(std::count_if(list.begin(), list.end(), [&](const VillageParticle& p) {
+        return p.size == 0.16f && p.red == (rocket.red + 1.0f) / 2.0f && p.green == (rocket.green + 1.0f) / 2.0f;
+    }));
+    EXPECT_GE(pale, 27u);  // every third spark is paler
+    EXPECT_TRUE(std::all_of(list.begin(), list.end(), [](const VillageParticle& p) { return p.y > 0.02f; }));
+    const auto crash = std::find_if(world.sounds.begin(), world.sounds.end(), [](const SoundEvent& s) { return s.id == 17; });
+    EXPECT_NE(crash, world.sounds.end());
+
+    // Sparks fall; everything is gone in a few seconds.
+    for (int i = 0; i < 300; ++i) step_village_particles(world, 1.0f / 60.0f);
+    EXPECT_TRUE(list.empty());
+}
+
+TEST(Fireworks, IndoorsSparklersAndLowParticlesGoAtOnce) {
+    WorldState world = village_world();
+    world.map.wall_pillars = 0;  // under a roof
+    spawn_firework(world, 50.0f, 46.0f);
+    auto& list = world.village.village_particles;
+    ASSERT_EQ(list.size(), 36u);
+    for (const VillageParticle& p : list) {
+        EXPECT_EQ(p.kind, 1);
+        EXPECT_FLOAT_EQ(p.y, 1.0f);
+        EXPECT_FLOAT_EQ(p.size, 0.045f);
+        EXPECT_NEAR(std::hypot(p.vx, p.vz), 1.1f, 1e-5f);
+    }
+    list[0].y = 0.02f;
+    list[0].vy = 0.0f;  // falls from the lowest height at once
+    list[1].y = 0.5f;
+    list[1].vy = -100.0f;  // below the ground by the end of the step
+    step_village_particles(world, 1.0f / 60.0f);
+    EXPECT_EQ(list.size(), 34u);
+}

@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <bitset>
+
+#include "game/world.h"
+#include "village_fixture.h"
+#include "village/village_tables.h"
+#include "village/village_tavern.h"
+#include "village/village_tick.h"
+
+TEST(Tavern, EnteringBuildsTheRoomItsFolkAndGoblins) {
+    WorldState world = village_world();
+    world.village.village_particles.resize(5);
+    enter_tavern(world);
+    EXPECT_EQ(world.village.in_tavern, 1);
+    EXPECT_EQ(world.map.interior_flag, 1);
+    EXPECT_EQ(world.map.wall_pillars, 0);
+    EXPECT_EQ(world.map.seed, TAVERN_MAP_SEED);
+    ASSERT_EQ(world.objects.size(), 14u);
+    EXPECT_EQ(world.objects[0].variant, 7);
+    EXPECT_EQ(world.objects[10].kind, OBJECT_VILLAGE_FOLK);
+    EXPECT_EQ(world.objects[10].variant, 11);
+    EXPECT_EQ(world.objects[13].variant, 14);
+    ASSERT_EQ(world.village.villagers.size(), 10u);
+    for (const Villager& g : world.village.villagers) {
+        EXPECT_EQ(g.goblin, 1);
+        EXPECT_TRUE(box_is_free(world.map, g.x, g.z, 0.3f));
+    }
+    EXPECT_TRUE(world.village.village_particles.empty());
+    EXPECT_EQ(world.player.player_pos, (Vec2{49.5f, 50.8f}));
+    EXPECT_FLOAT_EQ(world.player.yaw, -1.5707963f);
+    EXPECT_EQ(world.toast, "The Grinning Goblin. Smoke, song, and something bubbling behind the bar.");
+    // The bar, a table and the stairs block; the floor between is open.
+    EXPECT_FALSE(cell_is_open(world.map, 49, 40));
+    EXPECT_FALSE(cell_is_open(world.map, 46, 44));
+    EXPECT_FALSE(cell_is_open(world.map, 59, 45));
+    EXPECT_TRUE(cell_is_open(world.map, 49, 50));
+    EXPECT_NE(world.map.distance[cell_index(49, 46)], DISTANCE_UNREACHED);
+
+    // Goblins light sparklers, not rockets, in here.
+    for (int i = 0; i < 60 * 30; ++i) village_tick(world, 1.0f / 60.0f, false);
+    for (const VillageParticle& p : world.village.village_particles) EXPECT_EQ(p.kind, 1);
+
+    leave_tavern(world);
+    EXPECT_EQ(world.village.in_tavern, 0);
+    EXPECT_EQ(world.map.interior_flag, 0);
+    EXPECT_EQ(world.objects.size(), 35u);
+    EXPECT_EQ(world.player.player_pos, (Vec2{25.0f, 64.6f}));
+    EXPECT_FLOAT_EQ(world.player.yaw, -0.49f);
+}
+
+TEST(Brews, PricesEffectsAndTipsiness) {
+    struct Case {
+        uint8_t brew;
+        uint32_t souls;
+        bool bought;
+        uint32_t souls_after;
+        float health_after, max_health_after;
+        float tipsiness;
+        const char* toast;
+    };
+    const Case cases[] = {
+        {0, 45, true, 0, 100.0f, 100.0f, 10.0f, "Swamp Grog goes down warm."},  // the exact price
+        {0, 44, false, 44, 100.0f, 100.0f, 0.0f, ""},                           // one short
+        {1, 60, true, 10, 140.0f, 140.0f, 10.0f, "Troll-Blood Tonic goes down warm."},
+        {3, 55, true, 0, 100.0f, 100.0f, 10.0f, "Lucky Stout goes down warm."},
+        {5, 999, false, 999, 100.0f, 100.0f, 0.0f, ""},                         // no such brew
+    };
+    for (const Case& c : cases) {
+        WorldState world;
+        world.player.souls = c.souls;
+        EXPECT_EQ(buy_brew(world, c.brew), c.bought) << int(c.brew);
+        EXPECT_EQ(world.player.souls, c.souls_after);
+        EXPECT_EQ(world.player.health, c.health_after);
+        EXPECT_EQ(world.player.max_health, c.max_health_after);
+        EXPECT_EQ(world.village.tipsiness, c.tipsiness);
+        EXPECT_EQ(world.toast, c.toast);
+        EXPECT_EQ(world.player.brew, c.bought ? 1 << c.brew : 0);
+    }
+}
+
+TEST(Brews, TheDrinkHealsTwentyAndTheSameBrewTwiceCostsTwice) {
+    WorldState world;
+    world.player.souls = 100;
+    world.player.health = 50.0f;
+    ASSERT_TRUE(buy_brew(world, 2));
+    ASSERT_TRUE(buy_brew(world, 2));
+    EXPECT_EQ(world.player.souls, 20u);
+    EXPECT_EQ(world.player.brew, 4);
+    EXPECT_EQ(world.player.health, 90.0f);
+    EXPECT_EQ(world.village.tipsiness, 20.0f);
+}
+
+TEST(Brews, TheMysteryMugTurnsOutToBeOneOfTheFour) {
+    for (uint64_t seed = 1; seed <= 12; ++seed) {
+        WorldState world;
+        world.rng = seed * 7919;
+        world.player.souls = 25;
+        ASSERT_TRUE(buy_brew(world, 4));
+        EXPECT_EQ(world.player.souls, 0u);
+        EXPECT_EQ(std::bitset<8>(world.player.brew).count(), 1u);
+        EXPECT_LT(world.player.brew, 16);
+        EXPECT_EQ(world.village.tipsiness, 30.0f);
+        int d = 0;
+        while (!(world.player.brew & (1 << d))) ++d;
+        EXPECT_EQ(world.toast, "The Mystery Mug was... " + std::string(BREWS[d].name) + "! The room tilts.");
+    }
+}

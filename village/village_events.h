@@ -1,0 +1,47 @@
+// Small helpers every village step shares: toasts, queued sounds, the raw
+// random output, angle wrapping, saturating counts and the burst of sparks
+// the village throws for chops, building work and refusals.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "game/effects.h"
+
+struct WorldState;
+
+// Sound effect ids the village queues.
+enum VillageSound : uint8_t {
+    SOUND_FELLED = 1,        // a tree or boulder comes down
+    SOUND_REWARD = 8,        // quest, letter, sleep, the raid held
+    SOUND_DRINK = 9,
+    SOUND_HORN = 11,
+    SOUND_BOW = 12,
+    SOUND_FIREWORK = 14,
+    SOUND_BUILD_TICK = 15,   // placing, selecting
+    SOUND_REFUSE = 16,
+    SOUND_CRASH = 17,        // chops, bonks, bursts, building work
+    SOUND_DOOR = 18,         // doors, chest, a piece finished
+};
+
+// Replaces the world's toast.
+void show_toast(WorldState& world, std::string text, float seconds);
+
+// Appends one sound event.
+void queue_sound(WorldState& world, uint8_t id, float volume);
+
+// Steps the world's generator and returns the whole 64-bit output (the state
+// times the output multiplier); `mod` and `>> 33` draws are taken from it.
+uint64_t next_random_output(WorldState& world);
+
+// Steps the world's generator and returns a float in [0, 1).
+float next_random_unit(WorldState& world);
+
+// An angle difference mapped into [−π, π].
+float wrap_angle(float a);
+
+// a + b without wrapping past the largest 32-bit count.
+uint32_t add_saturating(uint32_t a, uint64_t b);
+
+// n sparks flying out from (x, z) in random directions, at most `max_speed`
+// world units a second (draws: direction, speed, life, size per spark).
+void spawn_village_sparks(WorldState& world, float x, float z, uint32_t n, Colour colour, float max_speed);

@@ -1,35 +1,35 @@
 #include "voice/voice_threads.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <system_error>
 
+#include "platform/clock.h"
 #include "platform/thread_name.h"
 #include "platform/voice_audio.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// Sleeps until `until` or until the run flag clears; true while running.
-bool sleep_while_running(VoiceShared& shared, Clock::time_point until) {
+// Sleeps `seconds` or until the run flag clears; true while running.
+bool sleep_while_running(VoiceShared& shared, double seconds) {
     std::unique_lock<std::mutex> guard(shared.wake_lock);
-    shared.wake.wait_until(guard, until, [&] { return !shared.run.load(); });
+    if (seconds > 0)
+        shared.wake.wait_for(guard, std::chrono::duration<double>(seconds), [&] { return !shared.run.load(); });
     return shared.run.load();
 }
 
 void run_tone_loop(VoiceShared& shared) {
     uint64_t n = 0;
     VoiceFrame frame;
-    Clock::time_point next = Clock::now();
+    double next = monotonic_seconds();
     while (shared.run.load()) {
         for (size_t k = 0; k < frame.size(); ++k) frame[k] = voice_tone_sample(n + k);
         if (!send_voice_frame(shared.frames, frame)) return;
         n += frame.size();
         // Paced by the clock rather than by sleeps, so frames do not drift late.
-        next += std::chrono::milliseconds(TONE_FRAME_MS);
-        if (next < Clock::now()) next = Clock::now();
-        sleep_while_running(shared, next);
+        next = std::max(next + TONE_FRAME_MS / 1000.0, monotonic_seconds());
+        sleep_while_running(shared, next - monotonic_seconds());
     }
 }
 
@@ -53,7 +53,7 @@ void run_microphone_loop(VoiceShared& shared) {
             }
             if (!shared.run.load()) break;
         }
-        sleep_while_running(shared, Clock::now() + std::chrono::milliseconds(CAPTURE_POLL_MS));
+        sleep_while_running(shared, CAPTURE_POLL_MS / 1000.0);
     }
     close_voice_device(mic);
 }
@@ -101,7 +101,7 @@ void voice_playback_thread(std::shared_ptr<VoiceShared> shared) {
             mix_voice_playback(shared->mixer, buffer, MIX_PULL_SAMPLES);
             queue_speaker(speaker, buffer, MIX_PULL_SAMPLES);
         }
-        sleep_while_running(*shared, Clock::now() + std::chrono::milliseconds(PLAYBACK_POLL_MS));
+        sleep_while_running(*shared, PLAYBACK_POLL_MS / 1000.0);
     }
     close_voice_device(speaker);
 }

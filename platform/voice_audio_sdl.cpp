@@ -60,3 +60,5 @@ void close_voice_device(VoiceDevice& device) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     device.id = 0;
 }
+
+void release_voice_thread_data() { SDL_TLSCleanup(); }

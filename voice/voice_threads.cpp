@@ -82,8 +82,12 @@ int16_t voice_tone_sample(uint64_t k) {
 
 void voice_capture_thread(std::shared_ptr<VoiceShared> shared, bool tone) {
     set_current_thread_name("voice-capture");
-    if (tone) run_tone_loop(*shared);
-    else run_microphone_loop(*shared);
+    if (tone) {
+        run_tone_loop(*shared);
+    } else {
+        run_microphone_loop(*shared);
+        release_voice_thread_data();
+    }
 }
 
 void voice_playback_thread(std::shared_ptr<VoiceShared> shared) {
@@ -91,6 +95,7 @@ void voice_playback_thread(std::shared_ptr<VoiceShared> shared) {
     VoiceDevice speaker = open_speaker();
     if (speaker.id == 0) {
         shared->speaker_ok.store(false);
+        release_voice_thread_data();
         return;
     }
     int16_t buffer[MIX_PULL_SAMPLES];
@@ -104,6 +109,7 @@ void voice_playback_thread(std::shared_ptr<VoiceShared> shared) {
         sleep_while_running(*shared, PLAYBACK_POLL_MS / 1000.0);
     }
     close_voice_device(speaker);
+    release_voice_thread_data();
 }
 
 VoiceThreads start_voice_threads(const VoiceThreadOptions& options) {

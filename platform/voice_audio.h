@@ -30,3 +30,8 @@ size_t speaker_queued_samples(VoiceDevice speaker);
 
 // Closes the device (no effect on id 0) and sets the id to 0.
 void close_voice_device(VoiceDevice& device);
+
+// Frees what the sound system keeps for the calling thread (its error text
+// and other per-thread data). A thread that opened a voice device calls it
+// last, after closing the device; threads SDL did not start would leak it.
+void release_voice_thread_data();

@@ -3,9 +3,19 @@
 
 #include <SDL.h>
 
+#include <mutex>
+
 namespace {
 
+// The capture and playback threads open and close their devices at the same
+// time; SDL's subsystem count and device list are not guarded for that.
+std::mutex& device_lock() {
+    static std::mutex lock;
+    return lock;
+}
+
 VoiceDevice open_device(bool capture) {
+    std::lock_guard<std::mutex> guard(device_lock());
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return {};
     SDL_AudioSpec want{};
     want.freq = VOICE_SAMPLE_RATE;
@@ -45,7 +55,10 @@ size_t speaker_queued_samples(VoiceDevice speaker) {
 
 void close_voice_device(VoiceDevice& device) {
     if (device.id == 0) return;
+    std::lock_guard<std::mutex> guard(device_lock());
     SDL_CloseAudioDevice(device.id);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     device.id = 0;
 }
+
+void release_voice_thread_data() { SDL_TLSCleanup(); }

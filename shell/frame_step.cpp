@@ -5,6 +5,7 @@
 #include "platform/window.h"
 #include "shell/frame.h"
 #include "shell/frame_rules.h"
+#include "shell/voice_step.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ void run_party_step(LoopState& loop) {
     } else {
         loop.voice_chat.reset();
     }
-    session.voice_queue.clear();
+    run_voice_chat_step(loop);
     if (loop.screen.id != Screen::Pause && !loop.harness.show_code) loop.show_code = false;
 }
 

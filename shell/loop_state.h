@@ -24,11 +24,7 @@
 #include "shell/ui.h"
 #include "update/update.h"
 #include "voice/voice_casting.h"
-
-// The voice-chat state of a joined party (threads and mixer come with voice chat).
-struct VoiceChatState {
-    bool running = false;
-};
+#include "voice/voice_chat.h"  // VoiceChatState: the threads and mixer of a joined party
 
 // The state each screen keeps between frames, one record a screen. The
 // screens these belong to are still being built; start-up and the harness

@@ -103,14 +103,14 @@ void work_on(WorldState& world, PlotTile tile, bool interact) {
 
     const float cx = float(tile.column) + 0.5f, cz = float(tile.row) + 0.5f;
     spawn_village_sparks(world, cx, cz, 8, WORK_SPARKS, 2.0f);
-    queue_sound(world, SOUND_CRASH, 0.7f);
+    queue_sound(world, SOUND_THUD, 0.7f);
     if (!finished) return;
     if (on_piece && piece.solid) {
         world.map.blocked[cell_index(tile.column, tile.row)] = 1;
         build_distance_field(world.map, world.player.player_pos.x, world.player.player_pos.y);
     }
     show_toast(world, std::string(piece.name) + " built.", 3.0f);
-    queue_sound(world, SOUND_DOOR, 0.7f);
+    queue_sound(world, SOUND_REWARD, 0.7f);
 }
 
 }  // namespace
@@ -146,7 +146,7 @@ void check_build_placement(WorldState& world) {
         if (piece == 0 || piece >= BUILD_PIECES.size()) return;  // no such piece is selectable
         cell = BuildCell{piece, 0, 0};
     }
-    queue_sound(world, SOUND_BUILD_TICK, 0.8f);
+    queue_sound(world, SOUND_CLICK, 0.8f);
 }
 
 bool near_built_piece(const WorldState& world, uint8_t kind) {
@@ -176,11 +176,11 @@ void run_plot_interactions(WorldState& world, bool interact) {
         p.flasks = p.max_flasks;
         p.stamina = p.max_stamina;
         show_toast(world, "You sleep soundly. Wounds mend; flasks fill.", 4.0f);
-        queue_sound(world, SOUND_REWARD, 0.6f);
+        queue_sound(world, SOUND_CHIME, 0.6f);
     } else if (near_built_piece(world, PIECE_STORAGE_CHEST)) {
         world.prompt = "[E]  Open your chest";
         if (!interact) return;
-        queue_sound(world, SOUND_DOOR, 0.6f);
+        queue_sound(world, SOUND_REWARD, 0.6f);
         world.action = REQUEST_STORAGE_CHEST;
     }
 }

@@ -6,22 +6,10 @@
 #include <string>
 
 #include "game/effects.h"
+#include "game/sound_event.h"
 
 struct WorldState;
 
-// Sound effect ids the village queues.
-enum VillageSound : uint8_t {
-    SOUND_FELLED = 1,        // a tree or boulder comes down
-    SOUND_REWARD = 8,        // quest, letter, sleep, the raid held
-    SOUND_DRINK = 9,
-    SOUND_HORN = 11,
-    SOUND_BOW = 12,
-    SOUND_FIREWORK = 14,
-    SOUND_BUILD_TICK = 15,   // placing, selecting
-    SOUND_REFUSE = 16,
-    SOUND_CRASH = 17,        // chops, bonks, bursts, building work
-    SOUND_DOOR = 18,         // doors, chest, a piece finished
-};
 
 // Replaces the world's toast.
 void show_toast(WorldState& world, std::string text, float seconds);

@@ -137,7 +137,7 @@ void fell_or_split(WorldState& world, float x, float z, float yaw, float reach, 
         last.hits = 1;
     }
     spawn_village_sparks(world, px, pz, 10, boulder ? STONE_CHIPS : TREE_CHIPS, 3.0f);
-    queue_sound(world, SOUND_CRASH, 0.8f);
+    queue_sound(world, SOUND_THUD, 0.8f);
     world.shake = std::max(world.shake, 0.12f);
     if (last.hits < (boulder ? BOULDER_STRIKES : TREE_STRIKES)) return;
 
@@ -158,7 +158,7 @@ void fell_or_split(WorldState& world, float x, float z, float yaw, float reach, 
     text.emphasis = 1;
     world.floating_texts.push_back(std::move(text));
     spawn_village_sparks(world, px, pz, 24, boulder ? STONE_FALL : TREE_FALL, 4.5f);
-    queue_sound(world, SOUND_FELLED, 0.9f);
+    queue_sound(world, SOUND_FINISHER, 0.9f);
     build_distance_field(world.map, world.player.player_pos.x, world.player.player_pos.y);
 }
 

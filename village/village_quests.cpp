@@ -99,7 +99,7 @@ bool claim_village_quest(WorldState& world) {
     if (v.quest < std::numeric_limits<uint64_t>::max()) v.quest += 1;
     v.q_active = 0;
     v.q_prog = 0;
-    queue_sound(world, SOUND_REWARD, 0.9f);
+    queue_sound(world, SOUND_CHIME, 0.9f);
     return true;
 }
 
@@ -112,6 +112,6 @@ bool deliver_letter(WorldState& world, uint8_t recipient) {
     world.player.souls = add_saturating(world.player.souls, pay);
     v.inv[ITEM_BREAD] = add_saturating(v.inv[ITEM_BREAD], 1);
     show_toast(world, "Letter delivered. +" + std::to_string(pay) + " souls and a loaf for your trouble.", 4.0f);
-    queue_sound(world, SOUND_REWARD, 0.6f);
+    queue_sound(world, SOUND_CHIME, 0.6f);
     return true;
 }

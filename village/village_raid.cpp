@@ -108,7 +108,7 @@ void step_raid(WorldState& world, float dt) {
         v.raid_wave = 0;
         if (raid_quest_active(world)) v.q_prog = wave_count;
         show_toast(world, "Dadaziriv holds! Speak with the Elder.", 6.0f);
-        queue_sound(world, SOUND_REWARD, 1.0f);
+        queue_sound(world, SOUND_CHIME, 1.0f);
         return;
     }
     send_wave(world, w, wave_count);
@@ -243,7 +243,7 @@ void step_village_particles(WorldState& world, float dt) {
         flash.kind = 1;
         list.push_back(flash);
         if (std::hypot(burst.x - world.player.player_pos.x, burst.z - world.player.player_pos.y) <= BURST_HEARD)
-            queue_sound(world, SOUND_CRASH, 0.35f);
+            queue_sound(world, SOUND_THUD, 0.35f);
     }
 
     list.erase(std::remove_if(list.begin(), list.end(),

@@ -44,7 +44,7 @@ void put_player(WorldState& world, Vec2 at, float yaw) {
 }  // namespace
 
 void enter_tavern(WorldState& world) {
-    queue_sound(world, SOUND_DOOR, 0.7f);
+    queue_sound(world, SOUND_REWARD, 0.7f);
     DepthMap map = new_map_grid(TAVERN_MAP_SEED);
     map.interior_flag = 1;
     for (int32_t y = 38; y <= 52; ++y)
@@ -77,7 +77,7 @@ void enter_tavern(WorldState& world) {
 }
 
 void leave_tavern(WorldState& world) {
-    queue_sound(world, SOUND_DOOR, 0.5f);
+    queue_sound(world, SOUND_REWARD, 0.5f);
     layout_village(world);
     put_player(world, Vec2{25.0f, 64.6f}, -0.49f);
 }

@@ -169,7 +169,7 @@ void update_archer(WorldState& world, Villager& v, const TickFactors& f) {
     arrow.dying = 0;
     arrow.look = LOOK_ARROW;
     world.projectiles.push_back(std::move(arrow));
-    queue_sound(world, SOUND_BOW, 0.4f);
+    queue_sound(world, SOUND_ARROW, 0.4f);
     v.cooldown = ARCHER_COOLDOWN;
 }
 
@@ -237,7 +237,7 @@ void goblin_decide(WorldState& world, size_t index) {
     if (r < 0.8f && world.village.village_particles.size() < FIREWORK_PARTICLE_LIMIT) {
         const float x = g.x, z = g.z;
         spawn_firework(world, x, z);
-        if (to_player <= GOBLIN_EFFECT_RANGE) queue_sound(world, SOUND_FIREWORK, 0.3f);
+        if (to_player <= GOBLIN_EFFECT_RANGE) queue_sound(world, SOUND_BLAST, 0.3f);
         spawn_speech_bubble(world, x, z, world.map.wall_pillars != 0 ? "FIREWORKS! Hehehe!" : "Sparklers! Hehehe!",
                             FIREWORK_BARK);
         return;
@@ -282,7 +282,7 @@ void bonk(WorldState& world, size_t index, size_t victim) {
                                              colour_from_bytes(255, 240, 140, 255)));
     }
     spawn_speech_bubble(world, v.x, v.z, v.goblin != 0 ? "OW! Right, you're dead!" : "Eek! Goblins!", HURT_BARK);
-    if (distance_to_player(world, v.x, v.z) <= BONK_HEARD) queue_sound(world, SOUND_CRASH, 0.3f);
+    if (distance_to_player(world, v.x, v.z) <= BONK_HEARD) queue_sound(world, SOUND_THUD, 0.3f);
     g.wait = 1.0f;
     g.chase = -1;
 }
@@ -331,7 +331,7 @@ void update_goblin(WorldState& world, size_t index, const TickFactors& f) {
                 }
                 spawn_speech_bubble(world, g.x, g.z, "Hehehe! Tag, you're it!", GREEN_BARK);
                 g.wait = 1.2f;
-                queue_sound(world, SOUND_CRASH, 0.3f);
+                queue_sound(world, SOUND_THUD, 0.3f);
                 g.chase = -1;
                 walk = false;
             }

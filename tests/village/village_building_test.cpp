@@ -3,6 +3,7 @@
 #include "game/interaction.h"
 #include "game/world.h"
 #include "village/village_building.h"
+#include "village/village_services.h"
 #include "village_fixture.h"
 #include "village/village_tables.h"
 #include "village/village_tick.h"
@@ -156,6 +157,7 @@ TEST(Building, RemovalRefundsRoofFirstThenThePiece) {
         {{PIECE_LOG_WALL, 4, 4}, 1, 0, {PIECE_LOG_WALL, 4, 0}},  // finished roof: 3 logs halved
         {{PIECE_LOG_WALL, 4, 3}, 2, 0, {PIECE_LOG_WALL, 4, 0}},  // roof with 2 logs
     };
+    install_village_services();  // the player's demolish asks the village for each piece's materials
     for (const Case& c : cases) {
         WorldState world = plot_world();
         face_cell(world, 84, 52);
@@ -173,6 +175,7 @@ TEST(Building, RemovalRefundsRoofFirstThenThePiece) {
 }
 
 TEST(Building, RemovingAFinishedWallReopensThePathThroughItsCell) {
+    install_village_services();
     WorldState world = plot_world();
     face_cell(world, 83, 50);
     world.village.build_piece = PIECE_LOG_WALL;

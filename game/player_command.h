@@ -19,6 +19,7 @@ struct PlayerCommand {
     bool interact = false;
     bool map = false;     // show or hide the map
     bool jump = false;
+    bool attack_pressed = false;  // the Attack control went down this frame
     // Mouse look: the cursor is captured for it, and this frame's motion in
     // logical pixels before the look speed (zero while not captured).
     bool cursor_grabbed = false;

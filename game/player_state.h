@@ -33,6 +33,7 @@ struct PlayerState {
     bool moving = false;
     bool sprinting = false;
     bool autopilot = false;
+    float look_speed = 1.6f;       // mouse-look factor, set by the game loop each frame from the settings
 
     // Health, stamina, focus.
     float health = 100.0f;

@@ -131,6 +131,7 @@ void run_frame(LoopState& loop) {
         else show_cursor();
     }
     loop.camera = camera_settings_of(loop.settings);
+    world.player.look_speed = loop.camera.look_speed;
     loop.command = read_player_command(loop.settings.bindings, grab);
 
     loop.ui.scene_scale = loop.scale_override ? *loop.scale_override : resolution_scale_of(loop.settings.render_quality);

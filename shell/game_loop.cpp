@@ -15,6 +15,7 @@
 #include "shell/loop_state.h"
 #include "shell/menu_backdrop.h"
 #include "shell/window_setup.h"
+#include "village/village_services.h"
 
 GameLoop::GameLoop() = default;
 GameLoop::~GameLoop() = default;
@@ -226,6 +227,7 @@ bool run_game_loop(GameLoop& g) {
         case LoopPhase::Start: {
             g.state = std::make_unique<LoopState>();
             LoopState& loop = *g.state;
+            install_village_services();  // the player's update calls the village through it
             loop.harness = read_harness_switches();
             if (loop.harness.active) loop.test_name = loop.harness.test_name;
             loop.shot_path = loop.harness.shot_path;

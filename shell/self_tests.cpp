@@ -6,6 +6,7 @@
 #include "game/trails.h"
 #include "platform/files.h"
 #include "shell/frame.h"
+#include "shell/self_test_systems.h"
 
 namespace {
 const char* const SELF_TESTS[] = {"voice", "guard", "trails", "vlogic", "summits", "systems", "saveload", "dumpaudio"};
@@ -31,6 +32,7 @@ int run_self_test(const std::string& name, const std::string& shot_path) {
         std::fprintf(stderr, "summits: could not write the result to \"%s\"\n", shot_path.c_str());
         return 1;
     }
+    if (name == "systems") return run_systems_self_test(shot_path);
     if (name == "dumpaudio") {
         // The output path is the folder. It is made when missing, and every
         // file that can't be written is named, so that a dump that wrote

@@ -258,6 +258,7 @@ PlayerCommand read_player_command(const std::array<KeyBinding, BINDING_COUNT>& b
     c.interact = pressed(ACTION_INTERACT);
     c.map = pressed(ACTION_MAP);
     c.jump = pressed(ACTION_JUMP);
+    c.attack_pressed = pressed(ACTION_ATTACK);
     c.cursor_grabbed = cursor_grabbed;
     if (cursor_grabbed) {
         c.look_dx = current_input().mouse_dx;

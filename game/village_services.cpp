@@ -1,0 +1,36 @@
+#include "game/village_services.h"
+
+namespace {
+VillageServices installed;  // written once at start-up on the loop's thread
+}
+
+const VillageServices& village_services() { return installed; }
+void set_village_services(const VillageServices& services) { installed = services; }
+
+void fell_or_split(WorldState& world, float x, float y, float yaw, float reach, float arc) {
+    if (installed.fell_or_split) installed.fell_or_split(world, x, y, yaw, reach, arc);
+}
+
+bool deliver_letter(WorldState& world, uint8_t recipient) {
+    return installed.deliver_letter ? installed.deliver_letter(world, recipient) : false;
+}
+
+void enter_tavern(WorldState& world) {
+    if (installed.enter_tavern) installed.enter_tavern(world);
+}
+
+void call_layout_village(WorldState& world) {
+    if (installed.layout_village) installed.layout_village(world);
+}
+
+void village_tick(WorldState& world, float dt, bool interact) {
+    if (installed.village_tick) installed.village_tick(world, dt, interact);
+}
+
+void check_build_placement(WorldState& world) {
+    if (installed.check_build_placement) installed.check_build_placement(world);
+}
+
+bool build_piece_materials(uint8_t kind, uint8_t& logs, uint8_t& stones) {
+    return installed.build_piece_materials ? installed.build_piece_materials(kind, logs, stones) : false;
+}

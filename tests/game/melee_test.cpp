@@ -1,0 +1,237 @@
+// Weapons and the melee: stamina to swing, the combo's timing, reach and arc,
+// walls, imbues, waves, weapon keys and bad slots.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "game/melee.h"
+#include "game/tables.h"
+#include "player_fixture.h"
+
+namespace {
+
+// Frames until the current swing has resolved its hit.
+void swing_once(WorldState& w) {
+    PlayerCommand attack;
+    attack.attack = true;
+    player_frame(w, attack);
+    for (int i = 0; i < 30 && !w.player.hit_done; ++i) {
+        w.hitstop = 0.0f;
+        player_frame(w, PlayerCommand{});
+    }
+}
+
+TEST(MeleeSwing, StaminaThreshold) {
+    struct Case {
+        float stamina;
+        bool starts;
+    } cases[] = {{4.4f, false}, {4.5f, true}, {9.0f, true}};
+    for (const Case& c : cases) {
+        ScriptedInput s;
+        WorldState w = open_room_world();
+        w.player.stamina = c.stamina;
+        w.player.stamina_delay = 1.0f;
+        PlayerCommand attack;
+        attack.attack = true;
+        player_frame(w, attack);
+        EXPECT_EQ(w.player.swing_timer > 0.0f, c.starts) << c.stamina;
+        EXPECT_EQ(has_sound(w, 0), c.starts);
+        if (c.starts) EXPECT_NEAR(w.player.stamina, std::max(c.stamina - 9.0f, 0.0f), 1e-5f);
+        else EXPECT_EQ(w.player.stamina, c.stamina);
+    }
+}
+
+TEST(MeleeSwing, SwordTimingAndTheCombo) {
+    ScriptedInput s;
+    WorldState w = open_room_world();
+    PlayerCommand attack;
+    attack.attack = true;
+    player_frame(w, attack);
+    EXPECT_EQ(w.player.swing_time, 0.2f);
+    // Set after this frame's countdown: 0.23 s until the next swing, 0.7 s of combo window.
+    EXPECT_NEAR(w.player.combo_lock, 0.23f, 1e-6f);
+    EXPECT_NEAR(w.player.combo_window, 0.7f, 1e-6f);
+    // Holding Attack: the second and the third swings follow as the combo.
+    uint8_t steps[3] = {0, 0, 0};
+    int found = 1;
+    for (int i = 0; i < 200 && found < 3; ++i) {
+        float before = w.player.swing_timer;
+        w.hitstop = 0.0f;
+        w.player.stamina = 100.0f;
+        player_frame(w, attack);
+        if (w.player.swing_timer > before + 0.05f) steps[found++] = w.player.combo_step;
+    }
+    EXPECT_EQ(steps[1], 1);
+    EXPECT_EQ(steps[2], 2);
+    EXPECT_NEAR(w.player.swing_time, 0.3f, 1e-6f);
+}
+
+TEST(MeleeHit, ReachArcAndWalls) {
+    struct Case {
+        const char* what;
+        uint8_t kind;
+        float x, y;  // relative to the player facing +x
+        bool wall;   // rock column between
+        bool hit;
+    } cases[] = {
+        {"in front", CREATURE_HOLLOW, 1.2f, 0.0f, false, true},
+        {"0.5 behind", CREATURE_HOLLOW, -0.5f, 0.0f, false, true},
+        {"1.0 behind", CREATURE_HOLLOW, -1.0f, 0.0f, false, false},
+        {"beyond reach", CREATURE_HOLLOW, 1.6f + 0.34f + 0.05f, 0.0f, false, false},
+        {"at reach edge", CREATURE_HOLLOW, 1.6f + 0.34f - 0.01f, 0.0f, false, true},
+        {"Wraith behind a wall", CREATURE_WRAITH, 1.5f, 0.0f, true, true},
+        {"Hollow behind a wall", CREATURE_HOLLOW, 1.5f, 0.0f, true, false},
+    };
+    for (const Case& c : cases) {
+        ScriptedInput s;
+        WorldState w = open_room_world();
+        w.player.player_pos = Vec2{20.5f, 20.5f};
+        if (c.wall) {
+            // A one-cell pillar of rock between the player and the creature.
+            w.map.floor[cell_index(21, 20)] = 0;
+            w.player.player_pos = Vec2{20.6f, 20.5f};
+        }
+        Vec2 p = w.player.player_pos;
+        w.creatures.push_back(test_creature(w, c.kind, p.x + c.x, p.y + c.y));
+        // The hit of a first swing, at the player's place (the lunge is left out).
+        w.player.combo_step = 0;
+        resolve_melee_hit(w);
+        EXPECT_EQ(w.creatures[0].health < 1000.0f, c.hit) << c.what;
+        EXPECT_EQ(has_sound(w, 2), c.hit) << c.what;
+    }
+}
+
+TEST(MeleeHit, DamageFollowsWeaponMetalAndStrength) {
+    struct Case {
+        uint8_t weapon, forge, strength;
+        float factor;  // over 22
+    } cases[] = {{0, 0, 0, 1.0f}, {1, 0, 0, 1.75f}, {0, 2, 0, 1.42f}, {3, 3, 1, 1.1f * 1.7f * 1.12f}, {2, 1, 0, 0.6f * 1.2f}};
+    for (const Case& c : cases) {
+        WorldState w = open_room_world();
+        w.player.weapon = c.weapon;
+        w.player.owned[c.weapon] = 1;
+        w.player.forge[c.weapon] = c.forge;
+        w.player.strength = c.strength;
+        EXPECT_NEAR(melee_base_damage(w), 22.0f * c.factor, 1e-3f);
+    }
+    EXPECT_EQ(metal_factor(0), 1.0f);
+    EXPECT_EQ(metal_factor(1), 1.2f);
+    EXPECT_EQ(metal_factor(2), 1.42f);
+    EXPECT_EQ(metal_factor(3), 1.7f);
+    EXPECT_EQ(metal_factor(250), 1.7f);
+}
+
+TEST(MeleeHit, FinisherArcExceedsTheCap) {
+    WorldState w = open_room_world();
+    w.player.boons[7] = 9;  // Long Reach, as a loaded run may hold it
+    w.player.weapon = 1;    // Reaver Greataxe, arc 1.25
+    w.player.owned[1] = 1;
+    EXPECT_NEAR(melee_arc(w), 5.5f, 1e-6f);
+    w.player.combo_step = 2;
+    EXPECT_NEAR(melee_arc(w), 6.875f, 1e-5f);
+}
+
+TEST(MeleeHit, ArrowsInReachAreCutOutOfTheAir) {
+    ScriptedInput s;
+    WorldState w = open_room_world();
+    w.player.focus = 50.0f;
+    Projectile arrow;
+    arrow.x = 21.5f;
+    arrow.y = 20.5f;
+    arrow.life = 1.0f;
+    w.projectiles.push_back(arrow);
+    Projectile behind = arrow;
+    behind.x = 19.5f;
+    w.projectiles.push_back(behind);
+    swing_once(w);
+    EXPECT_EQ(w.projectiles[0].dying, 1);
+    EXPECT_EQ(w.projectiles[1].dying, 0);
+    EXPECT_GE(w.player.focus, 54.0f);
+}
+
+TEST(MeleeHit, MoonbladeWaveEvenWhenNothingIsHit) {
+    ScriptedInput s;
+    WorldState w = open_room_world();
+    w.player.owned[4] = 1;
+    w.player.weapon = 4;
+    float base = melee_base_damage(w);
+    swing_once(w);
+    ASSERT_EQ(w.projectiles.size(), 1u);
+    EXPECT_EQ(w.projectiles[0].look, LOOK_BLADE_WAVE);
+    EXPECT_EQ(w.projectiles[0].friendly, 1);
+    EXPECT_NEAR(w.projectiles[0].damage, 0.3f * base, 1e-4f);
+    EXPECT_EQ(w.projectiles[0].pierce, 99);
+}
+
+TEST(MeleeHit, HungerImbueHealsOnAHit) {
+    ScriptedInput s;
+    WorldState w = open_room_world();
+    w.player.imbue[0] = 2;
+    w.player.health = 50.0f;
+    w.creatures.push_back(test_creature(w, CREATURE_HOLLOW, 21.5f, 20.5f));
+    swing_once(w);
+    EXPECT_EQ(w.player.health, 53.0f);
+    // Embers set the burn.
+    WorldState e = open_room_world();
+    e.player.imbue[0] = 1;
+    e.creatures.push_back(test_creature(e, CREATURE_HOLLOW, 21.5f, 20.5f));
+    swing_once(e);
+    EXPECT_GT(e.creatures[0].burn, 2.5f);
+}
+
+TEST(WeaponKeys, NumbersAndRSwitchOnlyToOwnedSlots) {
+    struct Case {
+        std::array<uint8_t, 5> owned;
+        uint8_t wielded;
+        uint16_t key;
+        uint8_t after;
+    } cases[] = {
+        {{1, 0, 0, 0, 0}, 0, KEY_R, 0},
+        {{1, 0, 0, 1, 0}, 3, KEY_R, 0},
+        {{1, 0, 0, 1, 0}, 0, KEY_R, 3},
+        {{1, 0, 0, 1, 0}, 0, KEY_2, 0},
+        {{1, 0, 0, 1, 0}, 0, KEY_4, 3},
+        {{1, 1, 1, 1, 1}, 4, KEY_R, 0},
+    };
+    for (const Case& c : cases) {
+        ScriptedInput s;
+        WorldState w = open_room_world();
+        w.player.owned = c.owned;
+        w.player.weapon = c.wielded;
+        s.next_frame(TEST_DT);
+        s.key(c.key);
+        player_frame(w, PlayerCommand{});
+        EXPECT_EQ(w.player.weapon, c.after);
+        if (c.after != c.wielded)
+            EXPECT_EQ(w.toast, std::string(WEAPONS[c.after].name) + " - " + std::string(WEAPONS[c.after].description));
+    }
+}
+
+TEST(WeaponKeys, ABadWieldedSlotCountsAsTheSword) {
+    ScriptedInput s;
+    WorldState w = open_room_world();
+    w.player.weapon = 9;
+    EXPECT_EQ(wielded_slot(w), 0);
+    EXPECT_EQ(swing_speed_factor(w), 1.0f);
+    w.creatures.push_back(test_creature(w, CREATURE_HOLLOW, 21.5f, 20.5f));
+    swing_once(w);
+    EXPECT_LT(w.creatures[0].health, 1000.0f);
+}
+
+TEST(Shield, RaisedOnlyWhenFreeAndItsTimeCounts) {
+    ScriptedInput s;
+    WorldState w = open_room_world();
+    PlayerCommand guard;
+    guard.guard = true;
+    player_frame(w, guard);
+    EXPECT_TRUE(w.player.guard_up);
+    EXPECT_EQ(w.player.guard_time, 0.0f);
+    player_frame(w, guard);
+    EXPECT_EQ(w.player.guard_time, TEST_DT);
+    w.player.guard_lock = 1.0f;
+    player_frame(w, guard);
+    EXPECT_FALSE(w.player.guard_up);
+    EXPECT_EQ(w.player.guard_time, 0.0f);
+}
+
+}  // namespace

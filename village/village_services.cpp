@@ -1,0 +1,25 @@
+#include "village/village_services.h"
+
+#include "game/village_services.h"
+#include "village/village_layout.h"
+#include "village/village_tables.h"
+
+namespace {
+
+bool piece_materials(uint8_t kind, uint8_t& logs, uint8_t& stones) {
+    if (kind == PIECE_NONE || kind >= BUILD_PIECES.size()) return false;
+    logs = BUILD_PIECES[kind].logs;
+    stones = BUILD_PIECES[kind].stones;
+    return true;
+}
+
+}  // namespace
+
+void install_village_services() {
+    VillageServices s;
+    // Felling, letters, the tavern, the tick and placement are not built yet:
+    // their entries stay empty and do nothing.
+    s.layout_village = layout_village;
+    s.build_piece_materials = piece_materials;
+    set_village_services(s);
+}

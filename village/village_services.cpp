@@ -13,6 +13,13 @@ bool piece_materials(uint8_t kind, uint8_t& logs, uint8_t& stones) {
     return true;
 }
 
+bool quest_row_goal(uint64_t quest, uint8_t& goal_kind, uint32_t& base_target) {
+    const QuestRow& row = QUEST_ROWS[quest % QUEST_ROWS.size()];
+    goal_kind = row.kind;
+    base_target = row.base_goal;
+    return true;
+}
+
 }  // namespace
 
 void install_village_services() {
@@ -21,5 +28,6 @@ void install_village_services() {
     // their entries stay empty and do nothing.
     s.layout_village = layout_village;
     s.build_piece_materials = piece_materials;
+    s.quest_goal = quest_row_goal;
     set_village_services(s);
 }

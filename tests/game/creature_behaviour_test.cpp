@@ -237,10 +237,10 @@ TEST(CreatureBehaviour, SeparationPushesEquallyButBossesStayAndLungersAreNotPush
     };
     for (const PairCase& k : cases) {
         WorldState w = open_room_world(30, 20, Vec2{3.0f, 3.0f});
-        Creature& a = add_creature(w, k.first, Vec2{10.0f, 10.0f});
+        add_creature(w, k.first, Vec2{10.0f, 10.0f});
         add_creature(w, k.second, Vec2{10.2f, 10.0f});
         w.creatures[1].state = k.second_state;
-        const float overlap = 0.85f * (a.radius + w.creatures[1].radius) - 0.2f;
+        const float overlap = 0.85f * (w.creatures[0].radius + w.creatures[1].radius) - 0.2f;
         separate_creatures(w);
         EXPECT_NEAR(10.0f - w.creatures[0].pos.x, overlap * k.first_share, 1e-4f);
         EXPECT_NEAR(w.creatures[1].pos.x - 10.2f, overlap * k.second_share, 1e-4f);

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "game/creature_motion.h"
+#include "game/creature_behaviour.h"
 #include "game/creature_zoo.h"
 #include "game/damage.h"
 #include "game/world.h"
@@ -22,7 +22,7 @@ float retention_of(uint8_t kind) {
 
 // One steered step towards the target velocity; a blocked move keeps only
 // the velocity actually travelled.
-void steer(const WorldState& world, Creature& c, Vec2& v, Vec2 target) {
+void steer(WorldState& world, Creature& c, Vec2& v, Vec2 target) {
     const float keep = retention_of(c.kind);
     v.x += (1.0f - keep) * (target.x - v.x);
     v.y += (1.0f - keep) * (target.y - v.y);

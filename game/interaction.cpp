@@ -35,7 +35,6 @@ constexpr std::string_view FOLK_PROMPTS[] = {
     "[E]  Talk to Old Noggin",
 };
 
-void sound(WorldState& world, uint8_t id, float volume) { world.sounds.push_back(SoundEvent{id, volume}); }
 
 // Letter recipient of a station kind 4..8 (the trader is 4, the Elder 0).
 uint8_t recipient_of(uint8_t kind) { return kind == OBJECT_GNOME_TRADER ? 4 : static_cast<uint8_t>(kind - OBJECT_ELDER); }
@@ -51,7 +50,7 @@ void pray(WorldState& world, LevelObject& saint) {
     p.health = std::min(p.health + 0.5f * p.max_health, p.max_health);
     p.flasks = p.max_flasks;
     p.focus = 100.0f;
-    sound(world, SOUND_CHIME, 0.8f);
+    queue_sound(world, SOUND_CHIME, 0.8f);
     Colour tears = colour_from_bytes(140, 200, 255);
     spawn_particles(world, saint.x, saint.y, 30, tears, 3.5f, 1);
     EffectRing ring;
@@ -81,17 +80,17 @@ bool interact_with(WorldState& world, size_t i) {
             uint8_t who = recipient_of(o.kind);
             if (letter_for(world, o.kind) && call_deliver_letter(world, who)) return true;
             if (o.kind == OBJECT_GNOME_TRADER) {
-                sound(world, SOUND_REWARD, 0.6f);
+                queue_sound(world, SOUND_REWARD, 0.6f);
                 world.action = REQUEST_GNOME_TRADER;
             } else {
-                sound(world, SOUND_CLICK, 0.6f);
+                queue_sound(world, SOUND_CLICK, 0.6f);
                 world.action = REQUEST_VILLAGE_FOLK;
                 world.action_npc = who;
             }
             return true;
         }
         case OBJECT_VILLAGE_FOLK:
-            sound(world, SOUND_CLICK, 0.6f);
+            queue_sound(world, SOUND_CLICK, 0.6f);
             world.action = REQUEST_VILLAGE_FOLK;
             world.action_npc = o.variant;
             return true;
@@ -102,7 +101,7 @@ bool interact_with(WorldState& world, size_t i) {
 
 void leave_tavern(WorldState& world) {
     PlayerState& p = world.player;
-    sound(world, SOUND_REWARD, 0.5f);
+    queue_sound(world, SOUND_REWARD, 0.5f);
     call_layout_village(world);
     p.player_pos = TAVERN_DOOR_OUTSIDE;
     p.knock_vel = Vec2{};
@@ -171,7 +170,7 @@ void run_interaction_step(WorldState& world, float dt, bool interact) {
         } else if (d < 1.4f) {
             world.prompt = "[E]  Step through the portal";
             if (interact) {
-                sound(world, SOUND_PORTAL, 0.9f);
+                queue_sound(world, SOUND_PORTAL, 0.9f);
                 world.action = REQUEST_PORTAL;
             }
         }
@@ -180,7 +179,7 @@ void run_interaction_step(WorldState& world, float dt, bool interact) {
         if (world.exit_open) {
             world.prompt = "[E]  Descend";
             if (interact) {
-                sound(world, SOUND_DESCENT, 0.9f);
+                queue_sound(world, SOUND_DESCENT, 0.9f);
                 world.action = REQUEST_DESCEND;
             }
         } else {
@@ -193,7 +192,7 @@ void run_build_controls(WorldState& world, MoveIntents& in) {
     VillageState& v = world.village;
     if (is_key_pressed(KEY_B) && !v.in_tavern) {
         v.build_mode = v.build_mode ? 0 : 1;
-        sound(world, SOUND_CLICK, 0.6f);
+        queue_sound(world, SOUND_CLICK, 0.6f);
     }
     if (!v.build_mode) return;
     float wheel = mouse_wheel();
@@ -201,7 +200,7 @@ void run_build_controls(WorldState& world, MoveIntents& in) {
         int k = static_cast<int>(v.build_piece) - 2 + (wheel < 0.0f ? 2 : 0);
         int m = ((k % BUILD_PIECE_COUNT) + BUILD_PIECE_COUNT) % BUILD_PIECE_COUNT;
         v.build_piece = static_cast<uint8_t>(m + 1);
-        sound(world, SOUND_CLICK, 0.35f);
+        queue_sound(world, SOUND_CLICK, 0.35f);
     }
     for (uint8_t k = 1; k <= BUILD_PIECE_COUNT; ++k)
         if (is_key_pressed(static_cast<uint16_t>(KEY_0 + k))) v.build_piece = k;
@@ -228,7 +227,7 @@ void demolish_ahead(WorldState& world) {
         wood += std::min(n, 3u) >> h;
         stone += (n - std::min(n, 3u)) >> h;
         c.roof = 0;
-        sound(world, SOUND_THUD, 0.6f);
+        queue_sound(world, SOUND_THUD, 0.6f);
         return;
     }
     uint8_t logs = 0, stones = 0;
@@ -244,5 +243,5 @@ void demolish_ahead(WorldState& world) {
         // The cell is open ground again: the creatures' path guide must know.
         build_distance_field(world.map, p.player_pos.x, p.player_pos.y);
     }
-    sound(world, SOUND_THUD, 0.6f);
+    queue_sound(world, SOUND_THUD, 0.6f);
 }

@@ -30,7 +30,6 @@ constexpr uint8_t IMBUE_STORMS = 3;
 constexpr uint8_t MOONBLADE_SLOT = 4;
 constexpr uint8_t FINISHER_STEP = 2;
 
-void sound(WorldState& world, uint8_t id, float volume) { world.sounds.push_back(SoundEvent{id, volume}); }
 
 float stacks(const WorldState& world, int boon) { return static_cast<float>(world.player.boons[boon]); }
 
@@ -116,7 +115,7 @@ bool switch_weapon(WorldState& world, uint8_t slot) {
     p.weapon = slot;
     world.toast = std::string(WEAPONS[slot].name) + " - " + std::string(WEAPONS[slot].description);
     world.toast_time = 2.5f;
-    sound(world, SOUND_SWING, 0.5f);
+    queue_sound(world, SOUND_SWING, 0.5f);
     return true;
 }
 
@@ -177,7 +176,7 @@ void run_melee_step(WorldState& world, const MoveIntents& in, float dt) {
             float lunge = step == FINISHER_STEP ? 6.0f : 3.6f;
             p.knock_vel.x += std::cos(p.facing) * lunge;
             p.knock_vel.y += std::sin(p.facing) * lunge;
-            sound(world, step == FINISHER_STEP ? SOUND_FINISHER : SOUND_SWING, 0.7f);
+            queue_sound(world, step == FINISHER_STEP ? SOUND_FINISHER : SOUND_SWING, 0.7f);
         }
     }
     if (p.swing_timer > 0.0f) p.swing_timer -= dt;
@@ -295,7 +294,7 @@ void resolve_melee_hit(WorldState& world) {
     }
 
     if (hit) {
-        sound(world, SOUND_HIT, 0.8f);
+        queue_sound(world, SOUND_HIT, 0.8f);
         world.shake = std::max(world.shake, finisher ? 0.28f : 0.14f);
         world.hitstop = std::max(world.hitstop, finisher ? 0.085f : 0.045f);
     }

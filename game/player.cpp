@@ -27,7 +27,6 @@ constexpr float TWO_PI = 6.2831855f;
 
 constexpr uint8_t BREW_STAMINA = 1 << 2;  // stamina regeneration × 1.4, speed × 1.15
 
-void sound(WorldState& world, uint8_t id, float volume) { world.sounds.push_back(SoundEvent{id, volume}); }
 
 float length(Vec2 v) { return std::sqrt(v.x * v.x + v.y * v.y); }
 float length2(Vec2 v) { return v.x * v.x + v.y * v.y; }
@@ -126,8 +125,8 @@ void run_firebomb(WorldState& world) {
     ring.color = colour_from_bytes(255, 120, 40);
     ring.style = RING_STYLE_PLAIN;
     world.rings.push_back(ring);
-    sound(world, SOUND_THUD, 1.0f);
-    sound(world, SOUND_BLAST, 0.9f);
+    queue_sound(world, SOUND_THUD, 1.0f);
+    queue_sound(world, SOUND_BLAST, 0.9f);
     world.shake = std::max(world.shake, 0.5f);
 }
 
@@ -137,7 +136,7 @@ void run_elixir(WorldState& world) {
     p.elixirs -= 1;
     p.health = p.max_health;
     p.focus = 100.0f;
-    sound(world, SOUND_DRINK, 0.9f);
+    queue_sound(world, SOUND_DRINK, 0.9f);
     spawn_particles(world, p.player_pos.x, p.player_pos.y, 24, colour_from_bytes(140, 255, 160), 3.5f, 1);
 }
 
@@ -146,7 +145,7 @@ void run_roll(WorldState& world, const MoveIntents& in) {
     if (!in.roll || p.roll_timer > 0.0f) return;
     p.roll_buffer = 0.0f;
     if (p.stamina < ROLL_STAMINA_NEEDED) {
-        sound(world, SOUND_REFUSE, 0.4f);
+        queue_sound(world, SOUND_REFUSE, 0.4f);
         return;
     }
     p.slide_timer = 0.0f;
@@ -157,7 +156,7 @@ void run_roll(WorldState& world, const MoveIntents& in) {
     p.stamina_delay = 0.55f;
     cancel_swing(world);
     p.drink_timer = 0.0f;
-    sound(world, SOUND_ROLL, 0.6f);
+    queue_sound(world, SOUND_ROLL, 0.6f);
     if (uint8_t n = p.boons[BOON_WRAITHSTEP]; n > 0)
         explode_at(world, p.player_pos.x, p.player_pos.y, 2.0f, 20.0f * static_cast<float>(n));
 }
@@ -169,9 +168,9 @@ void run_flask(WorldState& world, const MoveIntents& in, float dt) {
         if (p.flasks > 0 && p.health < p.max_health) {
             p.flasks -= 1;
             p.drink_timer = 0.65f;
-            sound(world, SOUND_DRINK, 0.7f);
+            queue_sound(world, SOUND_DRINK, 0.7f);
         } else {
-            sound(world, SOUND_REFUSE, 0.4f);
+            queue_sound(world, SOUND_REFUSE, 0.4f);
         }
     }
     if (p.drink_timer > 0.0f) {
@@ -198,7 +197,7 @@ void run_movement(WorldState& world, const MoveIntents& in, float dt) {
         p.slide_vel = Vec2{p.move_vel.x / mv * s, p.move_vel.y / mv * s};
         p.stamina = std::max(p.stamina - 6.0f, 0.0f);
         p.stamina_delay = std::max(p.stamina_delay, 0.4f);
-        sound(world, SOUND_ROLL, 0.5f);
+        queue_sound(world, SOUND_ROLL, 0.5f);
     }
 
     float crouch_target = p.dead ? 0.0f : ((in.crouch || p.slide_timer > 0.0f) ? 1.0f : 0.0f);
@@ -219,7 +218,7 @@ void run_movement(WorldState& world, const MoveIntents& in, float dt) {
         p.jump_speed = 5.4f;
         p.stamina = std::max(p.stamina - 7.0f, 0.0f);
         p.stamina_delay = std::max(p.stamina_delay, 0.3f);
-        sound(world, SOUND_ROLL, 0.35f);
+        queue_sound(world, SOUND_ROLL, 0.35f);
     }
 
     float speed = p.sprinting ? 5.55f : (in.crouch ? 1.85f : 3.7f);
@@ -288,7 +287,7 @@ void run_movement(WorldState& world, const MoveIntents& in, float dt) {
         float before = std::floor(p.stride / PI);
         p.stride += length(done) * 2.7f;
         if (std::floor(p.stride / PI) > before)
-            sound(world, SOUND_FOOTSTEP, p.sprinting ? 0.54f : (in.crouch ? 0.17f : 0.32f));
+            queue_sound(world, SOUND_FOOTSTEP, p.sprinting ? 0.54f : (in.crouch ? 0.17f : 0.32f));
     }
 
     if (p.sprinting && p.moving) {
@@ -404,7 +403,7 @@ bool run_player_prologue(WorldState& world, const PlayerCommand& command, float 
         if (p.jump_height <= 0.0f) {
             if (p.jump_speed < -3.0f) {
                 p.landing_dip = 0.2f;
-                sound(world, SOUND_THUD, 0.25f);
+                queue_sound(world, SOUND_THUD, 0.25f);
             }
             p.jump_height = 0.0f;
             p.jump_speed = 0.0f;

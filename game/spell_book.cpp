@@ -11,7 +11,6 @@
 
 namespace {
 
-void sound(WorldState& world, uint8_t id, float volume) { world.sounds.push_back(SoundEvent{id, volume}); }
 
 float cross(Vec2 a, Vec2 b, Vec2 p) { return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x); }
 
@@ -49,7 +48,7 @@ void run_book_controls(WorldState& world, MoveIntents& in, float dt) {
         p.book_page = static_cast<uint8_t>(wheel > 0.0f ? (p.book_page + BOOK_PAGES - 1) % BOOK_PAGES
                                                         : (p.book_page + 1) % BOOK_PAGES);
         p.page_turn = 0.25f;
-        sound(world, SOUND_CLICK, 0.45f);
+        queue_sound(world, SOUND_CLICK, 0.45f);
     }
 
     bool alt = is_key_down(KEY_LEFT_ALT);

@@ -15,7 +15,6 @@
 
 namespace {
 
-void sound(WorldState& world, uint8_t id, float volume) { world.sounds.push_back(SoundEvent{id, volume}); }
 
 float length(Vec2 v) { return std::sqrt(v.x * v.x + v.y * v.y); }
 
@@ -160,14 +159,14 @@ void cast_spell(WorldState& world, Vec2 aim) {
     const SpellRow& row = SPELLS[s];
     if (s == SPELL_BLOOD_PACT) {
         if (0.25f * p.max_health >= p.health) {
-            sound(world, SOUND_REFUSE, 0.4f);
+            queue_sound(world, SOUND_REFUSE, 0.4f);
             world.toast = "Blood Pact needs more than a quarter of your health";
             world.toast_time = 1.8f;
             return;
         }
     }
     if (p.focus < row.cost) {
-        sound(world, SOUND_REFUSE, 0.4f);
+        queue_sound(world, SOUND_REFUSE, 0.4f);
         if (p.book_open) {
             world.toast = std::string(row.name) + " needs " + std::to_string(static_cast<int>(row.cost)) + " focus";
             world.toast_time = 1.8f;
@@ -187,8 +186,8 @@ void cast_spell(WorldState& world, Vec2 aim) {
 
     cast_effect(world, s, d, spell_power(world));
 
-    sound(world, SOUND_CAST, 0.72f);
-    if (SPELL_SECOND_SOUND[s] != 0) sound(world, SPELL_SECOND_SOUND[s], 0.44f);
+    queue_sound(world, SOUND_CAST, 0.72f);
+    if (SPELL_SECOND_SOUND[s] != 0) queue_sound(world, SPELL_SECOND_SOUND[s], 0.44f);
 }
 
 void spell_burst(WorldState& world, float x, float y, float radius, float damage, uint8_t kind) {

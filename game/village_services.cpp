@@ -34,3 +34,7 @@ void call_check_build_placement(WorldState& world) {
 bool call_build_piece_materials(uint8_t kind, uint8_t& logs, uint8_t& stones) {
     return installed.build_piece_materials ? installed.build_piece_materials(kind, logs, stones) : false;
 }
+
+bool call_quest_goal(uint64_t quest, uint8_t& goal_kind, uint32_t& base_target) {
+    return installed.quest_goal ? installed.quest_goal(quest, goal_kind, base_target) : false;
+}

@@ -28,6 +28,9 @@ struct VillageServices {
     void (*check_build_placement)(WorldState& world) = nullptr;
     // The logs and stones build piece `kind` (1..8) takes; false for no piece.
     bool (*build_piece_materials)(uint8_t kind, uint8_t& logs, uint8_t& stones) = nullptr;
+    // The goal kind and base target of the Elder's quest number `quest` (its
+    // row is quest mod 10); false when there is no quest table.
+    bool (*quest_goal)(uint64_t quest, uint8_t& goal_kind, uint32_t& base_target) = nullptr;
 };
 
 // The table in use (every entry empty until the village installs its own).
@@ -44,3 +47,4 @@ void call_layout_village(WorldState& world);
 void call_village_tick(WorldState& world, float dt, bool interact);
 void call_check_build_placement(WorldState& world);
 bool call_build_piece_materials(uint8_t kind, uint8_t& logs, uint8_t& stones);
+bool call_quest_goal(uint64_t quest, uint8_t& goal_kind, uint32_t& base_target);

@@ -62,3 +62,5 @@ WorldState new_game_state(uint64_t seed) {
     populate_depth(world);
     return world;
 }
+
+void queue_sound(WorldState& world, uint8_t id, float volume) { world.sounds.push_back(SoundEvent{id, volume}); }

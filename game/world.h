@@ -119,6 +119,10 @@ WorldState new_game_state(uint64_t seed);
 // rings); pending blasts and the sound queue stay.
 void clear_place_lists(WorldState& world);
 
+// Appends one sound request (an effect id of GameSound, volume nominally
+// 0..1) to the world's queue; the loop plays the queue after the frame.
+void queue_sound(WorldState& world, uint8_t id, float volume);
+
 // Puts the player at the map's start and computes the first distance field
 // and field of view from there (the part of populating a depth that places
 // the player).

@@ -19,7 +19,6 @@ void show_toast(WorldState& world, std::string text, float seconds) {
     world.toast_time = seconds;
 }
 
-void queue_sound(WorldState& world, uint8_t id, float volume) { world.sounds.push_back(SoundEvent{id, volume}); }
 
 uint64_t next_random_output(WorldState& world) {
     world.rng = step_random(world.rng);

@@ -14,8 +14,6 @@ struct WorldState;
 // Replaces the world's toast.
 void show_toast(WorldState& world, std::string text, float seconds);
 
-// Appends one sound event.
-void queue_sound(WorldState& world, uint8_t id, float volume);
 
 // Steps the world's generator and returns the whole 64-bit output (the state
 // times the output multiplier); `mod` and `>> 33` draws are taken from it.

@@ -18,6 +18,13 @@ bool piece_materials(uint8_t kind, uint8_t& logs, uint8_t& stones) {
     return true;
 }
 
+bool quest_row_goal(uint64_t quest, uint8_t& goal_kind, uint32_t& base_target) {
+    const QuestRow& row = QUEST_ROWS[quest % QUEST_ROWS.size()];
+    goal_kind = row.kind;
+    base_target = row.base_goal;
+    return true;
+}
+
 }  // namespace
 
 void install_village_services() {
@@ -29,5 +36,6 @@ void install_village_services() {
     s.check_build_placement = check_build_placement;
     s.layout_village = layout_village;
     s.build_piece_materials = piece_materials;
+    s.quest_goal = quest_row_goal;
     set_village_services(s);
 }

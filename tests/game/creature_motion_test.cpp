@@ -3,7 +3,7 @@
 
 #include <limits>
 
-#include "game/creature_motion.h"
+#include "game/creature_behaviour.h"
 #include "game/guard_selftest.h"
 #include "tests/game/combat_fixture.h"
 

@@ -1,0 +1,313 @@
+// The world update's own steps on scripted worlds: hit-stop, slam zones,
+// deaths and drops, the decal cap, boss death, pickups, corpses, victory.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "game/boons.h"
+#include "game/bosses.h"
+#include "game/creature_behaviour.h"
+#include "game/sound_event.h"
+#include "game/world.h"
+#include "game/village_services.h"
+#include "game/world_update.h"
+#include "village/village_services.h"
+#include "tests/game/combat_worlds.h"
+
+namespace {
+
+constexpr float DT = 1.0f / 60.0f;
+
+size_t count_sound(const WorldState& w, uint8_t id, float volume) {
+    size_t n = 0;
+    for (const SoundEvent& s : w.sounds) n += (s.id == id && s.volume == volume) ? 1 : 0;
+    return n;
+}
+
+TEST(WorldUpdate, HitStopFreezesEverythingButThePrologue) {
+    WorldState w = open_room_world(40, 30, Vec2{20.0f, 15.0f});
+    add_creature(w, CREATURE_HOLLOW, Vec2{22.0f, 15.0f});
+    fire_hostile_shot(w, 10.0f, 10.0f, 0.0f, 5.0f, 0.2f, 5.0f, 3.0f, LOOK_BOLT);
+    Particle p;
+    p.x = 5.0f;
+    p.vx = 3.0f;
+    p.life = 1.0f;
+    w.particles.push_back(p);
+    w.slam_zones.push_back(SlamZone{20.0f, 15.0f, 2.0f, 0.99f, 1.0f, 10.0f});
+    w.victory_timer = 0.001f;  // would ask for the victory screen
+    w.hitstop = 0.1f;
+    const Vec2 creature = w.creatures[0].pos;
+    update_world(w, PlayerCommand{}, DT, 255);
+    EXPECT_NEAR(w.hitstop, 0.1f - DT, 1e-6f);
+    EXPECT_EQ(w.creatures[0].pos, creature);
+    EXPECT_EQ(w.projectiles[0].x, 10.0f);
+    EXPECT_EQ(w.particles[0].x, 5.0f);
+    EXPECT_EQ(w.slam_zones[0].elapsed, 0.99f);
+    EXPECT_EQ(w.action, REQUEST_NONE);
+    EXPECT_EQ(w.player.health, 100.0f);
+    // Once the hit-stop is over, the same frame moves everything.
+    w.hitstop = 0.0f;
+    update_world(w, PlayerCommand{}, DT, 255);
+    EXPECT_NE(w.projectiles.empty() ? 0.0f : w.projectiles[0].x, 10.0f);
+    EXPECT_NE(w.particles[0].x, 5.0f);
+    EXPECT_TRUE(w.slam_zones.empty());
+    EXPECT_EQ(w.action, REQUEST_VICTORY);
+}
+
+TEST(WorldUpdate, SlamZoneLandsOnThoseWithinItsRadiusOnTheGround) {
+    struct ZoneCase {
+        float offset;  // player from the centre
+        float jump;
+        bool hit;
+    };
+    const ZoneCase cases[] = {{1.0f, 0.0f, true}, {2.19f, 0.0f, true}, {2.2f, 0.0f, false},
+                              {1.0f, 0.44f, true}, {1.0f, 0.46f, false}};
+    for (const ZoneCase& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.offset << " jump " << k.jump);
+        WorldState w = open_room_world(40, 30, Vec2{20.0f + k.offset, 15.0f});
+        w.player.jump_height = k.jump;
+        w.slam_zones.push_back(SlamZone{20.0f, 15.0f, 2.0f, 0.0f, 0.5f, 10.0f});
+        land_slam_zones(w, 0.49f);
+        EXPECT_EQ(w.slam_zones.size(), 1u);  // not yet
+        land_slam_zones(w, 0.02f);
+        EXPECT_TRUE(w.slam_zones.empty());
+        EXPECT_EQ(w.player.health, k.hit ? 90.0f : 100.0f);
+        EXPECT_EQ(count_sound(w, SOUND_THUD, 0.9f), 1u);
+        ASSERT_FALSE(w.rings.empty());
+        EXPECT_EQ(w.rings[0].end_radius, 2.0f);
+        EXPECT_GE(w.shake, 0.4f);
+    }
+}
+
+TEST(WorldUpdate, TheDeathThatMakesTheTwoHundredSixtyFirstDecalDropsTheOldest) {
+    WorldState w = open_room_world(40, 30, Vec2{20.0f, 15.0f});
+    for (int i = 0; i < 260; ++i) w.decals.push_back(GroundDecal{Colour{}, static_cast<float>(i), 0.0f, 0.3f});
+    Creature& c = add_creature(w, CREATURE_HOLLOW, Vec2{5.0f, 5.0f});
+    c.health = 0.0f;
+    const float r = c.radius;
+    run_death_step(w);
+    ASSERT_EQ(w.decals.size(), 260u);
+    EXPECT_EQ(w.decals.front().x, 1.0f);  // the oldest went
+    EXPECT_EQ(w.decals.back().x, 5.0f);
+    EXPECT_EQ(w.decals.back().color.a, 0.6f);
+    EXPECT_GE(w.decals.back().size, r);
+    EXPECT_LT(w.decals.back().size, 1.5f * r);
+}
+
+TEST(WorldUpdate, DeathLeavesCorpseRingParticlesAndSplitsTheSouls) {
+    struct DeathCase {
+        uint8_t kind;
+        bool elite;
+        uint32_t souls;
+        uint8_t greed;
+        bool corpse;
+        size_t soul_drops;
+        uint32_t first_amount;
+        size_t bulbs_at_least, bulbs_at_most;
+    };
+    const DeathCase cases[] = {
+        {CREATURE_HOLLOW, false, 6, 0, true, 1, 6, 1, 1},          // 6 div 4 = 1 drop
+        {CREATURE_HOLLOW, false, 23, 0, true, 5, 4 + 3, 1, 1},     // 5 drops of 4, the first 4 + 3
+        {CREATURE_HOLLOW, false, 10, 2, true, 4, 4 + 2, 1, 1},     // 18 souls with Grave Greed 2
+        {CREATURE_WRAITH, false, 10, 0, false, 2, 5, 1, 1},
+        {CREATURE_CRAWLER, false, 3, 0, true, 1, 3, 0, 1},         // the Crawler's bulb is a coin toss
+        {CREATURE_HOLLOW, false, 0, 0, true, 0, 0, 0, 0},          // no souls: nothing
+        {CREATURE_HOLLOW, true, 0, 0, true, 0, 0, 3, 3},           // an elite gives bulbs anyway
+    };
+    for (const DeathCase& k : cases) {
+        SCOPED_TRACE(testing::Message() << int(k.kind) << " souls " << k.souls);
+        WorldState w = open_room_world(40, 30, Vec2{20.0f, 15.0f});
+        w.player.boons[BOON_GRAVE_GREED] = k.greed;
+        Creature& c = add_creature(w, k.kind, Vec2{5.0f, 5.0f});
+        c.elite = k.elite ? 1 : 0;
+        c.souls = k.souls;
+        c.health = -3.0f;
+        const float radius = c.radius;
+        run_death_step(w);
+        EXPECT_TRUE(w.creatures.empty());
+        EXPECT_EQ(w.kills, 1u);
+        EXPECT_EQ(w.corpses.size(), k.corpse ? 1u : 0u);
+        if (k.corpse) {
+            EXPECT_EQ(w.corpses[0].body.state, CREATURE_RECOVER);
+            EXPECT_EQ(w.corpses[0].clock, 0.0f);
+        }
+        EXPECT_EQ(count_sound(w, SOUND_DEATH, 0.6f), 1u);
+        ASSERT_EQ(w.rings.size(), 1u);
+        EXPECT_FLOAT_EQ(w.rings[0].end_radius, 2.6f * radius);
+        EXPECT_EQ(w.particles.size(), 18u);
+        size_t soul_drops = 0, bulbs = 0;
+        uint32_t total = 0;
+        for (const LootDrop& d : w.loot) {
+            if (d.bulb_flag) {
+                ++bulbs;
+                continue;
+            }
+            if (soul_drops == 0) {
+                EXPECT_EQ(d.amount, k.first_amount);
+            }
+            ++soul_drops;
+            total += d.amount;
+        }
+        EXPECT_EQ(soul_drops, k.soul_drops);
+        EXPECT_EQ(total, static_cast<uint32_t>((1.0f + 0.4f * k.greed) * static_cast<float>(k.souls)));
+        EXPECT_GE(bulbs, k.bulbs_at_least);
+        EXPECT_LE(bulbs, k.bulbs_at_most);
+    }
+}
+
+TEST(WorldUpdate, BossDeathKillsTheRestWithoutSoulsAndStartsTheVictoryCountdown) {
+    WorldState w = open_room_world(60, 40, Vec2{30.0f, 30.0f});
+    w.boss_depth = 1;
+    w.exit_open = 0;
+    add_creature(w, CREATURE_HOLLOW, Vec2{10.0f, 10.0f});  // before the King: dies next frame
+    add_creature(w, CREATURE_HOLLOW_KING, Vec2{20.0f, 10.0f});
+    add_creature(w, CREATURE_CRAWLER, Vec2{30.0f, 10.0f});  // after it: dies this frame
+    w.creatures[0].elite = 1;
+    w.creatures[1].health = 0.0f;
+    fire_hostile_shot(w, 5.0f, 5.0f, 0.0f, 1.0f, 0.2f, 5.0f, 3.0f, LOOK_KING_SHOT);
+    Projectile friendly;
+    friendly.friendly = 1;
+    friendly.life = 1.0f;
+    w.projectiles.push_back(friendly);
+    w.slam_zones.push_back(SlamZone{10.0f, 10.0f, 2.0f, 0.0f, 1.0f, 5.0f});
+    run_death_step(w);
+    ASSERT_EQ(w.creatures.size(), 1u);
+    EXPECT_EQ(w.creatures[0].kind, CREATURE_HOLLOW);
+    EXPECT_EQ(w.creatures[0].health, 0.0f);
+    EXPECT_EQ(w.kills, 2u);
+    EXPECT_EQ(w.exit_open, 1);
+    EXPECT_EQ(w.boss_depth, 0);
+    EXPECT_EQ(w.won, 1);
+    EXPECT_FLOAT_EQ(w.victory_timer, 3.0f);
+    EXPECT_FLOAT_EQ(w.hitstop, 0.35f);
+    ASSERT_EQ(w.projectiles.size(), 1u);
+    EXPECT_EQ(w.projectiles[0].friendly, 1);
+    EXPECT_TRUE(w.slam_zones.empty());
+    EXPECT_EQ(w.toast, "The Hollow King is slain. The way down is open.");
+    ASSERT_EQ(w.objects.size(), 1u);
+    EXPECT_EQ(w.objects[0].kind, OBJECT_RELIQUARY);
+    EXPECT_EQ(w.objects[0].x, w.map.exit.x);
+    EXPECT_EQ(w.objects[0].y, w.map.exit.y + 2.0f);
+    EXPECT_GE(w.village.inv[2], 3u);  // Iron Ore (the Crawler may add one)
+    EXPECT_LE(w.village.inv[2], 4u);
+    EXPECT_EQ(w.village.inv[6], 2u);  // Ember Shard
+    size_t souls = 0, bulbs = 0;
+    for (const LootDrop& d : w.loot) (d.bulb_flag ? bulbs : souls) += 1;
+    EXPECT_EQ(souls, 24u);  // the King's only: the Crawler had its souls taken
+    EXPECT_EQ(bulbs, 15u);
+    EXPECT_EQ(w.corpses.size(), 2u);  // the King and the Crawler
+    // The elite Hollow dies in the next death step: bulbs but no souls.
+    run_death_step(w);
+    EXPECT_TRUE(w.creatures.empty());
+    EXPECT_EQ(w.kills, 3u);
+    size_t bulbs_after = 0, souls_after = 0;
+    for (const LootDrop& d : w.loot) (d.bulb_flag ? bulbs_after : souls_after) += 1;
+    EXPECT_EQ(souls_after, 24u);
+    EXPECT_EQ(bulbs_after, 18u);
+}
+
+TEST(WorldUpdate, VillageDeathsCountButGiveNoQuestProgressOrMaterials) {
+    for (uint8_t in_village : {0, 1}) {
+        WorldState w = open_room_world(40, 30, Vec2{20.0f, 15.0f});
+        w.in_village = in_village;
+        w.village.q_active = 1;
+        w.village.quest = 4;  // "Thin the Dark": kills
+        Creature& c = add_creature(w, CREATURE_HOLLOW, Vec2{5.0f, 5.0f});
+        c.elite = 1;  // an elite always gives Iron Ore
+        c.health = 0.0f;
+        run_death_step(w);
+        EXPECT_EQ(w.kills, 1u);
+        EXPECT_EQ(w.village.inv[2], in_village ? 0u : 1u);
+    }
+}
+
+TEST(WorldUpdate, VictoryRequestWaitsForAFreeActionField) {
+    WorldState w = open_room_world(40, 30, Vec2{20.0f, 15.0f});
+    w.victory_timer = 0.01f;
+    w.action = REQUEST_RELIC_CHOICE;
+    update_world(w, PlayerCommand{}, DT, 255);
+    EXPECT_EQ(w.action, REQUEST_RELIC_CHOICE);
+    EXPECT_FLOAT_EQ(w.victory_timer, 0.01f);
+    w.action = REQUEST_NONE;
+    update_world(w, PlayerCommand{}, DT, 255);
+    EXPECT_EQ(w.action, REQUEST_VICTORY);
+}
+
+TEST(WorldUpdate, DropsFlyToALivingPlayerAndAreCollected) {
+    for (bool dead : {false, true}) {
+        SCOPED_TRACE(dead);
+        WorldState w = open_room_world(40, 30, Vec2{20.0f, 15.0f});
+        w.player.dead = dead;
+        w.player.health = 50.0f;
+        w.loot.push_back(LootDrop{22.0f, 15.0f, 0.0f, 0.0f, 7, 0.0f, LOOT_SOULS, 0});
+        w.loot.push_back(LootDrop{20.0f, 17.0f, 0.0f, 0.0f, 2, 0.0f, LOOT_SOULS, 1});
+        w.loot.push_back(LootDrop{18.0f, 15.0f, 0.0f, 0.0f, 12, 0.0f, LOOT_HEALTH, 0});
+        for (int i = 0; i < 120; ++i) run_loot_step(w, DT);
+        if (dead) {
+            EXPECT_EQ(w.loot.size(), 3u);
+            EXPECT_EQ(w.player.souls, 0u);
+            continue;
+        }
+        EXPECT_TRUE(w.loot.empty());
+        EXPECT_EQ(w.player.souls, 7u);
+        EXPECT_EQ(w.player.bulbs, 2u);
+        EXPECT_EQ(w.player.health, 62.0f);
+        ASSERT_FALSE(w.floating_texts.empty());
+        EXPECT_EQ(w.floating_texts.back().text, "+12");
+    }
+}
+
+TEST(WorldUpdate, CorpsesSinkAwayAfterTheirTime) {
+    WorldState w = open_room_world(40, 30, Vec2{20.0f, 15.0f});
+    Corpse c;
+    c.body.windup_pose = 1.0f;
+    w.corpses.push_back(c);
+    age_corpses(w, 1.0f);
+    ASSERT_EQ(w.corpses.size(), 1u);
+    EXPECT_NEAR(w.corpses[0].body.windup_pose, std::exp(-8.0f), 1e-7f);
+    age_corpses(w, 1.19f);
+    EXPECT_EQ(w.corpses.size(), 1u);
+    age_corpses(w, 0.02f);
+    EXPECT_TRUE(w.corpses.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WorldUpdate, KillsAdvanceTheEldersKillQuestAndTheBossQuests) {
+    install_village_services();
+    struct QuestCase {
+        uint64_t quest;
+        uint8_t kind;
+        uint32_t progress_before;
+        uint32_t progress_after;
+        bool done;
+    };
+    const QuestCase cases[] = {
+        {4, CREATURE_HOLLOW, 28, 29, false},         // "Thin the Dark": 30 kills
+        {4, CREATURE_HOLLOW, 29, 30, true},
+        {14, CREATURE_HOLLOW, 29, 30, false},        // second cycle: 60
+        {6, CREATURE_BELL_WARDEN, 0, 1, true},       // "Silence the Bell"
+        {6, CREATURE_HOLLOW_KING, 0, 0, false},
+        {9, CREATURE_HOLLOW_KING, 0, 1, true},       // "Unmake the King"
+        {0, CREATURE_HOLLOW, 3, 3, false},           // Wood: not counted here
+    };
+    for (const QuestCase& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.quest << " kind " << int(k.kind));
+        WorldState w = open_room_world(40, 30, Vec2{20.0f, 15.0f});
+        w.village.quest = k.quest;
+        w.village.q_active = 1;
+        w.village.q_prog = k.progress_before;
+        Creature& c = add_creature(w, k.kind, Vec2{5.0f, 5.0f});
+        c.health = 0.0f;
+        run_death_step(w);
+        EXPECT_EQ(w.village.q_prog, k.progress_after);
+        // A boss's own toast comes later in the same death and is the one shown.
+        if (k.kind == CREATURE_HOLLOW) EXPECT_EQ(w.toast.find("The Elder's task is done.") == 0, k.done) << w.toast;
+        else EXPECT_NE(w.toast.find(" is slain."), std::string::npos);
+    }
+    set_village_services(VillageServices{});
+}
+
+}  // namespace

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Runs a boss-depth harness scene ("boss" or "king") and checks its picture
+# with arena_shot_check. Usage: arena_shot_test.sh GAME CHECKER SCENE.
+# Set ORVEK_SHOTS to keep the picture.
+set -u
+game=$1
+checker=$2
+scene=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+mkdir appdata
+export APPDATA="$work/appdata" SDL_AUDIODRIVER=dummy MESA_SHADER_CACHE_DISABLE=true
+unset ORVEK_FS ORVEK_BENCH ORVEK_W ORVEK_H ORVEK_NET ORVEK_YAW ORVEK_WEAPON ORVEK_PITCH
+shot="$work/$scene.png"
+ORVEK_TEST=$scene ORVEK_WAIT=0.5 ORVEK_OUT="$shot" timeout 120 "$game" 2>/dev/null \
+  || { echo "FAIL: exit status $?"; exit 1; }
+[[ -n "${ORVEK_SHOTS:-}" ]] && cp "$shot" "$ORVEK_SHOTS"/
+"$checker" "$shot" || { echo "FAIL: $scene"; exit 1; }
+echo PASS

@@ -234,8 +234,7 @@ DepthMap generate_cave_layout(uint64_t& rng, Biome biome) {
     DepthMap map = new_map_grid(seed);
     map.width = MAP_WIDTH;
     map.height = MAP_HEIGHT;
-    map.wall_pillars = 1;
-    map.rough_ground = 1;
+    map.place = PlaceKind::Valley;
     map.biome = biome;
 
     for (int32_t y = NOISE_MIN_Y; y <= NOISE_MAX_Y; ++y) {

@@ -79,7 +79,7 @@ bool cell_is_open(const DepthMap& map, int32_t cx, int32_t cy) {
 
 WallPillar wall_pillar_at(const DepthMap& map, int32_t cx, int32_t cy) {
     WallPillar none;
-    if (map.wall_pillars == 0) return none;
+    if (!is_outdoor(map)) return none;
     if (!(cx > 0 && static_cast<int64_t>(cx) < static_cast<int64_t>(map.width) - 1)) return none;
     if (!(cy > 0 && static_cast<int64_t>(cy) < static_cast<int64_t>(map.height) - 1)) return none;
     if (!cell_in_range(cx, cy)) return none;
@@ -134,7 +134,7 @@ bool box_is_free(const DepthMap& map, float x, float y, float r) {
 bool circle_is_free(const DepthMap& map, float x, float y, float r) {
     // A circle at a non-finite point is nowhere: it never fits.
     if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(r)) return false;
-    if (map.wall_pillars == 0) return box_is_free(map, x, y, r);
+    if (!is_outdoor(map)) return box_is_free(map, x, y, r);
     int64_t min_x = static_cast<int64_t>(cell_of(x - r)) - 1;
     int64_t max_x = static_cast<int64_t>(cell_of(x + r)) + 1;
     int64_t min_y = static_cast<int64_t>(cell_of(y - r)) - 1;

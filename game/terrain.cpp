@@ -58,7 +58,7 @@ constexpr float BAND_REACH = 20.0f;    // mounds end this far in from the border
 constexpr float LIGHT_STEP = 0.3f;     // occlusion sample spacing, world units
 
 float arena_height(const DepthMap& map, float x, float y) {
-    const uint64_t variant = *map.arena;
+    const uint64_t variant = map.arena_variant;
     const float v = static_cast<float>(variant);
     const float phi = 1.73f * v;
 
@@ -204,10 +204,10 @@ float band_mound_height(uint64_t biome, uint32_t seed, float phase, float latera
 }
 
 float ground_height(const DepthMap& map, float x, float y) {
-    if (map.arena) return arena_height(map, x, y);
-    if (map.rough_ground) return cave_height(map, x, y);
-    if (y > 89.0f && map.wall_pillars && map.seed == VILLAGE_MAP_SEED) return village_hillside(x, y);
-    if (map.wall_pillars) return ripple(x, y);
+    if (is_arena(map)) return arena_height(map, x, y);
+    if (is_valley(map)) return cave_height(map, x, y);
+    if (y > 89.0f && is_outdoor(map) && map.seed == VILLAGE_MAP_SEED) return village_hillside(x, y);
+    if (is_outdoor(map)) return ripple(x, y);
     return 0.0f;
 }
 

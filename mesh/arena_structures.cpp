@@ -35,7 +35,7 @@ Colour spire_roof_colour(uint64_t v) {
     }
 }
 
-uint64_t variant_of(const DepthMap& map) { return std::min<uint64_t>(map_arena_variant(map), 2); }
+uint64_t variant_of(const DepthMap& map) { return std::min<uint64_t>(map.arena_variant, 2); }
 
 // An across-road jitter of −0.135 to 0.135.
 float jitter(uint32_t u) { return static_cast<float>(static_cast<int32_t>(u % 91) - 45) * 0.003f; }

@@ -63,7 +63,7 @@ void build_window(MeshBatch& batch, Vec3 a, Vec3 b, Vec3 n, float la, Colour wal
 
 void build_stalactites(const LevelBuild& build, const LevelCell& cell, MeshBatch& batch) {
     const DepthMap& map = build.map;
-    if (map.rooms.empty() || map.arena_flag != 0 || cell.hash % 37 != 5) return;
+    if (map.rooms.empty() || is_arena(map) || cell.hash % 37 != 5) return;
     int32_t x = cell.x;
     int32_t y = cell.y;
     bool inside = false;
@@ -175,7 +175,7 @@ void build_indoor_cell(LevelBuild& build, const LevelCell& cell, MeshBatch& batc
     const float H = build.wall_height;
     const auto& c = cell.corner;
     const auto& l = cell.light;
-    bool interior = map_is_interior(map);
+    bool interior = is_tavern_interior(map);
 
     add_quad(batch, c[0], c[1], c[2], c[3], palette.floor, {l[0], l[1], l[2], l[3]}, 0.0f, UP,
              SURFACE_FLAGSTONES);

@@ -160,7 +160,7 @@ void build_solid_cell(LevelBuild& build, const LevelCell& cell, uint32_t b, Mesh
         return;
     }
     draw_scenery_prop(batch, p, s, h, b, wall, L, true);
-    if (map_is_valley(map) && h % 19 == 3) {
+    if (is_valley(map) && h % 19 == 3) {
         batch.material = SURFACE_STRATIFIED_ROCK;
         add_rounded_box(batch, p + Vec3{0, 0.085f, 0}, along(theta) * (0.2f * s), {0, 0.11f * s, 0},
                         across(theta) * (0.15f * s), biome_stone_colour(b), 0.45f, 0.0f);
@@ -243,7 +243,7 @@ bool outdoor_rim_cell(const DepthMap& map, int32_t x, int32_t y) {
     int64_t W = static_cast<int64_t>(std::min<uint64_t>(map.width, MAP_WIDTH));
     int64_t H = static_cast<int64_t>(std::min<uint64_t>(map.height, MAP_HEIGHT));
     int64_t d = std::min({int64_t{x}, W - x - 1, int64_t{y}, H - y - 1});
-    if (map_is_valley(map) && d < 20) return true;
+    if (is_valley(map) && d < 20) return true;
     return map.seed == VILLAGE_MAP_SEED && y >= 89;
 }
 

@@ -21,7 +21,7 @@ void click_sound(LoopState& loop) { play_effect(loop, SFX_CLICK, 1.0f); }
 
 void go_to(LoopState& loop, Screen id, uint8_t sub = 0) { loop.next_screen = ScreenState{id, sub, {}}; }
 
-uint64_t depth_track(const WorldState& world) { return depth_music_track(world.depth, world.map.wall_pillars != 0); }
+uint64_t depth_track(const WorldState& world) { return depth_music_track(world.depth, is_outdoor(world.map)); }
 
 // The music the current screen asks for.
 void choose_music(LoopState& loop) {

@@ -133,7 +133,7 @@ uint32_t village_archer_count(const VillageState& village) {
 
 DepthMap build_village_map(const VillageState& village) {
     DepthMap map = new_map_grid(VILLAGE_MAP_SEED);
-    map.wall_pillars = 1;  // open sky: rock cells at the edge stand as trunks and boulders
+    map.place = PlaceKind::Village;  // open sky: rock cells at the edge stand as trunks and boulders
     map.width = VILLAGE_ACTIVE_SIZE;
     map.height = VILLAGE_ACTIVE_SIZE;
 

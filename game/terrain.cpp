@@ -177,15 +177,11 @@ float band_mound_height(uint64_t biome, uint32_t seed, float phase, float latera
     if (!(c < BAND_REACH)) return 0.0f;
     const BiomeProfile& profile = BIOME_PROFILES[biome % BIOME_COUNT];
     const int64_t k = floor_to_i32(d / BAND_LENGTH);
-    const uint32_t o = edge * 0x27D4EB2Fu ^ seed * 0x85EBCA77u;
     const float wobble = std::sin(0.67f * d + 0.97f * c + phase) * (0.11f + 0.055f * std::cos(0.21f * d));
 
     float best = 0.0f;
     for (int64_t i = k - 1; i <= k + 1; ++i) {
-        uint32_t a = static_cast<uint32_t>(i) * 0x165667B1u ^ o;
-        a ^= a >> 13;
-        a *= 0x4BF19F61u;
-        a ^= a >> 16;
+        const uint32_t a = cell_hash(static_cast<uint32_t>(i), edge, seed);
 
         const float b0 = d - (BAND_LENGTH * static_cast<float>(i) + 5.0f + 0.13f * static_cast<float>(a % 110u));
         const float flank = b0 < 0.0f ? 1.25f : 0.84f;

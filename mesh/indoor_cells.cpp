@@ -130,12 +130,9 @@ void build_clutter(const LevelBuild& build, const LevelCell& cell, float L, Mesh
         for (int i = 0; i < 3; ++i) {
             float s = HEIGHT[i];
             Vec3 foot = p + along(fh + 2.2f * static_cast<float>(i)) * 0.09f;
-            const LathePoint wax[2] = {{0.028f, 0.0f}, {0.024f, s}};
-            const LathePoint top[2] = {{0.024f, s}, {0.001f, s + 0.001f}};
             const LathePoint flame[2] = {{0.014f, 0.0f}, {0.001f, 0.05f}};
             Colour wax_colour = colour_from_bytes(232, 226, 208);
-            add_lathe(batch, foot, UP, wax, wax_colour, L + 0.4f, 0.3f);
-            add_lathe(batch, foot, UP, top, wax_colour, L + 0.4f, 0.3f);
+            add_capped_lathe(batch, foot, UP, {0.028f, 0.0f}, {0.024f, s}, wax_colour, L + 0.4f, 0.3f);
             add_lathe(batch, raised(foot, s), UP, flame, colour_from_bytes(255, 200, 90), 1.0f, 1.0f);
         }
         batch.detail = saved_detail;

@@ -9,12 +9,6 @@
 #include "mesh/indoor_cells.h"
 #include "mesh/outdoor_cells.h"
 
-uint32_t cell_hash(int32_t x, int32_t y, int32_t seed) {
-    uint32_t a = static_cast<uint32_t>(y) * 0x27D4EB2Fu ^ static_cast<uint32_t>(seed) * 0x85EBCA77u;
-    uint32_t h = static_cast<uint32_t>(x) * 0x165667B1u ^ a;
-    return mix_hash(h);
-}
-
 namespace {
 
 LevelPalette palette_of(uint8_t f0, uint8_t f1, uint8_t f2, uint8_t w0, uint8_t w1, uint8_t w2,

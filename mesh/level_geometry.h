@@ -46,15 +46,6 @@ inline constexpr float WALL_HEIGHT_LOW = 2.3f;          // world units
 inline constexpr float WALL_HEIGHT_HIGH = 4.35f;        // arena and tavern interior
 inline constexpr int32_t TAVERN_MAP_SEED = 6952665;
 
-// The per-cell hash of the level geometry (wrapping 32-bit arithmetic).
-uint32_t cell_hash(int32_t x, int32_t y, int32_t seed);
-
-// The finishing steps of cell_hash: u = (u ^ u >> 13) · 0x4BF19F61, u ^ u >> 16.
-inline constexpr uint32_t mix_hash(uint32_t u) {
-    u = (u ^ (u >> 13)) * 0x4BF19F61u;
-    return u ^ (u >> 16);
-}
-
 // Biome number of a depth: (depth − 1) / 3, 0 in the village.
 inline uint32_t level_biome(uint32_t depth) { return depth_band(depth); }
 

@@ -6,8 +6,8 @@
 #include <mutex>
 #include <numbers>
 #include <span>
-#include <thread>
 
+#include "platform/worker_thread.h"
 #include "game/tables.h"
 #include "game/world.h"
 #include "net/protocol_lines.h"
@@ -407,7 +407,13 @@ std::optional<std::string> start_in_game_relay() {
     udp_set_receive_timeout(*socket, RELAY_RECEIVE_TIMEOUT_MS);
     auto* served = new UdpSocket(*socket);           // the thread owns it until the process ends
     static std::atomic<bool>* never = new std::atomic<bool>(false);
-    std::thread([served] { run_relay_server(*served, *never); }).detach();
+    WorkerThread worker = start_worker_thread("in-game-relay", [served] { run_relay_server(*served, *never); });
+    if (!worker_thread_started(worker)) {
+        udp_close(*served);
+        delete served;
+        return std::string(TEXT_PORT_BUSY);  // no relay to be had: hosting on this PC cannot open
+    }
+    release_worker_thread(worker);
     relay.running = true;
     return std::nullopt;
 }

@@ -7,6 +7,7 @@
 #include <numbers>
 #include <span>
 
+#include "platform/text.h"
 #include "platform/worker_thread.h"
 #include "game/tables.h"
 #include "game/world.h"
@@ -247,7 +248,7 @@ void receive_all(NetSession& s, double now) {
     while (auto got = udp_receive(s.socket, buffer, sizeof buffer)) {
         if (!(got->from == s.server)) continue;
         // A longer datagram gives its first bytes; no peer sends one.
-        const std::string text = decode_line_utf8(std::string_view(buffer, std::min(got->size, sizeof buffer)));
+        const std::string text = decode_utf8_lossy(std::string_view(buffer, std::min(got->size, sizeof buffer)));
         const std::vector<std::string_view> tokens = split_fields(text);
         s.last_receive = now;
         if (s.reconnecting && s.joined) {

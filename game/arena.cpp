@@ -59,10 +59,8 @@ DepthMap generate_arena_layout(uint64_t& rng, uint64_t variant) {
     DepthMap map = new_map_grid(draw_map_seed(rng));
     map.width = ARENA_WIDTH;
     map.height = ARENA_HEIGHT;
-    map.arena = variant;
-    map.arena_flag = 1;
-    map.wall_pillars = 0;
-    map.rough_ground = 0;
+    map.place = PlaceKind::Arena;
+    map.arena_variant = uint8_t(variant);
 
     map.rooms = {ARENA_ENTRY_ROOM, ARENA_BOSS_HALL};
     for (const Room& r : map.rooms) carve_whole_room(map, r);

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "game/rng.h"
+#include "game/scalar.h"
 
 namespace {
 
@@ -26,20 +27,8 @@ constexpr int32_t ROOM_SPACING = 3;   // cells between rooms
 constexpr float SECOND_TUNNEL_REACH = 35.0f;  // world units
 constexpr float TORCH_CHANCE = 0.6f;
 
-uint32_t mix_hash(uint32_t v) {
-    v ^= v >> 13;
-    v *= 0x4BF19F61u;
-    v ^= v >> 16;
-    return v;
-}
-
-uint32_t hash_cell(int32_t x, int32_t y, uint32_t seed_word) {
-    return mix_hash(static_cast<uint32_t>(x) * 0x165667B1u ^ static_cast<uint32_t>(y) * 0x27D4EB2Fu ^
-                    seed_word * 0x85EBCA77u);
-}
-
 float lattice_value(int32_t x, int32_t y, uint32_t seed) {
-    return static_cast<float>(hash_cell(x, y, seed) % 1000) / 1000.0f;
+    return static_cast<float>(cell_hash(x, y, seed) % 1000) / 1000.0f;
 }
 
 // Value noise on a 4.5-cell lattice, interpolated linearly, at the cell corner.
@@ -184,7 +173,7 @@ void choose_exit_room(DepthMap& map) {
 bool cell_opened_by_noise(int32_t seed, int32_t x, int32_t y) {
     if (x < NOISE_MIN_X || x > NOISE_MAX_X || y < NOISE_MIN_Y || y > NOISE_MAX_Y) return false;
     const uint32_t seed_word = static_cast<uint32_t>(seed);
-    if (hash_cell(x, y, seed_word ^ 0x4Du) % 100 < PEBBLE_PERCENT) return false;  // a pebble
+    if (cell_hash(x, y, seed_word ^ 0x4Du) % 100 < PEBBLE_PERCENT) return false;  // a pebble
     return cave_noise(x, y, seed_word) <= NOISE_OPEN_LEVEL;
 }
 
@@ -234,8 +223,7 @@ DepthMap generate_cave_layout(uint64_t& rng, Biome biome) {
     DepthMap map = new_map_grid(seed);
     map.width = MAP_WIDTH;
     map.height = MAP_HEIGHT;
-    map.wall_pillars = 1;
-    map.rough_ground = 1;
+    map.place = PlaceKind::Valley;
     map.biome = biome;
 
     for (int32_t y = NOISE_MIN_Y; y <= NOISE_MAX_Y; ++y) {

@@ -1,6 +1,7 @@
 // The depth map's grid queries: sight, free space, sliding movement, wall
 // pillars, the breadth-first distance field and the field of view.
 #include "game/depth_map.h"
+#include "game/scalar.h"
 
 #include <algorithm>
 #include <cmath>
@@ -44,15 +45,6 @@ float distance_between(float ax, float ay, float bx, float by) {
     return std::sqrt(dx * dx + dy * dy);
 }
 
-// The hash of a cell and the map seed (wrapping 32-bit arithmetic).
-uint32_t hash_pillar_cell(int32_t cx, int32_t cy, int32_t seed) {
-    uint32_t e = static_cast<uint32_t>(cx) * 0x165667B1u ^ static_cast<uint32_t>(cy) * 0x27D4EB2Fu ^
-                 static_cast<uint32_t>(seed) * 0x85EBCA77u;
-    e ^= e >> 13;
-    e *= 0x4BF19F61u;
-    e ^= e >> 16;
-    return e;
-}
 
 }  // namespace
 
@@ -79,7 +71,7 @@ bool cell_is_open(const DepthMap& map, int32_t cx, int32_t cy) {
 
 WallPillar wall_pillar_at(const DepthMap& map, int32_t cx, int32_t cy) {
     WallPillar none;
-    if (map.wall_pillars == 0) return none;
+    if (!is_outdoor(map)) return none;
     if (!(cx > 0 && static_cast<int64_t>(cx) < static_cast<int64_t>(map.width) - 1)) return none;
     if (!(cy > 0 && static_cast<int64_t>(cy) < static_cast<int64_t>(map.height) - 1)) return none;
     if (!cell_in_range(cx, cy)) return none;
@@ -88,7 +80,7 @@ WallPillar wall_pillar_at(const DepthMap& map, int32_t cx, int32_t cy) {
         !cell_is_open(map, cx, cy + 1) && !cell_is_open(map, cx, cy - 1))
         return none;
 
-    uint32_t e = hash_pillar_cell(cx, cy, map.seed);
+    uint32_t e = cell_hash(cx, cy, map.seed);
     WallPillar pillar;
     pillar.present = 1;
     pillar.x = static_cast<float>(cx) + 0.5f + static_cast<float>(e % 60) / 100.0f - 0.3f;
@@ -134,7 +126,7 @@ bool box_is_free(const DepthMap& map, float x, float y, float r) {
 bool circle_is_free(const DepthMap& map, float x, float y, float r) {
     // A circle at a non-finite point is nowhere: it never fits.
     if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(r)) return false;
-    if (map.wall_pillars == 0) return box_is_free(map, x, y, r);
+    if (!is_outdoor(map)) return box_is_free(map, x, y, r);
     int64_t min_x = static_cast<int64_t>(cell_of(x - r)) - 1;
     int64_t max_x = static_cast<int64_t>(cell_of(x + r)) + 1;
     int64_t min_y = static_cast<int64_t>(cell_of(y - r)) - 1;

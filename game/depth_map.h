@@ -67,10 +67,20 @@ enum Biome : uint8_t {
 };
 inline constexpr int BIOME_COUNT = 4;
 
+// What kind of place a map is, set by the generator that lays it out. The
+// movement, terrain, geometry, lighting and music read it through the
+// functions below.
+enum class PlaceKind : uint8_t {
+    Rooms = 0,    // rooms and tunnels under a ceiling: square rock walls, flat floor
+    Valley = 1,   // a cave depth: open sky, rock cells as round pillars, the biome's mounds
+    Village = 2,  // open sky on gentle ground: rock cells as trunks and boulders (the hub)
+    Arena = 3,    // a boss arena: high walls, the variant's peaks, road, gate and keep
+    Tavern = 4,   // the tavern's room: high panelled walls under a ceiling
+};
+
 // A cell is open when it is in range, its floor byte is 1 and its blocked
 // byte is 0; everything out of range counts as solid rock.
 struct DepthMap {
-    std::optional<uint64_t> arena;   // boss-arena variant 0..2, only on arena depths
     std::vector<uint8_t> blocked;    // 1 where a solid object stands on floor (village only)
     std::vector<uint8_t> floor;      // 1 open floor, 0 rock
     std::vector<uint8_t> path;       // 1 on carved tunnels and the arena road
@@ -87,11 +97,19 @@ struct DepthMap {
     Biome biome = BIOME_FOREST;      // of a cave depth; the forest elsewhere
     int32_t revision = 0;            // geometry revision
     int32_t seed = 0;                // map seed: cave noise, pillars, terrain
-    uint8_t arena_flag = 0;
-    uint8_t interior_flag = 0;       // 1 inside the tavern: indoor walls and ceiling
-    uint8_t wall_pillars = 0;        // rock cells touching floor are round pillars
-    uint8_t rough_ground = 0;        // the terrain carries the biome's mounds
+    PlaceKind place = PlaceKind::Rooms;
+    uint8_t arena_variant = 0;       // boss-arena variant 0..2, on an arena
 };
+
+// The boss arena (its terrain, palette, structures, atmosphere).
+inline bool is_arena(const DepthMap& map) { return map.place == PlaceKind::Arena; }
+// Open sky (the village and the cave depths): rock cells touching floor stand
+// as round pillars, the ground ripples.
+inline bool is_outdoor(const DepthMap& map) { return map.place == PlaceKind::Valley || map.place == PlaceKind::Village; }
+// Rolling valley ground with the biome's mounds (the cave depths).
+inline bool is_valley(const DepthMap& map) { return map.place == PlaceKind::Valley; }
+// The tavern's room: high walls, no windows or furnishings of the cells.
+inline bool is_tavern_interior(const DepthMap& map) { return map.place == PlaceKind::Tavern; }
 
 // A fresh grid: zero byte layers, unreached distances, 72 by 52 active cells.
 DepthMap new_map_grid(int32_t seed);

@@ -92,6 +92,6 @@ void enter_next_depth(WorldState& world) {
     clear_place(world);
     populate_depth(world);
 
-    if (world.map.arena) face_up_the_road(world, *world.map.arena);
+    if (is_arena(world.map)) face_up_the_road(world, world.map.arena_variant);
     advance_depth_quest(world, d);
 }

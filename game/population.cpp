@@ -211,7 +211,7 @@ void populate_ordinary_depth(WorldState& world, const std::vector<Room>& rooms) 
             add_object(world, OBJECT_WEEPING_SAINT, p.x, p.y);
         }
         // Cave depths always get the trader; room-and-corridor depths half the time.
-        const bool trader = world.map.wall_pillars != 0 || draw_random_unit(world.rng) < TRADER_SKIP_CHANCE;
+        const bool trader = is_outdoor(world.map) || draw_random_unit(world.rng) < TRADER_SKIP_CHANCE;
         if (trader) {
             const size_t room = candidates[pick_candidate(candidates, world.rng)];
             const Vec2 p = random_spot_in_room(world.map, rooms[room], world.rng, 2);

@@ -107,9 +107,9 @@ SummitReport measure_summit(WorldState& world) {
     report.climb = ground_height(map, map.exit.x, map.exit.y) - ground_height(map, map.start.x, map.start.y);
 
     // A depth that did not build an arena has no road to walk.
-    if (!map.arena) return report;
+    if (!is_arena(map)) return report;
     report.clear = true;
-    for (float offset : LANE_OFFSETS) walk_lane(map, *map.arena, offset, report);
+    for (float offset : LANE_OFFSETS) walk_lane(map, map.arena_variant, offset, report);
 
     report.ready = report.reached && report.clear && report.climb > MIN_CLIMB && report.grade <= MAX_GRADE &&
                    report.boss_on_free_ground && report.sealed;

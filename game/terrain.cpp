@@ -58,7 +58,7 @@ constexpr float BAND_REACH = 20.0f;    // mounds end this far in from the border
 constexpr float LIGHT_STEP = 0.3f;     // occlusion sample spacing, world units
 
 float arena_height(const DepthMap& map, float x, float y) {
-    const uint64_t variant = *map.arena;
+    const uint64_t variant = map.arena_variant;
     const float v = static_cast<float>(variant);
     const float phi = 1.73f * v;
 
@@ -177,15 +177,11 @@ float band_mound_height(uint64_t biome, uint32_t seed, float phase, float latera
     if (!(c < BAND_REACH)) return 0.0f;
     const BiomeProfile& profile = BIOME_PROFILES[biome % BIOME_COUNT];
     const int64_t k = floor_to_i32(d / BAND_LENGTH);
-    const uint32_t o = edge * 0x27D4EB2Fu ^ seed * 0x85EBCA77u;
     const float wobble = std::sin(0.67f * d + 0.97f * c + phase) * (0.11f + 0.055f * std::cos(0.21f * d));
 
     float best = 0.0f;
     for (int64_t i = k - 1; i <= k + 1; ++i) {
-        uint32_t a = static_cast<uint32_t>(i) * 0x165667B1u ^ o;
-        a ^= a >> 13;
-        a *= 0x4BF19F61u;
-        a ^= a >> 16;
+        const uint32_t a = cell_hash(static_cast<uint32_t>(i), edge, seed);
 
         const float b0 = d - (BAND_LENGTH * static_cast<float>(i) + 5.0f + 0.13f * static_cast<float>(a % 110u));
         const float flank = b0 < 0.0f ? 1.25f : 0.84f;
@@ -204,10 +200,10 @@ float band_mound_height(uint64_t biome, uint32_t seed, float phase, float latera
 }
 
 float ground_height(const DepthMap& map, float x, float y) {
-    if (map.arena) return arena_height(map, x, y);
-    if (map.rough_ground) return cave_height(map, x, y);
-    if (y > 89.0f && map.wall_pillars && map.seed == VILLAGE_MAP_SEED) return village_hillside(x, y);
-    if (map.wall_pillars) return ripple(x, y);
+    if (is_arena(map)) return arena_height(map, x, y);
+    if (is_valley(map)) return cave_height(map, x, y);
+    if (y > 89.0f && is_outdoor(map) && map.seed == VILLAGE_MAP_SEED) return village_hillside(x, y);
+    if (is_outdoor(map)) return ripple(x, y);
     return 0.0f;
 }
 

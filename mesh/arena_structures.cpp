@@ -35,7 +35,7 @@ Colour spire_roof_colour(uint64_t v) {
     }
 }
 
-uint64_t variant_of(const DepthMap& map) { return std::min<uint64_t>(map_arena_variant(map), 2); }
+uint64_t variant_of(const DepthMap& map) { return std::min<uint64_t>(map.arena_variant, 2); }
 
 // An across-road jitter of −0.135 to 0.135.
 float jitter(uint32_t u) { return static_cast<float>(static_cast<int32_t>(u % 91) - 45) * 0.003f; }
@@ -108,10 +108,7 @@ void build_cobble(LevelBuild& build, const RoadHashes& road, uint64_t v, uint32_
 }
 
 void build_lathe_pair(MeshBatch& batch, Vec3 base, LathePoint p0, LathePoint p1, Colour colour, float light) {
-    const LathePoint body[2] = {p0, p1};
-    const LathePoint cap[2] = {p1, {0.001f, p1.height + 0.001f}};
-    add_lathe(batch, base, UP, body, colour, light, 0.0f);
-    add_lathe(batch, base, UP, cap, colour, light, 0.0f);
+    add_capped_lathe(batch, base, UP, p0, p1, colour, light, 0.0f);
 }
 
 void build_gate_tower(MeshBatch& batch, float xp, float y0, uint64_t v, Colour wall) {

@@ -225,7 +225,7 @@ bool arena_hall(const DepthMap& map, Room& hall) {
 
 void build_arena_cell(LevelBuild& build, const LevelCell& cell, MeshBatch& batch) {
     const DepthMap& map = build.map;
-    uint64_t v = std::min<uint64_t>(map_arena_variant(map), 2);
+    uint64_t v = std::min<uint64_t>(map.arena_variant, 2);
     const auto& c = cell.corner;
     const auto& l = cell.light;
     Vec3 n = normalize_or_zero(cross(c[3] - c[0], c[1] - c[0]));

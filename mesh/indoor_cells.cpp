@@ -63,7 +63,7 @@ void build_window(MeshBatch& batch, Vec3 a, Vec3 b, Vec3 n, float la, Colour wal
 
 void build_stalactites(const LevelBuild& build, const LevelCell& cell, MeshBatch& batch) {
     const DepthMap& map = build.map;
-    if (map.rooms.empty() || map.arena_flag != 0 || cell.hash % 37 != 5) return;
+    if (map.rooms.empty() || is_arena(map) || cell.hash % 37 != 5) return;
     int32_t x = cell.x;
     int32_t y = cell.y;
     bool inside = false;
@@ -130,12 +130,9 @@ void build_clutter(const LevelBuild& build, const LevelCell& cell, float L, Mesh
         for (int i = 0; i < 3; ++i) {
             float s = HEIGHT[i];
             Vec3 foot = p + along(fh + 2.2f * static_cast<float>(i)) * 0.09f;
-            const LathePoint wax[2] = {{0.028f, 0.0f}, {0.024f, s}};
-            const LathePoint top[2] = {{0.024f, s}, {0.001f, s + 0.001f}};
             const LathePoint flame[2] = {{0.014f, 0.0f}, {0.001f, 0.05f}};
             Colour wax_colour = colour_from_bytes(232, 226, 208);
-            add_lathe(batch, foot, UP, wax, wax_colour, L + 0.4f, 0.3f);
-            add_lathe(batch, foot, UP, top, wax_colour, L + 0.4f, 0.3f);
+            add_capped_lathe(batch, foot, UP, {0.028f, 0.0f}, {0.024f, s}, wax_colour, L + 0.4f, 0.3f);
             add_lathe(batch, raised(foot, s), UP, flame, colour_from_bytes(255, 200, 90), 1.0f, 1.0f);
         }
         batch.detail = saved_detail;
@@ -175,7 +172,7 @@ void build_indoor_cell(LevelBuild& build, const LevelCell& cell, MeshBatch& batc
     const float H = build.wall_height;
     const auto& c = cell.corner;
     const auto& l = cell.light;
-    bool interior = map_is_interior(map);
+    bool interior = is_tavern_interior(map);
 
     add_quad(batch, c[0], c[1], c[2], c[3], palette.floor, {l[0], l[1], l[2], l[3]}, 0.0f, UP,
              SURFACE_FLAGSTONES);

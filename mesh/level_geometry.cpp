@@ -9,12 +9,6 @@
 #include "mesh/indoor_cells.h"
 #include "mesh/outdoor_cells.h"
 
-uint32_t cell_hash(int32_t x, int32_t y, int32_t seed) {
-    uint32_t a = static_cast<uint32_t>(y) * 0x27D4EB2Fu ^ static_cast<uint32_t>(seed) * 0x85EBCA77u;
-    uint32_t h = static_cast<uint32_t>(x) * 0x165667B1u ^ a;
-    return mix_hash(h);
-}
-
 namespace {
 
 LevelPalette palette_of(uint8_t f0, uint8_t f1, uint8_t f2, uint8_t w0, uint8_t w1, uint8_t w2,
@@ -25,19 +19,19 @@ LevelPalette palette_of(uint8_t f0, uint8_t f1, uint8_t f2, uint8_t w0, uint8_t 
 }  // namespace
 
 LevelPalette level_palette(const DepthMap& map, uint32_t depth) {
-    if (map_is_arena(map)) {
-        switch (map_arena_variant(map)) {
+    if (is_arena(map)) {
+        switch (map.arena_variant) {
             case 0: return palette_of(91, 83, 96, 119, 104, 112, 0, 0, 0);
             case 1: return palette_of(105, 83, 79, 139, 106, 97, 0, 0, 0);
             default: return palette_of(151, 174, 192, 114, 139, 164, 0, 0, 0);
         }
     }
     if (depth == 0) {
-        if (map_is_outdoor(map)) return palette_of(84, 114, 66, 72, 52, 36, 0, 0, 0);
+        if (is_outdoor(map)) return palette_of(84, 114, 66, 72, 52, 36, 0, 0, 0);
         return palette_of(160, 120, 84, 170, 128, 92, 90, 64, 44);
     }
     uint32_t b = level_biome(depth);
-    if (map_is_outdoor(map)) {
+    if (is_outdoor(map)) {
         switch (b % 4) {
             case 0: return palette_of(78, 93, 58, 86, 61, 43, 0, 0, 0);
             case 1: return palette_of(60, 72, 54, 74, 58, 49, 0, 0, 0);
@@ -53,7 +47,7 @@ LevelPalette level_palette(const DepthMap& map, uint32_t depth) {
 }
 
 float level_wall_height(const DepthMap& map) {
-    return (map.arena_flag != 0 || map_is_interior(map)) ? WALL_HEIGHT_HIGH : WALL_HEIGHT_LOW;
+    return (is_arena(map) || is_tavern_interior(map)) ? WALL_HEIGHT_HIGH : WALL_HEIGHT_LOW;
 }
 
 std::vector<PointLight> level_fixed_lights(const DepthMap& map, std::span<const LevelObject> objects,
@@ -124,7 +118,7 @@ struct WalkArea {
 WalkArea walk_area(const DepthMap& map) {
     WalkArea area{static_cast<int32_t>(std::min<uint64_t>(map.width, MAP_WIDTH)),
                   static_cast<int32_t>(std::min<uint64_t>(map.height, MAP_HEIGHT))};
-    if (!map_is_interior(map)) return area;
+    if (!is_tavern_interior(map)) return area;
     size_t cells = std::min(map.floor.size(), static_cast<size_t>(MAP_CELLS));
     for (size_t i = 0; i < cells; ++i) {
         if (map.floor[i] == 0) continue;
@@ -181,9 +175,9 @@ void close_chunk(MeshBatch& batch, std::vector<StaticMesh>& meshes) {
 
 void build_cell(LevelBuild& build, int32_t x, int32_t y, MeshBatch& batch) {
     const DepthMap& map = build.map;
-    bool arena = map_is_arena(map);
+    bool arena = is_arena(map);
     bool open = floor_at(map, x, y) != 0;
-    if (!arena && !open && !map_is_outdoor(map)) return;  // solid rock indoors emits nothing
+    if (!arena && !open && !is_outdoor(map)) return;  // solid rock indoors emits nothing
 
     LevelCell cell;
     cell.x = x;
@@ -204,7 +198,7 @@ void build_cell(LevelBuild& build, int32_t x, int32_t y, MeshBatch& batch) {
     cell.hash = cell_hash(x, y, map.seed);
 
     if (arena) build_arena_cell(build, cell, batch);
-    else if (map_is_outdoor(map)) build_outdoor_cell(build, cell, batch);
+    else if (is_outdoor(map)) build_outdoor_cell(build, cell, batch);
     else build_indoor_cell(build, cell, batch);
 }
 
@@ -231,7 +225,7 @@ LevelMeshCache build_level_geometry(const WorldState& world, std::span<const Lev
         }
     }
 
-    if (map_is_arena(map)) {
+    if (is_arena(map)) {
         MeshBatch road = make_mesh_batch(10);
         build_arena_road(build, road);
         close_chunk(road, result.meshes);
@@ -239,7 +233,7 @@ LevelMeshCache build_level_geometry(const WorldState& world, std::span<const Lev
         build_arena_gate_and_keep(build, gate);
         close_chunk(gate, result.meshes);
     }
-    if (map.arena_flag != 0) {
+    if (is_arena(map)) {
         MeshBatch ring = make_mesh_batch(10);
         build_hall_ring(build, ring);
         close_chunk(ring, result.meshes);

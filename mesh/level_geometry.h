@@ -46,26 +46,6 @@ inline constexpr float WALL_HEIGHT_LOW = 2.3f;          // world units
 inline constexpr float WALL_HEIGHT_HIGH = 4.35f;        // arena and tavern interior
 inline constexpr int32_t TAVERN_MAP_SEED = 6952665;
 
-// The place flags as the level geometry reads them from the map.
-inline bool map_is_arena(const DepthMap& map) { return map.arena.has_value(); }
-inline uint64_t map_arena_variant(const DepthMap& map) { return map.arena.value_or(0); }
-// Open sky: the village and the cave depths (the maps that draw wall pillars).
-inline bool map_is_outdoor(const DepthMap& map) { return map.wall_pillars != 0; }
-// Rolling valley terrain with rock rims (the cave depths).
-inline bool map_is_valley(const DepthMap& map) { return map.rough_ground != 0; }
-// The tavern interior: the map byte that follows arena_flag, which the
-// simulation itself never sets.
-inline bool map_is_interior(const DepthMap& map) { return map.interior_flag != 0; }
-
-// The per-cell hash of the level geometry (wrapping 32-bit arithmetic).
-uint32_t cell_hash(int32_t x, int32_t y, int32_t seed);
-
-// The finishing steps of cell_hash: u = (u ^ u >> 13) · 0x4BF19F61, u ^ u >> 16.
-inline constexpr uint32_t mix_hash(uint32_t u) {
-    u = (u ^ (u >> 13)) * 0x4BF19F61u;
-    return u ^ (u >> 16);
-}
-
 // Biome number of a depth: (depth − 1) / 3, 0 in the village.
 inline uint32_t level_biome(uint32_t depth) { return depth_band(depth); }
 

@@ -123,12 +123,9 @@ void build_stone_marker(MeshBatch& batch, Vec3 p, float s, float L) {
     batch.material = SURFACE_PLAIN;
     uint64_t saved_detail = batch.detail;
     batch.detail = 12;
-    const LathePoint cone[2] = {{0.105f * s, 0.0f}, {0.022f, 0.24f * s}};
-    const LathePoint cap[2] = {{0.022f, 0.24f * s}, {0.001f, 0.24f * s + 0.001f}};
     Colour glow = colour_from_bytes(114, 151, 216);
     Vec3 base = p + Vec3{0, 1.1f * s, 0};
-    add_lathe(batch, base, UP, cone, glow, 0.8f, 0.64f);
-    add_lathe(batch, base, UP, cap, glow, 0.8f, 0.64f);
+    add_capped_lathe(batch, base, UP, {0.105f * s, 0.0f}, {0.022f, 0.24f * s}, glow, 0.8f, 0.64f);
     batch.detail = saved_detail;
 }
 
@@ -160,7 +157,7 @@ void build_solid_cell(LevelBuild& build, const LevelCell& cell, uint32_t b, Mesh
         return;
     }
     draw_scenery_prop(batch, p, s, h, b, wall, L, true);
-    if (map_is_valley(map) && h % 19 == 3) {
+    if (is_valley(map) && h % 19 == 3) {
         batch.material = SURFACE_STRATIFIED_ROCK;
         add_rounded_box(batch, p + Vec3{0, 0.085f, 0}, along(theta) * (0.2f * s), {0, 0.11f * s, 0},
                         across(theta) * (0.15f * s), biome_stone_colour(b), 0.45f, 0.0f);
@@ -218,21 +215,13 @@ void build_mushroom(LevelBuild& build, const LevelCell& cell, MeshBatch& batch) 
     batch.detail = 12;
 
     Colour stem_colour = colour_from_bytes(200, 200, 240);
-    const LathePoint stem[2] = {{0.07f * s, 0.0f}, {std::max(0.05f * s, 0.001f), 0.28f * s}};
-    add_lathe(batch, p, UP, stem, stem_colour, 0.5f, 0.25f);
-    if (0.05f * s > 0.005f) {
-        const LathePoint ring[2] = {{0.05f * s, 0.28f * s}, {0.001f, 0.28f * s + 0.001f}};
-        add_lathe(batch, p, UP, ring, stem_colour, 0.5f, 0.25f);
-    }
+    add_capped_lathe(batch, p, UP, {0.07f * s, 0.0f}, {std::max(0.05f * s, 0.001f), 0.28f * s}, stem_colour, 0.5f,
+                     0.25f);
     batch.material = SURFACE_GLOWING_VEINS;
     Colour cap_colour = colour_from_bytes(220, 40, 60);
     Vec3 cap_base = p + Vec3{0, 0.26f * s, 0};
-    const LathePoint cap[2] = {{0.3f * s, 0.0f}, {std::max(0.06f * s, 0.001f), 0.16f * s}};
-    add_lathe(batch, cap_base, UP, cap, cap_colour, 0.6f, 0.2f);
-    if (0.06f * s > 0.005f) {
-        const LathePoint ring[2] = {{0.06f * s, 0.16f * s}, {0.001f, 0.16f * s + 0.001f}};
-        add_lathe(batch, cap_base, UP, ring, cap_colour, 0.6f, 0.2f);
-    }
+    add_capped_lathe(batch, cap_base, UP, {0.3f * s, 0.0f}, {std::max(0.06f * s, 0.001f), 0.16f * s}, cap_colour,
+                     0.6f, 0.2f);
     batch.material = SURFACE_PLAIN;
     batch.detail = saved_detail;
 }
@@ -243,7 +232,7 @@ bool outdoor_rim_cell(const DepthMap& map, int32_t x, int32_t y) {
     int64_t W = static_cast<int64_t>(std::min<uint64_t>(map.width, MAP_WIDTH));
     int64_t H = static_cast<int64_t>(std::min<uint64_t>(map.height, MAP_HEIGHT));
     int64_t d = std::min({int64_t{x}, W - x - 1, int64_t{y}, H - y - 1});
-    if (map_is_valley(map) && d < 20) return true;
+    if (is_valley(map) && d < 20) return true;
     return map.seed == VILLAGE_MAP_SEED && y >= 89;
 }
 

@@ -143,9 +143,20 @@ void add_triangle(MeshBatch& batch, Vec3 p0, Vec3 p1, Vec3 p2, Colour colour, fl
 
 namespace {
 
+// The quad a b c d (vertex numbers in the mesh, wrapping at 16 bits) as the
+// triangles a b c and a c d; returns the index after them.
+uint16_t* put_quad_indices(uint16_t* out, size_t a, size_t b, size_t c, size_t d) {
+    out[0] = static_cast<uint16_t>(a);
+    out[1] = static_cast<uint16_t>(b);
+    out[2] = static_cast<uint16_t>(c);
+    out[3] = static_cast<uint16_t>(a);
+    out[4] = static_cast<uint16_t>(c);
+    out[5] = static_cast<uint16_t>(d);
+    return out + 6;
+}
+
 void write_quad_indices(const Slot& slot) {
-    static constexpr uint16_t ORDER[6] = {0, 1, 2, 0, 2, 3};
-    for (int i = 0; i < 6; ++i) slot.indices[i] = static_cast<uint16_t>(slot.base + ORDER[i]);
+    put_quad_indices(slot.indices, slot.base, slot.base + 1u, slot.base + 2u, slot.base + 3u);
 }
 
 }  // namespace
@@ -205,14 +216,8 @@ void add_cylinder(MeshBatch& batch, Vec3 p0, Vec3 p1, float r0, float r1, Colour
     }
     uint16_t* out = slot.indices;
     for (size_t k = 0; k < sides; ++k) {
-        uint16_t b = static_cast<uint16_t>(slot.base + 2 * k);
-        out[0] = b;
-        out[1] = static_cast<uint16_t>(b + 1);
-        out[2] = static_cast<uint16_t>(b + 3);
-        out[3] = b;
-        out[4] = static_cast<uint16_t>(b + 3);
-        out[5] = static_cast<uint16_t>(b + 2);
-        out += 6;
+        size_t b = slot.base + 2 * k;
+        out = put_quad_indices(out, b, b + 1, b + 3, b + 2);
     }
 }
 
@@ -249,15 +254,9 @@ void add_ellipsoid(MeshBatch& batch, Vec3 centre, Vec3 a, Vec3 b, Vec3 c, Colour
     uint16_t* index = slot.indices;
     for (size_t i = 0; i <= rows; ++i) {
         for (size_t j = 0; j < columns; ++j) {
-            uint16_t p = static_cast<uint16_t>(slot.base + i * (columns + 1) + j);
-            uint16_t q = static_cast<uint16_t>(p + columns + 1);
-            index[0] = p;
-            index[1] = static_cast<uint16_t>(p + 1);
-            index[2] = static_cast<uint16_t>(q + 1);
-            index[3] = p;
-            index[4] = static_cast<uint16_t>(q + 1);
-            index[5] = q;
-            index += 6;
+            size_t p = slot.base + i * (columns + 1) + j;
+            size_t q = p + columns + 1;
+            index = put_quad_indices(index, p, p + 1, q + 1, q);
         }
     }
 }
@@ -297,14 +296,8 @@ void add_rounded_box(MeshBatch& batch, Vec3 centre, Vec3 a, Vec3 b, Vec3 c, Colo
     uint16_t* index = slot.indices;
     for (int row = 0; row < 6; ++row) {
         for (int column = 0; column < 12; ++column) {
-            uint16_t p = static_cast<uint16_t>(slot.base + 13 * row + column);
-            index[0] = p;
-            index[1] = static_cast<uint16_t>(p + 1);
-            index[2] = static_cast<uint16_t>(p + 14);
-            index[3] = p;
-            index[4] = static_cast<uint16_t>(p + 14);
-            index[5] = static_cast<uint16_t>(p + 13);
-            index += 6;
+            size_t p = slot.base + 13u * size_t(row) + size_t(column);
+            index = put_quad_indices(index, p, p + 1, p + 14, p + 13);
         }
     }
 }
@@ -346,17 +339,20 @@ void add_lathe(MeshBatch& batch, Vec3 base, Vec3 axis, std::span<const LathePoin
     uint16_t* index = slot.indices;
     for (size_t i = 0; i + 1 < n; ++i) {
         for (size_t j = 0; j < columns; ++j) {
-            uint16_t p = static_cast<uint16_t>(slot.base + i * (columns + 1) + j);
-            uint16_t q = static_cast<uint16_t>(p + columns + 1);
-            index[0] = p;
-            index[1] = q;
-            index[2] = static_cast<uint16_t>(q + 1);
-            index[3] = p;
-            index[4] = static_cast<uint16_t>(q + 1);
-            index[5] = static_cast<uint16_t>(p + 1);
-            index += 6;
+            size_t p = slot.base + i * (columns + 1) + j;
+            size_t q = p + columns + 1;
+            index = put_quad_indices(index, p, q, q + 1, p + 1);
         }
     }
+}
+
+void add_capped_lathe(MeshBatch& batch, Vec3 base, Vec3 axis, LathePoint p0, LathePoint p1, Colour colour,
+                      float light, float emissive) {
+    const LathePoint body[2] = {p0, p1};
+    add_lathe(batch, base, axis, body, colour, light, emissive);
+    if (!(p1.radius > LATHE_CAP_MIN_RADIUS)) return;
+    const LathePoint cap[2] = {p1, {LATHE_CAP_RISE, p1.height + LATHE_CAP_RISE}};
+    add_lathe(batch, base, axis, cap, colour, light, emissive);
 }
 
 void add_ring(MeshBatch& batch, Vec3 centre, float ra, float rb, Colour colour, uint32_t segments) {

@@ -81,6 +81,14 @@ void add_rounded_box(MeshBatch& batch, Vec3 centre, Vec3 a, Vec3 b, Vec3 c, Colo
 void add_lathe(MeshBatch& batch, Vec3 base, Vec3 axis, std::span<const LathePoint> profile,
                Colour colour, float light, float emissive);
 
+// A lathe from p0 up to p1 closed by a cap that narrows from p1 to a point
+// LATHE_CAP_RISE above it (both radius and height); a top no wider than
+// LATHE_CAP_MIN_RADIUS stays open.
+inline constexpr float LATHE_CAP_RISE = 0.001f;        // world units
+inline constexpr float LATHE_CAP_MIN_RADIUS = 0.005f;  // world units
+void add_capped_lathe(MeshBatch& batch, Vec3 base, Vec3 axis, LathePoint p0, LathePoint p1, Colour colour,
+                      float light, float emissive);
+
 // A flat horizontal annulus of `segments` quads between radii ra and rb, with
 // light and emissive 0.5 and kind 0.
 void add_ring(MeshBatch& batch, Vec3 centre, float ra, float rb, Colour colour, uint32_t segments);

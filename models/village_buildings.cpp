@@ -37,7 +37,7 @@ ArmDirection windmill_arm(uint32_t k, float time) {
 
 float pond_rock_radius(uint32_t k) {
     const uint32_t u = k * 0x165667B1u;
-    const uint32_t h = fixture_mix(u ^ 0x726289C4u);
+    const uint32_t h = mix_hash(u ^ 0x726289C4u);
     return 0.16f + 0.1f * float(h % 100) / 100.0f;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "game/scalar.h"
 #include "mesh/vec3.h"
 #include "models/village_models.h"
 
@@ -38,12 +39,6 @@ void draw_tavern_exterior(const VillageObjectCall& call);
 void draw_bar_counter(const VillageObjectCall& call);
 void draw_round_table(const VillageObjectCall& call);
 void draw_tavern_barrel(const VillageObjectCall& call);
-
-// The 32-bit mixer of the fixtures' fixed looks (wrapping arithmetic).
-inline uint32_t fixture_mix(uint32_t u) {
-    const uint32_t v = ((u >> 13) ^ u) * 0x4BF19F61u;
-    return (v >> 16) ^ v;
-}
 
 // The foot of lantern pole k (0 .. 5) around the fountain, offset from its
 // centre in world axes.

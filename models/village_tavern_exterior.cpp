@@ -212,7 +212,7 @@ void draw_clutter(const Draw& d) {
 uint32_t shingle_hash(int side, uint32_t row, uint32_t place) {
     const uint32_t u = row * 0x7BBCE2C1u + place * 0x165667B1u;
     const uint32_t k = uint32_t(side) * 0x27D4EB2Fu + 0x777EC18Du;
-    return fixture_mix(u ^ k ^ 0x92157D79u);
+    return mix_hash(u ^ k ^ 0x92157D79u);
 }
 
 bool shingle_drawn(int side, uint32_t row, uint32_t place) { return shingle_hash(side, row, place) % 3 != 0; }

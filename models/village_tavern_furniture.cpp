@@ -47,12 +47,12 @@ Vec3 direction(float angle) { return {std::cos(angle), 0.0f, std::sin(angle)}; }
 }  // namespace
 
 uint32_t bar_bottle_hash(uint32_t shelf, uint32_t place) {
-    return fixture_mix((place * 0x165667B1u) ^ (shelf * 0x27D4EB2Fu) ^ 0x72C36D0Fu);
+    return mix_hash((place * 0x165667B1u) ^ (shelf * 0x27D4EB2Fu) ^ 0x72C36D0Fu);
 }
 
 bool bar_bottle_drawn(uint32_t shelf, uint32_t place) { return bar_bottle_hash(shelf, place) % 7 != 0; }
 
-uint32_t round_table_hash(uint32_t index) { return fixture_mix((index * 0x165667B1u) ^ 0x8711312Cu); }
+uint32_t round_table_hash(uint32_t index) { return mix_hash((index * 0x165667B1u) ^ 0x8711312Cu); }
 
 float round_table_angle(uint32_t index) { return float(round_table_hash(index) % 10) * 0.6f; }
 

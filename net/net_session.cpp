@@ -6,8 +6,9 @@
 #include <mutex>
 #include <numbers>
 #include <span>
-#include <thread>
 
+#include "platform/text.h"
+#include "platform/worker_thread.h"
 #include "game/tables.h"
 #include "game/world.h"
 #include "net/protocol_lines.h"
@@ -247,7 +248,7 @@ void receive_all(NetSession& s, double now) {
     while (auto got = udp_receive(s.socket, buffer, sizeof buffer)) {
         if (!(got->from == s.server)) continue;
         // A longer datagram gives its first bytes; no peer sends one.
-        const std::string text = decode_line_utf8(std::string_view(buffer, std::min(got->size, sizeof buffer)));
+        const std::string text = decode_utf8_lossy(std::string_view(buffer, std::min(got->size, sizeof buffer)));
         const std::vector<std::string_view> tokens = split_fields(text);
         s.last_receive = now;
         if (s.reconnecting && s.joined) {
@@ -407,7 +408,13 @@ std::optional<std::string> start_in_game_relay() {
     udp_set_receive_timeout(*socket, RELAY_RECEIVE_TIMEOUT_MS);
     auto* served = new UdpSocket(*socket);           // the thread owns it until the process ends
     static std::atomic<bool>* never = new std::atomic<bool>(false);
-    std::thread([served] { run_relay_server(*served, *never); }).detach();
+    WorkerThread worker = start_worker_thread("in-game-relay", [served] { run_relay_server(*served, *never); });
+    if (!worker_thread_started(worker)) {
+        udp_close(*served);
+        delete served;
+        return std::string(TEXT_PORT_BUSY);  // no relay to be had: hosting on this PC cannot open
+    }
+    release_worker_thread(worker);
     relay.running = true;
     return std::nullopt;
 }

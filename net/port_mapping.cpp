@@ -1,8 +1,7 @@
 #include "net/port_mapping.h"
 
-#include <thread>
-
 #include "net/lobby_codes.h"
+#include "platform/worker_thread.h"
 
 namespace {
 uint32_t ipv4_of(const UdpAddress& a) {
@@ -53,10 +52,13 @@ std::string port_map_message(uint8_t outcome, uint32_t address, uint32_t lan) {
 }
 
 void start_port_mapping(std::shared_ptr<PortMapResult> slot) {
-    std::thread([slot = std::move(slot)] {
+    auto map = [slot] {
         const uint32_t lan = local_lan_address();
         std::lock_guard<std::mutex> hold(slot->lock);
         slot->address = lan;
         slot->outcome = PORT_NOT_MAPPED;
-    }).detach();
+    };
+    WorkerThread worker = start_worker_thread("port-mapping", map);
+    if (!worker_thread_started(worker)) map();  // no thread to be had: the LAN address is quick to find here
+    release_worker_thread(worker);
 }

@@ -108,29 +108,6 @@ std::string plain(float v) {
 
 }  // namespace
 
-std::string decode_line_utf8(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size());
-    size_t i = 0;
-    while (i < bytes.size()) {
-        // Copy runs of ASCII at once: the common case.
-        size_t j = i;
-        while (j < bytes.size() && uint8_t(bytes[j]) < 0x80) ++j;
-        out.append(bytes.data() + i, j - i);
-        i = j;
-        if (i >= bytes.size()) break;
-        const auto [cp, len] = utf8_at(bytes, i);
-        if (len) {
-            out.append(bytes.data() + i, len);
-            i += len;
-        } else {
-            out += "\xEF\xBF\xBD";
-            i += invalid_run(bytes, i);
-        }
-    }
-    return out;
-}
-
 bool is_unicode_space(uint32_t c) {
     return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
            (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||

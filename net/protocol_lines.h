@@ -19,8 +19,6 @@ constexpr int NAME_MAX_LETTERS = 16;            // a state line's name keeps at 
 inline constexpr std::string_view LINE_NO_LOBBY = "NO No lobby with that code.";
 inline constexpr std::string_view LINE_LOBBY_FULL = "NO That lobby is full (4 players).";
 
-// The bytes of a datagram as text: each invalid UTF-8 sequence becomes U+FFFD.
-std::string decode_line_utf8(std::string_view bytes);
 
 // Splits at runs of Unicode white space; no empty pieces.
 std::vector<std::string_view> split_fields(std::string_view text);

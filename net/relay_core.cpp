@@ -403,7 +403,7 @@ void relay_receive(RelayState& state, double now, const UdpAddress& from, std::s
     std::string_view text = bytes;
     for (char c : bytes) {
         if (uint8_t(c) >= 0x80) {
-            decoded = decode_line_utf8(bytes);
+            decoded = decode_utf8_lossy(bytes);
             text = decoded;
             break;
         }

@@ -8,6 +8,14 @@
 
 bool is_valid_utf8(std::string_view s);
 
+// Length of the valid UTF-8 sequence at the start of `s` (1 for ASCII), or 0
+// when it starts with a bad or cut sequence or is empty.
+size_t utf8_sequence_length(std::string_view s);
+
+// Bytes from outside (a server's answer, a datagram) as UTF-8 text: each bad
+// sequence, as far as it is a prefix of a valid one, becomes one U+FFFD.
+std::string decode_utf8_lossy(std::string_view bytes);
+
 // Trims Unicode white space (ASCII blanks, NEL, NBSP, the U+2000 block, line
 // and paragraph separators, ideographic space...) from both ends.
 std::string_view trim_space(std::string_view s);

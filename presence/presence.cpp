@@ -1,22 +1,16 @@
 #include "presence/presence.h"
 #include <iterator>
 #include <system_error>
-#include <thread>
 #include "platform/local_ipc.h"
-#include "platform/thread_name.h"
+#include "platform/worker_thread.h"
 #include "presence/ipc_frame.h"
 #include "presence/payloads.h"
 
 struct PresenceLink {
     SignalSender stop;
     SignalReceiver acknowledge;
-    std::thread thread;
-
-    ~PresenceLink() {
-        // Never waits here: a thread still running ends by itself once the
-        // stop channel (closed right after this) is seen.
-        if (thread.joinable()) thread.detach();
-    }
+    WorkerThread thread;  // dropped without waiting: a thread still running ends by
+                          // itself once the stop channel (closed right after) is seen
 };
 
 namespace {
@@ -56,7 +50,6 @@ std::vector<std::string> discord_ipc_endpoints() {
 
 void run_presence(SignalReceiver stop, SignalSender acknowledge, int64_t start_unix_seconds,
                   const PresenceSettings& settings) {
-    set_current_thread_name("discord-presence");
     // Without a random source there are no nonces: stay disconnected.
     const bool can_publish = init_nonce_source();
     const int64_t pid = current_process_id();
@@ -91,13 +84,13 @@ std::optional<PresenceHandle> start_presence(int64_t start_unix_seconds, const P
     SignalChannelEnds stop = make_signal_channel();
     SignalChannelEnds acknowledge = make_signal_channel();
     std::shared_ptr<PresenceLink> link(
-        new PresenceLink{std::move(stop.sender), std::move(acknowledge.receiver), std::thread()});
-    try {
-        link->thread = std::thread(run_presence, std::move(stop.receiver), std::move(acknowledge.sender),
-                                   start_unix_seconds, settings);
-    } catch (const std::system_error&) {
-        return std::nullopt;
-    }
+        new PresenceLink{std::move(stop.sender), std::move(acknowledge.receiver), WorkerThread{}});
+    auto receiver = std::make_shared<SignalReceiver>(std::move(stop.receiver));
+    auto sender = std::make_shared<SignalSender>(std::move(acknowledge.sender));
+    link->thread = start_worker_thread("discord-presence", [receiver, sender, start_unix_seconds, settings] {
+        run_presence(std::move(*receiver), std::move(*sender), start_unix_seconds, settings);
+    });
+    if (!worker_thread_started(link->thread)) return std::nullopt;
     return PresenceHandle{std::move(link)};
 }
 
@@ -107,7 +100,7 @@ bool stop_presence(PresenceHandle& handle, double timeout) {
     link.stop.send();
     bool acknowledged = link.acknowledge.wait_for(timeout) == SignalWait::Message;
     // Once it has acknowledged the thread only closes the pipe: join it.
-    if (acknowledged && link.thread.joinable()) link.thread.join();
+    if (acknowledged) join_worker_thread(link.thread);
     handle.link.reset();
     return acknowledged;
 }

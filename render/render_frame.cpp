@@ -15,7 +15,7 @@
 #include "render/creature_pass.h"
 #include "render/embedded_textures.h"
 #include "render/frame_camera.h"
-#include "render/place.h"
+#include "game/depth_map.h"
 #include "render/post_process.h"
 #include "game/scalar.h"
 #include "render/render_cache.h"
@@ -244,8 +244,8 @@ void rebuild_level_if_needed(const WorldState& world, std::shared_ptr<LevelMeshC
 
 // The sky theme of the place, or a negative value when it has no sky.
 float sky_theme(const WorldState& world) {
-    if (place_is_arena(world.map)) return float(place_arena_variant(world.map));
-    if (place_is_valley(world.map)) {
+    if (is_arena(world.map)) return float(world.map.arena_variant);
+    if (is_valley(world.map)) {
         static constexpr float THEMES[4] = {0, 2, 2, 1};
         uint32_t b = depth_band(world.depth);
         return THEMES[b % 4];
@@ -280,10 +280,10 @@ void set_world_uniforms(const WorldState& world, RenderCache& rc, const FrameCam
     set_material_vec4(rc.glow_material, "Fog", fog);
 
     float mist[4] = {0, 0, 0, 0};
-    if (place_is_arena(world.map)) {
+    if (is_arena(world.map)) {
         static constexpr float MISTS[3][4] = {
             {0.29f, 0.20f, 0.48f, 0.73f}, {0.42f, 0.30f, 0.32f, 0.68f}, {0.42f, 0.56f, 0.66f, 0.78f}};
-        uint64_t v = std::min<uint64_t>(place_arena_variant(world.map), 2);
+        uint64_t v = std::min<uint64_t>(world.map.arena_variant, 2);
         std::copy(MISTS[v], MISTS[v] + 4, mist);
     }
     const float lantern_strength =
@@ -295,7 +295,7 @@ void set_world_uniforms(const WorldState& world, RenderCache& rc, const FrameCam
     const Vec3 lp = cam.eye + 0.37f * Vec3{std::sin(yaw), 0.0f, -std::cos(yaw)} + 0.27f * cam.up + 0.12f * cam.forward;
     const float lantern[4] = {lp.x, lp.y, lp.z, 0.0f};
     const float sun[4] = {MOON_DIRECTION[0], MOON_DIRECTION[1], MOON_DIRECTION[2],
-                          place_is_open_sky(world.map) ? 0.85f : 0.0f};
+                          is_outdoor(world.map) ? 0.85f : 0.0f};
     float shadow_p[4] = {0, 0, 0, 0};
     if (shadow_valid) {
         shadow_p[0] = 1.0f;
@@ -328,8 +328,8 @@ void set_world_uniforms(const WorldState& world, RenderCache& rc, const FrameCam
 
 // Draw distance of the static meshes, world units.
 float draw_distance(const DepthMap& map) {
-    if (place_is_arena(map) || place_is_valley(map)) return 105.0f;
-    return place_is_open_sky(map) ? 56.0f : 34.0f;
+    if (is_arena(map) || is_valley(map)) return 105.0f;
+    return is_outdoor(map) ? 56.0f : 34.0f;
 }
 
 // A batch of the world material: each mesh's triangles drawn with the
@@ -423,7 +423,7 @@ void render_frame(WorldState& world, RenderCaches& caches, const SceneLook& look
     rebuild_level_if_needed(world, caches.level_meshes, rc);
     fig.static_meshes_total = uint32_t(rc.level->meshes.size());
     const int32_t key = shadow_key_of(rc.level->revision, rc.level->seed);
-    const bool open_sky = place_is_open_sky(world.map);
+    const bool open_sky = is_outdoor(world.map);
     if (shadow_pass_due(rc.state, open_sky, rc.level != nullptr, rc.shadow_key, key))
         render_shadow_map(rc, shadow_light_for(float(world.map.width), float(world.map.height)), key);
 

@@ -5,16 +5,16 @@
 
 #include "game/scalar.h"
 #include "game/world.h"
-#include "render/place.h"
+#include "game/depth_map.h"
 
 Atmosphere choose_atmosphere(const DepthMap& map, uint32_t depth) {
     auto make = [](float fr, float fg, float fb, float density, float ar, float ag, float ab) {
         return Atmosphere{{fr, fg, fb}, density, {ar, ag, ab}};
     };
-    bool open_sky = place_is_open_sky(map);
+    bool open_sky = is_outdoor(map);
     Atmosphere a;
-    if (place_is_arena(map)) {
-        switch (place_arena_variant(map)) {
+    if (is_arena(map)) {
+        switch (map.arena_variant) {
             case 0: a = make(0.21f, 0.15f, 0.36f, 0.023f, 0.55f, 0.55f, 0.74f); break;
             case 1: a = make(0.32f, 0.21f, 0.24f, 0.023f, 0.66f, 0.49f, 0.54f); break;
             default: a = make(0.29f, 0.38f, 0.50f, 0.023f, 0.56f, 0.67f, 0.85f); break;
@@ -39,7 +39,7 @@ Atmosphere choose_atmosphere(const DepthMap& map, uint32_t depth) {
             }
         }
     }
-    if (place_is_valley(map)) {
+    if (is_valley(map)) {
         a.ambient[0] += 0.07f;
         a.ambient[1] += 0.08f;
         a.ambient[2] += 0.10f;

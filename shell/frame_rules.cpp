@@ -9,10 +9,10 @@ float frame_step(float raw_dt, bool bench) {
     return std::min(raw_dt, MAX_FRAME_STEP);
 }
 
-uint64_t depth_music_track(uint32_t depth, bool wall_pillars) {
+uint64_t depth_music_track(uint32_t depth, bool outdoor) {
     uint32_t b = depth_band(depth);
     bool odd_set = (depth / 12) % 2 == 1;
-    if (wall_pillars) {
+    if (outdoor) {
         static const uint64_t odd[4] = {6, 7, 2, 3}, even[4] = {9, 10, 11, 12};
         return odd_set ? odd[b % 4] : even[b % 4];
     }

@@ -28,7 +28,7 @@ enum MusicTrack : uint64_t {
 
 // The music of a depth: caves (wall pillars) and other depths have their own
 // rotations, and every twelve depths the set changes.
-uint64_t depth_music_track(uint32_t depth, bool wall_pillars);
+uint64_t depth_music_track(uint32_t depth, bool outdoor);
 
 // The switch at the end of a frame. The screen changes when the id differs,
 // or, for the screens whose sub-page or offers matter, when those differ.

@@ -147,7 +147,6 @@ void run_frame(LoopState& loop) {
     ScreenState old = loop.screen;
     if (loop.next_screen.id != old.id) {
         if (loop.next_screen.id == Screen::Title) loop.run_exists = save_file_exists("run.txt");
-        if (loop.next_screen.id == Screen::Pause && old.id != Screen::SettingsMenu) loop.pause_screen.scroll = 0;
     }
     switch_screen(loop.screen, loop.next_screen);
 

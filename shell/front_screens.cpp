@@ -150,7 +150,6 @@ void run_title(LoopState& loop, float s) {
     }
     if (draw_centered_button(ui, "Multiplayer", col, y1 + 54 * s, bw, 48 * s, true)) {
         click_sound(loop);
-        loop.multiplayer_screen.message.clear();
         go_to(loop, Screen::MultiplayerMenu, 0);
     }
     draw_centered_button(ui, "Combat Preview", col, y1 + 110 * s, bw, 43 * s, false);  // needs the creature preview

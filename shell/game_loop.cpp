@@ -29,9 +29,7 @@ uint64_t unix_milliseconds() { return wall_clock_milliseconds(); }
 // thread, waiting at most half a second for it.
 void finish_loop(GameLoop& g) {
     if (LoopState* loop = g.state.get()) {
-        loop->multiplayer_screen.name.clear();
-        loop->multiplayer_screen.code.clear();
-        loop->multiplayer_screen.message.clear();
+        loop->party_name.clear();
         loop->update_check.reset();
         loop->toasts.clear();
         loop->announcement.reset();
@@ -116,10 +114,7 @@ void finish_start_up(LoopState& loop, SaveNotices& notices) {
         spawn_update_check(loop.update_check);
     }
 
-    loop.multiplayer_screen.name = load_party_name(&notices);
-    loop.multiplayer_screen.code.clear();
-    loop.multiplayer_screen.message.clear();
-    loop.multiplayer_screen.focus = 0;
+    loop.party_name = load_party_name(&notices);
     loop.show_code = h.show_code;
 
     if (h.net) {
@@ -141,10 +136,6 @@ void finish_start_up(LoopState& loop, SaveNotices& notices) {
     loop.wait_time = h.wait_time;
     loop.party_test = harness && h.test_name == "party";
     loop.party_cast_test = loop.party_test && h.party_cast;
-    loop.bestiary_screen.index = 0;
-    loop.bestiary_screen.clock = 0;
-    loop.book_test = false;
-    loop.bestiary_screen.preview_time = h.preview_time;
 
     // Save files kept aside during start-up, each named in a toast of its own.
     for (std::string& notice : notices) push_toast(loop.toasts, std::move(notice), 6.0f, TOAST_WARNING);

@@ -15,86 +15,55 @@
 
 namespace {
 
-// What a scene does to the world besides choosing the first screen.
-enum class SceneSetup : uint8_t {
-    None,
-    Depth,             // build depth `value`
-    DepthPlaced,       // depth 6 with the player set at the summit court
-    VillagePreview,    // the village preview of the scene's own name
-    BestiaryPreview,
-    Zoo,
-    BoonOffers,
-    Party,
-    AutopilotRun,      // a scripted run over many frames
+void set_up_depth(LoopState& loop, const HarnessScene& scene) {
+    // The scene's depth, built by the descent from the one above it.
+    WorldState& world = *loop.world;
+    world.depth = scene.value - 1;
+    enter_next_depth(world);
+}
+
+void set_up_village(LoopState& loop, const HarnessScene&) {
+    // Stand-in for the village preview: the village laid out, the player at its start.
+    WorldState& world = *loop.world;
+    world.depth = 0;
+    world.in_village = 1;
+    layout_village(world);
+    world.player.player_pos = world.map.start;
+}
+
+void set_up_zoo(LoopState& loop, const HarnessScene&) { run_zoo(*loop.world); }
+
+// What each set-up kind does, in SceneSetup order.
+struct SceneSetupRow {
+    SceneSetup kind;
+    bool built;     // false: the scene says its set-up is not in this build and shows its screen
+    void (*apply)(LoopState& loop, const HarnessScene& scene);  // null: nothing to do
+    bool fails;     // a run this build cannot make: the harness ends at once with status 2
 };
 
-struct Scene {
-    const char* name;
-    Screen screen;
-    uint8_t sub;
-    SceneSetup setup;
-    uint32_t value;
+constexpr SceneSetupRow SCENE_SETUPS[] = {
+    {SceneSetup::None, true, nullptr, false},
+    {SceneSetup::Depth, true, set_up_depth, false},
+    {SceneSetup::DepthPlaced, false, nullptr, false},
+    {SceneSetup::VillagePreview, true, set_up_village, false},
+    {SceneSetup::VillageMenu, false, nullptr, false},
+    {SceneSetup::BestiaryPreview, false, nullptr, false},
+    {SceneSetup::Zoo, true, set_up_zoo, false},
+    {SceneSetup::BoonOffers, false, nullptr, false},
+    {SceneSetup::Party, false, nullptr, false},
+    {SceneSetup::AutopilotRun, false, nullptr, true},
 };
 
-const Scene SCENES[] = {
-    {"title", Screen::Title, 0, SceneSetup::None, 0},
-    {"help", Screen::TitleHelp, 0, SceneSetup::None, 0},
-    {"intro", Screen::Intro, 0, SceneSetup::None, 0},
-    {"shop", Screen::GnomeShop, 0, SceneSetup::None, 0},
-    {"credits", Screen::Credits, 0, SceneSetup::None, 0},
-    {"settings", Screen::SettingsMenu, 0, SceneSetup::None, 0},
-    {"pause", Screen::Pause, 0, SceneSetup::None, 0},
-    {"bonfire", Screen::Bonfire, 0, SceneSetup::None, 0},
-    {"dead", Screen::Dead, 0, SceneSetup::None, 0},
-    {"victory", Screen::Victory, 0, SceneSetup::None, 0},
-    {"book", Screen::Bestiary, 0, SceneSetup::BestiaryPreview, 1},
-    {"shield", Screen::Bestiary, 0, SceneSetup::BestiaryPreview, 0},
-    {"preview", Screen::Bestiary, 0, SceneSetup::BestiaryPreview, 0},
-    {"pack", Screen::Stash, 0, SceneSetup::VillagePreview, 0},
-    {"stash", Screen::Stash, 1, SceneSetup::VillagePreview, 0},
-    {"folk", Screen::VillageMenu, 7, SceneSetup::VillagePreview, 0},
-    {"smith", Screen::VillageMenu, 1, SceneSetup::VillagePreview, 0},
-    {"elder", Screen::VillageMenu, 0, SceneSetup::VillagePreview, 0},
-    {"brews", Screen::VillageMenu, 11, SceneSetup::VillagePreview, 0},
-    {"mp", Screen::MultiplayerMenu, 0, SceneSetup::None, 0},
-    {"mphost", Screen::MultiplayerMenu, 1, SceneSetup::None, 0},
-    {"mpjoin", Screen::MultiplayerMenu, 2, SceneSetup::None, 0},
-    {"mplocal", Screen::MultiplayerMenu, 3, SceneSetup::None, 0},
-    {"admin", Screen::Playing, 0, SceneSetup::None, 0},
-    {"dungeon", Screen::Playing, 0, SceneSetup::Depth, 2},
-    {"boss", Screen::Playing, 0, SceneSetup::Depth, 3},
-    {"crypt", Screen::Playing, 0, SceneSetup::Depth, 4},
-    {"king", Screen::Playing, 0, SceneSetup::Depth, 6},
-    {"summit-court", Screen::Playing, 0, SceneSetup::DepthPlaced, 6},
-    {"snow", Screen::Playing, 0, SceneSetup::Depth, 7},
-    {"frostveil", Screen::Playing, 0, SceneSetup::Depth, 9},
-    {"wastes", Screen::Playing, 0, SceneSetup::Depth, 10},
-    {"ember", Screen::Playing, 0, SceneSetup::Depth, 11},
-    {"village", Screen::Playing, 0, SceneSetup::VillagePreview, 0},
-    {"build", Screen::Playing, 0, SceneSetup::VillagePreview, 0},
-    {"raid", Screen::Playing, 0, SceneSetup::VillagePreview, 0},
-    {"plaza", Screen::Playing, 0, SceneSetup::VillagePreview, 0},
-    {"gnomes", Screen::Playing, 0, SceneSetup::VillagePreview, 0},
-    {"tavern", Screen::Playing, 0, SceneSetup::VillagePreview, 0},
-    {"wood", Screen::Playing, 0, SceneSetup::VillagePreview, 0},
-    {"mill", Screen::Playing, 0, SceneSetup::VillagePreview, 0},
-    {"goblins", Screen::Playing, 0, SceneSetup::VillagePreview, 0},
-    {"portal", Screen::Playing, 0, SceneSetup::VillagePreview, 0},
-    {"tavernout", Screen::Playing, 0, SceneSetup::VillagePreview, 0},
-    {"tavern2", Screen::Playing, 0, SceneSetup::VillagePreview, 0},
-    {"tavern3", Screen::Playing, 0, SceneSetup::VillagePreview, 0},
-    {"fireworks", Screen::Playing, 0, SceneSetup::VillagePreview, 0},
-    {"party", Screen::Playing, 0, SceneSetup::Party, 0},
-    {"play", Screen::Playing, 0, SceneSetup::Zoo, 0},
-    {"boon", Screen::RelicChoice, 0, SceneSetup::BoonOffers, 0},
-    {"bot", Screen::Playing, 0, SceneSetup::AutopilotRun, 0},
-    {"film", Screen::Playing, 0, SceneSetup::AutopilotRun, 0},
-};
+constexpr bool scene_setups_in_order() {
+    for (size_t i = 0; i < std::size(SCENE_SETUPS); ++i)
+        if (size_t(SCENE_SETUPS[i].kind) != i) return false;
+    return std::size(SCENE_SETUPS) == SCENE_SETUP_COUNT;
+}
+static_assert(scene_setups_in_order(), "SCENE_SETUPS lists every set-up kind in SceneSetup order");
 
-const Scene* find_scene(const std::string& name) {
-    for (const Scene& s : SCENES)
-        if (name == s.name) return &s;
-    return nullptr;
+const SceneSetupRow& scene_setup_row(SceneSetup kind) {
+    size_t i = size_t(kind);
+    return SCENE_SETUPS[i < std::size(SCENE_SETUPS) ? i : 0];
 }
 
 // A harness run whose output was not written says why and ends with a
@@ -140,32 +109,16 @@ bool save_screenshot(const std::string& path) {
 
 void setup_harness_scene(LoopState& loop) {
     const std::string& name = loop.harness.test_name;
-    const Scene* scene = find_scene(name);
+    FoundScene found = find_harness_scene(name);
     WorldState& world = *loop.world;
-    if (scene) {
-        loop.screen = ScreenState{scene->screen, scene->sub, {}};
-        if (scene->setup == SceneSetup::BestiaryPreview) {
-            loop.bestiary_screen.index = loop.harness.preview_mob;
-            loop.book_test = scene->value == 1;
-        }
-        if (scene->setup == SceneSetup::Depth) {
-            // The scene's depth, built by the descent from the one above it.
-            world.depth = scene->value - 1;
-            enter_next_depth(world);
-        } else if (scene->setup == SceneSetup::VillagePreview && scene->screen == Screen::Playing) {
-            // Stand-in for the village preview: the village laid out, the player at its start.
-            world.depth = 0;
-            world.in_village = 1;
-            layout_village(world);
-            world.player.player_pos = world.map.start;
-        } else if (scene->setup == SceneSetup::Zoo) {
-            run_zoo(world);
-        }
-        if (scene->setup != SceneSetup::None && scene->setup != SceneSetup::Depth && scene->setup != SceneSetup::Zoo &&
-            !(scene->setup == SceneSetup::VillagePreview && scene->screen == Screen::Playing))
+    if (const HarnessScene* scene = found.scene) {
+        loop.screen = ScreenState{found.screen, scene->sub, {}};
+        const SceneSetupRow& setup = scene_setup_row(scene->setup);
+        if (setup.apply) setup.apply(loop, *scene);
+        if (!setup.built)
             std::fprintf(stderr, "harness: scene \"%s\" shows its screen; its world set-up is not in this build\n",
                          name.c_str());
-        if (scene->setup == SceneSetup::AutopilotRun) {
+        if (setup.fails) {
             std::fprintf(stderr, "harness: the \"%s\" run is not in this build\n", name.c_str());
             loop.exit_code = 2;
             loop.quit = true;

@@ -26,24 +26,6 @@
 #include "voice/voice_casting.h"
 #include "voice/voice_chat.h"  // VoiceChatState: the threads and mixer of a joined party
 
-// The state each screen keeps between frames, one record a screen. The
-// screens these belong to are still being built; start-up and the harness
-// already fill them.
-struct PauseScreenState {
-    uint64_t scroll = 0;  // reset when the pause menu opens from play
-};
-struct MultiplayerScreenState {
-    std::string name;     // the player name field, from the last-name file
-    std::string code;     // the lobby code field
-    uint64_t focus = 0;   // 0 the name field, 1 the code field
-    std::string message;  // the last error or status line
-};
-struct BestiaryScreenState {
-    uint64_t index = 0;                  // the creature shown
-    float clock = 0;                     // seconds of its preview
-    std::optional<float> preview_time;   // harness: a fixed preview time
-};
-
 // A server announcement being shown.
 struct ShownAnnouncement {
     std::string title;
@@ -54,10 +36,7 @@ struct ShownAnnouncement {
 
 struct LoopState {
     Settings settings;
-    SettingsScreenState settings_screen;
-    PauseScreenState pause_screen;
-    MultiplayerScreenState multiplayer_screen;
-    BestiaryScreenState bestiary_screen;
+    SettingsScreenState settings_screen;        // the state of each built screen that keeps any
     std::optional<PresenceHandle> presence;
     int64_t presence_start = 0;                 // game start for the presence, unix seconds; 0: never (harness)
     AudioState audio;
@@ -73,6 +52,7 @@ struct LoopState {
     LifetimeRecord lifetime;
     std::set<std::string> muted_names;
     std::set<std::string> reported_names;
+    std::string party_name;                     // the name last used in a party (mp_name.txt)
     std::optional<std::string> test_name;       // ORVEK_TEST
     std::string shot_path = "shot.png";         // ORVEK_OUT
     std::optional<VoiceCastingState> voice_casting;
@@ -109,7 +89,6 @@ struct LoopState {
     bool show_code = false;
     bool party_test = false;
     bool party_cast_test = false;
-    bool book_test = false;
     bool play_capture = false;
 
     HarnessSwitches harness;                    // every ORVEK_ switch, read once

@@ -2,7 +2,9 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 
 enum class Screen : uint8_t {
     Intro = 0,
@@ -48,18 +50,53 @@ enum class SubPageRule : uint8_t {
     Offers,   // other offered boons are another screen
 };
 
-// One screen: everything the loop needs to know of it, in one row.
+// What a harness scene does to the world before its screen opens. The kinds
+// marked "not in this build" say so on standard error and show the screen.
+enum class SceneSetup : uint8_t {
+    None,             // the start-up world as it is
+    Depth,            // depth `value`, built by the descent from the one above it
+    DepthPlaced,      // depth `value` with the player set at the summit court (not in this build)
+    VillagePreview,   // the village laid out, the player at its start
+    VillageMenu,      // the village preview behind a folk menu or the stash (not in this build)
+    BestiaryPreview,  // creature ORVEK_PREVIEW_MOB; `value` 1 opens the book (not in this build)
+    Zoo,              // the creature zoo around the player
+    BoonOffers,       // three boons offered (not in this build)
+    Party,            // a party of stand-ins (not in this build)
+    AutopilotRun,     // a scripted run over many frames (not in this build: the run fails)
+};
+
+inline constexpr size_t SCENE_SETUP_COUNT = 10;
+
+// A scene the harness opens by name (ORVEK_TEST=name) on the screen of the
+// row that lists it.
+struct HarnessScene {
+    const char* name;
+    uint8_t sub;       // the screen's sub-page
+    SceneSetup setup;
+    uint32_t value;    // the set-up's number: the depth, or 1 for the bestiary's book
+};
+
+// One screen: everything the loop and the harness need to know of it, in one row.
 struct ScreenRow {
     Screen id;
     const char* title;       // the big title of a screen still being built; "" for the others
     ScreenMusic music;
     SubPageRule sub_pages;
     void (*run)(LoopState& loop, float s);  // the frame's code, with the UI scale s
+    std::span<const HarnessScene> scenes;   // the harness scenes that open this screen
 };
 
 // The rows in Screen order.
 extern const std::array<ScreenRow, SCREEN_COUNT> SCREEN_TABLE;
 const ScreenRow& screen_row(Screen id);
+
+// The harness scene of that name and the screen it opens; null scene when
+// no row lists the name.
+struct FoundScene {
+    const HarnessScene* scene = nullptr;
+    Screen screen = Screen::Playing;
+};
+FoundScene find_harness_scene(std::string_view name);
 
 struct ScreenState {
     Screen id = Screen::Title;

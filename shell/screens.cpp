@@ -21,7 +21,7 @@ void click_sound(LoopState& loop) { play_effect(loop, SFX_CLICK, 1.0f); }
 
 void go_to(LoopState& loop, Screen id, uint8_t sub = 0) { loop.next_screen = ScreenState{id, sub, {}}; }
 
-uint64_t depth_track(const WorldState& world) { return depth_music_track(world.depth, world.map.wall_pillars != 0); }
+uint64_t depth_track(const WorldState& world) { return depth_music_track(world.depth, is_outdoor(world.map)); }
 
 // The music the current screen asks for.
 void choose_music(LoopState& loop) {
@@ -72,32 +72,105 @@ void run_playing(LoopState& loop, float s) {
     }
 }
 
-}  // namespace
-
 using M = ScreenMusic;
 using P = SubPageRule;
+using Z = SceneSetup;
+
+// The harness scenes of each screen, listed on its row below.
+constexpr HarnessScene INTRO_SCENES[] = {{"intro", 0, Z::None, 0}};
+constexpr HarnessScene SHOP_SCENES[] = {{"shop", 0, Z::None, 0}};
+constexpr HarnessScene TITLE_SCENES[] = {{"title", 0, Z::None, 0}};
+constexpr HarnessScene HELP_SCENES[] = {{"help", 0, Z::None, 0}};
+constexpr HarnessScene CREDITS_SCENES[] = {{"credits", 0, Z::None, 0}};
+constexpr HarnessScene SETTINGS_SCENES[] = {{"settings", 0, Z::None, 0}};
+constexpr HarnessScene PLAYING_SCENES[] = {
+    {"admin", 0, Z::None, 0},
+    {"dungeon", 0, Z::Depth, 2},
+    {"boss", 0, Z::Depth, 3},
+    {"crypt", 0, Z::Depth, 4},
+    {"king", 0, Z::Depth, 6},
+    {"summit-court", 0, Z::DepthPlaced, 6},
+    {"snow", 0, Z::Depth, 7},
+    {"frostveil", 0, Z::Depth, 9},
+    {"wastes", 0, Z::Depth, 10},
+    {"ember", 0, Z::Depth, 11},
+    {"village", 0, Z::VillagePreview, 0},
+    {"build", 0, Z::VillagePreview, 0},
+    {"raid", 0, Z::VillagePreview, 0},
+    {"plaza", 0, Z::VillagePreview, 0},
+    {"gnomes", 0, Z::VillagePreview, 0},
+    {"tavern", 0, Z::VillagePreview, 0},
+    {"wood", 0, Z::VillagePreview, 0},
+    {"mill", 0, Z::VillagePreview, 0},
+    {"goblins", 0, Z::VillagePreview, 0},
+    {"portal", 0, Z::VillagePreview, 0},
+    {"tavernout", 0, Z::VillagePreview, 0},
+    {"tavern2", 0, Z::VillagePreview, 0},
+    {"tavern3", 0, Z::VillagePreview, 0},
+    {"fireworks", 0, Z::VillagePreview, 0},
+    {"party", 0, Z::Party, 0},
+    {"play", 0, Z::Zoo, 0},
+    {"bot", 0, Z::AutopilotRun, 0},
+    {"film", 0, Z::AutopilotRun, 0},
+};
+constexpr HarnessScene BESTIARY_SCENES[] = {
+    {"book", 0, Z::BestiaryPreview, 1},
+    {"shield", 0, Z::BestiaryPreview, 0},
+    {"preview", 0, Z::BestiaryPreview, 0},
+};
+constexpr HarnessScene PAUSE_SCENES[] = {{"pause", 0, Z::None, 0}};
+constexpr HarnessScene RELIC_SCENES[] = {{"boon", 0, Z::BoonOffers, 0}};
+constexpr HarnessScene BONFIRE_SCENES[] = {{"bonfire", 0, Z::None, 0}};
+constexpr HarnessScene DEAD_SCENES[] = {{"dead", 0, Z::None, 0}};
+constexpr HarnessScene VICTORY_SCENES[] = {{"victory", 0, Z::None, 0}};
+constexpr HarnessScene VILLAGE_MENU_SCENES[] = {
+    {"folk", 7, Z::VillageMenu, 0},
+    {"smith", 1, Z::VillageMenu, 0},
+    {"elder", 0, Z::VillageMenu, 0},
+    {"brews", 11, Z::VillageMenu, 0},
+};
+constexpr HarnessScene STASH_SCENES[] = {
+    {"pack", 0, Z::VillageMenu, 0},
+    {"stash", 1, Z::VillageMenu, 0},
+};
+constexpr HarnessScene MULTIPLAYER_SCENES[] = {
+    {"mp", 0, Z::None, 0},
+    {"mphost", 1, Z::None, 0},
+    {"mpjoin", 2, Z::None, 0},
+    {"mplocal", 3, Z::None, 0},
+};
+
+}  // namespace
 
 // Every screen, in Screen order. A new screen is one row here (and its state
-// record, when it keeps one between frames).
+// record in LoopState once it keeps state between frames); a new harness
+// scene is one line in its screen's scene list above.
 const std::array<ScreenRow, SCREEN_COUNT> SCREEN_TABLE = {{
-    {Screen::Intro, "", M::Menu, P::None, run_intro_screen},
-    {Screen::GnomeShop, "GNOME SHOP", M::VillageOrShop, P::None, run_unbuilt_screen},
-    {Screen::Title, "", M::Menu, P::None, run_title_screen},
-    {Screen::TitleHelp, "", M::Menu, P::None, run_title_screen},
-    {Screen::Credits, "", M::Keep, P::None, run_credits_screen},
-    {Screen::SettingsMenu, "", M::MenuFromTitle, P::None, run_settings_screen},
-    {Screen::Playing, "", M::Playing, P::None, run_playing},
-    {Screen::Bestiary, "BESTIARY", M::Bestiary, P::None, run_unbuilt_screen},
-    {Screen::Pause, "PAUSED", M::Keep, P::None, run_unbuilt_screen},
-    {Screen::RelicChoice, "RELIQUARY", M::Keep, P::Offers, run_unbuilt_screen},
-    {Screen::Bonfire, "BONFIRE", M::Bonfire, P::None, run_unbuilt_screen},
-    {Screen::Dead, "YOU DIED", M::Depth, P::None, run_unbuilt_screen},
-    {Screen::Victory, "VICTORY", M::Victory, P::None, run_unbuilt_screen},
-    {Screen::VillageMenu, "DADAZIRIV", M::VillageOrShop, P::SubPage, run_unbuilt_screen},
-    {Screen::Stash, "STASH", M::Keep, P::SubPage, run_unbuilt_screen},
-    {Screen::MultiplayerMenu, "MULTIPLAYER", M::Menu, P::SubPage, run_unbuilt_screen},
-    {Screen::Transition, "", M::Keep, P::None, run_transition_screen},
+    {Screen::Intro, "", M::Menu, P::None, run_intro_screen, INTRO_SCENES},
+    {Screen::GnomeShop, "GNOME SHOP", M::VillageOrShop, P::None, run_unbuilt_screen, SHOP_SCENES},
+    {Screen::Title, "", M::Menu, P::None, run_title_screen, TITLE_SCENES},
+    {Screen::TitleHelp, "", M::Menu, P::None, run_title_screen, HELP_SCENES},
+    {Screen::Credits, "", M::Keep, P::None, run_credits_screen, CREDITS_SCENES},
+    {Screen::SettingsMenu, "", M::MenuFromTitle, P::None, run_settings_screen, SETTINGS_SCENES},
+    {Screen::Playing, "", M::Playing, P::None, run_playing, PLAYING_SCENES},
+    {Screen::Bestiary, "BESTIARY", M::Bestiary, P::None, run_unbuilt_screen, BESTIARY_SCENES},
+    {Screen::Pause, "PAUSED", M::Keep, P::None, run_unbuilt_screen, PAUSE_SCENES},
+    {Screen::RelicChoice, "RELIQUARY", M::Keep, P::Offers, run_unbuilt_screen, RELIC_SCENES},
+    {Screen::Bonfire, "BONFIRE", M::Bonfire, P::None, run_unbuilt_screen, BONFIRE_SCENES},
+    {Screen::Dead, "YOU DIED", M::Depth, P::None, run_unbuilt_screen, DEAD_SCENES},
+    {Screen::Victory, "VICTORY", M::Victory, P::None, run_unbuilt_screen, VICTORY_SCENES},
+    {Screen::VillageMenu, "DADAZIRIV", M::VillageOrShop, P::SubPage, run_unbuilt_screen, VILLAGE_MENU_SCENES},
+    {Screen::Stash, "STASH", M::Keep, P::SubPage, run_unbuilt_screen, STASH_SCENES},
+    {Screen::MultiplayerMenu, "MULTIPLAYER", M::Menu, P::SubPage, run_unbuilt_screen, MULTIPLAYER_SCENES},
+    {Screen::Transition, "", M::Keep, P::None, run_transition_screen, {}},
 }};
+
+FoundScene find_harness_scene(std::string_view name) {
+    for (const ScreenRow& row : SCREEN_TABLE)
+        for (const HarnessScene& scene : row.scenes)
+            if (name == scene.name) return FoundScene{&scene, row.id};
+    return FoundScene{};
+}
 
 const ScreenRow& screen_row(Screen id) {
     size_t i = size_t(id);

@@ -1,11 +1,11 @@
 #include "update/update.h"
 #include <cstring>
-#include <thread>
 #include "platform/file_modes.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/tcp_socket.h"
 #include "platform/text.h"
+#include "platform/worker_thread.h"
 #include "update/http_answer.h"
 #include "update/version.h"
 
@@ -112,7 +112,11 @@ void update_install_thread(UpdateHandle handle) {
     if (!game.empty()) handle->installed_game = game;
 }
 
-void spawn_update_check(const UpdateHandle& handle) { std::thread(update_check_thread, handle).detach(); }
+void spawn_update_check(const UpdateHandle& handle) {
+    WorkerThread worker = start_worker_thread("update-check", [handle] { update_check_thread(handle); });
+    if (!worker_thread_started(worker)) store_check_result(handle, UpdateState{UPDATE_CURRENT, {}});  // as a failed check
+    release_worker_thread(worker);
+}
 
 UpdateState poll_update_check(const UpdateHandle& handle) {
     std::lock_guard<std::mutex> guard(handle->lock);
@@ -129,7 +133,12 @@ void spawn_update_install(const UpdateHandle& handle) {
         std::lock_guard<std::mutex> guard(handle->lock);
         handle->state = UpdateState{UPDATE_DOWNLOADING, {}};
     }
-    std::thread(update_install_thread, handle).detach();
+    WorkerThread worker = start_worker_thread("update-install", [handle] { update_install_thread(handle); });
+    if (!worker_thread_started(worker)) {
+        std::lock_guard<std::mutex> guard(handle->lock);
+        handle->state = failed(std::strerror(EAGAIN));  // no thread to be had
+    }
+    release_worker_thread(worker);
 }
 
 FetchResult fetch_update_file(const std::string& path, uint64_t limit) {

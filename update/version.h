@@ -21,8 +21,6 @@ VersionNumbers parse_version(std::string_view text);
 // then patch, as numbers).
 bool is_newer_version(std::string_view server, std::string_view running);
 
-// Bytes from outside as UTF-8 text, every bad sequence replaced by U+FFFD.
-std::string decode_utf8_lossy(std::string_view bytes);
 
 // The version text of a version file: its first line (without a carriage
 // return ending it), trimmed. This exact text is what a release signs.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "game/rng.h"
+#include "game/scalar.h"
 #include "game/world.h"
 #include "village/village_tables.h"
 
@@ -60,16 +61,12 @@ bool closer_than(float x, float y, const Circle& c) { return distance_squared(x,
 
 // Ragged edge of the clearing (unsigned 32-bit, wrapping).
 uint32_t clearing_hash(uint32_t x, uint32_t y) {
-    uint32_t h = (x * 0x165667B1u) ^ (y * 0x27D4EB2Fu) ^ 0x67C58D92u;
-    h = (h ^ (h >> 13)) * 0x4BF19F61u;
-    return h ^ (h >> 16);
+    return mix_hash((x * 0x165667B1u) ^ (y * 0x27D4EB2Fu) ^ 0x67C58D92u);
 }
 
 // Which cells carry a tree or boulder (unsigned 32-bit, wrapping).
 uint32_t tree_hash(uint32_t x, uint32_t y) {
-    uint32_t h = (x * 0x9C5CD5D7u + 0x43033713u) ^ (y * 0x05CFF163u + 0x27D4EB2Fu) ^ 0x67C58D92u;
-    h = (h ^ (h >> 13)) * 0x4BF19F61u;
-    return h ^ (h >> 16);
+    return mix_hash((x * 0x9C5CD5D7u + 0x43033713u) ^ (y * 0x05CFF163u + 0x27D4EB2Fu) ^ 0x67C58D92u);
 }
 
 // Cells of the trodden path from the plaza to the tavern, without duplicates.
@@ -133,7 +130,7 @@ uint32_t village_archer_count(const VillageState& village) {
 
 DepthMap build_village_map(const VillageState& village) {
     DepthMap map = new_map_grid(VILLAGE_MAP_SEED);
-    map.wall_pillars = 1;  // open sky: rock cells at the edge stand as trunks and boulders
+    map.place = PlaceKind::Village;  // open sky: rock cells at the edge stand as trunks and boulders
     map.width = VILLAGE_ACTIVE_SIZE;
     map.height = VILLAGE_ACTIVE_SIZE;
 

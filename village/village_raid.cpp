@@ -116,7 +116,7 @@ void step_raid(WorldState& world, float dt) {
 
 void spawn_firework(WorldState& world, float x, float z) {
     const Colour colour = palette_colour(world);
-    if (world.map.wall_pillars != 0) {
+    if (is_outdoor(world.map)) {
         VillageParticle rocket;
         rocket.x = x;
         rocket.y = 0.6f;

@@ -46,7 +46,7 @@ void put_player(WorldState& world, Vec2 at, float yaw) {
 void enter_tavern(WorldState& world) {
     queue_sound(world, SOUND_REWARD, 0.7f);
     DepthMap map = new_map_grid(TAVERN_MAP_SEED);
-    map.interior_flag = 1;
+    map.place = PlaceKind::Tavern;
     for (int32_t y = 38; y <= 52; ++y)
         for (int32_t x = 38; x <= 59; ++x) map.floor[cell_index(x, y)] = 1;
     for (const CellSpan& span : TAVERN_FEATURES)

@@ -238,7 +238,7 @@ void goblin_decide(WorldState& world, size_t index) {
         const float x = g.x, z = g.z;
         spawn_firework(world, x, z);
         if (to_player <= GOBLIN_EFFECT_RANGE) queue_sound(world, SOUND_BLAST, 0.3f);
-        spawn_speech_bubble(world, x, z, world.map.wall_pillars != 0 ? "FIREWORKS! Hehehe!" : "Sparklers! Hehehe!",
+        spawn_speech_bubble(world, x, z, is_outdoor(world.map) ? "FIREWORKS! Hehehe!" : "Sparklers! Hehehe!",
                             FIREWORK_BARK);
         return;
     }

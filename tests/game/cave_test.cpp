@@ -154,11 +154,8 @@ TEST(Cave, FieldsOfACaveMap) {
     DepthMap map = generate_cave_layout(rng, BIOME_EMBER);
     EXPECT_EQ(map.width, 192u);
     EXPECT_EQ(map.height, 168u);
-    EXPECT_EQ(map.wall_pillars, 1);
-    EXPECT_EQ(map.rough_ground, 1);
+    EXPECT_EQ(map.place, PlaceKind::Valley);
     EXPECT_EQ(map.biome, 3u);
-    EXPECT_FALSE(map.arena.has_value());
-    EXPECT_EQ(map.arena_flag, 0);
     EXPECT_EQ(map.revision, 0);
     // The map seed is the signed low word of the first draw.
     EXPECT_EQ(map.seed, static_cast<int32_t>(static_cast<uint32_t>(expected_seed_state * RANDOM_OUTPUT_MULTIPLIER)));

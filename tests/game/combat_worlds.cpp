@@ -12,7 +12,7 @@ WorldState open_room_world(int32_t w, int32_t h, Vec2 player, uint64_t seed) {
     world.map = new_map_grid(1);
     world.map.width = static_cast<uint64_t>(w);
     world.map.height = static_cast<uint64_t>(h);
-    world.map.wall_pillars = 0;
+    world.map.place = PlaceKind::Rooms;
     for (int32_t y = 1; y < h - 1; ++y)
         for (int32_t x = 1; x < w - 1; ++x) world.map.floor[cell_index(x, y)] = 1;
     world.map.rooms = {Room{1, 1, w - 2, h - 2}};

@@ -17,7 +17,7 @@ DepthMap rock_map(bool pillars) {
     DepthMap map = new_map_grid(1);
     map.width = 192;
     map.height = 168;
-    map.wall_pillars = pillars ? 1 : 0;
+    map.place = pillars ? PlaceKind::Valley : PlaceKind::Rooms;
     return map;
 }
 
@@ -37,7 +37,8 @@ TEST(DepthMap, FreshGridHasItsStartingValues) {
     }
     ASSERT_EQ(map.distance.size(), 32256u);
     for (uint16_t v : map.distance) ASSERT_EQ(v, 65535);
-    EXPECT_FALSE(map.arena.has_value());
+    EXPECT_EQ(map.place, PlaceKind::Rooms);
+    EXPECT_EQ(map.arena_variant, 0);
     EXPECT_TRUE(map.rooms.empty());
     EXPECT_TRUE(map.torches.empty());
 }
@@ -85,7 +86,7 @@ TEST(DepthMap, PillarBlocksOnlyInsideItsCircle) {
     EXPECT_FALSE(circle_is_free(map, pillar.x, pillar.y, 0.01f));
 
     // The same point on a map without pillars is plain rock.
-    map.wall_pillars = 0;
+    map.place = PlaceKind::Rooms;
     EXPECT_FALSE(wall_pillar_at(map, 11, 10).present);
     EXPECT_TRUE(cell_blocks_sight(map, px, py));
     EXPECT_FALSE(circle_is_free(map, px, py, 0.01f));

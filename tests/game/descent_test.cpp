@@ -42,12 +42,9 @@ TEST(Descent, EachDepthGetsTheGeneratorOfItsNumber) {
         EXPECT_EQ(w.depth, c.depth);
         EXPECT_EQ(w.map.width, c.width);
         EXPECT_EQ(w.map.height, c.height);
-        EXPECT_EQ(w.map.arena.has_value(), c.arena);
-        EXPECT_EQ(w.map.arena_flag, c.arena ? 1 : 0);
-        EXPECT_EQ(w.map.wall_pillars, c.pillars);
-        EXPECT_EQ(w.map.rough_ground, c.pillars);
+        EXPECT_EQ(w.map.place, c.arena ? PlaceKind::Arena : c.pillars ? PlaceKind::Valley : PlaceKind::Rooms);
         if (c.arena) {
-            EXPECT_EQ(*w.map.arena, c.variant);
+            EXPECT_EQ(w.map.arena_variant, c.variant);
             EXPECT_EQ(w.map.rooms.size(), 2u);
             EXPECT_EQ(w.map.exit_room, 1u);
         }

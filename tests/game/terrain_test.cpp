@@ -13,11 +13,11 @@ namespace {
 
 size_t at(int32_t x, int32_t y) { return static_cast<size_t>(x) + 192u * static_cast<size_t>(y); }
 
-DepthMap open_map(uint8_t pillars) {
+DepthMap open_map(PlaceKind place) {
     DepthMap map = new_map_grid(77);
     map.width = 192;
     map.height = 168;
-    map.wall_pillars = pillars;
+    map.place = place;
     std::fill(map.floor.begin(), map.floor.end(), 1);
     return map;
 }
@@ -31,7 +31,7 @@ TEST(GroundHeight, RoomDepthsAreFlat) {
 
 TEST(GroundHeight, VillageHillsideAndRipple) {
     DepthMap village = new_map_grid(VILLAGE_MAP_SEED);
-    village.wall_pillars = 1;
+    village.place = PlaceKind::Village;
     DepthMap other = village;
     other.seed = VILLAGE_MAP_SEED + 1;
     // Up to y = 89 both get the ripple, at most 0.92 either way.
@@ -93,8 +93,7 @@ TEST(GroundHeight, CaveGroundRollsWithTheSeedsPhase) {
         DepthMap map = new_map_grid(seed);
         map.width = 192;
         map.height = 168;
-        map.rough_ground = 1;
-        map.wall_pillars = 1;
+        map.place = PlaceKind::Valley;
         const double f = double(uint32_t(seed) % 101u) * 0.062;
         for (const auto& p : points) {
             const double x = p[0], y = p[1];
@@ -108,7 +107,7 @@ TEST(GroundHeight, CaveGroundRollsWithTheSeedsPhase) {
     DepthMap map = new_map_grid(25);
     map.width = 192;
     map.height = 168;
-    map.rough_ground = 1;
+    map.place = PlaceKind::Valley;
     EXPECT_NEAR(ground_height(map, 96.0f, 84.0f), 1.0183f, 2e-3f);
 }
 
@@ -154,7 +153,7 @@ TEST(GroundHeight, ArenaHallAndRoadFloors) {
 }
 
 TEST(LightAt, FallOffAndCap) {
-    const DepthMap map = open_map(0);
+    const DepthMap map = open_map(PlaceKind::Rooms);
     const PointLight one{50.0f, 50.0f, 6.0f, 1.0f};
     EXPECT_EQ(light_at(map, {}, 50.0f, 50.0f), 0.0f);
     EXPECT_EQ(light_at(map, std::span(&one, 1), 50.0f, 50.0f), 1.0f);
@@ -173,7 +172,7 @@ TEST(LightAt, FallOffAndCap) {
 // of the radius 0.84375 (a line gives 0.75, a square 0.5625), at three
 // quarters 0.15625 (0.25, 0.0625).
 TEST(LightAt, FallOffFollowsTheSmoothCurveBetweenItsEnds) {
-    const DepthMap map = open_map(0);
+    const DepthMap map = open_map(PlaceKind::Rooms);
     const PointLight one{50.0f, 50.0f, 6.0f, 1.0f};
     struct Case { float dx, dy, want; };
     const Case cases[] = {
@@ -191,7 +190,7 @@ TEST(LightAt, FallOffFollowsTheSmoothCurveBetweenItsEnds) {
 }
 
 TEST(LightAt, RockShadowsAndCloseLightsAreNeverShadowed) {
-    DepthMap map = open_map(0);
+    DepthMap map = open_map(PlaceKind::Rooms);
     map.floor[at(53, 50)] = 0;
     const PointLight light{50.5f, 50.5f, 8.0f, 1.0f};
     EXPECT_EQ(light_at(map, std::span(&light, 1), 55.5f, 50.5f), 0.0f);  // behind the rock
@@ -214,7 +213,7 @@ TEST(LightAt, PillarsShadowOnlyInsideTheirCircle) {
     // Find a map seed whose pillar at (60, 60) is a thin one; then a ray along
     // the far edge of its cell misses the circle and one through it is stopped.
     for (int32_t seed = 1; seed < 200; ++seed) {
-        DepthMap map = open_map(1);
+        DepthMap map = open_map(PlaceKind::Village);
         map.seed = seed;
         map.floor[at(60, 60)] = 0;
         const WallPillar pillar = wall_pillar_at(map, 60, 60);
@@ -226,7 +225,7 @@ TEST(LightAt, PillarsShadowOnlyInsideTheirCircle) {
         EXPECT_EQ(light_at(map, std::span(&through, 1), 64.0f, pillar.y), 0.0f);
         EXPECT_GT(light_at(map, std::span(&past, 1), 64.0f, edge_y), 0.0f);
         // Without wall pillars the same rock cell shadows the edge ray too.
-        map.wall_pillars = 0;
+        map.place = PlaceKind::Rooms;
         EXPECT_EQ(light_at(map, std::span(&past, 1), 64.0f, edge_y), 0.0f);
         return;
     }

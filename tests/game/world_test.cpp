@@ -47,7 +47,7 @@ TEST(World, FreshWorldHasItsStartingValues) {
     EXPECT_EQ(w.village.build_piece, 1);
 
     // The first place is a biome-0 cave with the player at its start.
-    EXPECT_EQ(w.map.wall_pillars, 1);
+    EXPECT_EQ(w.map.place, PlaceKind::Valley);
     EXPECT_EQ(w.map.biome, 0u);
     EXPECT_EQ(w.player.player_pos, w.map.start);
     EXPECT_EQ(w.player.smooth_pos, w.map.start);

@@ -16,7 +16,7 @@ WorldState tavern_world() {
     world.depth = 0;
     world.in_village = 1;
     DepthMap map = new_map_grid(6952665);
-    map.interior_flag = 1;  // the interior flag
+    map.place = PlaceKind::Tavern;
     for (int32_t y = 38; y <= 52; ++y)
         for (int32_t x = 38; x <= 59; ++x) map.floor[x + MAP_WIDTH * y] = 1;
     auto block = [&](int32_t x, int32_t y) { map.blocked[x + MAP_WIDTH * y] = 1; };

@@ -86,8 +86,8 @@ bool mesh_visible(const StaticMesh& mesh, Vec3 eye, float distance, const Frustu
 }
 
 float draw_distance(const DepthMap& map) {
-    if (map_is_arena(map) || map_is_valley(map)) return 105.0f;
-    return map_is_outdoor(map) ? 56.0f : 34.0f;
+    if (is_arena(map) || is_valley(map)) return 105.0f;
+    return is_outdoor(map) ? 56.0f : 34.0f;
 }
 
 void report(const char* name, const WorldState& world) {
@@ -143,7 +143,7 @@ int main() {
     for (uint64_t seed : seeds) {
         for (uint32_t depth = 1; depth <= 13; ++depth) {
             WorldState world = depth_world(seed, depth);
-            const char* kind = map_is_arena(world.map) ? "arena" : map_is_outdoor(world.map) ? "valley" : "rooms";
+            const char* kind = is_arena(world.map) ? "arena" : is_outdoor(world.map) ? "valley" : "rooms";
             std::string name = "seed " + std::to_string(seed) + " d" + std::to_string(depth) + " " + kind;
             report(name.c_str(), world);
         }

@@ -108,33 +108,31 @@ TEST(LevelGeometry, CellHashMatchesWorkedValues) {
 TEST(LevelGeometry, PaletteAndWallHeightByPlace) {
     struct Case {
         const char* what;
-        int arena;  // variant, −1 none
-        uint8_t outdoor, interior, arena_flag;
+        PlaceKind place;
+        uint8_t variant;  // on an arena
         uint32_t depth;
         uint8_t floor_r, wall_r, ceiling_r;
         float wall_height;
     };
     const Case cases[] = {
-        {"arena 0", 0, 0, 0, 1, 3, 91, 119, 0, 4.35f},
-        {"arena 1", 1, 0, 0, 1, 6, 105, 139, 0, 4.35f},
-        {"arena 2", 2, 0, 0, 1, 9, 151, 114, 0, 4.35f},
-        {"tavern", -1, 0, 1, 0, 0, 160, 170, 90, 4.35f},
-        {"village", -1, 1, 0, 0, 0, 84, 72, 0, 2.3f},
-        {"rooms biome 0", -1, 0, 0, 0, 2, 144, 151, 88, 2.3f},
-        {"rooms biome 1", -1, 0, 0, 0, 5, 105, 118, 57, 2.3f},
-        {"rooms biome 2", -1, 0, 0, 0, 8, 151, 169, 98, 2.3f},
-        {"rooms biome 3 = row 0", -1, 0, 0, 0, 11, 144, 151, 88, 2.3f},
-        {"valley biome 2", -1, 1, 0, 0, 7, 192, 85, 0, 2.3f},
-        {"valley biome 3", -1, 1, 0, 0, 10, 143, 49, 0, 2.3f},
-        {"valley biome 4 = row 0", -1, 1, 0, 0, 13, 78, 86, 0, 2.3f},
+        {"arena 0", PlaceKind::Arena, 0, 3, 91, 119, 0, 4.35f},
+        {"arena 1", PlaceKind::Arena, 1, 6, 105, 139, 0, 4.35f},
+        {"arena 2", PlaceKind::Arena, 2, 9, 151, 114, 0, 4.35f},
+        {"tavern", PlaceKind::Tavern, 0, 0, 160, 170, 90, 4.35f},
+        {"village", PlaceKind::Village, 0, 0, 84, 72, 0, 2.3f},
+        {"rooms biome 0", PlaceKind::Rooms, 0, 2, 144, 151, 88, 2.3f},
+        {"rooms biome 1", PlaceKind::Rooms, 0, 5, 105, 118, 57, 2.3f},
+        {"rooms biome 2", PlaceKind::Rooms, 0, 8, 151, 169, 98, 2.3f},
+        {"rooms biome 3 = row 0", PlaceKind::Rooms, 0, 11, 144, 151, 88, 2.3f},
+        {"valley biome 2", PlaceKind::Valley, 0, 7, 192, 85, 0, 2.3f},
+        {"valley biome 3", PlaceKind::Valley, 0, 10, 143, 49, 0, 2.3f},
+        {"valley biome 4 = row 0", PlaceKind::Valley, 0, 13, 78, 86, 0, 2.3f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         DepthMap map = new_map_grid(1);
-        if (c.arena >= 0) map.arena = uint64_t(c.arena);
-        map.wall_pillars = c.outdoor;
-        map.interior_flag = c.interior;
-        map.arena_flag = c.arena_flag;
+        map.place = c.place;
+        map.arena_variant = c.variant;
         LevelPalette p = level_palette(map, c.depth);
         EXPECT_EQ(colour_byte(p.floor.r), c.floor_r);
         EXPECT_EQ(colour_byte(p.wall.r), c.wall_r);
@@ -378,7 +376,7 @@ TEST(IndoorCells, TavernBuildsWallsButNoFurnishings) {
     WorldState tavern = tavern_world();
     tavern.village.in_tavern = 0;
     WorldState plain = tavern_world();
-    plain.map.interior_flag = 0;  // the same room as an ordinary indoor place
+    plain.map.place = PlaceKind::Rooms;  // the same room as an ordinary indoor place
     plain.village.in_tavern = 0;
     plain.depth = 2;
     LevelMeshCache with_flag = build(tavern);
@@ -449,7 +447,7 @@ TEST(IndoorCells, StalactitesOnlyInsideRooms) {
 
 TEST(OutdoorCells, RimBandIsFixedLitRock) {
     WorldState valley = depth_world(8, 1);
-    ASSERT_TRUE(map_is_valley(valley.map));
+    ASSERT_TRUE(is_valley(valley.map));
     LevelBuild build = make_level_build(valley.map, {}, 1);
     struct Case {
         int32_t x, y;
@@ -485,7 +483,7 @@ TEST(OutdoorCells, RimBandIsFixedLitRock) {
 TEST(OutdoorCells, GroundSheetSurfaceAndPathColour) {
     // A flat outdoor map (no valley): a path strip through open ground.
     WorldState world = rock_world(12, 40, 40);
-    world.map.wall_pillars = 1;
+    world.map.place = PlaceKind::Village;
     for (int32_t y = 5; y < 35; ++y)
         for (int32_t x = 5; x < 35; ++x) open_cell(world, x, y);
     for (int32_t y = 5; y < 35; ++y)
@@ -517,7 +515,7 @@ TEST(OutdoorCells, GroundSheetSurfaceAndPathColour) {
 
 TEST(ArenaTerrain, SolidCellsGetTheSheetLitFromBelowAndHallIsFlagged) {
     WorldState world = depth_world(5, 3);
-    ASSERT_TRUE(map_is_arena(world.map));
+    ASSERT_TRUE(is_arena(world.map));
     LevelBuild build = make_level_build(world.map, {}, 3);
     // A solid slope cell far from the road: its sheet's light is 0 + 0.23.
     int32_t x = 120, y = 100;
@@ -588,7 +586,7 @@ TEST(ArenaStructures, OnlyVariantZeroTowersLackAFinial) {
     WorldState world = depth_world(5, 3);
     size_t counts[3];
     for (uint64_t v = 0; v < 3; ++v) {
-        world.map.arena = v;
+        world.map.arena_variant = uint8_t(v);
         LevelBuild build = make_level_build(world.map, {}, 3);
         MeshBatch batch = make_mesh_batch(10);
         build_arena_gate_and_keep(build, batch);

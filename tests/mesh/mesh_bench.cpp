@@ -5,31 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <new>
 
 #include "mesh/mesh_batch.h"
 #include "mesh/primitives.h"
 #include "mesh/scenery_prop.h"
 #include "mesh/tavern_interior.h"
+#include "tests/support/allocation_counter.h"
 
-namespace {
-size_t allocation_count = 0;
-}
-
-void* operator new(std::size_t size) {
-    ++allocation_count;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    ++allocation_count;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -148,12 +130,12 @@ int main() {
         }
         finish_batch(batch);
     };
-    size_t before_growth = allocation_count;
+    size_t before_growth = heap_allocations();
     rebuild();  // the batch grows to size once
-    size_t growth = allocation_count - before_growth;
-    size_t before = allocation_count;
+    size_t growth = heap_allocations() - before_growth;
+    size_t before = heap_allocations();
     for (int r = 0; r < 20; ++r) rebuild();
-    size_t steady = allocation_count - before;
+    size_t steady = heap_allocations() - before;
     std::printf("\nHeap allocations while the batch first grows to the new size: %zu\n", growth);
     std::printf("Heap allocations in 20 steady-state rebuilds (tavern + 50 trees, %zu meshes): %zu\n",
                 batch.meshes.size(), steady);

@@ -244,6 +244,37 @@ TEST(Lathe, MiddleRingNormalFollowsTheSlopeFromFirstToLastPoint) {
     EXPECT_EQ(batch.indices[5], 1);
 }
 
+// The capped lathe is the body p0..p1 and then the cap from p1 to a point
+// just above it, the cap left out when the top is too narrow to show.
+TEST(Lathe, CappedLatheAddsItsCapOnlyOverAWideEnoughTop) {
+    const LathePoint foot{0.3f, 0.0f};
+    MeshBatch capped = make_mesh_batch(10);
+    add_capped_lathe(capped, {0, 0, 0}, UP, foot, {0.2f, 1.0f}, WHITE, 0.5f, 0.25f);
+    MeshBatch by_hand = make_mesh_batch(10);
+    const LathePoint body[2] = {foot, {0.2f, 1.0f}};
+    const LathePoint cap[2] = {{0.2f, 1.0f}, {0.001f, 1.001f}};
+    add_lathe(by_hand, {0, 0, 0}, UP, body, WHITE, 0.5f, 0.25f);
+    add_lathe(by_hand, {0, 0, 0}, UP, cap, WHITE, 0.5f, 0.25f);
+    ASSERT_EQ(capped.vertices.size(), 44u);  // two lathes of two rings of 11
+    ASSERT_EQ(capped.vertices.size(), by_hand.vertices.size());
+    EXPECT_EQ(capped.indices, by_hand.indices);
+    for (size_t i = 0; i < capped.vertices.size(); ++i)
+        expect_near(position_of(capped.vertices[i]), position_of(by_hand.vertices[i]));
+    const Vertex& tip = capped.vertices[43];
+    EXPECT_NEAR(tip.y, 1.001f, 1e-6f);
+    EXPECT_NEAR(std::hypot(tip.x, tip.z), 0.001f, 1e-6f);
+
+    // At the limit the top stays open; just over it the cap comes back.
+    for (float top : {0.005f, 0.001f}) {
+        MeshBatch open = make_mesh_batch(10);
+        add_capped_lathe(open, {0, 0, 0}, UP, foot, {top, 1.0f}, WHITE, 0.5f, 0.0f);
+        EXPECT_EQ(open.vertices.size(), 22u) << top;
+    }
+    MeshBatch wide = make_mesh_batch(10);
+    add_capped_lathe(wide, {0, 0, 0}, UP, foot, {0.0051f, 1.0f}, WHITE, 0.5f, 0.0f);
+    EXPECT_EQ(wide.vertices.size(), 44u);
+}
+
 TEST(RingAndSprite, WriteTheirFixedValues) {
     MeshBatch batch = make_mesh_batch(10);
     batch.material = SURFACE_METAL;  // not used by either

@@ -5,25 +5,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <new>
 #include <string>
 #include <vector>
 #include <cmath>
 
 #include "models/creature_frame.h"
 #include "models/item_models.h"
+#include "tests/support/allocation_counter.h"
 
-namespace {
-std::atomic<size_t> g_allocations{0};
-}
-
-void* operator new(size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -103,11 +92,11 @@ int main() {
     };
     for (int i = 0; i < 5; ++i) frame(0.1f * float(i));  // storage grows to its size
     constexpr int FRAMES = 300;
-    const size_t before = g_allocations.load();
+    const size_t before = heap_allocations();
     const auto start = Clock::now();
     for (int i = 0; i < FRAMES; ++i) frame(0.5f + 0.016f * float(i));
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count() / FRAMES;
-    const size_t allocations = g_allocations.load() - before;
+    const size_t allocations = heap_allocations() - before;
     std::printf("40 creatures, mixed distances: %.3f ms a frame, %zu vertices, %zu triangles, %zu glow vertices\n",
                 ms, vertices(opaque), triangles(opaque), vertices(glow));
     std::printf("allocations in %d steady frames: %zu\n", FRAMES, allocations);

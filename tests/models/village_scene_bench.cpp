@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <new>
 #include <vector>
 
 #include "game/world.h"
@@ -15,25 +14,8 @@
 #include "village/village_layout.h"
 #include "village/village_tables.h"
 #include "tests/mesh/level_fixtures.h"
+#include "tests/support/allocation_counter.h"
 
-namespace {
-size_t allocation_count = 0;
-}
-
-void* operator new(std::size_t size) {
-    ++allocation_count;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    ++allocation_count;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -68,13 +50,13 @@ void measure(const char* name, const WorldState& world, const LevelMeshCache& le
     for (int frame = 0; frame < WARM_UP + FRAMES; ++frame) {
         reset_batch(opaque);
         reset_batch(glow);
-        const size_t before = allocation_count;
+        const size_t before = heap_allocations();
         const auto t0 = Clock::now();
         draw_village(world, level, opaque, glow, camera_x, camera_z, right, up, time, everything);
         finish_batch(opaque);
         finish_batch(glow);
         const auto t1 = Clock::now();
-        const size_t allocated = allocation_count - before;
+        const size_t allocated = heap_allocations() - before;
         if (frame >= WARM_UP) {
             steady_allocations += allocated;
             ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());

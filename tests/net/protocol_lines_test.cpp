@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "platform/text.h"
 #include "net/protocol_lines.h"
 
 namespace {
@@ -219,12 +220,12 @@ TEST(ProtocolLines, VoiceByeAndRequests) {
 }
 
 TEST(ProtocolLines, LossyUtf8AndFieldSplitting) {
-    EXPECT_EQ(decode_line_utf8("KA"), "KA");
-    EXPECT_EQ(decode_line_utf8("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
-    EXPECT_EQ(decode_line_utf8("\xC3\xA9"), "\xC3\xA9");
-    EXPECT_EQ(decode_line_utf8("\xE2\x82"), "\xEF\xBF\xBD");            // truncated: one replacement
-    EXPECT_EQ(decode_line_utf8("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");  // a surrogate
-    EXPECT_EQ(decode_line_utf8("\xC0\xAF"), "\xEF\xBF\xBD\xEF\xBF\xBD");  // overlong
+    EXPECT_EQ(decode_utf8_lossy("KA"), "KA");
+    EXPECT_EQ(decode_utf8_lossy("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(decode_utf8_lossy("\xC3\xA9"), "\xC3\xA9");
+    EXPECT_EQ(decode_utf8_lossy("\xE2\x82"), "\xEF\xBF\xBD");            // truncated: one replacement
+    EXPECT_EQ(decode_utf8_lossy("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");  // a surrogate
+    EXPECT_EQ(decode_utf8_lossy("\xC0\xAF"), "\xEF\xBF\xBD\xEF\xBF\xBD");  // overlong
     const auto f = split_fields("  a\t b\xC2\xA0" "c\xE3\x80\x80 d \n");
     ASSERT_EQ(f.size(), 4u);
     EXPECT_EQ(f[0], "a");

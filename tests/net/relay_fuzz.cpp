@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/text.h"
 #include "net/name_rules.h"
 #include "net/protocol_lines.h"
 #include "net/relay_core.h"
@@ -39,7 +40,7 @@ void check_relay(const RelayState& state) {
 }
 
 void read_as_member(std::string_view bytes) {
-    const std::string text = decode_line_utf8(bytes.substr(0, SESSION_RECEIVE_BYTES));
+    const std::string text = decode_utf8_lossy(bytes.substr(0, SESSION_RECEIVE_BYTES));
     if (auto s = read_state_line(text, 1)) {
         check(s->id <= 3 && s->id != 1 && s->name.size() <= 16);
         check(s->height >= -1 && s->height <= 8 && s->yaw >= 0 && s->yaw <= 6.2832f);

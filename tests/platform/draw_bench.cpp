@@ -4,24 +4,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <new>
 #include <string>
 #include <vector>
 #include "platform/draw.h"
 #include "platform/font.h"
 #include "platform/window.h"
+#include "tests/support/allocation_counter.h"
 
-namespace {
-long g_allocations = 0;   // operator new calls since the start
-}
-
-void* operator new(std::size_t size) {
-    ++g_allocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 int main() {
     WindowConfig config;
@@ -40,11 +29,11 @@ int main() {
     const int warm_up = 5, frames = 60;
     double cpu_seconds = 0;     // begin_draw_frame to end_draw_frame, flushes included
     double submit_seconds = 0;  // of which in the GL upload and draw calls
-    long allocations = 0;
+    size_t allocations = 0;
     int draw_calls = 0;
     for (int f = 0; f < warm_up + frames; ++f) {
         pump_window_events();
-        long allocations_before = g_allocations;
+        size_t allocations_before = heap_allocations();
         auto start = std::chrono::steady_clock::now();
         begin_draw_frame();
         clear_background(Color{12, 10, 16, 255});
@@ -59,7 +48,7 @@ int main() {
         auto stop = std::chrono::steady_clock::now();
         if (f >= warm_up) {
             cpu_seconds += std::chrono::duration<double>(stop - start).count();
-            allocations += g_allocations - allocations_before;
+            allocations += heap_allocations() - allocations_before;
             draw_calls = last_frame_draw_stats().draw_calls;
             submit_seconds += last_frame_draw_stats().submit_seconds;
         }

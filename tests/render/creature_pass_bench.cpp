@@ -6,24 +6,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <new>
 
 #include "mesh/primitives.h"
 #include "render/creature_pass.h"
 #include "render/frame_camera.h"
 #include "tests/render/scene_worlds.h"
+#include "tests/support/allocation_counter.h"
 
-namespace {
-std::atomic<size_t> g_allocations{0};
-}
-
-void* operator new(size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
 
 int main() {
     WorldState world = make_scene_world("crypt");
@@ -65,12 +54,12 @@ int main() {
     };
     for (int i = 0; i < 5; ++i) frame(0.1f * float(i));
     constexpr int FRAMES = 200;
-    const size_t before = g_allocations.load();
+    const size_t before = heap_allocations();
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < FRAMES; ++i) frame(1.0f + 0.016f * float(i));
     const double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / FRAMES;
-    const size_t allocations = g_allocations.load() - before;
+    const size_t allocations = heap_allocations() - before;
     size_t vertices = 0, triangles = 0, glow_vertices = 0;
     for (const FinishedMesh& m : opaque.meshes) vertices += m.vertices.size(), triangles += m.indices.size() / 3;
     for (const FinishedMesh& m : glow.meshes) glow_vertices += m.vertices.size();

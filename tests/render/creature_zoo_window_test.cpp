@@ -18,6 +18,7 @@
 #include "render/frame_camera.h"
 #include "render/render_cache.h"
 #include "render/render_frame.h"
+#include "tests/render/scene_window.h"
 #include "tests/render/scene_worlds.h"
 
 namespace {
@@ -31,11 +32,7 @@ struct Shot {
 class CreatureZoo : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        WindowConfig config;
-        config.title = "creature zoo";
-        config.swap_interval = 0;
-        config.resizable = false;
-        ASSERT_TRUE(open_window(config));
+        ASSERT_TRUE(open_window(scene_window_config("creature zoo")));
     }
     static void TearDownTestSuite() { close_window(); }
 

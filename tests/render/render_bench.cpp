@@ -20,7 +20,7 @@
 #include "platform/material.h"
 #include "platform/screenshot.h"
 #include "platform/window.h"
-#include "render/place.h"
+#include "game/depth_map.h"
 #include "render/post_process.h"
 #include "render/render_cache.h"
 #include "render/render_frame.h"
@@ -122,7 +122,7 @@ int main(int argc, char** argv) {
         RenderCache& rc = *caches_of(world).render_cache;
         double post_ms = 0, copy_ms = 0;
         if (rc.scene_target) {
-            const bool open_sky = place_is_open_sky(world.map);
+            const bool open_sky = is_outdoor(world.map);
             const double read_only = timed_read_backs(rc, open_sky, world.clock, PASS_NONE, copy, post_rounds);
             post_ms = timed_read_backs(rc, open_sky, world.clock, PASS_POST, copy, post_rounds) - read_only;
             copy_ms = timed_read_backs(rc, open_sky, world.clock, PASS_COPY, copy, post_rounds) - read_only;

@@ -25,6 +25,7 @@
 #include "render/render_frame.h"
 #include "render/shader_sources.h"
 #include "render/shadow_pass.h"
+#include "tests/render/scene_window.h"
 #include "tests/render/scene_worlds.h"
 
 namespace {
@@ -34,11 +35,7 @@ const char* const BROKEN_FRAGMENT = "#version 100\nvoid main() { gl_FragColor = 
 class PostWindow : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        WindowConfig config;
-        config.title = "render post test";
-        config.swap_interval = 0;
-        config.resizable = false;
-        ASSERT_TRUE(open_window(config));
+        ASSERT_TRUE(open_window(scene_window_config("render post test")));
     }
     static void TearDownTestSuite() { close_window(); }
 
@@ -61,16 +58,7 @@ protected:
     // not advanced, so the same world gives the same picture) and returns
     // the last one's pixels.
     static std::vector<uint8_t> render(WorldState& world, int frames, const SceneLook& look = {}) {
-        std::vector<uint8_t> pixels;
-        for (int i = 0; i < frames; ++i) {
-            pump_window_events();
-            begin_draw_frame();
-            render_frame(world, caches_of(world), look);
-            end_draw_frame();
-            if (i == frames - 1) pixels = read_screen_rgba(w_, h_);
-            present_frame();
-        }
-        return pixels;
+        return draw_scene_frames(world, frames, w_, h_, 0.0f, look);
     }
     static std::vector<uint8_t> redraw(WorldState& world, const SceneLook& look) {
         pump_window_events();

@@ -117,24 +117,23 @@ TEST(FixedLights, UniformsFlickerColourAndEmptySlots) {
 
 TEST(Atmosphere, PlacesAndValley) {
     DepthMap map = new_map_grid(1);
-    struct Case { uint32_t depth; uint8_t open_sky; uint8_t valley; std::optional<uint64_t> arena; float fog_r, density, amb_r; };
+    using K = PlaceKind;
+    struct Case { uint32_t depth; PlaceKind place; uint8_t variant; float fog_r, density, amb_r; };
     const Case cases[] = {
-        {0, 1, 0, std::nullopt, 0.06f, 0.03f, 0.40f},      // the village
-        {0, 0, 0, std::nullopt, 0.08f, 0.02f, 0.86f},      // the tavern interior
-        {2, 0, 0, std::nullopt, 0.055f, 0.076f, 0.25f},    // indoors, b = 0
-        {5, 0, 0, std::nullopt, 0.026f, 0.081f, 0.15f},    // indoors, b = 1
-        {4, 1, 0, std::nullopt, 0.041f, 0.078f, 0.18f},    // open sky, b = 1
-        {4, 1, 1, std::nullopt, 0.041f, 0.078f * 0.48f, 0.25f},  // the same valley
-        {10, 1, 0, std::nullopt, 0.118f, 0.069f, 0.32f},   // open sky, b = 3
-        {3, 0, 0, 1, 0.32f, 0.023f, 0.66f},                // arena variant 1
-        {9, 0, 0, 2, 0.29f, 0.023f, 0.56f},                // arena variant 2
+        {0, K::Village, 0, 0.06f, 0.03f, 0.40f},              // the village
+        {0, K::Tavern, 0, 0.08f, 0.02f, 0.86f},               // the tavern interior
+        {2, K::Rooms, 0, 0.055f, 0.076f, 0.25f},              // indoors, b = 0
+        {5, K::Rooms, 0, 0.026f, 0.081f, 0.15f},              // indoors, b = 1
+        {4, K::Village, 0, 0.041f, 0.078f, 0.18f},            // open sky on flat ground, b = 1
+        {4, K::Valley, 0, 0.041f, 0.078f * 0.48f, 0.25f},     // the same as a valley
+        {10, K::Village, 0, 0.118f, 0.069f, 0.32f},           // open sky on flat ground, b = 3
+        {3, K::Arena, 1, 0.32f, 0.023f, 0.66f},               // arena variant 1
+        {9, K::Arena, 2, 0.29f, 0.023f, 0.56f},               // arena variant 2
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "depth " << c.depth);
-        map.wall_pillars = c.open_sky;
-        map.rough_ground = c.valley;
-        map.arena = c.arena;
-        map.arena_flag = c.arena ? 1 : 0;
+        map.place = c.place;
+        map.arena_variant = c.variant;
         Atmosphere a = choose_atmosphere(map, c.depth);
         EXPECT_FLOAT_EQ(a.fog[0], c.fog_r);
         EXPECT_FLOAT_EQ(a.density, c.density);

@@ -23,6 +23,7 @@
 #include "render/render_frame.h"
 #include "render/scene_lighting.h"
 #include "render/shader_sources.h"
+#include "tests/render/scene_window.h"
 #include "tests/render/scene_worlds.h"
 
 namespace {
@@ -30,28 +31,14 @@ namespace {
 class RenderWindow : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        WindowConfig config;
-        config.title = "render test";
-        config.swap_interval = 0;
-        config.resizable = false;
-        ASSERT_TRUE(open_window(config));
+        ASSERT_TRUE(open_window(scene_window_config("render test")));
     }
     static void TearDownTestSuite() { close_window(); }
     void TearDown() override { forget_scene_caches(); }
 
     // Draws `frames` frames of the world and returns the last one's pixels.
     static std::vector<uint8_t> render(WorldState& world, int frames, int& w, int& h) {
-        std::vector<uint8_t> pixels;
-        for (int i = 0; i < frames; ++i) {
-            pump_window_events();
-            begin_draw_frame();
-            render_frame(world, caches_of(world), SceneLook{});
-            end_draw_frame();
-            if (i == frames - 1) pixels = read_screen_rgba(w, h);
-            present_frame();
-            world.clock += 1.0f / 60.0f;
-        }
-        return pixels;
+        return draw_scene_frames(world, frames, w, h, 1.0f / 60.0f);
     }
 };
 

@@ -17,6 +17,7 @@
 #include "render/render_cache.h"
 #include "render/render_frame.h"
 #include "tests/mesh/level_fixtures.h"
+#include "tests/render/scene_window.h"
 #include "tests/render/scene_worlds.h"
 #include "village/village_tables.h"
 
@@ -27,27 +28,13 @@ constexpr float FACING_NORTH = -1.5707963f;  // yaw looking toward −z
 class VillageWindow : public ::testing::Test {
 public:
     static void SetUpTestSuite() {
-        WindowConfig config;
-        config.title = "village scene test";
-        config.swap_interval = 0;
-        config.resizable = false;
-        config.width = 640;  // pixels: a quarter of the software rasteriser's work
-        config.height = 360;
-        ASSERT_TRUE(open_window(config));
+        // 640 by 360: a quarter of the software rasteriser's work.
+        ASSERT_TRUE(open_window(scene_window_config("village scene test", 640, 360)));
     }
     static void TearDownTestSuite() { close_window(); }
 
     static std::vector<uint8_t> render(WorldState& world, int frames, int& w, int& h) {
-        std::vector<uint8_t> pixels;
-        for (int i = 0; i < frames; ++i) {
-            pump_window_events();
-            begin_draw_frame();
-            render_frame(world, caches_of(world), SceneLook{});
-            end_draw_frame();
-            if (i == frames - 1) pixels = read_screen_rgba(w, h);
-            present_frame();
-        }
-        return pixels;
+        return draw_scene_frames(world, frames, w, h, 0.0f);
     }
 };
 

@@ -206,21 +206,29 @@ bool start_up_to_title(GameLoop& game) {
     return false;
 }
 
+// A save folder of the test's own (APPDATA) under the temporary folder,
+// empty, with the switches that would start a party, a benchmark, toasts or
+// an update check unset; leave_own_save_folder removes it again.
+fs::path enter_own_save_folder(const char* prefix) {
+    fs::path root = fs::temp_directory_path() / (prefix + std::to_string(::getpid()));
+    fs::remove_all(root);
+    setenv("APPDATA", root.c_str(), 1);
+    for (const char* name : {"ORVEK_NET", "ORVEK_BENCH", "ORVEK_TOASTS", "ORVEK_UPDATETEST"}) unsetenv(name);
+    return root;
+}
+
+void leave_own_save_folder(const fs::path& root) {
+    unsetenv("APPDATA");
+    unsetenv("ORVEK_TEST");
+    unsetenv("ORVEK_WAIT");
+    std::error_code ec;
+    fs::remove_all(root, ec);
+}
+
 struct BadSaveFiles : ::testing::TestWithParam<size_t> {
     fs::path root;
-    void SetUp() override {
-        root = fs::temp_directory_path() / ("orvek_bad_saves_" + std::to_string(::getpid()));
-        fs::remove_all(root);
-        setenv("APPDATA", root.c_str(), 1);
-        for (const char* name : {"ORVEK_NET", "ORVEK_BENCH", "ORVEK_TOASTS", "ORVEK_UPDATETEST"}) unsetenv(name);
-    }
-    void TearDown() override {
-        unsetenv("APPDATA");
-        unsetenv("ORVEK_TEST");
-        unsetenv("ORVEK_WAIT");
-        std::error_code ec;
-        fs::remove_all(root, ec);
-    }
+    void SetUp() override { root = enter_own_save_folder("orvek_bad_saves_"); }
+    void TearDown() override { leave_own_save_folder(root); }
 };
 
 }  // namespace
@@ -299,19 +307,8 @@ namespace {
 
 struct SaveFolderOfItsOwn : ::testing::Test {
     fs::path root;
-    void SetUp() override {
-        root = fs::temp_directory_path() / ("orvek_killed_saves_" + std::to_string(::getpid()));
-        fs::remove_all(root);
-        setenv("APPDATA", root.c_str(), 1);
-        for (const char* name : {"ORVEK_NET", "ORVEK_BENCH", "ORVEK_TOASTS", "ORVEK_UPDATETEST"}) unsetenv(name);
-    }
-    void TearDown() override {
-        unsetenv("APPDATA");
-        unsetenv("ORVEK_TEST");
-        unsetenv("ORVEK_WAIT");
-        std::error_code ec;
-        fs::remove_all(root, ec);
-    }
+    void SetUp() override { root = enter_own_save_folder("orvek_killed_saves_"); }
+    void TearDown() override { leave_own_save_folder(root); }
 };
 
 }  // namespace

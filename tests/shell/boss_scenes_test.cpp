@@ -26,7 +26,7 @@ TEST_F(BossScenes, EachArenaHoldsItsBossInTheHall) {
         const WorldState& w = *loop.world;
         EXPECT_EQ(loop.screen.id, Screen::Playing);
         EXPECT_EQ(w.depth, k.depth);
-        EXPECT_EQ(w.map.arena_flag, 1);
+        EXPECT_TRUE(is_arena(w.map));
         EXPECT_EQ(w.boss_depth, 1);
         EXPECT_EQ(w.exit_open, 0);
         ASSERT_EQ(w.creatures.size(), 1u);

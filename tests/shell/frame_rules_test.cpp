@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <cmath>
+#include <set>
+#include <string>
 #include "shell/frame_rules.h"
 #include "shell/menu_motes.h"
 
@@ -51,6 +53,39 @@ TEST(FrameRules, ScreenTableHasOneRowPerScreenInOrder) {
         EXPECT_EQ(&screen_row(Screen(i)), &SCREEN_TABLE[i]);
     }
     EXPECT_EQ(&screen_row(Screen(200)), &screen_row(Screen::Title));  // an unknown number shows the title
+}
+
+// ORVEK_TEST names one scene: a name listed twice would open whichever row
+// comes first, and a sub-page on a screen that ignores it opens nothing else.
+TEST(FrameRules, HarnessScenesHaveOneNameEachAndOpenTheirRow) {
+    std::set<std::string> names;
+    size_t count = 0;
+    for (const ScreenRow& row : SCREEN_TABLE) {
+        for (const HarnessScene& scene : row.scenes) {
+            ++count;
+            EXPECT_TRUE(names.insert(scene.name).second) << scene.name;
+            EXPECT_LT(size_t(scene.setup), SCENE_SETUP_COUNT) << scene.name;
+            if (row.sub_pages != SubPageRule::SubPage) {
+                EXPECT_EQ(scene.sub, 0) << scene.name;
+            }
+            FoundScene found = find_harness_scene(scene.name);
+            EXPECT_EQ(found.scene, &scene);
+            EXPECT_EQ(found.screen, row.id);
+        }
+    }
+    EXPECT_GE(count, 50u);
+
+    FoundScene crypt = find_harness_scene("crypt");
+    ASSERT_NE(crypt.scene, nullptr);
+    EXPECT_EQ(crypt.screen, Screen::Playing);
+    EXPECT_EQ(crypt.scene->setup, SceneSetup::Depth);
+    EXPECT_EQ(crypt.scene->value, 4u);
+    FoundScene stash = find_harness_scene("stash");
+    ASSERT_NE(stash.scene, nullptr);
+    EXPECT_EQ(stash.screen, Screen::Stash);
+    EXPECT_EQ(stash.scene->sub, 1);
+    EXPECT_EQ(find_harness_scene("cryp").scene, nullptr);
+    EXPECT_EQ(find_harness_scene("").scene, nullptr);
 }
 
 TEST(FrameRules, SixToastsKeepTheOldestFive) {

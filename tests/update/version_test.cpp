@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "platform/text.h"
 #include "update/version.h"
 
 TEST(UpdateVersion, ParsesPiecesAsNumbers) {

@@ -37,7 +37,7 @@ TEST(VillageMap, LandmarksStandWhereTheVillageExpectsThem) {
     EXPECT_EQ(map.seed, VILLAGE_MAP_SEED);
     EXPECT_EQ(map.width, 120u);
     EXPECT_EQ(map.height, 120u);
-    EXPECT_EQ(map.wall_pillars, 1);
+    EXPECT_EQ(map.place, PlaceKind::Village);
     EXPECT_EQ(map.revision, 0);
     EXPECT_EQ(map.start, (Vec2{60.5f, 74.5f}));
     EXPECT_EQ(map.exit, (Vec2{60.5f, 79.5f}));

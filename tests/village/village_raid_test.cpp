@@ -156,7 +156,7 @@ TEST(Fireworks, OutdoorsARocketBurstsIntoEightyOneParticles) {
 
 TEST(Fireworks, IndoorsSparklersAndLowParticlesGoAtOnce) {
     WorldState world = village_world();
-    world.map.wall_pillars = 0;  // under a roof
+    world.map.place = PlaceKind::Tavern;  // under a roof
     spawn_firework(world, 50.0f, 46.0f);
     auto& list = world.village.village_particles;
     ASSERT_EQ(list.size(), 36u);

@@ -13,8 +13,8 @@ TEST(Tavern, EnteringBuildsTheRoomItsFolkAndGoblins) {
     world.village.village_particles.resize(5);
     enter_tavern(world);
     EXPECT_EQ(world.village.in_tavern, 1);
-    EXPECT_EQ(world.map.interior_flag, 1);
-    EXPECT_EQ(world.map.wall_pillars, 0);
+    EXPECT_TRUE(is_tavern_interior(world.map));
+    EXPECT_FALSE(is_outdoor(world.map));
     EXPECT_EQ(world.map.seed, TAVERN_MAP_SEED);
     ASSERT_EQ(world.objects.size(), 14u);
     EXPECT_EQ(world.objects[0].variant, 7);
@@ -43,7 +43,7 @@ TEST(Tavern, EnteringBuildsTheRoomItsFolkAndGoblins) {
 
     leave_tavern(world);
     EXPECT_EQ(world.village.in_tavern, 0);
-    EXPECT_EQ(world.map.interior_flag, 0);
+    EXPECT_FALSE(is_tavern_interior(world.map));
     EXPECT_EQ(world.objects.size(), 35u);
     EXPECT_EQ(world.player.player_pos, (Vec2{25.0f, 64.6f}));
     EXPECT_FLOAT_EQ(world.player.yaw, -0.49f);

@@ -3,7 +3,7 @@
 #include <thread>
 #include "platform/file_modes.h"
 #include "platform/files.h"
-#include "platform/process.h"
+#include "platform/child_process.h"
 #include "platform/tcp_socket.h"
 #include "platform/text.h"
 #include "update/http_answer.h"

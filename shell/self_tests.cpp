@@ -6,6 +6,7 @@
 #include "game/trails.h"
 #include "platform/files.h"
 #include "shell/frame.h"
+#include "voice/voice_self_test.h"
 
 namespace {
 const char* const SELF_TESTS[] = {"voice", "guard", "trails", "vlogic", "summits", "systems", "saveload", "dumpaudio"};
@@ -30,6 +31,11 @@ int run_self_test(const std::string& name, const std::string& shot_path) {
         if (write_file_replacing(shot_path, run_summits_selftest())) return 0;
         std::fprintf(stderr, "summits: could not write the result to \"%s\"\n", shot_path.c_str());
         return 1;
+    }
+    if (name == "voice") {
+        // The speech child's start-up: its status, or "Ready" once it listens.
+        write_file_replacing(shot_path, run_voice_self_test());
+        return 0;
     }
     if (name == "dumpaudio") {
         // The output path is the folder. It is made when missing, and every

@@ -14,17 +14,14 @@
 
 namespace {
 
-constexpr const char* MODEL_ROOT = "/usr/share/pocketsphinx/model/en-us";
 constexpr const char* GRAMMAR_SEARCH = "spells";
-constexpr const char* PHONE_SEARCH = "phones";
-// Acoustic score units a 10 ms frame the grammar path may lose to the phone
-// loop for each factor e of confidence. Spell names spoken by espeak-ng lost
-// up to 12 a frame (a confidence of 0.67); speech forced onto a spell name
-// loses 2 to 15 (see docs/voice.md), so this drops only the worst matches.
-// Most speech that is no spell name never reaches the grammar's end and
-// gives no phrase at all.
-constexpr double CONFIDENCE_UNITS_PER_FRAME = 30.0;
-constexpr size_t LEAD_SAMPLES = 8000;                  // 0.5 s kept before speech starts
+// Acoustic score units a 10 ms frame may fall below the frame's best senone
+// for each factor e of confidence. Spell names spoken by espeak-ng scored 14
+// to 39 below a frame (confidence 0.87 to 0.68); speech forced onto a spell
+// name scored 29 to 36, so this drops only the worst matches. Most speech that
+// is no spell name never reaches the grammar's end and gives no phrase at all
+// (see docs/voice.md).
+constexpr double CONFIDENCE_UNITS_PER_FRAME = 100.0;
 constexpr size_t LONGEST_UTTERANCE = 10 * 16000;       // 10 s: longer is no spell name
 
 std::string lower(std::string s) {
@@ -44,7 +41,7 @@ std::vector<std::string> words_of(const std::string& phrase) {
 struct SpeechDecoder {
     ps_decoder_t* ps = nullptr;
     std::vector<std::string> phrases;  // lower case, single spaces
-    std::vector<int16_t> heard;        // samples of the utterance so far, with a short lead
+    size_t speech_samples = 0;         // samples fed since speech started
     bool in_speech = false;
     bool started = false;
 };
@@ -55,14 +52,13 @@ void SpeechDecoderDeleter::operator()(SpeechDecoder* d) const {
     delete d;
 }
 
-SpeechModel installed_english_model() {
-    std::string root = MODEL_ROOT;
-    return SpeechModel{root + "/en-us", root + "/cmudict-en-us.dict", root + "/en-us-phone.lm.bin"};
+SpeechModel installed_english_model(const std::string& root) {
+    return SpeechModel{root + "/en-us", root + "/cmudict-en-us.dict"};
 }
 
-float phrase_confidence(int32_t grammar_score, int grammar_frames, int32_t phone_score, int phone_frames) {
-    if (grammar_frames <= 0 || phone_frames <= 0) return 0.0f;
-    double per_frame = double(grammar_score) / grammar_frames - double(phone_score) / phone_frames;
+float phrase_confidence(int32_t acoustic_score, int frames) {
+    if (frames <= 0) return 0.0f;
+    double per_frame = double(acoustic_score) / frames;
     return float(std::exp(std::min(0.0, per_frame) / CONFIDENCE_UNITS_PER_FRAME));
 }
 
@@ -118,8 +114,7 @@ std::string grammar_text(const std::vector<std::string>& phrases) {
 OpenedDecoder open_speech_decoder(const SpeechModel& model, const std::vector<std::string>& phrases) {
     namespace fs = std::filesystem;
     std::error_code ec;
-    if (!fs::is_directory(model.acoustic, ec) || !fs::is_regular_file(model.dictionary, ec) ||
-        !fs::is_regular_file(model.phone_lm, ec))
+    if (!fs::is_directory(model.acoustic, ec) || !fs::is_regular_file(model.dictionary, ec))
         return {DecoderOpen::NoModel, nullptr};
     if (phrases.empty()) return {DecoderOpen::Failed, nullptr};
 
@@ -140,7 +135,6 @@ OpenedDecoder open_speech_decoder(const SpeechModel& model, const std::vector<st
     if (!spell_missing_words(d->ps, model.dictionary, d->phrases)) return {DecoderOpen::Failed, nullptr};
     std::string grammar = grammar_text(d->phrases);
     if (ps_set_jsgf_string(d->ps, GRAMMAR_SEARCH, grammar.c_str()) != 0) return {DecoderOpen::Failed, nullptr};
-    if (ps_set_allphone_file(d->ps, PHONE_SEARCH, model.phone_lm.c_str()) != 0) return {DecoderOpen::Failed, nullptr};
     if (ps_set_search(d->ps, GRAMMAR_SEARCH) != 0) return {DecoderOpen::Failed, nullptr};
     restart_speech(*d);
     if (!d->started) return {DecoderOpen::Failed, nullptr};
@@ -149,15 +143,16 @@ OpenedDecoder open_speech_decoder(const SpeechModel& model, const std::vector<st
 
 void restart_speech(SpeechDecoder& d) {
     if (d.started) ps_end_utt(d.ps);
-    d.heard.clear();
+    d.speech_samples = 0;
     d.in_speech = false;
     d.started = ps_start_utt(d.ps) == 0;
 }
 
 namespace {
 
-// The acoustic part of the best path's score: language and insertion scores
-// left out, so that the grammar and the phone loop compare like with like.
+// The acoustic part of the best path's score (language and insertion scores
+// left out). The recogniser scores each frame against the best senone of that
+// frame, so 0 is a path as good as any could be.
 int32_t acoustic_score(ps_decoder_t* ps) {
     int32_t total = 0;
     for (ps_seg_t* seg = ps_seg_iter(ps); seg; seg = ps_seg_next(seg)) {
@@ -166,19 +161,6 @@ int32_t acoustic_score(ps_decoder_t* ps) {
         total += ascr;
     }
     return total;
-}
-
-// The phone loop's score and frames over the utterance's samples.
-std::pair<int32_t, int> phone_loop_score(SpeechDecoder& d) {
-    int32_t score = 0;
-    int frames = 0;
-    if (ps_set_search(d.ps, PHONE_SEARCH) == 0 && ps_start_utt(d.ps) == 0) {
-        ps_process_raw(d.ps, d.heard.data(), d.heard.size(), FALSE, TRUE);
-        ps_end_utt(d.ps);
-        if (ps_get_hyp(d.ps, &score)) score = acoustic_score(d.ps), frames = ps_get_n_frames(d.ps);
-    }
-    ps_set_search(d.ps, GRAMMAR_SEARCH);
-    return {score, frames};
 }
 
 HeardPhrase finish_utterance(SpeechDecoder& d) {
@@ -194,11 +176,10 @@ HeardPhrase finish_utterance(SpeechDecoder& d) {
         if (it != d.phrases.end()) heard.phrase = int(it - d.phrases.begin());
     }
     if (heard.phrase >= 0) {
-        auto [phone_score, phone_frames] = phone_loop_score(d);
-        heard.confidence = phrase_confidence(grammar_score, heard.frames, phone_score, phone_frames);
+        heard.confidence = phrase_confidence(grammar_score, heard.frames);
         // Standard error is the speech program's log (the game discards it).
-        std::fprintf(stderr, "heard \"%s\" grammar %d/%d phone %d/%d confidence %.3f\n", hyp, grammar_score,
-                     heard.frames, phone_score, phone_frames, heard.confidence);
+        std::fprintf(stderr, "heard \"%s\" acoustic score %d over %d frames, confidence %.3f\n", hyp, grammar_score,
+                     heard.frames, heard.confidence);
     } else {
         std::fprintf(stderr, "heard no phrase in %d frames\n", heard.frames);
     }
@@ -211,16 +192,14 @@ HeardPhrase finish_utterance(SpeechDecoder& d) {
 std::optional<HeardPhrase> feed_speech(SpeechDecoder& d, const int16_t* samples, size_t count) {
     if (!d.started) restart_speech(d);
     if (!d.started) return std::nullopt;
-    d.heard.insert(d.heard.end(), samples, samples + count);
     ps_process_raw(d.ps, samples, count, FALSE, FALSE);
     bool now = ps_get_in_speech(d.ps) != 0;
     if (now) d.in_speech = true;
     if (d.in_speech && !now) return finish_utterance(d);
-    if (!d.in_speech && d.heard.size() > LEAD_SAMPLES)
-        d.heard.erase(d.heard.begin(), d.heard.end() - LEAD_SAMPLES);
-    if (d.heard.size() > LONGEST_UTTERANCE) {
+    if (d.in_speech) d.speech_samples += count;
+    if (d.speech_samples > LONGEST_UTTERANCE) {
         HeardPhrase too_long;  // no spell name runs this long
-        too_long.frames = int(d.heard.size() / 160);
+        too_long.frames = int(d.speech_samples / 160);
         restart_speech(d);
         return too_long;
     }

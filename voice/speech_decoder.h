@@ -1,8 +1,8 @@
 // The recogniser of orvek-speech: pocketsphinx with a grammar of exactly the
 // given phrases (the spell names), fed 16 kHz mono samples. An utterance ends
 // when the voice activity detector hears silence after speech; its best phrase
-// comes back with a confidence from 0 to 1: how close the grammar's best path
-// scores to an unconstrained phone loop over the same samples.
+// comes back with a confidence from 0 to 1 from the acoustic score of the
+// grammar's best path.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -15,9 +15,9 @@
 struct SpeechModel {
     std::string acoustic;    // folder of the acoustic model
     std::string dictionary;  // pronunciation dictionary
-    std::string phone_lm;    // phone language model of the phone loop
 };
-SpeechModel installed_english_model();
+// The model under `root` (default: where pocketsphinx-en-us installs it).
+SpeechModel installed_english_model(const std::string& root = "/usr/share/pocketsphinx/model/en-us");
 
 struct SpeechDecoder;
 struct SpeechDecoderDeleter {
@@ -54,9 +54,8 @@ void restart_speech(SpeechDecoder& decoder);
 // Feeds samples; returns the utterance that ended inside them, if one did.
 std::optional<HeardPhrase> feed_speech(SpeechDecoder& decoder, const int16_t* samples, size_t count);
 
-// The confidence of the grammar path's acoustic score against the phone
-// loop's, each with its own count of 10 ms frames (scores in the recogniser's
-// scaled log units): 1 when the grammar path scores a frame as well as the
-// phone loop or better, and a factor e less for every
-// CONFIDENCE_UNITS_PER_FRAME units a frame it loses.
-float phrase_confidence(int32_t grammar_score, int grammar_frames, int32_t phone_score, int phone_frames);
+// The confidence of a path's acoustic score over `frames` 10 ms frames (in the
+// recogniser's scaled log units, each frame scored against its best senone):
+// 1 for a path as good as any, and a factor e less for every
+// CONFIDENCE_UNITS_PER_FRAME units a frame falls below.
+float phrase_confidence(int32_t acoustic_score, int frames);

@@ -3,7 +3,9 @@
 // in on standard input, status lines out on standard output. Its arguments are
 // the phrases to recognise (the spell names, in spell-index order). It listens
 // on the default microphone only while a session is open and recognises with
-// pocketsphinx against a grammar of exactly those phrases.
+// pocketsphinx against a grammar of exactly those phrases. "--model DIR" before
+// the phrases reads the English model from DIR instead of where
+// pocketsphinx-en-us installs it (the game never passes it).
 //
 //   READY            the recogniser is loaded; written once
 //   LISTENING n      listening started for session n
@@ -90,7 +92,12 @@ void listen(SessionRequest& request, SpeechDecoder& decoder) {
 
 int main(int argc, char** argv) {
     std::vector<std::string> phrases(argv + 1, argv + argc);
-    OpenedDecoder opened = open_speech_decoder(installed_english_model(), phrases);
+    SpeechModel model = installed_english_model();
+    if (phrases.size() >= 2 && phrases[0] == "--model") {
+        model = installed_english_model(phrases[1]);
+        phrases.erase(phrases.begin(), phrases.begin() + 2);
+    }
+    OpenedDecoder opened = open_speech_decoder(model, phrases);
     if (opened.outcome == DecoderOpen::NoModel) {
         say("LANGUAGE");
         return 0;

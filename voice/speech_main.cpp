@@ -15,7 +15,6 @@
 //   ERROR            the recogniser failed; the program ends
 //
 // Standard error logs each heard utterance with its confidence.
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>

@@ -175,7 +175,7 @@ uint8_t poll_voice_casting(VoiceCastingState& state, bool can_listen, bool key_p
             result = uint8_t(*spell);
             if (!continuous) {
                 state.cast_done = true;
-                send_to_channel(*state.sessions.get(), 0u);
+                if (state.sessions.get()) send_to_channel(*state.sessions.get(), 0u);
                 state.status = RELEASE_TEXT;
             }
         }

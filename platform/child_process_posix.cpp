@@ -20,10 +20,18 @@ void close_fd(intptr_t& fd) {
     fd = -1;
 }
 
+std::vector<char*> argument_vector(const std::string& program, const std::vector<std::string>& arguments) {
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    return argv;
+}
+
 }  // namespace
 
 std::optional<ChildProcess> start_child_process(const std::string& program,
-                                                const std::vector<std::string>& arguments) {
+                                                const std::vector<std::string>& arguments, ChildOptions options) {
     int in_pipe[2], out_pipe[2];
     if (::pipe2(in_pipe, O_CLOEXEC) != 0) return std::nullopt;
     if (::pipe2(out_pipe, O_CLOEXEC) != 0) {
@@ -34,11 +42,9 @@ std::optional<ChildProcess> start_child_process(const std::string& program,
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in_pipe[0], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, out_pipe[1], STDOUT_FILENO);
-
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
+    if (options.discard_errors)
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> argv = argument_vector(program, arguments);
 
     pid_t pid = -1;
     int err = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
@@ -85,6 +91,15 @@ bool read_child_output(ChildProcess& child, std::string& out, int timeout_ms) {
     return true;
 }
 
+void close_child_output(ChildProcess& child) { close_fd(child.output); }
+
+ChildProcess take_child_output(ChildProcess& child) {
+    ChildProcess reader;
+    reader.output = child.output;
+    child.output = -1;
+    return reader;
+}
+
 void kill_child_process(ChildProcess& child) {
     if (child.id > 0) ::kill(pid_t(child.id), SIGKILL);
 }
@@ -101,4 +116,16 @@ int wait_child_process(ChildProcess& child) {
     child.id = -1;
     if (r < 0 || !WIFEXITED(status)) return -1;
     return WEXITSTATUS(status);
+}
+
+bool start_detached_process(const std::string& program, const std::vector<std::string>& arguments) {
+    posix_spawnattr_t attr;
+    if (posix_spawnattr_init(&attr) != 0) return false;
+    // A session of its own: closing this game's terminal does not end it.
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
+    std::vector<char*> argv = argument_vector(program, arguments);
+    pid_t child = 0;
+    int rc = ::posix_spawn(&child, program.c_str(), nullptr, &attr, argv.data(), environ);
+    posix_spawnattr_destroy(&attr);
+    return rc == 0;
 }

@@ -246,6 +246,12 @@ std::optional<std::string> executable_path() {
 #endif
 }
 
+std::optional<std::string> executable_folder() {
+    auto exe = executable_path();
+    if (!exe) return std::nullopt;
+    return fs::path(*exe).parent_path().string();
+}
+
 std::string replace_extension(const std::string& path, const std::string& extension) {
     return fs::path(path).replace_extension(extension).string();
 }

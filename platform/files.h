@@ -64,6 +64,9 @@ bool rename_file(const std::string& from, const std::string& to);
 
 // The path of the running executable; none when the system won't say.
 std::optional<std::string> executable_path();
+// The folder that holds the running executable (helpers installed beside the
+// game live there); none when the system won't say.
+std::optional<std::string> executable_folder();
 
 // The same path with its extension replaced (or added): "x/orvek.exe", "old" -> "x/orvek.old".
 std::string replace_extension(const std::string& path, const std::string& extension);

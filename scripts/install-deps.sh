@@ -8,6 +8,8 @@ PACKAGES=(
   libsdl2-dev libsdl2-mixer-dev libvorbis-dev libepoxy-dev libstb-dev libminiupnpc-dev libsodium-dev nlohmann-json3-dev
   libgtest-dev python3 clang-14 libfuzzer-14-dev
   xvfb xauth xdotool libgl1-mesa-dri fonts-dejavu-core
+  libpocketsphinx-dev libsphinxbase-dev pocketsphinx-en-us
+  espeak-ng sox
 )
 
 missing=()

@@ -8,6 +8,7 @@
 #include "platform/files.h"
 #include "shell/frame.h"
 #include "shell/self_test_systems.h"
+#include "voice/voice_self_test.h"
 
 namespace {
 const char* const SELF_TESTS[] = {"voice", "guard", "trails", "vlogic", "summits", "systems", "saveload", "dumpaudio"};
@@ -41,6 +42,12 @@ int run_self_test(const std::string& name, const std::string& shot_path) {
         return 1;
     }
     if (name == "systems") return run_systems_self_test(shot_path);
+    if (name == "voice") {
+        // The speech child's start-up: its status, or "Ready" once it listens.
+        if (write_file_replacing(shot_path, run_voice_self_test())) return 0;
+        std::fprintf(stderr, "voice: could not write the result to \"%s\"\n", shot_path.c_str());
+        return 1;
+    }
     if (name == "dumpaudio") {
         // The output path is the folder. It is made when missing, and every
         // file that can't be written is named, so that a dump that wrote

@@ -2,7 +2,7 @@
 #include <cstring>
 #include "platform/file_modes.h"
 #include "platform/files.h"
-#include "platform/process.h"
+#include "platform/child_process.h"
 #include "platform/tcp_socket.h"
 #include "platform/text.h"
 #include "platform/worker_thread.h"

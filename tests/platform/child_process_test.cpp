@@ -1,7 +1,10 @@
 // The child process and its pipes, with small system programs as children.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/child_process.h"
@@ -72,6 +75,61 @@ TEST(ChildProcess, WritingToAChildThatExitedFailsInsteadOfEndingTheGame) {
     for (int i = 0; i < 4 && ok; ++i) ok = write_child_input(*child, big);
     EXPECT_FALSE(ok);
     EXPECT_EQ(wait_child_process(*child), 0);
+}
+
+TEST(ChildProcess, ErrorsGoWhereAsked) {
+    // The output pipe carries standard output only; with discard_errors the
+    // child's standard error is the null device.
+    for (bool discard : {false, true}) {
+        ChildOptions options;
+        options.discard_errors = discard;
+        std::optional<ChildProcess> child =
+            start_child_process("/bin/sh", {"-c", "echo err >&2; echo out; readlink /proc/self/fd/2"}, options);
+        ASSERT_TRUE(child);
+        std::string out = read_all(*child);
+        EXPECT_EQ(out.rfind("out\n", 0), 0u) << out;
+        if (discard) EXPECT_EQ(out, "out\n/dev/null\n");
+        EXPECT_EQ(wait_child_process(*child), 0) << discard;
+    }
+}
+
+TEST(ChildProcess, AReaderThreadOwnsTheOutputEnd) {
+    std::optional<ChildProcess> child = start_child_process("/bin/cat", {});
+    ASSERT_TRUE(child);
+    ChildProcess reader = take_child_output(*child);
+    EXPECT_EQ(child->output, -1);
+    EXPECT_EQ(reader.id, -1);
+    std::string got;
+    std::thread thread([&] {
+        while (read_child_output(reader, got, -1)) {
+        }
+        close_child_output(reader);
+    });
+    ASSERT_TRUE(write_child_input(*child, "7\n"));
+    kill_child_process(*child);  // ends the output: the blocked reader returns
+    EXPECT_EQ(wait_child_process(*child), -1);
+    thread.join();
+    EXPECT_EQ(reader.output, -1);
+    EXPECT_TRUE(got.empty() || got == "7\n") << got;
+}
+
+TEST(ChildProcess, DetachedProcessGetsItsArgumentsAndOutlivesNoWait) {
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() / ("orvek-detached-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                                                 "-" + std::to_string(reinterpret_cast<uintptr_t>(&dir)));
+    fs::create_directories(dir);
+    fs::path marker = dir / "argument file";
+    ASSERT_TRUE(start_detached_process("/bin/sh", {"-c", "printf '%s' \"$1\" > \"$2\"", "sh", "a b;c", marker.string()}));
+    std::string text;
+    for (int i = 0; i < 200 && text.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::ifstream in(marker);
+        std::getline(in, text);
+    }
+    EXPECT_EQ(text, "a b;c");
+    EXPECT_FALSE(start_detached_process("/nonexistent/orvek"));
+    EXPECT_FALSE(start_detached_process("sh", {"-c", "true"}));  // no PATH search
+    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -79,6 +79,10 @@ TEST(Files, ExecutablePathAndExtensions) {
     auto exe = executable_path();
     ASSERT_TRUE(exe.has_value());
     EXPECT_TRUE(file_exists(*exe));
+    auto folder = executable_folder();
+    ASSERT_TRUE(folder.has_value());
+    EXPECT_EQ(join_path(*folder, file_name_of(*exe)), *exe);
+    EXPECT_NE(*folder, *exe);
     EXPECT_EQ(replace_extension("/a/orvek.exe", "old"), "/a/orvek.old");
     EXPECT_EQ(replace_extension("/a/orvek", "update"), "/a/orvek.update");
     EXPECT_EQ(replace_extension("/a.b/orvek", "old"), "/a.b/orvek.old");

@@ -175,8 +175,9 @@ float level_light(const LevelBuild& build, float x, float z) {
 
 namespace {
 
-void close_chunk(MeshBatch& batch, std::vector<StaticMesh>& meshes) {
-    append_static_meshes(meshes, take_meshes(batch));
+void close_chunk(MeshBatch& batch, LevelMeshCache& level, int32_t chunk) {
+    append_static_meshes(level.meshes, take_meshes(batch));
+    level.mesh_chunk.resize(level.meshes.size(), chunk);
 }
 
 void build_cell(LevelBuild& build, int32_t x, int32_t y, MeshBatch& batch) {
@@ -220,6 +221,8 @@ LevelMeshCache build_level_geometry(const WorldState& world, std::span<const Lev
     WalkArea area = walk_area(map);
     int32_t columns = area.columns;
     int32_t rows = area.rows;
+    result.chunk_columns = (columns + LEVEL_CHUNK - 1) / LEVEL_CHUNK;
+    result.chunk_rows = (rows + LEVEL_CHUNK - 1) / LEVEL_CHUNK;
     for (int32_t y0 = 0; y0 < rows; y0 += LEVEL_CHUNK) {
         for (int32_t x0 = 0; x0 < columns; x0 += LEVEL_CHUNK) {
             MeshBatch batch = make_mesh_batch(10);
@@ -227,22 +230,22 @@ LevelMeshCache build_level_geometry(const WorldState& world, std::span<const Lev
             int32_t x1 = std::min(x0 + LEVEL_CHUNK, columns);
             for (int32_t y = y0; y < y1; ++y)
                 for (int32_t x = x0; x < x1; ++x) build_cell(build, x, y, batch);
-            close_chunk(batch, result.meshes);
+            close_chunk(batch, result, (x0 / LEVEL_CHUNK) + (y0 / LEVEL_CHUNK) * result.chunk_columns);
         }
     }
 
     if (map_is_arena(map)) {
         MeshBatch road = make_mesh_batch(10);
         build_arena_road(build, road);
-        close_chunk(road, result.meshes);
+        close_chunk(road, result, -1);
         MeshBatch gate = make_mesh_batch(10);
         build_arena_gate_and_keep(build, gate);
-        close_chunk(gate, result.meshes);
+        close_chunk(gate, result, -1);
     }
     if (map.arena_flag != 0) {
         MeshBatch ring = make_mesh_batch(10);
         build_hall_ring(build, ring);
-        close_chunk(ring, result.meshes);
+        close_chunk(ring, result, -1);
     }
 
     if (tavern) {
@@ -250,7 +253,7 @@ LevelMeshCache build_level_geometry(const WorldState& world, std::span<const Lev
         auto sample = [&](float x, float z) { return light_at(map, result.lights, x, z); };
         auto flames = draw_tavern_interior(batch, floor_light_of(sample));
         result.flame_points.assign(flames.begin(), flames.end());
-        close_chunk(batch, result.meshes);
+        close_chunk(batch, result, -1);
     }
 
     result.seed = map.seed;

@@ -30,6 +30,12 @@ struct LevelMeshCache {
     std::vector<StaticMesh> meshes;
     std::vector<PointLight> lights;
     std::vector<FlamePoint> flame_points;  // empty outside the tavern
+    // Per mesh: the chunk it was built from (cx + cy · chunk_columns, chunks
+    // of LEVEL_CHUNK cells from the grid's corner), or -1 for the arena's
+    // structures and the tavern interior, which belong to no chunk.
+    std::vector<int32_t> mesh_chunk;
+    int32_t chunk_columns = 0;
+    int32_t chunk_rows = 0;
     int32_t seed = 0;                      // DepthMap seed
     int32_t revision = 0;                  // DepthMap geometry revision
 };

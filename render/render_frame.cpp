@@ -10,7 +10,10 @@
 #include "game/terrain.h"
 #include "game/world.h"
 #include "mesh/primitives.h"
+#include "mesh/chunk_sight.h"
+#include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/gpu_queries.h"
 #include "platform/texture.h"
 #include "render/creature_pass.h"
 #include "render/embedded_textures.h"
@@ -238,6 +241,98 @@ void rebuild_level_if_needed(const WorldState& world, std::shared_ptr<LevelMeshC
             rc.level_parts[size_t(v)].push_back(part);
         }
     }
+    size_t parts = 0;
+    for (const auto& p : rc.level_parts) parts += p.size();
+    rc.drawn_parts.reserve(parts);
+    rc.mesh_visible.reserve(rc.level->meshes.size());
+}
+
+// Times the passes of a benchmark frame: each mark waits for the GPU and
+// stores the milliseconds since the previous mark.
+struct PassClock {
+    bool on = false;
+    double last = 0;
+    void start() {
+        if (!on) return;
+        wait_for_gpu();
+        last = monotonic_seconds();
+    }
+    void mark(double& slot) {
+        if (!on) return;
+        wait_for_gpu();
+        const double now = monotonic_seconds();
+        slot = 1000.0 * (now - last);
+        last = now;
+    }
+};
+
+// Marks the static meshes to draw this frame: within reach, inside the
+// frustum and, on a lean frame indoors, in a chunk the eye can see.
+void select_static_meshes(const WorldState& world, RenderCache& rc, const FrameCamera& cam, float reach,
+                          const FrustumPlanes& planes, bool lean) {
+    RenderFigures& fig = rc.figures;
+    const LevelMeshCache& level = *rc.level;
+    const bool sight = lean && place_has_chunk_sight(world.map) && level.mesh_chunk.size() == level.meshes.size();
+    if (sight)
+        find_seen_chunks(world.map, cam.eye.x, cam.eye.z, reach + CHUNK_SIGHT_MARGIN, level.chunk_columns,
+                         level.chunk_rows, rc.chunk_sight);
+    rc.mesh_visible.assign(level.meshes.size(), 0);
+    for (size_t i = 0; i < level.meshes.size(); ++i) {
+        const StaticMesh& s = level.meshes[i];
+        if (!box_is_drawn(s.centre, s.half_extents, cam.eye, reach, planes)) continue;
+        if (sight) {
+            const int32_t c = level.mesh_chunk[i];
+            if (c >= 0 && size_t(c) < rc.chunk_sight.seen.size() && !rc.chunk_sight.seen[size_t(c)]) {
+                ++fig.static_meshes_unseen;
+                continue;
+            }
+        }
+        rc.mesh_visible[i] = 1;
+        ++fig.static_meshes_drawn;
+    }
+}
+
+// The level's visible parts. Lean: nearest first over every variant, so the
+// depth test turns away hidden pixels before they are shaded; otherwise
+// variant by variant in building order.
+void draw_static_meshes(RenderCache& rc, const FrameCamera& cam, bool lean) {
+    RenderFigures& fig = rc.figures;
+    if (!lean) {
+        for (int v = 0; v < WORLD_VARIANT_COUNT; ++v) {
+            bool selected = false;
+            for (const RenderCache::LevelPart& p : rc.level_parts[size_t(v)]) {
+                if (!rc.mesh_visible[p.mesh]) continue;
+                if (!selected) use_material(world_variant_material(rc, v));
+                selected = true;
+                draw_gpu_mesh(p.gpu, nullptr);
+                fig.triangles += p.triangles;
+            }
+        }
+        return;
+    }
+    rc.drawn_parts.clear();
+    for (int v = 0; v < WORLD_VARIANT_COUNT; ++v) {
+        const auto& parts = rc.level_parts[size_t(v)];
+        for (size_t k = 0; k < parts.size(); ++k) {
+            if (!rc.mesh_visible[parts[k].mesh]) continue;
+            const Vec3 d = rc.level->meshes[parts[k].mesh].centre - cam.eye;
+            float d2 = d.x * d.x + d.y * d.y + d.z * d.z;
+            if (!std::isfinite(d2)) d2 = 0.0f;
+            rc.drawn_parts.push_back({d2, uint16_t(v), uint32_t(k)});
+        }
+    }
+    std::sort(rc.drawn_parts.begin(), rc.drawn_parts.end(),
+              [](const RenderCache::DrawnPart& a, const RenderCache::DrawnPart& b) {
+                  return a.distance != b.distance ? a.distance < b.distance : a.variant < b.variant;
+              });
+    int current = -1;
+    for (const RenderCache::DrawnPart& dp : rc.drawn_parts) {
+        if (dp.variant != current) use_material(world_variant_material(rc, dp.variant));
+        current = dp.variant;
+        const RenderCache::LevelPart& p = rc.level_parts[dp.variant][dp.part];
+        draw_gpu_mesh(p.gpu, nullptr);
+        fig.triangles += p.triangles;
+    }
 }
 
 // ---- Sky ------------------------------------------------------------------
@@ -376,6 +471,7 @@ RenderCache::~RenderCache() {
                         &composite_material})
         release_material(*m);
     if (sky_material) release_material(*sky_material);
+    release_samples_query(samples_query);
 }
 
 int32_t shadow_key_of(int32_t revision, int32_t seed) {
@@ -409,7 +505,12 @@ void render_frame(WorldState& world, RenderCaches& caches, const SceneLook& look
     RenderCache& rc = *caches.render_cache;
     RenderFigures& fig = rc.figures;
     fig.static_meshes_drawn = 0;
+    fig.static_meshes_unseen = 0;
     fig.triangles = 0;
+    fig.shadow_ms = fig.world_ms = fig.objects_ms = fig.post_ms = fig.sight_ms = 0;
+    fig.samples = 0;
+    const int draw_calls_before = current_frame_draw_stats().draw_calls;
+    PassClock clock{rc.time_passes && draw_layer_is_open()};
 
     world.player.book_quads_valid = 0;
     if (rc.state == RENDER_NOT_BUILT) lazy_set_up(rc);
@@ -424,8 +525,11 @@ void render_frame(WorldState& world, RenderCaches& caches, const SceneLook& look
     fig.static_meshes_total = uint32_t(rc.level->meshes.size());
     const int32_t key = shadow_key_of(rc.level->revision, rc.level->seed);
     const bool open_sky = place_is_open_sky(world.map);
-    if (shadow_pass_due(rc.state, open_sky, rc.level != nullptr, rc.shadow_key, key))
+    clock.start();
+    if (shadow_pass_due(rc.state, open_sky, rc.level != nullptr, rc.shadow_key, key)) {
         render_shadow_map(rc, shadow_light_for(float(world.map.width), float(world.map.height)), key);
+        clock.mark(fig.shadow_ms);
+    }
 
     if (rc.state == RENDER_NOT_BUILT) {
         set_default_camera();
@@ -439,6 +543,11 @@ void render_frame(WorldState& world, RenderCaches& caches, const SceneLook& look
     const RenderTarget* target = rc.scene_target ? &*rc.scene_target : nullptr;
     set_camera_3d(camera_3d_of(cam, aspect, target));
     clear_background(color_from_floats(atm.fog[0], atm.fog[1], atm.fog[2], 1.0f));
+    if (clock.on) {
+        if (rc.samples_query.id == 0) rc.samples_query = create_samples_query();
+        clock.start();
+        begin_samples_query(rc.samples_query);
+    }
 
     draw_sky(world, rc, cam);
 
@@ -447,23 +556,11 @@ void render_frame(WorldState& world, RenderCaches& caches, const SceneLook& look
 
     const float reach = draw_distance(world.map);
     const FrustumPlanes planes = frustum_planes_of(cam.view_proj);
-    rc.mesh_visible.assign(rc.level->meshes.size(), 0);
-    for (size_t i = 0; i < rc.level->meshes.size(); ++i) {
-        const StaticMesh& s = rc.level->meshes[i];
-        if (!box_is_drawn(s.centre, s.half_extents, cam.eye, reach, planes)) continue;
-        rc.mesh_visible[i] = 1;
-        ++fig.static_meshes_drawn;
-    }
-    for (int v = 0; v < WORLD_VARIANT_COUNT; ++v) {
-        bool selected = false;
-        for (const RenderCache::LevelPart& p : rc.level_parts[size_t(v)]) {
-            if (!rc.mesh_visible[p.mesh]) continue;
-            if (!selected) use_material(world_variant_material(rc, v));
-            selected = true;
-            draw_gpu_mesh(p.gpu, nullptr);
-            fig.triangles += p.triangles;
-        }
-    }
+    const double sight_start = clock.on ? monotonic_seconds() : 0.0;
+    select_static_meshes(world, rc, cam, reach, planes, look.lean);
+    if (clock.on) fig.sight_ms = 1000.0 * (monotonic_seconds() - sight_start);
+    draw_static_meshes(rc, cam, look.lean);
+    clock.mark(fig.world_ms);
 
     // The frame's batches: the scene's objects, creatures, effects and the
     // first-person view fill them; each is drawn with its material at once.
@@ -494,9 +591,17 @@ void render_frame(WorldState& world, RenderCaches& caches, const SceneLook& look
         set_material_float(rc.glow_material, "ViewModel", 0.0f);
     }
     use_default_material();
+    clock.mark(fig.objects_ms);
+    if (clock.on) {
+        end_samples_query(rc.samples_query);
+        fig.samples = samples_query_result(rc.samples_query);
+        clock.start();
+    }
 
     if (rc.scene_target) run_post_passes(rc, open_sky, world.clock, look.style);
     else set_default_camera();
+    clock.mark(fig.post_ms);
+    fig.draw_calls = uint32_t(current_frame_draw_stats().draw_calls - draw_calls_before);
     ++fig.scenes_drawn;
 }
 

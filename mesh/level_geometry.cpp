@@ -221,6 +221,7 @@ LevelMeshCache build_level_geometry(const WorldState& world, std::span<const Lev
     WalkArea area = walk_area(map);
     int32_t columns = area.columns;
     int32_t rows = area.rows;
+    const bool far_meshes = map_is_outdoor(map) && !map_is_arena(map);
     result.chunk_columns = (columns + LEVEL_CHUNK - 1) / LEVEL_CHUNK;
     result.chunk_rows = (rows + LEVEL_CHUNK - 1) / LEVEL_CHUNK;
     for (int32_t y0 = 0; y0 < rows; y0 += LEVEL_CHUNK) {
@@ -230,7 +231,17 @@ LevelMeshCache build_level_geometry(const WorldState& world, std::span<const Lev
             int32_t x1 = std::min(x0 + LEVEL_CHUNK, columns);
             for (int32_t y = y0; y < y1; ++y)
                 for (int32_t x = x0; x < x1; ++x) build_cell(build, x, y, batch);
-            close_chunk(batch, result, (x0 / LEVEL_CHUNK) + (y0 / LEVEL_CHUNK) * result.chunk_columns);
+            const int32_t chunk = (x0 / LEVEL_CHUNK) + (y0 / LEVEL_CHUNK) * result.chunk_columns;
+            close_chunk(batch, result, chunk);
+            if (far_meshes) {
+                build.far = true;
+                MeshBatch simple = make_mesh_batch(10);
+                for (int32_t y = y0; y < y1; ++y)
+                    for (int32_t x = x0; x < x1; ++x) build_cell(build, x, y, simple);
+                append_static_meshes(result.far_meshes, take_meshes(simple));
+                result.far_chunk.resize(result.far_meshes.size(), chunk);
+                build.far = false;
+            }
         }
     }
 

@@ -37,6 +37,7 @@ struct RenderFigures {
     uint32_t static_meshes_drawn = 0;
     uint32_t static_meshes_total = 0;
     uint32_t static_meshes_unseen = 0;  // skipped as out of sight (indoor chunks)
+    uint32_t far_meshes_drawn = 0;   // simple far meshes drawn in place of far chunks
     uint64_t triangles = 0;          // static meshes and batches together
     uint32_t draw_calls = 0;         // GL draw calls of the 3D frame and its post passes
     // With `RenderCache::time_passes` (a benchmark): each pass timed to the
@@ -82,6 +83,8 @@ struct RenderCache {
         uint32_t triangles = 0;
     };
     std::array<std::vector<LevelPart>, WORLD_VARIANT_COUNT> level_parts;  // by world variant
+    // The same for the level's simple far meshes (index in far_meshes).
+    std::array<std::vector<LevelPart>, WORLD_VARIANT_COUNT> far_parts;
 
     // The world material's builds for one surface treatment each, made the
     // first time a triangle of that treatment is drawn (id 0 where a build
@@ -101,11 +104,14 @@ struct RenderCache {
     std::vector<Vertex> vertex_scratch;
     std::vector<uint16_t> index_scratch;
     std::vector<uint8_t> mesh_visible;
+    std::vector<uint8_t> far_visible;  // per far mesh
+    std::vector<uint8_t> chunk_far;    // per chunk: drawn from its far meshes this frame
     ChunkSight chunk_sight;          // this frame's chunks in sight (indoors)
     struct DrawnPart {
         float distance = 0;          // squared, eye to the mesh's box centre
-        uint16_t variant = 0;
-        uint32_t part = 0;           // index in level_parts[variant]
+        uint8_t variant = 0;
+        uint8_t far = 0;             // 1: in far_parts
+        uint32_t part = 0;           // index in level_parts[variant] (or far_parts)
     };
     std::vector<DrawnPart> drawn_parts;  // this frame's level parts, nearest first
     bool time_passes = false;        // benchmark: time each pass, count samples

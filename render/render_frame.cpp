@@ -214,20 +214,19 @@ void lazy_set_up(RenderCache& rc) {
 // ---- Level geometry -------------------------------------------------------
 
 void release_level_gpu(RenderCache& rc) {
-    for (auto& parts : rc.level_parts) {
-        for (RenderCache::LevelPart& p : parts) release_mesh(p.gpu);
-        parts.clear();
-    }
+    for (auto* all : {&rc.level_parts, &rc.far_parts})
+        for (auto& parts : *all) {
+            for (RenderCache::LevelPart& p : parts) release_mesh(p.gpu);
+            parts.clear();
+        }
 }
 
-void rebuild_level_if_needed(const WorldState& world, std::shared_ptr<LevelMeshCache>& level, RenderCache& rc) {
-    if (refresh_level_meshes(level, world)) ++rc.figures.level_builds;
-    if (rc.level == level) return;
-    release_level_gpu(rc);
-    rc.level = level;
-    // Each static mesh goes to the GPU as one part per surface variant it holds.
-    for (size_t i = 0; i < rc.level->meshes.size(); ++i) {
-        const FinishedMesh& m = rc.level->meshes[i].mesh;
+// Each static mesh goes to the GPU as one part per surface variant it holds.
+size_t upload_parts(RenderCache& rc, const std::vector<StaticMesh>& meshes,
+                    std::array<std::vector<RenderCache::LevelPart>, WORLD_VARIANT_COUNT>& out) {
+    size_t count = 0;
+    for (size_t i = 0; i < meshes.size(); ++i) {
+        const FinishedMesh& m = meshes[i].mesh;
         split_by_variant(m.vertices.data(), m.indices.data(), m.indices.size(), rc.split_scratch);
         for (int v = 0; v < WORLD_VARIANT_COUNT; ++v) {
             const std::vector<uint16_t>& group = rc.split_scratch[size_t(v)];
@@ -238,13 +237,24 @@ void rebuild_level_if_needed(const WorldState& world, std::shared_ptr<LevelMeshC
             part.gpu = upload_mesh(rc.vertex_scratch.data(), int(rc.vertex_scratch.size()), rc.index_scratch.data(),
                                    int(rc.index_scratch.size()));
             part.triangles = uint32_t(group.size() / 3);
-            rc.level_parts[size_t(v)].push_back(part);
+            out[size_t(v)].push_back(part);
+            ++count;
         }
     }
-    size_t parts = 0;
-    for (const auto& p : rc.level_parts) parts += p.size();
+    return count;
+}
+
+void rebuild_level_if_needed(const WorldState& world, std::shared_ptr<LevelMeshCache>& level, RenderCache& rc) {
+    if (refresh_level_meshes(level, world)) ++rc.figures.level_builds;
+    if (rc.level == level) return;
+    release_level_gpu(rc);
+    rc.level = level;
+    const size_t parts = upload_parts(rc, rc.level->meshes, rc.level_parts) +
+                         upload_parts(rc, rc.level->far_meshes, rc.far_parts);
     rc.drawn_parts.reserve(parts);
     rc.mesh_visible.reserve(rc.level->meshes.size());
+    rc.far_visible.reserve(rc.level->far_meshes.size());
+    rc.chunk_far.reserve(size_t(rc.level->chunk_columns) * size_t(rc.level->chunk_rows));
 }
 
 // Times the passes of a benchmark frame: each mark waits for the GPU and
@@ -266,19 +276,51 @@ struct PassClock {
     }
 };
 
+// Beyond this distance a chunk's simple far mesh stands in for it: where
+// the fog (at the place's density, before the thickening near the ground)
+// covers FAR_DETAIL_FOG of the colour, and never nearer than
+// FAR_DETAIL_LEAST, so the picture within 20 units of the eye is the full one.
+constexpr float FAR_DETAIL_FOG = 0.6f;
+constexpr float FAR_DETAIL_LEAST = 24.0f;  // world units
+
+float far_detail_distance(float fog_density) {
+    if (!(fog_density > 0.0f)) return 1e30f;
+    return std::max(FAR_DETAIL_LEAST, -std::log(1.0f - FAR_DETAIL_FOG) / fog_density);
+}
+
+// Horizontal distance from (x, z) to chunk (cx, cy)'s square of cells.
+float chunk_gap(float x, float z, int32_t cx, int32_t cy) {
+    const float x0 = float(cx * LEVEL_CHUNK), z0 = float(cy * LEVEL_CHUNK);
+    const float dx = std::max({x0 - x, 0.0f, x - (x0 + float(LEVEL_CHUNK))});
+    const float dz = std::max({z0 - z, 0.0f, z - (z0 + float(LEVEL_CHUNK))});
+    return std::sqrt(dx * dx + dz * dz);
+}
+
 // Marks the static meshes to draw this frame: within reach, inside the
-// frustum and, on a lean frame indoors, in a chunk the eye can see.
+// frustum and, on a lean frame, indoors only in a chunk the eye can see and
+// under open sky the far mesh in place of a chunk beyond `far_distance`.
 void select_static_meshes(const WorldState& world, RenderCache& rc, const FrameCamera& cam, float reach,
-                          const FrustumPlanes& planes, bool lean) {
+                          float far_distance, const FrustumPlanes& planes, bool lean) {
     RenderFigures& fig = rc.figures;
     const LevelMeshCache& level = *rc.level;
     const bool sight = lean && place_has_chunk_sight(world.map) && level.mesh_chunk.size() == level.meshes.size();
     if (sight)
         find_seen_chunks(world.map, cam.eye.x, cam.eye.z, reach + CHUNK_SIGHT_MARGIN, level.chunk_columns,
                          level.chunk_rows, rc.chunk_sight);
+    const bool far = lean && !level.far_meshes.empty() && level.mesh_chunk.size() == level.meshes.size() &&
+                     level.far_chunk.size() == level.far_meshes.size();
+    rc.chunk_far.assign(size_t(level.chunk_columns) * size_t(level.chunk_rows), 0);
+    if (far)
+        for (int32_t cy = 0; cy < level.chunk_rows; ++cy)
+            for (int32_t cx = 0; cx < level.chunk_columns; ++cx)
+                rc.chunk_far[size_t(cx + cy * level.chunk_columns)] =
+                    chunk_gap(cam.eye.x, cam.eye.z, cx, cy) > far_distance;
+    auto chunk_is_far = [&](int32_t c) { return c >= 0 && size_t(c) < rc.chunk_far.size() && rc.chunk_far[size_t(c)]; };
+
     rc.mesh_visible.assign(level.meshes.size(), 0);
     for (size_t i = 0; i < level.meshes.size(); ++i) {
         const StaticMesh& s = level.meshes[i];
+        if (far && chunk_is_far(level.mesh_chunk[i])) continue;
         if (!box_is_drawn(s.centre, s.half_extents, cam.eye, reach, planes)) continue;
         if (sight) {
             const int32_t c = level.mesh_chunk[i];
@@ -289,6 +331,15 @@ void select_static_meshes(const WorldState& world, RenderCache& rc, const FrameC
         }
         rc.mesh_visible[i] = 1;
         ++fig.static_meshes_drawn;
+    }
+    rc.far_visible.assign(level.far_meshes.size(), 0);
+    if (!far) return;
+    for (size_t i = 0; i < level.far_meshes.size(); ++i) {
+        const StaticMesh& s = level.far_meshes[i];
+        if (!chunk_is_far(level.far_chunk[i])) continue;
+        if (!box_is_drawn(s.centre, s.half_extents, cam.eye, reach, planes)) continue;
+        rc.far_visible[i] = 1;
+        ++fig.far_meshes_drawn;
     }
 }
 
@@ -311,14 +362,19 @@ void draw_static_meshes(RenderCache& rc, const FrameCamera& cam, bool lean) {
         return;
     }
     rc.drawn_parts.clear();
-    for (int v = 0; v < WORLD_VARIANT_COUNT; ++v) {
-        const auto& parts = rc.level_parts[size_t(v)];
-        for (size_t k = 0; k < parts.size(); ++k) {
-            if (!rc.mesh_visible[parts[k].mesh]) continue;
-            const Vec3 d = rc.level->meshes[parts[k].mesh].centre - cam.eye;
-            float d2 = d.x * d.x + d.y * d.y + d.z * d.z;
-            if (!std::isfinite(d2)) d2 = 0.0f;
-            rc.drawn_parts.push_back({d2, uint16_t(v), uint32_t(k)});
+    for (uint8_t far = 0; far < 2; ++far) {
+        const auto& all = far ? rc.far_parts : rc.level_parts;
+        const auto& visible = far ? rc.far_visible : rc.mesh_visible;
+        const auto& meshes = far ? rc.level->far_meshes : rc.level->meshes;
+        for (int v = 0; v < WORLD_VARIANT_COUNT; ++v) {
+            const auto& parts = all[size_t(v)];
+            for (size_t k = 0; k < parts.size(); ++k) {
+                if (!visible[parts[k].mesh]) continue;
+                const Vec3 d = meshes[parts[k].mesh].centre - cam.eye;
+                float d2 = d.x * d.x + d.y * d.y + d.z * d.z;
+                if (!std::isfinite(d2)) d2 = 0.0f;
+                rc.drawn_parts.push_back({d2, uint8_t(v), far, uint32_t(k)});
+            }
         }
     }
     std::sort(rc.drawn_parts.begin(), rc.drawn_parts.end(),
@@ -329,7 +385,7 @@ void draw_static_meshes(RenderCache& rc, const FrameCamera& cam, bool lean) {
     for (const RenderCache::DrawnPart& dp : rc.drawn_parts) {
         if (dp.variant != current) use_material(world_variant_material(rc, dp.variant));
         current = dp.variant;
-        const RenderCache::LevelPart& p = rc.level_parts[dp.variant][dp.part];
+        const RenderCache::LevelPart& p = (dp.far ? rc.far_parts : rc.level_parts)[dp.variant][dp.part];
         draw_gpu_mesh(p.gpu, nullptr);
         fig.triangles += p.triangles;
     }
@@ -458,8 +514,9 @@ uint64_t draw_batch(MeshBatch& batch) {
 }  // namespace
 
 RenderCache::~RenderCache() {
-    for (auto& parts : level_parts)
-        for (LevelPart& p : parts) release_mesh(p.gpu);
+    for (auto* all : {&level_parts, &far_parts})
+        for (auto& parts : *all)
+            for (LevelPart& p : parts) release_mesh(p.gpu);
     for (Material& m : world_variants) release_material(m);
     for (Texture& t : textures) release_texture(t);
     if (scene_target) release_render_target(*scene_target);
@@ -506,6 +563,7 @@ void render_frame(WorldState& world, RenderCaches& caches, const SceneLook& look
     RenderFigures& fig = rc.figures;
     fig.static_meshes_drawn = 0;
     fig.static_meshes_unseen = 0;
+    fig.far_meshes_drawn = 0;
     fig.triangles = 0;
     fig.shadow_ms = fig.world_ms = fig.objects_ms = fig.post_ms = fig.sight_ms = 0;
     fig.samples = 0;
@@ -557,7 +615,7 @@ void render_frame(WorldState& world, RenderCaches& caches, const SceneLook& look
     const float reach = draw_distance(world.map);
     const FrustumPlanes planes = frustum_planes_of(cam.view_proj);
     const double sight_start = clock.on ? monotonic_seconds() : 0.0;
-    select_static_meshes(world, rc, cam, reach, planes, look.lean);
+    select_static_meshes(world, rc, cam, reach, far_detail_distance(atm.density), planes, look.lean);
     if (clock.on) fig.sight_ms = 1000.0 * (monotonic_seconds() - sight_start);
     draw_static_meshes(rc, cam, look.lean);
     clock.mark(fig.world_ms);

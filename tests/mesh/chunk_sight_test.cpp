@@ -3,7 +3,9 @@
 // round it), and generated depths checked against the map's own sight query.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 #include "game/depth_map.h"
@@ -156,4 +158,65 @@ TEST(ChunkSight, NoChunkInSightIsSkippedOnGeneratedDepths) {
     }
     EXPECT_GT(checked_spots, 10u);
     EXPECT_GT(skipped, 0u);
+}
+
+// Under open sky every chunk also has a simple far mesh: built in the same
+// place (its boxes inside the full chunk's), with fewer triangles, and none
+// for the indoor depths.
+TEST(FarMeshes, SimplerStandInsForOpenSkyChunks) {
+    struct Case {
+        const char* name;
+        WorldState world;
+        bool far;
+    } cases[] = {
+        {"village", village_world(), true},
+        {"valley depth 4", depth_world(4106, 4), true},
+        {"valley depth 7", depth_world(4106, 7), true},
+        {"rooms depth 2", depth_world(4106, 2), false},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const LevelMeshCache cache = build_level_geometry(c.world, c.world.objects, c.world.depth, false);
+        ASSERT_EQ(cache.far_chunk.size(), cache.far_meshes.size());
+        if (!c.far) {
+            EXPECT_TRUE(cache.far_meshes.empty());
+            continue;
+        }
+        ASSERT_FALSE(cache.far_meshes.empty());
+        const size_t chunks = size_t(cache.chunk_columns) * size_t(cache.chunk_rows);
+        std::vector<uint64_t> full(chunks, 0), simple(chunks, 0);
+        std::vector<Vec3> lo(chunks, Vec3{1e9f, 1e9f, 1e9f}), hi(chunks, Vec3{-1e9f, -1e9f, -1e9f});
+        for (size_t i = 0; i < cache.meshes.size(); ++i) {
+            const int32_t k = cache.mesh_chunk[i];
+            if (k < 0) continue;
+            const StaticMesh& m = cache.meshes[i];
+            full[size_t(k)] += m.mesh.indices.size() / 3;
+            const Vec3 a = m.centre - m.half_extents, b = m.centre + m.half_extents;
+            lo[size_t(k)] = {std::min(lo[size_t(k)].x, a.x), std::min(lo[size_t(k)].y, a.y), std::min(lo[size_t(k)].z, a.z)};
+            hi[size_t(k)] = {std::max(hi[size_t(k)].x, b.x), std::max(hi[size_t(k)].y, b.y), std::max(hi[size_t(k)].z, b.z)};
+        }
+        uint64_t full_total = 0, simple_total = 0;
+        for (size_t i = 0; i < cache.far_meshes.size(); ++i) {
+            const int32_t k = cache.far_chunk[i];
+            ASSERT_GE(k, 0);
+            ASSERT_LT(size_t(k), chunks);
+            const StaticMesh& m = cache.far_meshes[i];
+            simple[size_t(k)] += m.mesh.indices.size() / 3;
+            const Vec3 a = m.centre - m.half_extents, b = m.centre + m.half_extents;
+            const float slack = 0.15f;  // a plain box reaches its corners, a rounded one not quite
+            EXPECT_GE(a.x, lo[size_t(k)].x - slack);
+            EXPECT_GE(a.z, lo[size_t(k)].z - slack);
+            EXPECT_LE(b.x, hi[size_t(k)].x + slack);
+            EXPECT_LE(b.z, hi[size_t(k)].z + slack);
+            EXPECT_LE(b.y, hi[size_t(k)].y + slack);
+        }
+        for (size_t k = 0; k < chunks; ++k) {
+            EXPECT_LE(simple[k], full[k]) << "chunk " << k;
+            full_total += full[k];
+            simple_total += simple[k];
+        }
+        EXPECT_LT(double(simple_total), 0.6 * double(full_total));
+        std::printf("%s: full %llu triangles, far %llu\n", c.name, (unsigned long long)full_total,
+                    (unsigned long long)simple_total);
+    }
 }

@@ -158,6 +158,7 @@ void build_solid_cell(LevelBuild& build, const LevelCell& cell, uint32_t b, Mesh
 
     if (!near) {
         if (boulders) build_boulders(batch, p, s, theta, L);
+        else if (build.far) draw_far_scenery_prop(batch, p, s, h, b, wall, L);
         else draw_scenery_prop(batch, p, s, h, b, wall, L, false);
         batch.detail = saved_detail;
         return;
@@ -172,7 +173,8 @@ void build_solid_cell(LevelBuild& build, const LevelCell& cell, uint32_t b, Mesh
         batch.detail = saved_detail;
         return;
     }
-    draw_scenery_prop(batch, p, s, h, b, wall, L, !build.far);
+    if (build.far) draw_far_scenery_prop(batch, p, s, h, b, wall, L);
+    else draw_scenery_prop(batch, p, s, h, b, wall, L, true);
     far_detail(build, batch);
     if (map_is_valley(map) && h % 19 == 3) {
         batch.material = SURFACE_STRATIFIED_ROCK;

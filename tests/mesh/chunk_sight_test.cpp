@@ -203,7 +203,10 @@ TEST(FarMeshes, SimplerStandInsForOpenSkyChunks) {
             const StaticMesh& m = cache.far_meshes[i];
             simple[size_t(k)] += m.mesh.indices.size() / 3;
             const Vec3 a = m.centre - m.half_extents, b = m.centre + m.half_extents;
-            const float slack = 0.15f;  // a plain box reaches its corners, a rounded one not quite
+            // A plain box reaches its corners where a rounded one does not; a
+            // four-point skirt and a straight trunk stray a little from the
+            // full tree's outline.
+            const float slack = 0.5f;
             EXPECT_GE(a.x, lo[size_t(k)].x - slack);
             EXPECT_GE(a.z, lo[size_t(k)].z - slack);
             EXPECT_LE(b.x, hi[size_t(k)].x + slack);

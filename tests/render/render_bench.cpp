@@ -3,8 +3,8 @@
 // "snow", each drawn with the frame-cost savings off (SceneLook::lean false,
 // what ORVEK_FULLDRAW gives) and on, in alternating blocks of frames so that
 // both see the same load: mean frames per second, the 95th percentile frame
-// time, triangles submitted, draw calls, static meshes drawn and skipped as
-// unseen, the overdraw (samples that passed the depth test per scene pixel)
+// time, triangles submitted, draw calls, static meshes drawn (full + far
+// stand-ins / all) and skipped as unseen, the overdraw (samples that passed the depth test per scene pixel)
 // and the time of each pass (shadow, world, objects, post; each timed to
 // the GPU's end on separate frames, so the waits do not slow the fps frames).
 //
@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
         "#version 100\nprecision highp float;\nvarying highp vec2 v_uv;\nuniform sampler2D Texture;\n"
         "void main() { gl_FragColor = texture2D(Texture, v_uv); }\n";
     const Material copy = create_material(copy_desc).material;
-    std::printf("%-8s %-4s %8s %6s %9s %6s %7s %7s %7s %7s %7s %8s %7s %7s\n", "scene", "mode", "tris", "draws",
+    std::printf("%-8s %-4s %8s %6s %12s %6s %7s %7s %7s %7s %7s %8s %7s %7s\n", "scene", "mode", "tris", "draws",
                 "meshes", "unseen", "shadow", "world", "objects", "post", "sight", "overdraw", "fps", "p95");
     for (const char* scene : {"village", "dungeon", "crypt", "snow"}) {
         WorldState world = make_scene_world(scene);
@@ -159,8 +159,9 @@ int main(int argc, char** argv) {
             const RenderFigures& f = rc.figures;
             const double pixels = double(std::max(1, rc.scene_width)) * double(std::max(1, rc.scene_height));
             char meshes[32];
-            std::snprintf(meshes, sizeof meshes, "%u/%u", f.static_meshes_drawn, f.static_meshes_total);
-            std::printf("%-8s %-4s %8llu %6u %9s %6u %7.2f %7.2f %7.2f %7.2f %7.2f %8.2f %7.1f %7.1f\n", scene,
+            std::snprintf(meshes, sizeof meshes, "%u+%u/%u", f.static_meshes_drawn, f.far_meshes_drawn,
+                          f.static_meshes_total);
+            std::printf("%-8s %-4s %8llu %6u %12s %6u %7.2f %7.2f %7.2f %7.2f %7.2f %8.2f %7.1f %7.1f\n", scene,
                         m ? "on" : "off", (unsigned long long)f.triangles, f.draw_calls, meshes,
                         f.static_meshes_unseen, shadow_ms, sum.world_ms, sum.objects_ms, sum.post_ms,
                         sum.sight_ms, double(sum.samples) / pixels, 1000.0 / mean(ms[m]), percentile_95(ms[m]));

@@ -56,7 +56,7 @@ MaterialDesc world_material_desc() {
     d.uniforms = {{"ViewModel", UNIFORM_FLOAT, 1}, {"Fog", UNIFORM_VEC4, 1},     {"Amb", UNIFORM_VEC4, 1},
                   {"ValleyMist", UNIFORM_VEC4, 1}, {"Cam", UNIFORM_VEC4, 1},     {"Lantern", UNIFORM_VEC4, 1},
                   {"Sun", UNIFORM_VEC4, 1},        {"SunCol", UNIFORM_VEC4, 1},  {"LPos", UNIFORM_VEC4, 8},
-                  {"LCol", UNIFORM_VEC4, 8},       {"DPos", UNIFORM_VEC4, 4},    {"DCol", UNIFORM_VEC4, 4},
+                  {"LCol", UNIFORM_VEC4, 8},       {"LCount", UNIFORM_FLOAT, 1},  {"DPos", UNIFORM_VEC4, 4},    {"DCol", UNIFORM_VEC4, 4},
                   {"LightVP", UNIFORM_MAT4, 1},    {"ShadowP", UNIFORM_VEC4, 1}};
     d.textures = {"Shadow", "C0", "C1", "C2", "C3", "C4", "C5", "P0", "P1", "P2"};
     d.pipeline = {DEPTH_LESS_EQUAL, true, false};
@@ -106,6 +106,7 @@ void apply_world_uniforms(Material wm, const RenderCache& rc) {
     set_material_vec4(wm, "SunCol", u.sun_col);
     set_material_vec4_array(wm, "LPos", u.lpos.data(), FIXED_LIGHT_SLOTS);
     set_material_vec4_array(wm, "LCol", u.lcol.data(), FIXED_LIGHT_SLOTS);
+    set_material_float(wm, "LCount", float(FIXED_LIGHT_SLOTS));  // unused slots have no reach
     set_material_vec4_array(wm, "DPos", u.dpos.data(), MOVING_LIGHT_SLOTS);
     set_material_vec4_array(wm, "DCol", u.dcol.data(), MOVING_LIGHT_SLOTS);
     set_material_float(wm, "ViewModel", u.view_model);
@@ -382,13 +383,48 @@ void draw_static_meshes(RenderCache& rc, const FrameCamera& cam, bool lean) {
                   return a.distance != b.distance ? a.distance < b.distance : a.variant < b.variant;
               });
     int current = -1;
+    uint32_t current_lights = ~0u;
+    const RenderCache::WorldUniforms& u = rc.world_uniforms;
     for (const RenderCache::DrawnPart& dp : rc.drawn_parts) {
-        if (dp.variant != current) use_material(world_variant_material(rc, dp.variant));
-        current = dp.variant;
         const RenderCache::LevelPart& p = (dp.far ? rc.far_parts : rc.level_parts)[dp.variant][dp.part];
+        const StaticMesh& mesh = (dp.far ? rc.level->far_meshes : rc.level->meshes)[p.mesh];
+        // Only the frame's fixed lights whose reach touches the mesh's box,
+        // in their order: the others add exactly nothing to its pixels.
+        uint32_t lights = 0;
+        for (int i = 0; i < FIXED_LIGHT_SLOTS; ++i) {
+            const float* l = &u.lpos[size_t(i) * 4];
+            const float dx = std::max(std::fabs(l[0] - mesh.centre.x) - mesh.half_extents.x, 0.0f);
+            const float dy = std::max(std::fabs(l[1] - mesh.centre.y) - mesh.half_extents.y, 0.0f);
+            const float dz = std::max(std::fabs(l[2] - mesh.centre.z) - mesh.half_extents.z, 0.0f);
+            const float gap = dx * dx + dy * dy + dz * dz;
+            if (l[3] > 0.0f && !(gap > l[3] * l[3])) lights |= 1u << i;  // a NaN box keeps the light
+        }
+        Material m = world_variant_material(rc, dp.variant);
+        if (dp.variant != current || lights != current_lights) {
+            std::array<float, 4 * FIXED_LIGHT_SLOTS> pos{}, col{};
+            int n = 0;
+            for (int i = 0; i < FIXED_LIGHT_SLOTS; ++i) {
+                if (!(lights & (1u << i))) continue;
+                std::copy_n(&u.lpos[size_t(i) * 4], 4, &pos[size_t(n) * 4]);
+                std::copy_n(&u.lcol[size_t(i) * 4], 4, &col[size_t(n) * 4]);
+                ++n;
+            }
+            set_material_vec4_array(m, "LPos", pos.data(), FIXED_LIGHT_SLOTS);
+            set_material_vec4_array(m, "LCol", col.data(), FIXED_LIGHT_SLOTS);
+            set_material_float(m, "LCount", float(n));
+            if (dp.variant != current) use_material(m);
+            current = dp.variant;
+            current_lights = lights;
+        }
         draw_gpu_mesh(p.gpu, nullptr);
         fig.triangles += p.triangles;
     }
+    // The frame's objects see every light again.
+    for_each_world_material(rc, [&](Material wm) {
+        set_material_vec4_array(wm, "LPos", u.lpos.data(), FIXED_LIGHT_SLOTS);
+        set_material_vec4_array(wm, "LCol", u.lcol.data(), FIXED_LIGHT_SLOTS);
+        set_material_float(wm, "LCount", float(FIXED_LIGHT_SLOTS));
+    });
 }
 
 // ---- Sky ------------------------------------------------------------------

@@ -169,8 +169,9 @@ float level_light(const LevelBuild& build, float x, float z) {
 
 namespace {
 
-void close_chunk(MeshBatch& batch, std::vector<StaticMesh>& meshes) {
-    append_static_meshes(meshes, take_meshes(batch));
+void close_chunk(MeshBatch& batch, LevelMeshCache& level, int32_t chunk) {
+    append_static_meshes(level.meshes, take_meshes(batch));
+    level.mesh_chunk.resize(level.meshes.size(), chunk);
 }
 
 void build_cell(LevelBuild& build, int32_t x, int32_t y, MeshBatch& batch) {
@@ -214,6 +215,9 @@ LevelMeshCache build_level_geometry(const WorldState& world, std::span<const Lev
     WalkArea area = walk_area(map);
     int32_t columns = area.columns;
     int32_t rows = area.rows;
+    const bool far_meshes = is_outdoor(map) && !is_arena(map);
+    result.chunk_columns = (columns + LEVEL_CHUNK - 1) / LEVEL_CHUNK;
+    result.chunk_rows = (rows + LEVEL_CHUNK - 1) / LEVEL_CHUNK;
     for (int32_t y0 = 0; y0 < rows; y0 += LEVEL_CHUNK) {
         for (int32_t x0 = 0; x0 < columns; x0 += LEVEL_CHUNK) {
             MeshBatch batch = make_mesh_batch(10);
@@ -221,22 +225,32 @@ LevelMeshCache build_level_geometry(const WorldState& world, std::span<const Lev
             int32_t x1 = std::min(x0 + LEVEL_CHUNK, columns);
             for (int32_t y = y0; y < y1; ++y)
                 for (int32_t x = x0; x < x1; ++x) build_cell(build, x, y, batch);
-            close_chunk(batch, result.meshes);
+            const int32_t chunk = (x0 / LEVEL_CHUNK) + (y0 / LEVEL_CHUNK) * result.chunk_columns;
+            close_chunk(batch, result, chunk);
+            if (far_meshes) {
+                build.far = true;
+                MeshBatch simple = make_mesh_batch(10);
+                for (int32_t y = y0; y < y1; ++y)
+                    for (int32_t x = x0; x < x1; ++x) build_cell(build, x, y, simple);
+                append_static_meshes(result.far_meshes, take_meshes(simple));
+                result.far_chunk.resize(result.far_meshes.size(), chunk);
+                build.far = false;
+            }
         }
     }
 
     if (is_arena(map)) {
         MeshBatch road = make_mesh_batch(10);
         build_arena_road(build, road);
-        close_chunk(road, result.meshes);
+        close_chunk(road, result, -1);
         MeshBatch gate = make_mesh_batch(10);
         build_arena_gate_and_keep(build, gate);
-        close_chunk(gate, result.meshes);
+        close_chunk(gate, result, -1);
     }
     if (is_arena(map)) {
         MeshBatch ring = make_mesh_batch(10);
         build_hall_ring(build, ring);
-        close_chunk(ring, result.meshes);
+        close_chunk(ring, result, -1);
     }
 
     if (tavern) {
@@ -244,7 +258,7 @@ LevelMeshCache build_level_geometry(const WorldState& world, std::span<const Lev
         auto sample = [&](float x, float z) { return light_at(map, result.lights, x, z); };
         auto flames = draw_tavern_interior(batch, floor_light_of(sample));
         result.flame_points.assign(flames.begin(), flames.end());
-        close_chunk(batch, result.meshes);
+        close_chunk(batch, result, -1);
     }
 
     result.seed = map.seed;

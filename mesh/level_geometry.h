@@ -30,6 +30,18 @@ struct LevelMeshCache {
     std::vector<StaticMesh> meshes;
     std::vector<PointLight> lights;
     std::vector<FlamePoint> flame_points;  // empty outside the tavern
+    // Per mesh: the chunk it was built from (cx + cy · chunk_columns, chunks
+    // of LEVEL_CHUNK cells from the grid's corner), or -1 for the arena's
+    // structures and the tavern interior, which belong to no chunk.
+    std::vector<int32_t> mesh_chunk;
+    int32_t chunk_columns = 0;
+    int32_t chunk_rows = 0;
+    // Under open sky (not the arena): each chunk built a second time, simply
+    // (plain boxes for rounded ones, trees without roots and needle sheets,
+    // no grass), for the renderer to draw where the fog hides the difference;
+    // `far_chunk` gives each far mesh's chunk as `mesh_chunk` does.
+    std::vector<StaticMesh> far_meshes;
+    std::vector<int32_t> far_chunk;
     int32_t seed = 0;                      // DepthMap seed
     int32_t revision = 0;                  // DepthMap geometry revision
 };
@@ -72,9 +84,14 @@ struct LevelBuild {
     std::vector<uint8_t> lattice_known;
     int32_t lattice_columns = 0;
     int32_t lattice_rows = 0;
+    bool far = false;    // building a chunk's simple far mesh
 };
 
 LevelBuild make_level_build(const DepthMap& map, std::span<const PointLight> lights, uint32_t depth);
+
+// Detail of the primitives the simple far meshes use: rounded boxes come out
+// plain, tubes and lathes with the fewest sides.
+inline constexpr uint64_t FAR_DETAIL = 5;
 
 // ground_height of the map; points on the half-cell lattice come from the cache.
 float level_height(LevelBuild& build, float x, float z);

@@ -52,7 +52,12 @@ float cap1(float v) { return std::min(1.0f, v); }
 Vec3 along(float angle) { return {std::cos(angle), 0.0f, std::sin(angle)}; }
 Vec3 across(float angle) { return {-std::sin(angle), 0.0f, std::cos(angle)}; }
 
-void build_rim_cell(const LevelCell& cell, uint32_t b, MeshBatch& batch) {
+// Far meshes draw rounded boxes plain: the detail below the rounded box's least.
+void far_detail(const LevelBuild& build, MeshBatch& batch) {
+    if (build.far) batch.detail = FAR_DETAIL;
+}
+
+void build_rim_cell(const LevelBuild& build, const LevelCell& cell, uint32_t b, MeshBatch& batch) {
     const auto& c = cell.corner;
     Vec3 n = normalize_or_zero(cross(c[3] - c[0], c[1] - c[0]));
     Colour rock = rim_rock_colour(b);
@@ -75,11 +80,13 @@ void build_rim_cell(const LevelCell& cell, uint32_t b, MeshBatch& batch) {
         Vec3 v = normalize_or_zero(cross(u, n));
         Vec3 m = (c[0] + c[1] + c[2] + c[3]) * 0.25f;
         batch.material = SURFACE_STRATIFIED_ROCK;
+        far_detail(build, batch);
         add_rounded_box(batch, m + n * 0.08f, u * 0.64f, v * 0.21f, n * 0.18f, scale_colour(colours[0], 0.87f),
                         0.47f, 0.0f);
         add_rounded_box(batch, m + n * 0.12f + v * 0.31f, u * 0.41f, v * 0.14f, n * 0.13f,
                         scale_colour(colours[2], 1.09f), 0.45f, 0.0f);
         batch.material = SURFACE_PLAIN;
+        batch.detail = 10;
     }
 }
 
@@ -113,16 +120,17 @@ void build_boulders(MeshBatch& batch, Vec3 p, float s, float theta, float L) {
                     across(turned) * (0.2f * s), colour_from_bytes(80, 96, 80), L, 0.0f);
 }
 
-void build_stone_marker(MeshBatch& batch, Vec3 p, float s, float L) {
+void build_stone_marker(const LevelBuild& build, MeshBatch& batch, Vec3 p, float s, float L) {
     Colour stone = colour_from_bytes(81, 83, 97);
     batch.material = SURFACE_BARK;
+    uint64_t saved_detail = batch.detail;
+    far_detail(build, batch);
     add_rounded_box(batch, p + Vec3{0, 0.19f, 0}, Vec3{0.9838437f, 0, 0.17902958f} * (0.3f * s), {0, 0.2f * s, 0},
                     Vec3{-0.17902958f, 0, 0.9838437f} * (0.28f * s), stone, L, 0.0f);
     add_rounded_box(batch, p + Vec3{0, 0.68f * s, 0}, Vec3{0.98722726f, 0, -0.15931821f} * (0.19f * s),
                     {0, 0.49f * s, 0}, Vec3{0.15931821f, 0, 0.98722726f} * (0.19f * s), stone, L, 0.0f);
     batch.material = SURFACE_PLAIN;
-    uint64_t saved_detail = batch.detail;
-    batch.detail = 12;
+    batch.detail = build.far ? FAR_DETAIL : 12;
     Colour glow = colour_from_bytes(114, 151, 216);
     Vec3 base = p + Vec3{0, 1.1f * s, 0};
     add_capped_lathe(batch, base, UP, {0.105f * s, 0.0f}, {0.022f, 0.24f * s}, glow, 0.8f, 0.64f);
@@ -142,27 +150,36 @@ void build_solid_cell(LevelBuild& build, const LevelCell& cell, uint32_t b, Mesh
     float theta = static_cast<float>(h);  // the hash read as an angle, radians
     bool boulders = (h >> 3) % 7 == 0;
     Colour wall = build.palette.wall;
+    const uint64_t saved_detail = batch.detail;
+    far_detail(build, batch);
 
     if (!near) {
         if (boulders) build_boulders(batch, p, s, theta, L);
+        else if (build.far) draw_far_scenery_prop(batch, p, s, h, b, wall, L);
         else draw_scenery_prop(batch, p, s, h, b, wall, L, false);
+        batch.detail = saved_detail;
         return;
     }
     if (h % 41 == 0) {
-        build_stone_marker(batch, p, s, L);
+        build_stone_marker(build, batch, p, s, L);
+        batch.detail = saved_detail;
         return;
     }
     if (boulders) {
         build_boulders(batch, p, s, theta, L);
+        batch.detail = saved_detail;
         return;
     }
-    draw_scenery_prop(batch, p, s, h, b, wall, L, true);
+    if (build.far) draw_far_scenery_prop(batch, p, s, h, b, wall, L);
+    else draw_scenery_prop(batch, p, s, h, b, wall, L, true);
+    far_detail(build, batch);
     if (is_valley(map) && h % 19 == 3) {
         batch.material = SURFACE_STRATIFIED_ROCK;
         add_rounded_box(batch, p + Vec3{0, 0.085f, 0}, along(theta) * (0.2f * s), {0, 0.11f * s, 0},
                         across(theta) * (0.15f * s), biome_stone_colour(b), 0.45f, 0.0f);
         batch.material = SURFACE_PLAIN;
     }
+    batch.detail = saved_detail;
 }
 
 void build_grass(LevelBuild& build, const LevelCell& cell, MeshBatch& batch) {
@@ -212,7 +229,7 @@ void build_mushroom(LevelBuild& build, const LevelCell& cell, MeshBatch& batch) 
     Vec3 p{px, level_height(build, px, pz), pz};
     float s = static_cast<float>((h >> 14) % 60) / 100.0f + 0.6f;
     uint64_t saved_detail = batch.detail;
-    batch.detail = 12;
+    batch.detail = build.far ? FAR_DETAIL : 12;
 
     Colour stem_colour = colour_from_bytes(200, 200, 240);
     add_capped_lathe(batch, p, UP, {0.07f * s, 0.0f}, {std::max(0.05f * s, 0.001f), 0.28f * s}, stem_colour, 0.5f,
@@ -240,7 +257,7 @@ void build_outdoor_cell(LevelBuild& build, const LevelCell& cell, MeshBatch& bat
     const DepthMap& map = build.map;
     uint32_t b = build.biome % 4;
     if (outdoor_rim_cell(map, cell.x, cell.y)) {
-        build_rim_cell(cell, b, batch);
+        build_rim_cell(build, cell, b, batch);
         return;
     }
     build_ground_sheet(build, cell, b, batch);
@@ -250,6 +267,6 @@ void build_outdoor_cell(LevelBuild& build, const LevelCell& cell, MeshBatch& bat
         return;
     }
     bool on_path = path_at(map, cell.x, cell.y) != 0;
-    if (!on_path && b <= 1) build_grass(build, cell, batch);
+    if (!on_path && b <= 1 && !build.far) build_grass(build, cell, batch);  // ground cover: near only
     if (cell.hash % 31 == 0 && b == 0) build_mushroom(build, cell, batch);
 }

@@ -22,6 +22,7 @@ struct Tree {
     Colour bark;
     float light;
     bool full;
+    bool far = false;  // the far stand-in: one trunk tube, fewer branches and skirt points, no fungi
 
     // The leaning trunk's centre at height y (units of scale).
     Vec3 centreline(float y) const {
@@ -140,8 +141,12 @@ void draw_skirt(MeshBatch& batch, const Tree& tree, int i, float y, float radius
         batch.material = SURFACE_EARTH;
         add_triangle(batch, q0, q1, inner_centre, scale_colour(tone, 0.6f), tree.light, 0.0f,
                      {0.0f, -1.0f, 0.0f});
-        if (!snowy) {
-            add_triangle(batch, q0, q1, apex, tone, tree.light, 0.0f, normal);
+        if (!snowy || tree.far) {
+            // Far away the snow cap is blended into the skirt's colour.
+            Colour top = snowy ? Colour{0.5f * (tone.r + SNOW_ON_SKIRTS.r), 0.5f * (tone.g + SNOW_ON_SKIRTS.g),
+                                        0.5f * (tone.b + SNOW_ON_SKIRTS.b), 1.0f}
+                               : tone;
+            add_triangle(batch, q0, q1, apex, top, tree.light, 0.0f, normal);
             continue;
         }
         float snow_line = 0.21f + 0.045f * static_cast<float>((tree.seed >> j) & 3u);
@@ -155,7 +160,7 @@ void draw_skirt(MeshBatch& batch, const Tree& tree, int i, float y, float radius
 
 void draw_conifer_layers(MeshBatch& batch, const Tree& tree, bool snowy) {
     Colour foliage = snowy ? colour_from_bytes(52, 80, 75) : colour_from_bytes(42, 78, 59);
-    int segments = tree.full ? 10 : 6;
+    int segments = tree.far ? 4 : (tree.full ? 10 : 6);
     for (int i = 0; i < 4; ++i) {
         float y = 0.97f + 0.55f * static_cast<float>(i);
         float radius = (0.78f - 0.14f * static_cast<float>(i)) * tree.scale;
@@ -166,9 +171,12 @@ void draw_conifer_layers(MeshBatch& batch, const Tree& tree, bool snowy) {
 
 }  // namespace
 
-void draw_scenery_prop(MeshBatch& batch, Vec3 base, float scale, uint32_t seed, uint64_t variant,
-                       Colour bark, float light, bool full_detail) {
+namespace {
+
+void draw_prop(MeshBatch& batch, Vec3 base, float scale, uint32_t seed, uint64_t variant, Colour bark, float light,
+               bool full_detail, bool far) {
     Tree tree;
+    tree.far = far;
     tree.base = base;
     tree.scale = scale;
     tree.seed = seed;
@@ -182,6 +190,23 @@ void draw_scenery_prop(MeshBatch& batch, Vec3 base, float scale, uint32_t seed, 
 
     batch.material = SURFACE_BARK;
     batch.detail = full_detail ? 7 : 5;
+    if (far) {
+        tree.tube(batch, tree.centreline(-0.08f), tree.centreline(h), 0.17f, 0.022f, bark);
+        switch (variant) {
+            case PROP_BARE_TREE:
+            case PROP_EMBER_SNAG:
+                draw_branches(batch, tree, 2);
+                batch.material = SURFACE_PLAIN;
+                if (variant == PROP_EMBER_SNAG) draw_ember(batch, tree);
+                break;
+            default:
+                draw_conifer_layers(batch, tree, variant == PROP_SNOWY_CONIFER);
+                break;
+        }
+        batch.material = SURFACE_PLAIN;
+        batch.detail = 10;
+        return;
+    }
     tree.tube(batch, tree.centreline(-0.08f), tree.centreline(0.6f), 0.17f, 0.115f, bark);
     tree.tube(batch, tree.centreline(0.6f), tree.centreline(0.64f * h), 0.115f, 0.066f, bark);
     tree.tube(batch, tree.centreline(0.64f * h), tree.centreline(h), 0.066f, 0.022f, bark);
@@ -217,4 +242,16 @@ void draw_scenery_prop(MeshBatch& batch, Vec3 base, float scale, uint32_t seed, 
 
     batch.material = SURFACE_PLAIN;
     batch.detail = 10;
+}
+
+}  // namespace
+
+void draw_scenery_prop(MeshBatch& batch, Vec3 base, float scale, uint32_t seed, uint64_t variant,
+                       Colour bark, float light, bool full_detail) {
+    draw_prop(batch, base, scale, seed, variant, bark, light, full_detail, false);
+}
+
+void draw_far_scenery_prop(MeshBatch& batch, Vec3 base, float scale, uint32_t seed, uint64_t variant,
+                           Colour bark, float light) {
+    draw_prop(batch, base, scale, seed, variant, bark, light, false, true);
 }

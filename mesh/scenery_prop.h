@@ -20,3 +20,9 @@ enum SceneryVariant : uint64_t {
 // own. Leaves the batch at detail 10 and material 0; moving is untouched.
 void draw_scenery_prop(MeshBatch& batch, Vec3 base, float scale, uint32_t seed, uint64_t variant,
                        Colour bark, float light, bool full_detail);
+
+// The same tree as seen from far away, for the level's far meshes: one trunk
+// tube, conifer skirts of four points (snow blended into their colour), two
+// branches on bare trees and snags, no fungi. Same batch state afterwards.
+void draw_far_scenery_prop(MeshBatch& batch, Vec3 base, float scale, uint32_t seed, uint64_t variant,
+                           Colour bark, float light);

@@ -13,7 +13,9 @@
 #include "platform/draw.h"
 #include "platform/material.h"
 #include "platform/mesh_draw.h"
+#include "mesh/chunk_sight.h"
 #include "mesh/level_geometry.h"
+#include "platform/gpu_queries.h"
 #include "render/creature_pass.h"
 #include "render/world_variants.h"
 
@@ -34,7 +36,19 @@ inline constexpr int BOOK_TARGET_HEIGHT = 320;   // pixels
 struct RenderFigures {
     uint32_t static_meshes_drawn = 0;
     uint32_t static_meshes_total = 0;
+    uint32_t static_meshes_unseen = 0;  // skipped as out of sight (indoor chunks)
+    uint32_t far_meshes_drawn = 0;   // simple far meshes drawn in place of far chunks
     uint64_t triangles = 0;          // static meshes and batches together
+    uint32_t draw_calls = 0;         // GL draw calls of the 3D frame and its post passes
+    // With `RenderCache::time_passes` (a benchmark): each pass timed to the
+    // GPU's end, milliseconds, and the samples that passed the depth test in
+    // the world and object passes (overdraw = samples / scene pixels).
+    double shadow_ms = 0;            // shadow map (0 when not redrawn)
+    double world_ms = 0;             // clear, sky and the level's static meshes
+    double objects_ms = 0;           // creatures, objects, village models and the view model
+    double post_ms = 0;              // bright pass, blur and composite
+    double sight_ms = 0;             // the CPU's visibility and ordering work
+    uint64_t samples = 0;            // depth-test passes of the world and object passes
     uint32_t shadow_passes = 0;      // since the cache was made
     uint32_t level_builds = 0;       // since the cache was made
     uint32_t scenes_drawn = 0;       // full 3D frames since the cache was made
@@ -69,6 +83,8 @@ struct RenderCache {
         uint32_t triangles = 0;
     };
     std::array<std::vector<LevelPart>, WORLD_VARIANT_COUNT> level_parts;  // by world variant
+    // The same for the level's simple far meshes (index in far_meshes).
+    std::array<std::vector<LevelPart>, WORLD_VARIANT_COUNT> far_parts;
 
     // The world material's builds for one surface treatment each, made the
     // first time a triangle of that treatment is drawn (id 0 where a build
@@ -88,6 +104,18 @@ struct RenderCache {
     std::vector<Vertex> vertex_scratch;
     std::vector<uint16_t> index_scratch;
     std::vector<uint8_t> mesh_visible;
+    std::vector<uint8_t> far_visible;  // per far mesh
+    std::vector<uint8_t> chunk_far;    // per chunk: drawn from its far meshes this frame
+    ChunkSight chunk_sight;          // this frame's chunks in sight (indoors)
+    struct DrawnPart {
+        float distance = 0;          // squared, eye to the mesh's box centre
+        uint8_t variant = 0;
+        uint8_t far = 0;             // 1: in far_parts
+        uint32_t part = 0;           // index in level_parts[variant] (or far_parts)
+    };
+    std::vector<DrawnPart> drawn_parts;  // this frame's level parts, nearest first
+    bool time_passes = false;        // benchmark: time each pass, count samples
+    SamplesQuery samples_query;
 
     // The frame's batches, kept so that their storage is reused.
     MeshBatch opaque = make_mesh_batch(10);

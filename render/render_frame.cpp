@@ -10,7 +10,10 @@
 #include "game/terrain.h"
 #include "game/world.h"
 #include "mesh/primitives.h"
+#include "mesh/chunk_sight.h"
+#include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/gpu_queries.h"
 #include "platform/texture.h"
 #include "render/creature_pass.h"
 #include "render/embedded_textures.h"
@@ -53,7 +56,7 @@ MaterialDesc world_material_desc() {
     d.uniforms = {{"ViewModel", UNIFORM_FLOAT, 1}, {"Fog", UNIFORM_VEC4, 1},     {"Amb", UNIFORM_VEC4, 1},
                   {"ValleyMist", UNIFORM_VEC4, 1}, {"Cam", UNIFORM_VEC4, 1},     {"Lantern", UNIFORM_VEC4, 1},
                   {"Sun", UNIFORM_VEC4, 1},        {"SunCol", UNIFORM_VEC4, 1},  {"LPos", UNIFORM_VEC4, 8},
-                  {"LCol", UNIFORM_VEC4, 8},       {"DPos", UNIFORM_VEC4, 4},    {"DCol", UNIFORM_VEC4, 4},
+                  {"LCol", UNIFORM_VEC4, 8},       {"LCount", UNIFORM_FLOAT, 1},  {"DPos", UNIFORM_VEC4, 4},    {"DCol", UNIFORM_VEC4, 4},
                   {"LightVP", UNIFORM_MAT4, 1},    {"ShadowP", UNIFORM_VEC4, 1}};
     d.textures = {"Shadow", "C0", "C1", "C2", "C3", "C4", "C5", "P0", "P1", "P2"};
     d.pipeline = {DEPTH_LESS_EQUAL, true, false};
@@ -103,6 +106,7 @@ void apply_world_uniforms(Material wm, const RenderCache& rc) {
     set_material_vec4(wm, "SunCol", u.sun_col);
     set_material_vec4_array(wm, "LPos", u.lpos.data(), FIXED_LIGHT_SLOTS);
     set_material_vec4_array(wm, "LCol", u.lcol.data(), FIXED_LIGHT_SLOTS);
+    set_material_float(wm, "LCount", float(FIXED_LIGHT_SLOTS));  // unused slots have no reach
     set_material_vec4_array(wm, "DPos", u.dpos.data(), MOVING_LIGHT_SLOTS);
     set_material_vec4_array(wm, "DCol", u.dcol.data(), MOVING_LIGHT_SLOTS);
     set_material_float(wm, "ViewModel", u.view_model);
@@ -211,20 +215,19 @@ void lazy_set_up(RenderCache& rc) {
 // ---- Level geometry -------------------------------------------------------
 
 void release_level_gpu(RenderCache& rc) {
-    for (auto& parts : rc.level_parts) {
-        for (RenderCache::LevelPart& p : parts) release_mesh(p.gpu);
-        parts.clear();
-    }
+    for (auto* all : {&rc.level_parts, &rc.far_parts})
+        for (auto& parts : *all) {
+            for (RenderCache::LevelPart& p : parts) release_mesh(p.gpu);
+            parts.clear();
+        }
 }
 
-void rebuild_level_if_needed(const WorldState& world, std::shared_ptr<LevelMeshCache>& level, RenderCache& rc) {
-    if (refresh_level_meshes(level, world)) ++rc.figures.level_builds;
-    if (rc.level == level) return;
-    release_level_gpu(rc);
-    rc.level = level;
-    // Each static mesh goes to the GPU as one part per surface variant it holds.
-    for (size_t i = 0; i < rc.level->meshes.size(); ++i) {
-        const FinishedMesh& m = rc.level->meshes[i].mesh;
+// Each static mesh goes to the GPU as one part per surface variant it holds.
+size_t upload_parts(RenderCache& rc, const std::vector<StaticMesh>& meshes,
+                    std::array<std::vector<RenderCache::LevelPart>, WORLD_VARIANT_COUNT>& out) {
+    size_t count = 0;
+    for (size_t i = 0; i < meshes.size(); ++i) {
+        const FinishedMesh& m = meshes[i].mesh;
         split_by_variant(m.vertices.data(), m.indices.data(), m.indices.size(), rc.split_scratch);
         for (int v = 0; v < WORLD_VARIANT_COUNT; ++v) {
             const std::vector<uint16_t>& group = rc.split_scratch[size_t(v)];
@@ -235,9 +238,193 @@ void rebuild_level_if_needed(const WorldState& world, std::shared_ptr<LevelMeshC
             part.gpu = upload_mesh(rc.vertex_scratch.data(), int(rc.vertex_scratch.size()), rc.index_scratch.data(),
                                    int(rc.index_scratch.size()));
             part.triangles = uint32_t(group.size() / 3);
-            rc.level_parts[size_t(v)].push_back(part);
+            out[size_t(v)].push_back(part);
+            ++count;
         }
     }
+    return count;
+}
+
+void rebuild_level_if_needed(const WorldState& world, std::shared_ptr<LevelMeshCache>& level, RenderCache& rc) {
+    if (refresh_level_meshes(level, world)) ++rc.figures.level_builds;
+    if (rc.level == level) return;
+    release_level_gpu(rc);
+    rc.level = level;
+    const size_t parts = upload_parts(rc, rc.level->meshes, rc.level_parts) +
+                         upload_parts(rc, rc.level->far_meshes, rc.far_parts);
+    rc.drawn_parts.reserve(parts);
+    rc.mesh_visible.reserve(rc.level->meshes.size());
+    rc.far_visible.reserve(rc.level->far_meshes.size());
+    rc.chunk_far.reserve(size_t(rc.level->chunk_columns) * size_t(rc.level->chunk_rows));
+}
+
+// Times the passes of a benchmark frame: each mark waits for the GPU and
+// stores the milliseconds since the previous mark.
+struct PassClock {
+    bool on = false;
+    double last = 0;
+    void start() {
+        if (!on) return;
+        wait_for_gpu();
+        last = monotonic_seconds();
+    }
+    void mark(double& slot) {
+        if (!on) return;
+        wait_for_gpu();
+        const double now = monotonic_seconds();
+        slot = 1000.0 * (now - last);
+        last = now;
+    }
+};
+
+// Beyond this distance a chunk's simple far mesh stands in for it: where
+// the fog (at the place's density, before the thickening near the ground)
+// covers FAR_DETAIL_FOG of the colour, and never nearer than
+// FAR_DETAIL_LEAST, so the picture within 20 units of the eye is the full one.
+constexpr float FAR_DETAIL_FOG = 0.6f;
+constexpr float FAR_DETAIL_LEAST = 24.0f;  // world units
+
+float far_detail_distance(float fog_density) {
+    if (!(fog_density > 0.0f)) return 1e30f;
+    return std::max(FAR_DETAIL_LEAST, -std::log(1.0f - FAR_DETAIL_FOG) / fog_density);
+}
+
+// Horizontal distance from (x, z) to chunk (cx, cy)'s square of cells.
+float chunk_gap(float x, float z, int32_t cx, int32_t cy) {
+    const float x0 = float(cx * LEVEL_CHUNK), z0 = float(cy * LEVEL_CHUNK);
+    const float dx = std::max({x0 - x, 0.0f, x - (x0 + float(LEVEL_CHUNK))});
+    const float dz = std::max({z0 - z, 0.0f, z - (z0 + float(LEVEL_CHUNK))});
+    return std::sqrt(dx * dx + dz * dz);
+}
+
+// Marks the static meshes to draw this frame: within reach, inside the
+// frustum and, on a lean frame, indoors only in a chunk the eye can see and
+// under open sky the far mesh in place of a chunk beyond `far_distance`.
+void select_static_meshes(const WorldState& world, RenderCache& rc, const FrameCamera& cam, float reach,
+                          float far_distance, const FrustumPlanes& planes, bool lean) {
+    RenderFigures& fig = rc.figures;
+    const LevelMeshCache& level = *rc.level;
+    const bool sight = lean && place_has_chunk_sight(world.map) && level.mesh_chunk.size() == level.meshes.size();
+    if (sight)
+        find_seen_chunks(world.map, cam.eye.x, cam.eye.z, reach + CHUNK_SIGHT_MARGIN, level.chunk_columns,
+                         level.chunk_rows, rc.chunk_sight);
+    const bool far = lean && !level.far_meshes.empty() && level.mesh_chunk.size() == level.meshes.size() &&
+                     level.far_chunk.size() == level.far_meshes.size();
+    rc.chunk_far.assign(size_t(level.chunk_columns) * size_t(level.chunk_rows), 0);
+    if (far)
+        for (int32_t cy = 0; cy < level.chunk_rows; ++cy)
+            for (int32_t cx = 0; cx < level.chunk_columns; ++cx)
+                rc.chunk_far[size_t(cx + cy * level.chunk_columns)] =
+                    chunk_gap(cam.eye.x, cam.eye.z, cx, cy) > far_distance;
+    auto chunk_is_far = [&](int32_t c) { return c >= 0 && size_t(c) < rc.chunk_far.size() && rc.chunk_far[size_t(c)]; };
+
+    rc.mesh_visible.assign(level.meshes.size(), 0);
+    for (size_t i = 0; i < level.meshes.size(); ++i) {
+        const StaticMesh& s = level.meshes[i];
+        if (far && chunk_is_far(level.mesh_chunk[i])) continue;
+        if (!box_is_drawn(s.centre, s.half_extents, cam.eye, reach, planes)) continue;
+        if (sight) {
+            const int32_t c = level.mesh_chunk[i];
+            if (c >= 0 && size_t(c) < rc.chunk_sight.seen.size() && !rc.chunk_sight.seen[size_t(c)]) {
+                ++fig.static_meshes_unseen;
+                continue;
+            }
+        }
+        rc.mesh_visible[i] = 1;
+        ++fig.static_meshes_drawn;
+    }
+    rc.far_visible.assign(level.far_meshes.size(), 0);
+    if (!far) return;
+    for (size_t i = 0; i < level.far_meshes.size(); ++i) {
+        const StaticMesh& s = level.far_meshes[i];
+        if (!chunk_is_far(level.far_chunk[i])) continue;
+        if (!box_is_drawn(s.centre, s.half_extents, cam.eye, reach, planes)) continue;
+        rc.far_visible[i] = 1;
+        ++fig.far_meshes_drawn;
+    }
+}
+
+// The level's visible parts. Lean: nearest first over every variant, so the
+// depth test turns away hidden pixels before they are shaded; otherwise
+// variant by variant in building order.
+void draw_static_meshes(RenderCache& rc, const FrameCamera& cam, bool lean) {
+    RenderFigures& fig = rc.figures;
+    if (!lean) {
+        for (int v = 0; v < WORLD_VARIANT_COUNT; ++v) {
+            bool selected = false;
+            for (const RenderCache::LevelPart& p : rc.level_parts[size_t(v)]) {
+                if (!rc.mesh_visible[p.mesh]) continue;
+                if (!selected) use_material(world_variant_material(rc, v));
+                selected = true;
+                draw_gpu_mesh(p.gpu, nullptr);
+                fig.triangles += p.triangles;
+            }
+        }
+        return;
+    }
+    rc.drawn_parts.clear();
+    for (uint8_t far = 0; far < 2; ++far) {
+        const auto& all = far ? rc.far_parts : rc.level_parts;
+        const auto& visible = far ? rc.far_visible : rc.mesh_visible;
+        const auto& meshes = far ? rc.level->far_meshes : rc.level->meshes;
+        for (int v = 0; v < WORLD_VARIANT_COUNT; ++v) {
+            const auto& parts = all[size_t(v)];
+            for (size_t k = 0; k < parts.size(); ++k) {
+                if (!visible[parts[k].mesh]) continue;
+                const Vec3 d = meshes[parts[k].mesh].centre - cam.eye;
+                float d2 = d.x * d.x + d.y * d.y + d.z * d.z;
+                if (!std::isfinite(d2)) d2 = 0.0f;
+                rc.drawn_parts.push_back({d2, uint8_t(v), far, uint32_t(k)});
+            }
+        }
+    }
+    std::sort(rc.drawn_parts.begin(), rc.drawn_parts.end(),
+              [](const RenderCache::DrawnPart& a, const RenderCache::DrawnPart& b) {
+                  return a.distance != b.distance ? a.distance < b.distance : a.variant < b.variant;
+              });
+    int current = -1;
+    uint32_t current_lights = ~0u;
+    const RenderCache::WorldUniforms& u = rc.world_uniforms;
+    for (const RenderCache::DrawnPart& dp : rc.drawn_parts) {
+        const RenderCache::LevelPart& p = (dp.far ? rc.far_parts : rc.level_parts)[dp.variant][dp.part];
+        const StaticMesh& mesh = (dp.far ? rc.level->far_meshes : rc.level->meshes)[p.mesh];
+        // Only the frame's fixed lights whose reach touches the mesh's box,
+        // in their order: the others add exactly nothing to its pixels.
+        uint32_t lights = 0;
+        for (int i = 0; i < FIXED_LIGHT_SLOTS; ++i) {
+            const float* l = &u.lpos[size_t(i) * 4];
+            const float dx = std::max(std::fabs(l[0] - mesh.centre.x) - mesh.half_extents.x, 0.0f);
+            const float dy = std::max(std::fabs(l[1] - mesh.centre.y) - mesh.half_extents.y, 0.0f);
+            const float dz = std::max(std::fabs(l[2] - mesh.centre.z) - mesh.half_extents.z, 0.0f);
+            const float gap = dx * dx + dy * dy + dz * dz;
+            if (l[3] > 0.0f && !(gap > l[3] * l[3])) lights |= 1u << i;  // a NaN box keeps the light
+        }
+        Material m = world_variant_material(rc, dp.variant);
+        if (dp.variant != current || lights != current_lights) {
+            std::array<float, 4 * FIXED_LIGHT_SLOTS> pos{}, col{};
+            int n = 0;
+            for (int i = 0; i < FIXED_LIGHT_SLOTS; ++i) {
+                if (!(lights & (1u << i))) continue;
+                std::copy_n(&u.lpos[size_t(i) * 4], 4, &pos[size_t(n) * 4]);
+                std::copy_n(&u.lcol[size_t(i) * 4], 4, &col[size_t(n) * 4]);
+                ++n;
+            }
+            set_material_vec4_array(m, "LPos", pos.data(), FIXED_LIGHT_SLOTS);
+            set_material_vec4_array(m, "LCol", col.data(), FIXED_LIGHT_SLOTS);
+            set_material_float(m, "LCount", float(n));
+            if (dp.variant != current) use_material(m);
+            current = dp.variant;
+            current_lights = lights;
+        }
+        draw_gpu_mesh(p.gpu, nullptr);
+        fig.triangles += p.triangles;
+    }
+    // The frame's objects see every light again.
+    for_each_world_material(rc, [&](Material wm) {
+        set_material_vec4_array(wm, "LPos", u.lpos.data(), FIXED_LIGHT_SLOTS);
+        set_material_vec4_array(wm, "LCol", u.lcol.data(), FIXED_LIGHT_SLOTS);
+        set_material_float(wm, "LCount", float(FIXED_LIGHT_SLOTS));
+    });
 }
 
 // ---- Sky ------------------------------------------------------------------
@@ -363,8 +550,9 @@ uint64_t draw_batch(MeshBatch& batch) {
 }  // namespace
 
 RenderCache::~RenderCache() {
-    for (auto& parts : level_parts)
-        for (LevelPart& p : parts) release_mesh(p.gpu);
+    for (auto* all : {&level_parts, &far_parts})
+        for (auto& parts : *all)
+            for (LevelPart& p : parts) release_mesh(p.gpu);
     for (Material& m : world_variants) release_material(m);
     for (Texture& t : textures) release_texture(t);
     if (scene_target) release_render_target(*scene_target);
@@ -376,6 +564,7 @@ RenderCache::~RenderCache() {
                         &composite_material})
         release_material(*m);
     if (sky_material) release_material(*sky_material);
+    release_samples_query(samples_query);
 }
 
 int32_t shadow_key_of(int32_t revision, int32_t seed) {
@@ -409,7 +598,13 @@ void render_frame(WorldState& world, RenderCaches& caches, const SceneLook& look
     RenderCache& rc = *caches.render_cache;
     RenderFigures& fig = rc.figures;
     fig.static_meshes_drawn = 0;
+    fig.static_meshes_unseen = 0;
+    fig.far_meshes_drawn = 0;
     fig.triangles = 0;
+    fig.shadow_ms = fig.world_ms = fig.objects_ms = fig.post_ms = fig.sight_ms = 0;
+    fig.samples = 0;
+    const int draw_calls_before = current_frame_draw_stats().draw_calls;
+    PassClock clock{rc.time_passes && draw_layer_is_open()};
 
     world.player.book_quads_valid = 0;
     if (rc.state == RENDER_NOT_BUILT) lazy_set_up(rc);
@@ -424,8 +619,11 @@ void render_frame(WorldState& world, RenderCaches& caches, const SceneLook& look
     fig.static_meshes_total = uint32_t(rc.level->meshes.size());
     const int32_t key = shadow_key_of(rc.level->revision, rc.level->seed);
     const bool open_sky = is_outdoor(world.map);
-    if (shadow_pass_due(rc.state, open_sky, rc.level != nullptr, rc.shadow_key, key))
+    clock.start();
+    if (shadow_pass_due(rc.state, open_sky, rc.level != nullptr, rc.shadow_key, key)) {
         render_shadow_map(rc, shadow_light_for(float(world.map.width), float(world.map.height)), key);
+        clock.mark(fig.shadow_ms);
+    }
 
     if (rc.state == RENDER_NOT_BUILT) {
         set_default_camera();
@@ -439,6 +637,11 @@ void render_frame(WorldState& world, RenderCaches& caches, const SceneLook& look
     const RenderTarget* target = rc.scene_target ? &*rc.scene_target : nullptr;
     set_camera_3d(camera_3d_of(cam, aspect, target));
     clear_background(color_from_floats(atm.fog[0], atm.fog[1], atm.fog[2], 1.0f));
+    if (clock.on) {
+        if (rc.samples_query.id == 0) rc.samples_query = create_samples_query();
+        clock.start();
+        begin_samples_query(rc.samples_query);
+    }
 
     draw_sky(world, rc, cam);
 
@@ -447,23 +650,11 @@ void render_frame(WorldState& world, RenderCaches& caches, const SceneLook& look
 
     const float reach = draw_distance(world.map);
     const FrustumPlanes planes = frustum_planes_of(cam.view_proj);
-    rc.mesh_visible.assign(rc.level->meshes.size(), 0);
-    for (size_t i = 0; i < rc.level->meshes.size(); ++i) {
-        const StaticMesh& s = rc.level->meshes[i];
-        if (!box_is_drawn(s.centre, s.half_extents, cam.eye, reach, planes)) continue;
-        rc.mesh_visible[i] = 1;
-        ++fig.static_meshes_drawn;
-    }
-    for (int v = 0; v < WORLD_VARIANT_COUNT; ++v) {
-        bool selected = false;
-        for (const RenderCache::LevelPart& p : rc.level_parts[size_t(v)]) {
-            if (!rc.mesh_visible[p.mesh]) continue;
-            if (!selected) use_material(world_variant_material(rc, v));
-            selected = true;
-            draw_gpu_mesh(p.gpu, nullptr);
-            fig.triangles += p.triangles;
-        }
-    }
+    const double sight_start = clock.on ? monotonic_seconds() : 0.0;
+    select_static_meshes(world, rc, cam, reach, far_detail_distance(atm.density), planes, look.lean);
+    if (clock.on) fig.sight_ms = 1000.0 * (monotonic_seconds() - sight_start);
+    draw_static_meshes(rc, cam, look.lean);
+    clock.mark(fig.world_ms);
 
     // The frame's batches: the scene's objects, creatures, effects and the
     // first-person view fill them; each is drawn with its material at once.
@@ -494,9 +685,17 @@ void render_frame(WorldState& world, RenderCaches& caches, const SceneLook& look
         set_material_float(rc.glow_material, "ViewModel", 0.0f);
     }
     use_default_material();
+    clock.mark(fig.objects_ms);
+    if (clock.on) {
+        end_samples_query(rc.samples_query);
+        fig.samples = samples_query_result(rc.samples_query);
+        clock.start();
+    }
 
     if (rc.scene_target) run_post_passes(rc, open_sky, world.clock, look.style);
     else set_default_camera();
+    clock.mark(fig.post_ms);
+    fig.draw_calls = uint32_t(current_frame_draw_stats().draw_calls - draw_calls_before);
     ++fig.scenes_drawn;
 }
 

@@ -16,6 +16,10 @@ struct SceneLook {
     uint64_t style = 0;        // colour look of the composite, 0..4
     float scene_scale = 1.0f;  // 3D resolution scale: 0.65, 0.8 or 1.0
     CameraSettings camera;     // field of view, shake, head bob and tilt
+    // The frame-cost savings: indoor chunks out of sight skipped, the level
+    // drawn nearest first. Off (ORVEK_FULLDRAW) draws every chunk that
+    // passes the distance and frustum tests in variant order, as a reference.
+    bool lean = true;
 };
 
 // The renderer's caches, kept by the game loop beside the world: the GPU

@@ -61,6 +61,7 @@ uniform vec4 Sun;
 uniform vec4 SunCol;
 uniform vec4 LPos[8];
 uniform vec4 LCol[8];
+uniform float LCount;
 uniform vec4 DPos[4];
 uniform vec4 DCol[4];
 uniform mat4 LightVP;
@@ -369,6 +370,7 @@ void main() {
     vec3 shaped = vec3(0.0);
     vec3 sp = vec3(0.0);
     for (int i = 0; i < 8; i++) {
+        if (float(i) >= LCount) break;  // the lights that reach this mesh come first
         vec3 d = LPos[i].xyz - pos;
         float s = length(d);
         float at = attenuation(s, LPos[i].w);

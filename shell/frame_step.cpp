@@ -77,7 +77,9 @@ void run_update_notice(LoopState& loop) {
 
 void play_effect(LoopState& loop, uint8_t id, float volume) { play_sfx(loop.audio, id, volume); }
 
-SceneLook scene_look(const LoopState& loop) { return SceneLook{loop.ui.style, loop.ui.scene_scale, loop.camera}; }
+SceneLook scene_look(const LoopState& loop) {
+    return SceneLook{loop.ui.style, loop.ui.scene_scale, loop.camera, !loop.harness.full_draw};
+}
 
 void replace_world(LoopState& loop, std::unique_ptr<WorldState> world) {
     loop.world = std::move(world);

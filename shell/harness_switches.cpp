@@ -36,6 +36,7 @@ HarnessSwitches read_harness_switches() {
     }
     if (auto out = env_text("ORVEK_OUT")) h.shot_path = *out;
     h.bench = env_present("ORVEK_BENCH");
+    h.full_draw = env_is_set("ORVEK_FULLDRAW");
 
     h.scale_override = resolution_scale_of(env_u64("ORVEK_RENDER_QUALITY").value_or(99));
     // A wait that is not a finite number would hold the timed exit forever.

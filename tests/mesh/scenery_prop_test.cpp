@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -140,3 +141,51 @@ TEST(SceneryProp, SkirtsFaceAwayFromTheTreeAndUndersidesDown) {
 }
 
 }  // namespace
+
+// The far stand-in: one trunk tube (5 sides: 12 vertices, 30 indices), the
+// conifer's four layers of four segments of two triangles, two branches of
+// two tubes on bare trees and snags, the snag's ember; the batch left at
+// detail 10 and material 0; and it stands where the tree does.
+TEST(SceneryProp, FarStandInCountsAndPlace) {
+    struct Case {
+        const char* name;
+        uint32_t seed;
+        uint64_t variant;
+        size_t vertices, indices;
+    } cases[] = {
+        {"green conifer", 77, PROP_CONIFER, 12 + 32 * 3, 30 + 32 * 3},
+        {"snowy conifer: snow blended, no caps", 77, PROP_SNOWY_CONIFER, 12 + 32 * 3, 30 + 32 * 3},
+        {"bare tree: no fungi", 3, PROP_BARE_TREE, 5 * 12, 5 * 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MeshBatch far = make_mesh_batch(10);
+        far.detail = 3;
+        far.material = 4.0f;
+        draw_far_scenery_prop(far, BASE, 0.9f, c.seed, c.variant, BARK, 0.41f);
+        EXPECT_EQ(far.detail, 10u);
+        EXPECT_EQ(far.material, 0.0f);
+        finish_batch(far);
+        size_t v = 0, i = 0;
+        for (const FinishedMesh& m : far.meshes) v += m.vertices.size(), i += m.indices.size();
+        EXPECT_EQ(v, c.vertices);
+        EXPECT_EQ(i, c.indices);
+
+        MeshBatch near = tree(c.seed, c.variant, false);
+        finish_batch(near);
+        float lo[3] = {1e9f, 1e9f, 1e9f}, hi[3] = {-1e9f, -1e9f, -1e9f};
+        for (const FinishedMesh& m : near.meshes)
+            for (const Vertex& x : m.vertices) {
+                const float p[3] = {x.x, x.y, x.z};
+                for (int k = 0; k < 3; ++k) lo[k] = std::min(lo[k], p[k]), hi[k] = std::max(hi[k], p[k]);
+            }
+        for (const FinishedMesh& m : far.meshes)
+            for (const Vertex& x : m.vertices) {
+                const float p[3] = {x.x, x.y, x.z};
+                for (int k = 0; k < 3; ++k) {
+                    EXPECT_GE(p[k], lo[k] - 0.3f);
+                    EXPECT_LE(p[k], hi[k] + 0.3f);
+                }
+            }
+    }
+}

@@ -1,8 +1,12 @@
 // Frame time of the scene renderer at 1280x720, scale 1.0, shadows and
 // post-processing on, on the scenes "village", "dungeon", "crypt" and
-// "snow": mean frames per second, the 95th percentile frame time, the time of
-// the three post passes (bright-pass blur, blur, composite), and the
-// triangles and static meshes drawn per frame.
+// "snow", each drawn with the frame-cost savings off (SceneLook::lean false,
+// what ORVEK_FULLDRAW gives) and on, in alternating blocks of frames so that
+// both see the same load: mean frames per second, the 95th percentile frame
+// time, triangles submitted, draw calls, static meshes drawn (full + far
+// stand-ins / all) and skipped as unseen, the overdraw (samples that passed the depth test per scene pixel)
+// and the time of each pass (shadow, world, objects, post; each timed to
+// the GPU's end on separate frames, so the waits do not slow the fps frames).
 //
 // The post passes are timed on their own: the passes followed by a read-back
 // of the screen (which waits for the GPU), less the read-back alone. For
@@ -13,9 +17,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/draw.h"
 #include "platform/material.h"
 #include "platform/screenshot.h"
@@ -101,25 +107,65 @@ int main(int argc, char** argv) {
         "#version 100\nprecision highp float;\nvarying highp vec2 v_uv;\nuniform sampler2D Texture;\n"
         "void main() { gl_FragColor = texture2D(Texture, v_uv); }\n";
     const Material copy = create_material(copy_desc).material;
+    std::printf("%-8s %-4s %8s %6s %12s %6s %7s %7s %7s %7s %7s %8s %7s %7s\n", "scene", "mode", "tris", "draws",
+                "meshes", "unseen", "shadow", "world", "objects", "post", "sight", "overdraw", "fps", "p95");
     for (const char* scene : {"village", "dungeon", "crypt", "snow"}) {
         WorldState world = make_scene_world(scene);
-        SceneLook look;
-        std::vector<double> ms;
-        for (int i = 0; i < frames + warm_up; ++i) {
+        RenderCaches& caches = caches_of(world);
+        auto frame = [&](const SceneLook& look) {
             auto start = Clock::now();
             pump_window_events();
             begin_draw_frame();
-            render_frame(world, caches_of(world), look);
+            render_frame(world, caches, look);
             end_draw_frame();
             present_frame();
-            double t = ms_since(start);
-            if (i == 0)
-                std::printf("%-8s first frame %.0f ms (%s)\n", scene, t,
-                            std::string(scene) == "village" ? "materials, images and level" : "level");
-            if (i >= warm_up) ms.push_back(t);
             world.clock += 1.0f / 60.0f;
+            return ms_since(start);
+        };
+        SceneLook modes[2];
+        modes[0].lean = false;
+        modes[1].lean = true;
+        // The first frame is timed pass by pass too: it holds the one shadow pass.
+        if (!caches.render_cache) caches.render_cache = std::make_shared<RenderCache>();
+        caches.render_cache->time_passes = true;
+        const double first = frame(modes[1]);
+        caches.render_cache->time_passes = false;
+        const double shadow_ms = caches.render_cache->figures.shadow_ms;
+        std::printf("%-8s first frame %.0f ms (%s)\n", scene, first,
+                    std::string(scene) == "village" ? "materials, images and level" : "level");
+        for (int i = 1; i < warm_up; ++i) frame(modes[1]);
+        for (int i = 0; i < warm_up; ++i) frame(modes[0]);
+        // Alternating blocks: off, on, off, on, ...
+        const int blocks = 4;
+        std::vector<double> ms[2];
+        for (int b = 0; b < blocks; ++b)
+            for (int m = 0; m < 2; ++m)
+                for (int i = 0; i < (frames + blocks - 1) / blocks; ++i) ms[m].push_back(frame(modes[m]));
+        RenderCache& rc = *caches.render_cache;
+        for (int m = 0; m < 2; ++m) {
+            RenderFigures sum;
+            const int timed = 6;
+            rc.time_passes = true;
+            for (int i = 0; i < timed; ++i) {
+                frame(modes[m]);
+                const RenderFigures& f = rc.figures;
+                sum.world_ms += f.world_ms / timed;
+                sum.objects_ms += f.objects_ms / timed;
+                sum.post_ms += f.post_ms / timed;
+                sum.sight_ms += f.sight_ms / timed;
+                sum.samples += f.samples / timed;
+            }
+            rc.time_passes = false;
+            const RenderFigures& f = rc.figures;
+            const double pixels = double(std::max(1, rc.scene_width)) * double(std::max(1, rc.scene_height));
+            char meshes[32];
+            std::snprintf(meshes, sizeof meshes, "%u+%u/%u", f.static_meshes_drawn, f.far_meshes_drawn,
+                          f.static_meshes_total);
+            std::printf("%-8s %-4s %8llu %6u %12s %6u %7.2f %7.2f %7.2f %7.2f %7.2f %8.2f %7.1f %7.1f\n", scene,
+                        m ? "on" : "off", (unsigned long long)f.triangles, f.draw_calls, meshes,
+                        f.static_meshes_unseen, shadow_ms, sum.world_ms, sum.objects_ms, sum.post_ms,
+                        sum.sight_ms, double(sum.samples) / pixels, 1000.0 / mean(ms[m]), percentile_95(ms[m]));
         }
-        RenderCache& rc = *caches_of(world).render_cache;
         double post_ms = 0, copy_ms = 0;
         if (rc.scene_target) {
             const bool open_sky = is_outdoor(world.map);
@@ -127,11 +173,8 @@ int main(int argc, char** argv) {
             post_ms = timed_read_backs(rc, open_sky, world.clock, PASS_POST, copy, post_rounds) - read_only;
             copy_ms = timed_read_backs(rc, open_sky, world.clock, PASS_COPY, copy, post_rounds) - read_only;
         }
-        const RenderFigures& f = rc.figures;
-        std::printf("%-8s 1280x720 mean_fps=%.1f p95_ms=%.2f post_ms=%.2f copy_ms=%.2f shadow_passes=%u triangles=%llu "
-                    "static_meshes=%u/%u\n",
-                    scene, 1000.0 / mean(ms), percentile_95(ms), post_ms, copy_ms, f.shadow_passes,
-                    (unsigned long long)f.triangles, f.static_meshes_drawn, f.static_meshes_total);
+        std::printf("%-8s post passes %.2f ms, plain full-screen copy %.2f ms, shadow passes %u\n", scene, post_ms,
+                    copy_ms, rc.figures.shadow_passes);
         std::fflush(stdout);
         forget_scene_caches();  // each scene builds its own, as a fresh start of the game would
     }

@@ -1,0 +1,177 @@
+// The frame-cost savings (SceneLook::lean) change nothing the eye sees near
+// it: the harness scenes drawn with them on and off match within 20 units of
+// the eye, and on an indoor depth, seen from many spots and headings, the
+// whole picture matches (a chunk in sight that the visibility rule skipped
+// would leave a hole). Pictures in shots/ (lean_<scene>_on/off).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/draw.h"
+#include "platform/screenshot.h"
+#include "platform/window.h"
+#include "render/render_cache.h"
+#include "render/render_frame.h"
+#include "tests/render/scene_worlds.h"
+
+namespace {
+
+// A world material that paints what lies within 20 units of the eye white,
+// the rest black; the sky black; the composite a plain copy of the scene.
+const char* const NEAR_MASK_WORLD = R"(#version 100
+#ifdef GL_ES
+precision highp float;
+#endif
+varying highp vec3 v_pos;
+uniform vec4 Cam;
+void main() { gl_FragColor = vec4(length(v_pos - Cam.xyz) < 20.0 ? 1.0 : 0.0, 0.0, 0.0, 1.0); }
+)";
+const char* const BLACK_SKY = R"(#version 100
+#ifdef GL_ES
+precision highp float;
+#endif
+void main() { gl_FragColor = vec4(0.0, 0.0, 0.0, 1.0); }
+)";
+const char* const PLAIN_COMPOSITE = R"(#version 100
+#ifdef GL_ES
+precision highp float;
+#endif
+varying highp vec2 v_uv;
+uniform sampler2D Texture;
+void main() { gl_FragColor = vec4(texture2D(Texture, v_uv).rgb, 1.0); }
+)";
+
+class FrameCostWindow : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        WindowConfig config;
+        config.title = "frame cost test";
+        config.swap_interval = 0;
+        config.resizable = false;
+        ASSERT_TRUE(open_window(config));
+    }
+    static void TearDownTestSuite() { close_window(); }
+    void TearDown() override { forget_scene_caches(); }
+
+    // One frame of the world at its current clock, with the given caches.
+    static std::vector<uint8_t> draw(WorldState& world, RenderCaches& caches, bool lean, int& w, int& h) {
+        SceneLook look;
+        look.lean = lean;
+        pump_window_events();
+        begin_draw_frame();
+        render_frame(world, caches, look);
+        end_draw_frame();
+        std::vector<uint8_t> pixels = read_screen_rgba(w, h);
+        present_frame();
+        return pixels;
+    }
+};
+
+struct Difference {
+    size_t compared = 0;
+    size_t off_by_more = 0;  // pixels where a channel differs by more than the tolerance
+    int largest = 0;
+};
+
+// Compares two pictures where `mask` (if given) is white.
+Difference compare(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, const std::vector<uint8_t>* mask,
+                   int tolerance) {
+    Difference d;
+    for (size_t i = 0; i + 3 < a.size() && i + 3 < b.size(); i += 4) {
+        if (mask && (*mask)[i] < 128) continue;
+        ++d.compared;
+        int most = 0;
+        for (int c = 0; c < 3; ++c) most = std::max(most, std::abs(int(a[i + c]) - int(b[i + c])));
+        d.largest = std::max(d.largest, most);
+        if (most > tolerance) ++d.off_by_more;
+    }
+    return d;
+}
+
+void save(const std::string& name, int w, int h, const std::vector<uint8_t>& pixels) {
+    std::filesystem::create_directories(ORVEK_RENDER_SHOTS);
+    write_png_file(std::string(ORVEK_RENDER_SHOTS) + "/" + name + ".png", w, h, pixels);
+}
+
+}  // namespace
+
+// Within 20 units of the eye the picture is the one drawn without the
+// savings: at most 0.5 % of those pixels differ by more than 12 levels (the
+// nearest-first order may settle a tie between coplanar faces the other way,
+// and the bloom carries a little of the far change inwards).
+class FrameCostScene : public FrameCostWindow, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(FrameCostScene, PictureNearTheEyeIsUnchanged) {
+    {
+        const char* scene = GetParam();
+        WorldState world = make_scene_world(scene);
+        RenderCaches& caches = caches_of(world);
+        int w = 0, h = 0;
+        for (int i = 0; i < 2; ++i) draw(world, caches, true, w, h);  // builds the level and variants
+        const std::vector<uint8_t> on = draw(world, caches, true, w, h);
+        const std::vector<uint8_t> off = draw(world, caches, false, w, h);
+        save(std::string("lean_") + scene + "_on", w, h, on);
+        save(std::string("lean_") + scene + "_off", w, h, off);
+
+        set_fragment_source_for_test(TEST_PROGRAM_WORLD, NEAR_MASK_WORLD);
+        set_fragment_source_for_test(TEST_PROGRAM_SKY, BLACK_SKY);
+        set_fragment_source_for_test(TEST_PROGRAM_COMPOSITE, PLAIN_COMPOSITE);
+        std::vector<uint8_t> mask;
+        {
+            RenderCaches mask_caches;
+            mask_caches.level_meshes = caches.level_meshes;
+            mask = draw(world, mask_caches, false, w, h);
+        }
+        for (int p = 0; p < TEST_PROGRAM_COUNT; ++p) set_fragment_source_for_test(TestProgram(p), nullptr);
+        save(std::string("lean_") + scene + "_near", w, h, mask);
+
+        const Difference near = compare(on, off, &mask, 12);
+        const Difference all = compare(on, off, nullptr, 12);
+        std::printf("%-8s near pixels %zu, off by more than 12: %zu (largest %d); whole picture: %zu\n", scene,
+                    near.compared, near.off_by_more, near.largest, all.off_by_more);
+        EXPECT_GT(near.compared, size_t(w) * size_t(h) / 20);  // the mask found the near ground
+        EXPECT_LE(near.off_by_more, near.compared / 200);
+    }
+}
+INSTANTIATE_TEST_SUITE_P(Scenes, FrameCostScene, ::testing::Values("village", "dungeon", "crypt", "snow"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+// On an indoor depth, from the start, the exit and the first rooms' centres,
+// in four headings each, the picture with the savings (chunks out of sight
+// skipped) is the whole picture drawn without them: a skipped chunk in sight
+// would show as a patch of fog or of the wrong wall.
+TEST_F(FrameCostWindow, NoChunkInSightIsSkipped) {
+    WorldState world = make_scene_world("dungeon");
+    RenderCaches& caches = caches_of(world);
+    std::vector<Vec2> spots{world.map.start, world.map.exit};
+    for (const Room& r : world.map.rooms) spots.push_back(room_centre(r));
+    if (spots.size() > 4) spots.resize(4);
+    int w = 0, h = 0;
+    draw(world, caches, true, w, h);
+    uint32_t skipped_chunks = 0, views = 0;
+    for (size_t s = 0; s < spots.size(); ++s) {
+        world.player.player_pos = spots[s];
+        for (int k = 0; k < 4; ++k) {
+            world.player.yaw = 0.3f + 1.5707963f * float(k);
+            SCOPED_TRACE(testing::Message() << "spot " << s << " heading " << k);
+            const std::vector<uint8_t> on = draw(world, caches, true, w, h);
+            skipped_chunks += caches.render_cache->figures.static_meshes_unseen;
+            const std::vector<uint8_t> off = draw(world, caches, false, w, h);
+            const Difference d = compare(on, off, nullptr, 12);
+            ++views;
+            // A chunk's sliver in sight is tens of pixels at least; ties
+            // between coplanar faces are single pixels here and there.
+            EXPECT_LE(d.off_by_more, size_t(w) * size_t(h) / 5000) << "largest " << d.largest;
+            if (d.off_by_more > size_t(w) * size_t(h) / 5000) {
+                save("lean_skipped_on_" + std::to_string(s) + "_" + std::to_string(k), w, h, on);
+                save("lean_skipped_off_" + std::to_string(s) + "_" + std::to_string(k), w, h, off);
+            }
+        }
+    }
+    std::printf("%u views, %u meshes skipped as out of sight\n", views, skipped_chunks);
+    EXPECT_GT(skipped_chunks, 0u);  // the rule did skip something
+}

@@ -5,9 +5,30 @@
 #include <cstdint>
 #include <string_view>
 
+struct PlayerState;
 struct WorldState;
 
 inline constexpr size_t BOON_KINDS = 16;
+
+// Boon indices, as in BOONS.
+enum BoonIndex : uint8_t {
+    BOON_EMBERBRAND = 0,
+    BOON_LEECH_SIGIL = 1,
+    BOON_TWIN_SORROW = 2,
+    BOON_PIERCING_GRIEF = 3,
+    BOON_WRAITHSTEP = 4,
+    BOON_IRON_VOW = 5,
+    BOON_EXECUTIONER = 6,
+    BOON_LONG_REACH = 7,
+    BOON_SWIFT_HANDS = 8,
+    BOON_GRAVE_GREED = 9,
+    BOON_RETRIBUTION = 10,
+    BOON_SECOND_WIND = 11,
+    BOON_STORMCALL = 12,
+    BOON_DAWN_LANTERN = 13,
+    BOON_GLASS_BLADE = 14,
+    BOON_DEEP_FLASK = 15,
+};
 
 struct BoonRow {
     std::string_view name;
@@ -48,3 +69,18 @@ struct BoonOffers {
 // integer draw modulo the list's length picks each one, no draw when a single
 // entry is left.
 BoonOffers roll_boon_offers(WorldState& world);
+
+// The brew bit of Troll-Blood, which adds 40 maximum health.
+inline constexpr uint8_t BREW_TROLL_BLOOD_BIT = 1u << 1;
+
+// The values derived from the stats, boons and brews: maximum health (100 +
+// 18 a Vigor level − 15 a Glass Blade stack, + 40 with Troll-Blood, at least
+// 30), maximum stamina (100 + 18 an Endurance level) and flask capacity (3 +
+// Vessel + Deep Flask stacks). A higher maximum health or flask capacity
+// adds the difference to health or flasks; health is held to its maximum,
+// flasks are never taken away.
+void recompute_player_stats(PlayerState& player);
+
+// One more stack of boon i (0..15; larger indices do nothing), the stats
+// recomputed, a chime and the boon's name and description as the toast.
+void grant_boon(WorldState& world, size_t i);

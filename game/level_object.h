@@ -20,7 +20,7 @@ enum LevelObjectKind : uint8_t {
 };
 
 struct LevelObject {
-    std::optional<double> opened;  // shell clock, seconds since start, when it was used
+    std::optional<double> opened;  // world clock (seconds) when a reliquary was opened
     float x = 0.0f;                // map plane
     float y = 0.0f;
     uint8_t kind = OBJECT_RELIQUARY;

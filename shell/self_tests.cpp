@@ -2,6 +2,7 @@
 // their result to ORVEK_OUT and end the program.
 #include <cstdio>
 #include "audio/music_dump.h"
+#include "game/guard_selftest.h"
 #include "game/summits.h"
 #include "game/trails.h"
 #include "platform/files.h"
@@ -18,6 +19,13 @@ bool is_headless_self_test(const std::string& name) {
 }
 
 int run_self_test(const std::string& name, const std::string& shot_path) {
+    if (name == "guard") {
+        bool ok = run_guard_selftest();
+        if (write_file_replacing(shot_path, std::string("guard_and_motion_ok=") + (ok ? "true" : "false") + "\n"))
+            return 0;
+        std::fprintf(stderr, "guard: could not write the result to \"%s\"\n", shot_path.c_str());
+        return 1;
+    }
     if (name == "trails") {
         bool ok = all_seeds_connected(1, 64);
         if (write_file_replacing(shot_path, std::string("trails_connected=") + (ok ? "true" : "false") + "\n"))

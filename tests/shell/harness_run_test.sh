@@ -2,6 +2,7 @@
 # Runs the game under the test harness in an empty folder and checks what it
 # leaves behind. Usage: harness_run_test.sh GAME MODE
 #   trails  the self-test writes exactly "trails_connected=true\n" and exits 0
+#   guard   the self-test writes exactly "guard_and_motion_ok=true\n" and exits 0
 #   summits three arena lines, each ready, clear and not blocked, and exit 0
 #   title   a 1280x720 PNG and no .txt; nothing written anywhere else
 #   bench   the benchmark line for the title scene, and the screenshot
@@ -35,6 +36,10 @@ case "$mode" in
   trails)
     ORVEK_TEST=trails ORVEK_OUT="$work/out.txt" timeout 120 "$game" || fail "exit status $?"
     [[ "$(od -An -c out.txt | tr -d ' \n')" == "trails_connected=true\n" ]] || fail "result: $(cat out.txt)"
+    ;;
+  guard)
+    ORVEK_TEST=guard ORVEK_OUT="$work/out.txt" timeout 120 "$game" || fail "exit status $?"
+    [[ "$(od -An -c out.txt | tr -d ' \n')" == "guard_and_motion_ok=true\n" ]] || fail "result: $(cat out.txt)"
     ;;
   summits)
     ORVEK_TEST=summits ORVEK_OUT="$work/out.txt" timeout 120 "$game" || fail "exit status $?"

@@ -49,6 +49,8 @@ bool save_screenshot(const std::string& path);
 // result and returns the exit status.
 bool is_headless_self_test(const std::string& name);
 int run_self_test(const std::string& name, const std::string& shot_path);
+// The run file written and read back: "roundtrip_ok=true|false" and the text parsed.
+std::string run_saveload_selftest();
 
 // The profile: a fresh world from `seed` with the village block of
 // profile.txt (or a first profile), saved back.

@@ -23,6 +23,11 @@ void run_title_screen(LoopState& loop, float s);       // the title and its help
 void run_credits_screen(LoopState& loop, float s);
 void run_transition_screen(LoopState& loop, float s);
 void run_settings_screen(LoopState& loop, float s);
+// The screens of an expedition's interruptions and end.
+void run_pause_screen(LoopState& loop, float s);
+void run_relic_choice_screen(LoopState& loop, float s);
+void run_bonfire_screen(LoopState& loop, float s);
+void run_run_end_screen(LoopState& loop, float s);  // death and victory
 // The ember backdrop of the menus from the loop's motes (moved this frame).
 void draw_menu_backdrop(LoopState& loop, bool warm);
 

@@ -288,3 +288,43 @@ TEST_F(LoopFixture, VictoryDescendsFurtherThroughTheBonfire) {
     EXPECT_EQ(w.player.health, 50.0f);
     EXPECT_EQ(w.player.flasks, w.player.max_flasks);
 }
+
+// The world's requests from play open their screens; a death records the run's end once.
+TEST_F(LoopFixture, WorldRequestsOpenTheRunScreens) {
+    WorldState& w = *loop.world;
+    show(Screen::Playing);
+    w.action = REQUEST_RELIC_CHOICE;
+    frame();
+    ASSERT_EQ(loop.screen.id, Screen::RelicChoice);
+    EXPECT_EQ(offer_count(loop.screen), 3u);
+
+    // With only one boon still below its cap, one card is offered.
+    for (size_t b = 0; b < BOON_KINDS; ++b) w.player.boons[b] = BOON_CAPS[b];
+    w.player.boons[BOON_SWIFT_HANDS] = 0;
+    show(Screen::Playing);
+    w.action = REQUEST_RELIC_CHOICE;
+    frame();
+    ASSERT_EQ(loop.screen.id, Screen::RelicChoice);
+    ASSERT_EQ(offer_count(loop.screen), 1u);
+    EXPECT_EQ(loop.screen.offers[0], BOON_SWIFT_HANDS);
+
+    show(Screen::Playing);
+    w.player.health = 1;
+    w.action = REQUEST_DESCEND;
+    frame();
+    EXPECT_EQ(loop.screen.id, Screen::Bonfire);
+    EXPECT_GT(w.player.health, 1.0f);
+
+    show(Screen::Playing);
+    ASSERT_TRUE(save_run(w));
+    loop.lifetime = LifetimeRecord{};
+    w.kills = 6;
+    w.action = REQUEST_DEATH;
+    frame();
+    EXPECT_EQ(loop.screen.id, Screen::Dead);
+    EXPECT_EQ(loop.lifetime.kills, 6u);
+    EXPECT_FALSE(file_exists(build_run_path()));
+    frame();  // the screen shows on: nothing is recorded again
+    EXPECT_EQ(loop.lifetime.kills, 6u);
+    EXPECT_EQ(load_lifetime_record().kills, 6u);
+}

@@ -22,10 +22,6 @@ int32_t saturate_i32(float v) {
     return int32_t(v);
 }
 
-std::string depth_line(uint32_t depth) {
-    return format_roman_numeral(depth) + " \u00B7 " + std::string(depth_area_name(depth));
-}
-
 }  // namespace
 
 std::string format_run_clock(float seconds) {
@@ -36,14 +32,35 @@ std::string format_run_clock(float seconds) {
     return std::to_string(minutes) + ":" + s;
 }
 
+void write_pause_place_line(std::string& out, const WorldState& world) {
+    out.clear();
+    if (world.village.in_tavern) {
+        out += "Goblin Tavern";
+    } else if (world.in_village) {
+        out += "Dadaziriv";
+    } else {
+        out += "Depth ";
+        out += format_roman_numeral(world.depth);
+        out += " \u00B7 ";
+        out += depth_area_name(world.depth);
+    }
+}
 std::string pause_place_line(const WorldState& world) {
-    if (world.village.in_tavern) return "Goblin Tavern";
-    if (world.in_village) return "Dadaziriv";
-    return "Depth " + depth_line(world.depth);
+    std::string out;
+    write_pause_place_line(out, world);
+    return out;
 }
 
+void write_pause_run_line(std::string& out, const WorldState& world) {
+    out.clear();
+    out += std::to_string(world.player.souls);
+    out += " souls   \u00B7   ";
+    out += format_run_clock(world.run_time);
+}
 std::string pause_run_line(const WorldState& world) {
-    return std::to_string(world.player.souls) + " souls   \u00B7   " + format_run_clock(world.run_time);
+    std::string out;
+    write_pause_run_line(out, world);
+    return out;
 }
 
 size_t held_boon_count(const WorldState& world) {
@@ -52,10 +69,18 @@ size_t held_boon_count(const WorldState& world) {
     return n;
 }
 
+void write_held_boon_title(std::string& out, size_t boon, uint8_t stacks) {
+    out.clear();
+    out += BOONS[boon].name;
+    if (stacks >= 2) {
+        out += ' ';
+        out += format_roman_numeral(stacks);
+    }
+}
 std::string held_boon_title(size_t boon, uint8_t stacks) {
-    std::string title(BOONS[boon].name);
-    if (stacks >= 2) title += " " + format_roman_numeral(stacks);
-    return title;
+    std::string out;
+    write_held_boon_title(out, boon, stacks);
+    return out;
 }
 
 uint64_t scroll_boon_list(uint64_t scroll, float wheel, size_t held) {
@@ -65,9 +90,19 @@ uint64_t scroll_boon_list(uint64_t scroll, float wheel, size_t held) {
     return std::min(scroll, last);
 }
 
+void write_boon_scroll_text(std::string& out, uint64_t scroll, size_t held) {
+    out.clear();
+    out += "Scroll  \u00B7  ";
+    out += std::to_string(scroll + 1);
+    out += "\u2013";
+    out += std::to_string(scroll + BOON_ROWS_SHOWN);
+    out += " / ";
+    out += std::to_string(held);
+}
 std::string boon_scroll_text(uint64_t scroll, size_t held) {
-    return "Scroll  \u00B7  " + std::to_string(scroll + 1) + "\u2013" + std::to_string(scroll + BOON_ROWS_SHOWN) +
-           " / " + std::to_string(held);
+    std::string out;
+    write_boon_scroll_text(out, scroll, held);
+    return out;
 }
 
 uint8_t& stat_level(PlayerState& p, size_t row) {
@@ -99,14 +134,24 @@ bool buy_stat(WorldState& world, size_t row) {
     return true;
 }
 
-std::string descend_label(uint32_t depth) {
+const char* descend_label(uint32_t depth) {
     uint32_t next = depth + 1;
     return next % 6 == 0 || next % 6 == 3 ? "Descend \u2014 a guardian waits" : "Descend";
 }
 
+void write_bonfire_totals_line(std::string& out, const PlayerState& p) {
+    out.clear();
+    out += "Health ";
+    out += std::to_string(saturate_i32(std::ceil(p.health)));
+    out += " / ";
+    out += std::to_string(saturate_i32(p.max_health));
+    out += "      Flasks ";
+    out += std::to_string(p.max_flasks);
+}
 std::string bonfire_totals_line(const PlayerState& p) {
-    return "Health " + std::to_string(saturate_i32(std::ceil(p.health))) + " / " +
-           std::to_string(saturate_i32(p.max_health)) + "      Flasks " + std::to_string(p.max_flasks);
+    std::string out;
+    write_bonfire_totals_line(out, p);
+    return out;
 }
 
 size_t offer_count(const ScreenState& screen) {
@@ -148,17 +193,38 @@ void record_run_end(WorldState& world, LifetimeRecord& lifetime, bool& new_best,
     save_lifetime_record(lifetime);
 }
 
+void write_death_cause_line(std::string& out, const WorldState& world) {
+    out.clear();
+    if (world.in_village) {
+        out += "You fell defending Dadaziriv";
+        return;
+    }
+    out += "You fell on Depth ";
+    out += format_roman_numeral(world.depth);
+    out += " \u2014 ";
+    out += depth_area_name(world.depth);
+}
 std::string death_cause_line(const WorldState& world) {
-    if (world.in_village) return "You fell defending Dadaziriv";
-    return "You fell on Depth " + format_roman_numeral(world.depth) + " \u2014 " +
-           std::string(depth_area_name(world.depth));
+    std::string out;
+    write_death_cause_line(out, world);
+    return out;
 }
 
-std::string run_summary_line(const WorldState& world) {
+void write_run_summary_line(std::string& out, const WorldState& world) {
     uint32_t boons = 0;
     for (size_t i = 0; i < BOON_KINDS; ++i) boons += world.player.boons[i];
-    return "Time " + format_run_clock(world.run_time) + "    \u00B7    Souls held " +
-           std::to_string(world.player.souls) + "    \u00B7    Boons " + std::to_string(boons);
+    out.clear();
+    out += "Time ";
+    out += format_run_clock(world.run_time);
+    out += "    \u00B7    Souls held ";
+    out += std::to_string(world.player.souls);
+    out += "    \u00B7    Boons ";
+    out += std::to_string(boons);
+}
+std::string run_summary_line(const WorldState& world) {
+    std::string out;
+    write_run_summary_line(out, world);
+    return out;
 }
 
 void bring_player_home(WorldState& world, bool ended) {

@@ -17,6 +17,12 @@ std::string format_run_clock(float seconds);
 std::string pause_place_line(const WorldState& world);
 // "{souls} souls   ·   {m:ss}".
 std::string pause_run_line(const WorldState& world);
+// The same texts written into a buffer the caller keeps, so that steady
+// frames allocate nothing.
+void write_pause_place_line(std::string& out, const WorldState& world);
+void write_pause_run_line(std::string& out, const WorldState& world);
+void write_held_boon_title(std::string& out, size_t boon, uint8_t stacks);
+void write_boon_scroll_text(std::string& out, uint64_t scroll, size_t held);
 // Number of boons held (stack not zero).
 size_t held_boon_count(const WorldState& world);
 // A held boon's row title: its name, and " III" etc. when held two or more times.
@@ -49,9 +55,10 @@ uint32_t stat_upgrade_cost(size_t row, uint32_t level);
 // recomputed, stamina filled for Endurance. False (nothing changed) otherwise.
 bool buy_stat(WorldState& world, size_t row);
 // The descent button's label for the depth the player is on.
-std::string descend_label(uint32_t depth);
+const char* descend_label(uint32_t depth);
 // "Health {} / {}      Flasks {}".
 std::string bonfire_totals_line(const PlayerState& player);
+void write_bonfire_totals_line(std::string& out, const PlayerState& player);
 
 // An entry of ScreenState::offers at or above this is no card: fewer than
 // three boons can still be offered.
@@ -70,8 +77,10 @@ void restore_for_bonfire(WorldState& world);
 void record_run_end(WorldState& world, LifetimeRecord& lifetime, bool& new_best, bool victory);
 // "You fell defending Dadaziriv" or "You fell on Depth IV — The Weeping Marsh".
 std::string death_cause_line(const WorldState& world);
+void write_death_cause_line(std::string& out, const WorldState& world);
 // "Time {}    ·    Souls held {}    ·    Boons {}".
 std::string run_summary_line(const WorldState& world);
+void write_run_summary_line(std::string& out, const WorldState& world);
 
 // The player back in Dadaziriv at the end of an expedition: `ended` set for
 // an expedition that ended normally or a fall in the village (the pack and

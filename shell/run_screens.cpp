@@ -47,8 +47,11 @@ void run_pause_screen(LoopState& loop, float s) {
     const float x0 = w / 2 - 439 * s, y0 = 0.22f * h;
     draw_rectangle(x0, y0, 516 * s, 414 * s, rgba(21, 18, 25, 0.92f));
     draw_rectangle_lines(x0, y0, 516 * s, 414 * s, std::max(1.0f, s), rgba(78, 65, 61));
-    draw_ui_text(ui, pause_place_line(world), x0 + 20 * s, y0 + 32 * s, 22 * s, ui_rgb(240, 222, 187), true);
-    draw_ui_text(ui, pause_run_line(world), x0 + 20 * s, y0 + 57 * s, 16 * s, ui_rgb(189, 173, 151), false);
+    std::string& text = loop.screen_text;  // reused every frame
+    write_pause_place_line(text, world);
+    draw_ui_text(ui, text, x0 + 20 * s, y0 + 32 * s, 22 * s, ui_rgb(240, 222, 187), true);
+    write_pause_run_line(text, world);
+    draw_ui_text(ui, text, x0 + 20 * s, y0 + 57 * s, 16 * s, ui_rgb(189, 173, 151), false);
     for (size_t i = 0; i < BONFIRE_STATS.size(); ++i) {
         float cx = x0 + (58 + 100 * float(i)) * s;
         draw_shadow_text(ui, BONFIRE_STATS[i].name, cx, y0 + 91 * s, 14 * s, ui_rgb(182, 163, 142), false);
@@ -70,13 +73,15 @@ void run_pause_screen(LoopState& loop, float s) {
         if (!stacks) continue;
         if (seen++ < loop.pause_scroll) continue;
         float y = y0 + (189 + 40 * float(row)) * s;
-        draw_ui_text(ui, held_boon_title(b, stacks), x0 + 20 * s, y, 16 * s, ui_rgb(228, 190, 122), true);
+        write_held_boon_title(text, b, stacks);
+        draw_ui_text(ui, text, x0 + 20 * s, y, 16 * s, ui_rgb(228, 190, 122), true);
         draw_ui_text(ui, BOONS[b].description, x0 + 20 * s, y + 17 * s, 13 * s, ui_rgb(192, 176, 157), false);
         ++row;
     }
-    if (n > BOON_ROWS_SHOWN)
-        draw_ui_text(ui, boon_scroll_text(loop.pause_scroll, n), x0 + 20 * s, y0 + 399 * s, 13 * s,
-                     ui_rgb(176, 155, 129), false);
+    if (n > BOON_ROWS_SHOWN) {
+        write_boon_scroll_text(text, loop.pause_scroll, n);
+        draw_ui_text(ui, text, x0 + 20 * s, y0 + 399 * s, 13 * s, ui_rgb(176, 155, 129), false);
+    }
 
     const float bx = x0 + 710 * s, bw = 336 * s;
     if (draw_centered_button(ui, "Resume", bx, y0 + 24 * s, bw, 48 * s, true) || is_key_pressed(KEY_ESCAPE)) {
@@ -179,10 +184,16 @@ void run_bonfire_screen(LoopState& loop, float s) {
 
     const float cx = 0.6f * w;
     draw_outlined_text(ui, "THE BONFIRE", cx, 0.15f * h, 56 * s, ui_rgb(240, 224, 196), ui_rgb(255, 130, 40));
-    draw_shadow_text(ui, "Depth " + format_roman_numeral(world.depth) + " is behind you. Wounds close; flasks fill.",
-                     cx, 0.15f * h + 38 * s, 21 * s, ui_rgb(186, 172, 150), false);
-    draw_shadow_text(ui, "Souls   " + std::to_string(world.player.souls), cx, 0.15f * h + 82 * s, 30 * s,
-                     ui_rgb(200, 235, 255), true);
+    std::string& text = loop.screen_text;  // reused every frame
+    text.clear();
+    text += "Depth ";
+    text += format_roman_numeral(world.depth);
+    text += " is behind you. Wounds close; flasks fill.";
+    draw_shadow_text(ui, text, cx, 0.15f * h + 38 * s, 21 * s, ui_rgb(186, 172, 150), false);
+    text.clear();
+    text += "Souls   ";
+    text += std::to_string(world.player.souls);
+    draw_shadow_text(ui, text, cx, 0.15f * h + 82 * s, 30 * s, ui_rgb(200, 235, 255), true);
 
     const uint16_t keys[5] = {KEY_1, KEY_2, KEY_3, KEY_4, KEY_5};
     for (size_t r = 0; r < BONFIRE_STATS.size(); ++r) {
@@ -206,7 +217,8 @@ void run_bonfire_screen(LoopState& loop, float s) {
             else play_effect(loop, SFX_REFUSE, 0.6f);
         }
     }
-    draw_shadow_text(ui, bonfire_totals_line(world.player), cx, 0.36f * h + 336 * s, 18 * s, ui_rgb(150, 140, 124),
+    write_bonfire_totals_line(text, world.player);
+    draw_shadow_text(ui, text, cx, 0.36f * h + 336 * s, 18 * s, ui_rgb(150, 140, 124),
                      false);
 
     if (draw_centered_button(ui, "Return to Dadaziriv", cx, h - 122 * s, 400 * s, 46 * s, true)) {
@@ -242,7 +254,8 @@ void run_run_end_screen(LoopState& loop, float s) {
         full.dest_h = h;
         draw_texture_ex(ui.vignette, 0, 0, rgba(90, 0, 0, 0.6f), full);
         draw_outlined_text(ui, "ASHES TO ASHES", w / 2, 0.34f * h, 84 * s, ui_rgb(190, 40, 40), ui_rgb(120, 0, 0));
-        draw_shadow_text(ui, death_cause_line(world), w / 2, 0.34f * h + 46 * s, 23 * s, ui_rgb(190, 176, 156), false);
+        write_death_cause_line(loop.screen_text, world);
+        draw_shadow_text(ui, loop.screen_text, w / 2, 0.34f * h + 46 * s, 23 * s, ui_rgb(190, 176, 156), false);
     } else {
         draw_menu_backdrop(loop, true);
         draw_title_emblem(w / 2, 0.17f * h, 44 * s, loop.game_clock);
@@ -253,7 +266,8 @@ void run_run_end_screen(LoopState& loop, float s) {
                           "stair goes on, and something older still is breathing.",
                           w / 2, 0.4f * h + 46 * s, 760 * s, 21 * s, ui_rgb(196, 182, 158));
     }
-    draw_shadow_text(ui, run_summary_line(world), w / 2, 0.58f * h, 21 * s, ui_rgb(170, 160, 144), false);
+    write_run_summary_line(loop.screen_text, world);
+    draw_shadow_text(ui, loop.screen_text, w / 2, 0.58f * h, 21 * s, ui_rgb(170, 160, 144), false);
     if (loop.new_best)
         draw_shadow_text(ui, "A new deepest descent", w / 2, 0.58f * h + 34 * s, 21 * s, ui_rgb(255, 214, 130), true);
 

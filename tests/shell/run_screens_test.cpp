@@ -75,10 +75,10 @@ TEST(RunScreenRules, BonfireCosts) {
     EXPECT_EQ(stat_upgrade_cost(4, 1), 126u);
     EXPECT_EQ(stat_upgrade_cost(4, 2), 176u);
     EXPECT_EQ(stat_upgrade_cost(0, 255), UINT32_MAX);  // saturates, never wraps to affordable
-    EXPECT_EQ(descend_label(2), "Descend \u2014 a guardian waits");
-    EXPECT_EQ(descend_label(5), "Descend \u2014 a guardian waits");
-    EXPECT_EQ(descend_label(8), "Descend \u2014 a guardian waits");
-    for (uint32_t d : {1u, 3u, 4u, 6u, 7u}) EXPECT_EQ(descend_label(d), "Descend") << d;
+    EXPECT_EQ(std::string(descend_label(2)), "Descend \u2014 a guardian waits");
+    EXPECT_EQ(std::string(descend_label(5)), "Descend \u2014 a guardian waits");
+    EXPECT_EQ(std::string(descend_label(8)), "Descend \u2014 a guardian waits");
+    for (uint32_t d : {1u, 3u, 4u, 6u, 7u}) EXPECT_EQ(std::string(descend_label(d)), "Descend") << d;
 }
 
 TEST(RunScreenRules, BuyingStats) {

@@ -23,6 +23,11 @@ void run_title_screen(LoopState& loop, float s);       // the title and its help
 void run_credits_screen(LoopState& loop, float s);
 void run_transition_screen(LoopState& loop, float s);
 void run_settings_screen(LoopState& loop, float s);
+// The screens of an expedition's interruptions and end.
+void run_pause_screen(LoopState& loop, float s);
+void run_relic_choice_screen(LoopState& loop, float s);
+void run_bonfire_screen(LoopState& loop, float s);
+void run_run_end_screen(LoopState& loop, float s);  // death and victory
 // The ember backdrop of the menus from the loop's motes (moved this frame).
 void draw_menu_backdrop(LoopState& loop, bool warm);
 
@@ -49,6 +54,8 @@ bool save_screenshot(const std::string& path);
 // result and returns the exit status.
 bool is_headless_self_test(const std::string& name);
 int run_self_test(const std::string& name, const std::string& shot_path);
+// The run file written and read back: "roundtrip_ok=true|false" and the text parsed.
+std::string run_saveload_selftest();
 
 // The profile: a fresh world from `seed` with the village block of
 // profile.txt (or a first profile), saved back.

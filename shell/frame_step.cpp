@@ -149,6 +149,8 @@ void run_frame(LoopState& loop) {
     ScreenState old = loop.screen;
     if (loop.next_screen.id != old.id) {
         if (loop.next_screen.id == Screen::Title) loop.run_exists = save_file_exists("run.txt");
+        // The boon list starts at its top, except when coming back from the settings.
+        if (loop.next_screen.id == Screen::Pause && old.id != Screen::SettingsMenu) loop.pause_scroll = 0;
     }
     switch_screen(loop.screen, loop.next_screen);
 

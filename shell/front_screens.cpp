@@ -11,6 +11,7 @@
 #include "shell/frame.h"
 #include "shell/menu_backdrop.h"
 #include "shell/roman_numeral.h"
+#include "shell/run_file.h"
 #include "shell/window_setup.h"
 
 namespace {
@@ -122,6 +123,21 @@ void enter_village(LoopState& loop) {
     go_to(loop, Screen::Playing);
 }
 
+// The saved run with the village of the profile; a run file that can't be
+// read or has no depth takes the button away and nothing else happens.
+void continue_descent(LoopState& loop) {
+    std::unique_ptr<WorldState> world = load_continued_run(uint64_t(loop.frame_count) ^ loop.world_seed);
+    if (!world) {
+        loop.run_exists = false;
+        return;
+    }
+    play_effect(loop, SFX_CHIME, 0.8f);
+    replace_world(loop, std::move(world));
+    loop.new_best = false;
+    loop.fade = 1.0f;
+    go_to(loop, Screen::Playing);
+}
+
 void run_title(LoopState& loop, float s) {
     float w = loop.screen_w, h = loop.screen_h;
     const UiFonts& ui = loop.ui;
@@ -139,9 +155,8 @@ void run_title(LoopState& loop, float s) {
         float y0 = 0.32f * h - 28 * s;
         y1 = y0 + 54 * s;
         if (draw_centered_button(ui, "Continue descent", col, y0, bw, 48 * s, true)) {
-            // Saved runs can't be read back in this build: the file counts as
-            // one that does not parse, so the button goes away.
-            loop.run_exists = false;
+            continue_descent(loop);
+            if (loop.next_screen.id == Screen::Playing) return;
         }
     }
     if (draw_centered_button(ui, "Enter Dadaziriv", col, y1, bw, 48 * s, true) || is_key_pressed(KEY_ENTER)) {

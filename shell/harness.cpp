@@ -4,7 +4,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include "game/boons.h"
 #include "game/descent.h"
+#include "shell/run_screen_rules.h"
 #include "game/tables.h"
 #include "village/village_layout.h"
 #include "platform/files.h"
@@ -33,6 +35,35 @@ void set_up_village(LoopState& loop, const HarnessScene&) {
 
 void set_up_zoo(LoopState& loop, const HarnessScene&) { run_zoo(*loop.world); }
 
+// A run part-way through: the scene's depth, seven boons (one held three
+// times), stats bought, souls and a run time, as the run screens show them.
+void set_up_run(LoopState& loop, const HarnessScene& scene) {
+    set_up_depth(loop, scene);
+    WorldState& world = *loop.world;
+    PlayerState& p = world.player;
+    for (size_t b : {0, 2, 5, 7, 9, 12, 15}) p.boons[b] = 1;
+    p.boons[5] = 3;
+    p.vigor = 2;
+    p.endurance = 1;
+    p.vessel = 3;
+    recompute_player_stats(p);
+    p.souls = 812;
+    world.run_time = 3725.0f;
+    world.kills = 40;
+    loop.new_best = true;
+}
+
+// A reliquary opened at depth 1 with one, two or three boons offered.
+void set_up_offers(LoopState& loop, const HarnessScene& scene) {
+    WorldState& world = *loop.world;
+    world.player.boons[BOON_IRON_VOW] = 1;
+    constexpr uint64_t OFFERED[3] = {BOON_IRON_VOW, BOON_EMBERBRAND, BOON_TWIN_SORROW};
+    loop.screen.offers = {NO_OFFER, NO_OFFER, NO_OFFER};
+    for (uint32_t i = 0; i < scene.value && i < 3; ++i) loop.screen.offers[i] = OFFERED[i];
+    world.toast = "Found a Firebomb - throw it with G";
+    world.toast_time = 1000.0f;
+}
+
 // What each set-up kind does, in SceneSetup order.
 struct SceneSetupRow {
     SceneSetup kind;
@@ -49,9 +80,10 @@ constexpr SceneSetupRow SCENE_SETUPS[] = {
     {SceneSetup::VillageMenu, false, nullptr, false},
     {SceneSetup::BestiaryPreview, false, nullptr, false},
     {SceneSetup::Zoo, true, set_up_zoo, false},
-    {SceneSetup::BoonOffers, false, nullptr, false},
+    {SceneSetup::BoonOffers, true, set_up_offers, false},
     {SceneSetup::Party, false, nullptr, false},
     {SceneSetup::AutopilotRun, false, nullptr, true},
+    {SceneSetup::RunInProgress, true, set_up_run, false},
 };
 
 constexpr bool scene_setups_in_order() {

@@ -73,6 +73,8 @@ struct LoopState {
     std::vector<std::pair<uint8_t, float>> sound_scratch;  // (effect id, volume), reused each frame
     float game_clock = 0;                       // seconds of game time since start-up
     uint32_t frame_count = 0;
+    std::string screen_text;                    // a run screen's line being built, reused each frame
+    uint64_t pause_scroll = 0;                  // first boon row shown by the pause menu
     float fade = 1.0f;                          // fade-from-black opacity 0..1
     float update_recheck = 600.0f;              // seconds to the next update re-check
     float wait_time = 2.2f;                     // harness: seconds before the timed exit

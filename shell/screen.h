@@ -60,12 +60,13 @@ enum class SceneSetup : uint8_t {
     VillageMenu,      // the village preview behind a folk menu or the stash (not in this build)
     BestiaryPreview,  // creature ORVEK_PREVIEW_MOB; `value` 1 opens the book (not in this build)
     Zoo,              // the creature zoo around the player
-    BoonOffers,       // three boons offered (not in this build)
+    BoonOffers,       // a run at depth 1 with `value` boons offered (1 to 3)
     Party,            // a party of stand-ins (not in this build)
     AutopilotRun,     // a scripted run over many frames (not in this build: the run fails)
+    RunInProgress,    // a run at depth `value` with souls, stats, boons and a run time
 };
 
-inline constexpr size_t SCENE_SETUP_COUNT = 10;
+inline constexpr size_t SCENE_SETUP_COUNT = 11;
 
 // A scene the harness opens by name (ORVEK_TEST=name) on the screen of the
 // row that lists it.

@@ -11,6 +11,8 @@
 #include "render/render_frame.h"
 #include "shell/frame.h"
 #include "shell/frame_rules.h"
+#include "shell/run_screen_rules.h"
+#include "game/boons.h"
 
 namespace {
 
@@ -59,17 +61,44 @@ void run_unbuilt_screen(LoopState& loop, float s) {
     }
 }
 
+// The world's request of this frame opens the screen that answers it.
+void act_on_world_request(LoopState& loop) {
+    WorldState& world = *loop.world;
+    const uint8_t request = world.action;
+    world.action = REQUEST_NONE;
+    switch (request) {
+        case REQUEST_RELIC_CHOICE: {
+            BoonOffers offers = roll_boon_offers(world);
+            ScreenState next{Screen::RelicChoice, 0, {NO_OFFER, NO_OFFER, NO_OFFER}};
+            for (size_t i = 0; i < offers.count && i < next.offers.size(); ++i) next.offers[i] = offers.boons[i];
+            loop.next_screen = next;
+            break;
+        }
+        case REQUEST_DESCEND:
+            restore_for_bonfire(world);
+            loop.fade = 1.0f;
+            go_to(loop, Screen::Bonfire);
+            break;
+        case REQUEST_DEATH:
+        case REQUEST_VICTORY: {
+            const bool victory = request == REQUEST_VICTORY;
+            record_run_end(world, loop.lifetime, loop.new_best, victory);
+            loop.fade = 1.0f;
+            go_to(loop, victory ? Screen::Victory : Screen::Dead);
+            break;
+        }
+        default: break;  // the village's requests open screens still being built
+    }
+}
+
 void run_playing(LoopState& loop, float s) {
     WorldState& world = *loop.world;
     render_frame(world, loop.render_caches, scene_look(loop));
-    world.action = REQUEST_NONE;  // nothing acts in the world yet
+    act_on_world_request(loop);
     const char* place = world.in_village ? "Dadaziriv" : "The depths";
     draw_ui_text(loop.ui, place, 26 * s, 34 * s, 18 * s, UiColor{200 / 255.0f, 190 / 255.0f, 170 / 255.0f, 0.7f}, false);
-    draw_ui_text(loop.ui, "Esc: back to the title", 26 * s, loop.screen_h - 24 * s, 15 * s, ui_rgb(162, 139, 118), false);
-    if (is_key_pressed(KEY_ESCAPE)) {
-        click_sound(loop);
-        go_to(loop, Screen::Title);
-    }
+    draw_ui_text(loop.ui, "Esc: pause", 26 * s, loop.screen_h - 24 * s, 15 * s, ui_rgb(162, 139, 118), false);
+    if (is_key_pressed(KEY_ESCAPE)) go_to(loop, Screen::Pause);
 }
 
 using M = ScreenMusic;
@@ -118,11 +147,16 @@ constexpr HarnessScene BESTIARY_SCENES[] = {
     {"shield", 0, Z::BestiaryPreview, 0},
     {"preview", 0, Z::BestiaryPreview, 0},
 };
-constexpr HarnessScene PAUSE_SCENES[] = {{"pause", 0, Z::None, 0}};
-constexpr HarnessScene RELIC_SCENES[] = {{"boon", 0, Z::BoonOffers, 0}};
-constexpr HarnessScene BONFIRE_SCENES[] = {{"bonfire", 0, Z::None, 0}};
-constexpr HarnessScene DEAD_SCENES[] = {{"dead", 0, Z::None, 0}};
-constexpr HarnessScene VICTORY_SCENES[] = {{"victory", 0, Z::None, 0}};
+constexpr HarnessScene PAUSE_SCENES[] = {{"pause", 0, Z::RunInProgress, 5}};
+// "boon" offers three boons, "boon2" and "boon1" fewer (as when few are still below their caps).
+constexpr HarnessScene RELIC_SCENES[] = {
+    {"boon", 0, Z::BoonOffers, 3},
+    {"boon2", 0, Z::BoonOffers, 2},
+    {"boon1", 0, Z::BoonOffers, 1},
+};
+constexpr HarnessScene BONFIRE_SCENES[] = {{"bonfire", 0, Z::RunInProgress, 2}};
+constexpr HarnessScene DEAD_SCENES[] = {{"dead", 0, Z::RunInProgress, 4}};
+constexpr HarnessScene VICTORY_SCENES[] = {{"victory", 0, Z::RunInProgress, 6}};
 constexpr HarnessScene VILLAGE_MENU_SCENES[] = {
     {"folk", 7, Z::VillageMenu, 0},
     {"smith", 1, Z::VillageMenu, 0},
@@ -154,11 +188,11 @@ const std::array<ScreenRow, SCREEN_COUNT> SCREEN_TABLE = {{
     {Screen::SettingsMenu, "", M::MenuFromTitle, P::None, run_settings_screen, SETTINGS_SCENES},
     {Screen::Playing, "", M::Playing, P::None, run_playing, PLAYING_SCENES},
     {Screen::Bestiary, "BESTIARY", M::Bestiary, P::None, run_unbuilt_screen, BESTIARY_SCENES},
-    {Screen::Pause, "PAUSED", M::Keep, P::None, run_unbuilt_screen, PAUSE_SCENES},
-    {Screen::RelicChoice, "RELIQUARY", M::Keep, P::Offers, run_unbuilt_screen, RELIC_SCENES},
-    {Screen::Bonfire, "BONFIRE", M::Bonfire, P::None, run_unbuilt_screen, BONFIRE_SCENES},
-    {Screen::Dead, "YOU DIED", M::Depth, P::None, run_unbuilt_screen, DEAD_SCENES},
-    {Screen::Victory, "VICTORY", M::Victory, P::None, run_unbuilt_screen, VICTORY_SCENES},
+    {Screen::Pause, "", M::Keep, P::None, run_pause_screen, PAUSE_SCENES},
+    {Screen::RelicChoice, "", M::Keep, P::Offers, run_relic_choice_screen, RELIC_SCENES},
+    {Screen::Bonfire, "", M::Bonfire, P::None, run_bonfire_screen, BONFIRE_SCENES},
+    {Screen::Dead, "", M::Depth, P::None, run_run_end_screen, DEAD_SCENES},
+    {Screen::Victory, "", M::Victory, P::None, run_run_end_screen, VICTORY_SCENES},
     {Screen::VillageMenu, "DADAZIRIV", M::VillageOrShop, P::SubPage, run_unbuilt_screen, VILLAGE_MENU_SCENES},
     {Screen::Stash, "STASH", M::Keep, P::SubPage, run_unbuilt_screen, STASH_SCENES},
     {Screen::MultiplayerMenu, "MULTIPLAYER", M::Menu, P::SubPage, run_unbuilt_screen, MULTIPLAYER_SCENES},

@@ -6,12 +6,38 @@
 #include "game/summits.h"
 #include "game/trails.h"
 #include "platform/files.h"
+#include "game/boons.h"
+#include "game/descent.h"
 #include "shell/frame.h"
 #include "shell/self_test_systems.h"
 #include "voice/voice_self_test.h"
+#include "shell/run_file.h"
 
 namespace {
 const char* const SELF_TESTS[] = {"voice", "guard", "trails", "vlogic", "summits", "systems", "saveload", "dumpaudio"};
+}
+
+std::string run_saveload_selftest() {
+    WorldState world = new_game_state(7);
+    world.depth = 4;
+    enter_next_depth(world);
+    PlayerState& p = world.player;
+    p.boons[3] = 2;
+    p.vigor = 4;
+    p.owned[2] = 1;
+    p.weapon = 2;
+    p.souls = 321;
+    p.bulbs = 17;
+    recompute_player_stats(p);
+    p.health = 77.0f;
+
+    std::string text = format_run_save(world);
+    std::unique_ptr<WorldState> back = parse_run_save(text, 9);
+    bool ok = back && back->depth == 5 && back->player.boons[3] == 2 && back->player.vigor == 4 &&
+              back->player.owned[2] == 1 && back->player.weapon == 2 && back->player.souls == 321 &&
+              back->player.bulbs == 17 && back->player.health == 77.0f &&
+              back->player.max_health == p.max_health;
+    return std::string("roundtrip_ok=") + (ok ? "true" : "false") + "\n" + text;
 }
 
 bool is_headless_self_test(const std::string& name) {
@@ -46,6 +72,12 @@ int run_self_test(const std::string& name, const std::string& shot_path) {
         // The speech child's start-up: its status, or "Ready" once it listens.
         if (write_file_replacing(shot_path, run_voice_self_test())) return 0;
         std::fprintf(stderr, "voice: could not write the result to \"%s\"\n", shot_path.c_str());
+        return 1;
+    }
+    if (name == "saveload") {
+        std::string text = run_saveload_selftest();
+        if (write_file_replacing(shot_path, text)) return 0;
+        std::fprintf(stderr, "saveload: could not write the result to \"%s\"\n", shot_path.c_str());
         return 1;
     }
     if (name == "dumpaudio") {

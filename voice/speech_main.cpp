@@ -85,6 +85,7 @@ void listen(SessionRequest& request, SpeechDecoder& decoder) {
             say("SPELL " + std::to_string(session) + " " + std::to_string(heard->phrase));
     }
     close_voice_device(mic);
+    release_voice_thread_data();  // SDL keeps per-thread data for threads it did not start
 }
 
 }  // namespace

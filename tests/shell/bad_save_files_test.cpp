@@ -21,6 +21,7 @@
 #include "shell/frame.h"
 #include "shell/game_loop.h"
 #include "shell/loop_state.h"
+#include "shell/run_file.h"
 #include "shell/save_files.h"
 #include "shell/settings.h"
 #include "tests/platform/bounded_call.h"
@@ -382,7 +383,15 @@ std::vector<SaveKind> save_kinds() {
     first.player.owned[1] = 1;
     const WorldState stocked = stocked_profile_world();
     const std::set<std::string> few{"alice"}, many{"alice", "bob", "carol", "dave"};
+    WorldState shallow = new_game_state(6), deep = new_game_state(6);
+    deep.depth = 7;
+    deep.player.souls = 12345;
+    deep.player.boons = {1, 2, 3, 1, 0, 2, 0, 1, 0, 0, 1, 1, 0, 0, 1, 3};
+    deep.kills = 88;
+    deep.run_time = 3600.5f;
     return {
+        {"run.txt", [=](bool n) { return save_run(n ? deep : shallow); }, format_run_save(shallow),
+         format_run_save(deep)},
         {"settings.txt", [=](bool n) { return save_settings(n ? loud : quiet); }, format_settings(quiet),
          format_settings(loud)},
         {"save.txt", [=](bool n) { return save_lifetime_record(n ? late : early); }, format_lifetime_record(early),
@@ -483,4 +492,64 @@ TEST_F(SaveFolderOfItsOwn, EveryKindOfSaveIsWholeAfterEveryKill) {
         ASSERT_TRUE(text.has_value()) << kind.file_name;
         EXPECT_TRUE(*text == kind.older || *text == kind.newer) << kind.file_name;
     }
+}
+
+// The pause menu's save writes run.txt and profile.txt one after the other;
+// a kill at any instant leaves each of them one whole version (the two may
+// come from different saves, never a torn text).
+TEST_F(SaveFolderOfItsOwn, PauseSaveIsWholeAfterEveryKill) {
+    constexpr int MAX_TRIALS = 120;
+    constexpr double SECONDS = 5.0;  // wall clock
+    WorldState a = new_game_state(6), b = new_game_state(6);
+    a.depth = 2;
+    b.depth = 9;
+    b.player.souls = 777;
+    b.village.letters = 4;
+    b.village.inv_at_departure[0] = 12;
+    WorldState a_saved = a, b_saved = b;  // the kill count goes to 0 when saved
+    a_saved.kills = b_saved.kills = 0;
+    const std::string runs[2] = {format_run_save(a_saved), format_run_save(b_saved)};
+    const std::string profiles[2] = {format_village(a_saved), format_village(b_saved)};
+    ASSERT_NE(runs[0], runs[1]);
+    ASSERT_NE(profiles[0], profiles[1]);
+    LifetimeRecord life{};
+    save_from_pause(a, life, true);
+
+    std::mt19937 gen(2020);
+    std::uniform_int_distribution<long> micros(0, 3000);
+    int trials = 0;
+    size_t torn = 0;
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::duration<double>(SECONDS);
+    while (trials < MAX_TRIALS && std::chrono::steady_clock::now() < give_up) {
+        ++trials;
+        int started[2];
+        ASSERT_EQ(::pipe(started), 0);
+        std::fflush(nullptr);
+        pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::close(started[0]);
+            LifetimeRecord child_life{};
+            for (int i = 1;; ++i) {
+                WorldState& w = i % 2 ? b : a;
+                save_from_pause(w, child_life, true);
+                if (i == 1 && ::write(started[1], "w", 1) != 1) ::_exit(1);
+            }
+        }
+        ::close(started[1]);
+        char first = 0;
+        ASSERT_EQ(::read(started[0], &first, 1), 1);
+        ::close(started[0]);
+        std::this_thread::sleep_for(std::chrono::microseconds(micros(gen)));
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        for (const std::string& name : list_folder(save_folder())) torn += is_replacing_temp_name(name);
+        remove_leftover_save_temp_files();
+        const std::string run = read_file(build_run_path()).value_or("<missing>");
+        const std::string profile = read_file(build_profile_path()).value_or("<missing>");
+        ASSERT_TRUE(run == runs[0] || run == runs[1]) << "trial " << trials << ": run.txt torn:\n" << run;
+        ASSERT_TRUE(profile == profiles[0] || profile == profiles[1]) << "trial " << trials << ": profile.txt torn";
+    }
+    std::printf("pause saves: %d writers killed, %zu kills inside a write\n", trials, torn);
+    EXPECT_GT(torn, 0u) << "no kill landed inside a write: the trials prove nothing";
 }

@@ -258,7 +258,8 @@ TEST_F(FrontFixture, ARunFileAddsContinueAndMovesTheColumnDown) {
         }
     }
 
-    // This build can't read a run back: the first click removes the button.
+    // A run file without a depth can't be continued: the first click removes the button.
+    ASSERT_TRUE(write_file_replacing(parent_folder(build_settings_path()) + "/run.txt", "souls=3\n"));
     click_at(W / 2 + 278, 0.32f * H - 28);
     EXPECT_EQ(loop.screen.id, Screen::Title);
     EXPECT_FALSE(loop.run_exists);
@@ -266,6 +267,25 @@ TEST_F(FrontFixture, ARunFileAddsContinueAndMovesTheColumnDown) {
     frame();
     EXPECT_EQ(trace.text("Continue descent"), nullptr);
     EXPECT_FLOAT_EQ(trace.text("Enter Dadaziriv")->y, without[0]);
+}
+
+// A run file that reads continues the descent at its depth, with its values.
+TEST_F(FrontFixture, ContinueDescentRestoresTheRun) {
+    create_folders(parent_folder(build_settings_path()));
+    ASSERT_TRUE(write_file_replacing(parent_folder(build_settings_path()) + "/run.txt",
+                                     "depth=3\nsouls=250\nkills=9\nstats=2,0,0,0,0\n"));
+    show(Screen::TitleHelp);
+    press(KEY_ESCAPE);
+    ASSERT_TRUE(loop.run_exists);
+    loop.new_best = true;
+    click_at(W / 2 + 278, 0.32f * H - 28);
+    EXPECT_EQ(loop.screen.id, Screen::Playing);
+    EXPECT_EQ(loop.world->depth, 3u);
+    EXPECT_EQ(loop.world->in_village, 0);
+    EXPECT_EQ(loop.world->player.souls, 250u);
+    EXPECT_EQ(loop.world->kills, 9u);
+    EXPECT_EQ(loop.world->player.max_health, 136.0f);
+    EXPECT_FALSE(loop.new_best);
 }
 
 TEST_F(FrontFixture, TitleButtonsOpenTheirScreensAndRememberTheWayBack) {

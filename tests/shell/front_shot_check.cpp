@@ -1,6 +1,7 @@
-// Checks a harness screenshot of a front screen (1280 x 720, UI scale 1) for
+// Checks a harness screenshot of a menu screen (1280 x 720, UI scale 1) for
 // what that screen must show. Usage: front_shot_check SCREEN FILE.png
-// SCREEN is one of title, intro, help, credits, settings. Prints each failed
+// SCREEN is one of title, intro, help, credits, settings, and the screens of
+// a run: pause, boon, boon2, boon1, bonfire, dead, victory. Prints each failed
 // check and exits 1 when any fails.
 #include <cmath>
 #include <cstdio>
@@ -205,6 +206,88 @@ void check_settings(const Shot& s) {
     expect_edge(s, "Back", W / 2.0f + 140 - 125, H - 44.0f - 23, 250);
 }
 
+// ---- the screens of a run (harness scenes set up by the run set-ups) ----
+
+const float SX0 = W / 2.0f - 439, SY0 = 0.22f * H;  // the pause menu's panel
+
+void check_pause(const Shot& s) {
+    expect_colour(s, "Paused", 500, 60, 780, 115, LOGO[0], LOGO[1], LOGO[2], 300, 30);
+    expect_colour(s, "panel", int(SX0) + 300, int(SY0) + 300, int(SX0) + 500, int(SY0) + 390, 21, 18, 25, 10000, 10);
+    expect_colour(s, "place line", int(SX0) + 18, int(SY0) + 12, int(SX0) + 400, int(SY0) + 36, 240, 222, 187, 150, 30);
+    expect_colour(s, "run line", int(SX0) + 18, int(SY0) + 43, int(SX0) + 200, int(SY0) + 60, 189, 173, 151, 40, 30);
+    expect_colour(s, "stat levels", int(SX0) + 30, int(SY0) + 95, int(SX0) + 480, int(SY0) + 122, 238, 201, 137, 80, 30);
+    // Five boon rows out of seven held, and the scroll hint under them.
+    for (int j = 0; j < 5; ++j) {
+        int y = int(SY0) + 189 + 40 * j;
+        expect_colour(s, "boon row " + std::to_string(j), int(SX0) + 18, y - 14, int(SX0) + 300, y + 2, 228, 190, 122,
+                      40, 30);
+    }
+    expect_colour(s, "scroll hint", int(SX0) + 18, int(SY0) + 388, int(SX0) + 160, int(SY0) + 402, 176, 155, 129, 15,
+                  35);
+    const float bx = SX0 + 710 - 168;
+    expect_edge(s, "Resume", bx, SY0 + 24 - 24, 336);
+    expect_edge(s, "Settings", bx, SY0 + 82 - 23, 336);
+    expect_edge(s, "Save & exit to title", bx, SY0 + 139 - 23, 336);
+    expect_edge(s, "Save & quit game", bx, SY0 + 196 - 23, 336);
+    expect_edge(s, "Credits", bx, SY0 + 254 - 21, 336);
+}
+
+// The emblem colours of Iron Vow, Emberbrand and Twin Sorrow, the cards the scenes offer in that order.
+const int CARD_COLOURS[3][3] = {{230, 190, 90}, {255, 120, 50}, {110, 190, 255}};
+
+void check_boon(const Shot& s, int cards) {
+    expect_colour(s, "A RELIC STIRS", 380, 90, 900, 150, LOGO[0], LOGO[1], LOGO[2], 500, 30);
+    expect_colour(s, "what the reliquary gave", 450, 195, 830, 222, 230, 194, 116, 50, 30);
+    for (int i = 0; i < cards; ++i) {
+        int c = int(W / 2.0f + (float(i) - float(cards - 1) / 2) * 316);
+        expect_colour(s, "card " + std::to_string(i + 1) + " emblem", c - 45, 290, c + 45, 395, CARD_COLOURS[i][0],
+                      CARD_COLOURS[i][1], CARD_COLOURS[i][2], 80, 30);
+        expect_colour(s, "card " + std::to_string(i + 1) + " title", c - 130, 405, c + 130, 440, 240, 214, 160, 100,
+                      30);
+    }
+    // No card stands where a missing offer would be.
+    for (int c : {324, 956}) {
+        if (cards == 3) break;
+        int n = 0;
+        for (const auto& k : CARD_COLOURS) n += s.count(c - 45, 290, c + 45, 395, k[0], k[1], k[2], 30);
+        check(n < 10, "a card emblem at x " + std::to_string(c) + " with " + std::to_string(cards) + " offer(s)");
+    }
+    expect_edge(s, "Replenish", W / 2.0f - 120, 0.89f * H - 21, 240);
+}
+
+void check_bonfire(const Shot& s) {
+    expect_colour(s, "THE BONFIRE", 520, 60, 1010, 115, LOGO[0], LOGO[1], LOGO[2], 500, 30);
+    expect_colour(s, "souls", 650, 160, 890, 195, 200, 235, 255, 100, 30);
+    for (int r = 0; r < 5; ++r) {
+        float y = 0.36f * H + 64 * r;
+        expect_colour(s, "stat row " + std::to_string(r + 1) + " name", 466, int(y) + 12, 640, int(y) + 40, 240, 214,
+                      160, 60, 30);
+    }
+    expect_colour(s, "Vessel at MAX, grey", 990, int(0.36f * H + 256) + 14, 1070, int(0.36f * H + 256) + 40, 110,
+                  104, 100, 40, 20);
+    expect_colour(s, "affordable price", 990, int(0.36f * H + 64) + 14, 1070, int(0.36f * H + 64) + 40, 200, 235,
+                  255, 30, 30);
+    check(s.count_warm(220, 380, 340, 535, 200) > 600, "the fire's flames");
+    expect_edge(s, "Return to Dadaziriv", 0.6f * W - 200, H - 122.0f - 23, 400);
+    expect_edge(s, "Descend", 0.6f * W - 200, H - 62.0f - 27, 400);
+}
+
+void check_run_end(const Shot& s, bool victory) {
+    if (!victory) {
+        expect_colour(s, "ASHES TO ASHES", 200, 180, 1080, 250, 190, 40, 40, 1500, 30);
+        expect_colour(s, "cause of the fall", 380, 265, 900, 295, 190, 176, 156, 100, 30);
+        check(s.count_warm(0, 0, 40, 40, 40) > 1000, "red edges of the death screen");
+    } else {
+        expect_colour(s, "victory heading", 130, 230, 1150, 295, 255, 236, 190, 2000, 30);
+        expect_colour(s, "the king's epilogue", 270, 310, 1010, 392, 196, 182, 158, 200, 30);
+        check(s.count_warm(590, 80, 690, 160, 180) > 300, "the crown emblem");
+    }
+    expect_colour(s, "summary line", 390, 395, 890, 422, 170, 160, 144, 100, 30);
+    expect_colour(s, "A new deepest descent", 500, 430, 780, 456, 255, 214, 130, 100, 30);
+    expect_edge(s, victory ? "Descend Further" : "Wake in Dadaziriv", W / 2.0f - 180 - 160, 0.76f * H - 27, 320);
+    expect_edge(s, victory ? "Return to Dadaziriv" : "Return to Title", W / 2.0f + 180 - 160, 0.76f * H - 27, 320);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -230,6 +313,13 @@ int main(int argc, char** argv) {
     else if (screen == "help") check_help(shot);
     else if (screen == "credits") check_credits(shot);
     else if (screen == "settings") check_settings(shot);
+    else if (screen == "pause") check_pause(shot);
+    else if (screen == "boon") check_boon(shot, 3);
+    else if (screen == "boon2") check_boon(shot, 2);
+    else if (screen == "boon1") check_boon(shot, 1);
+    else if (screen == "bonfire") check_bonfire(shot);
+    else if (screen == "dead") check_run_end(shot, false);
+    else if (screen == "victory") check_run_end(shot, true);
     else {
         std::fprintf(stderr, "unknown screen %s\n", screen.c_str());
         return 2;

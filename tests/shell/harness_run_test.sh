@@ -3,6 +3,7 @@
 # leaves behind. Usage: harness_run_test.sh GAME MODE
 #   trails  the self-test writes exactly "trails_connected=true\n" and exits 0
 #   guard   the self-test writes exactly "guard_and_motion_ok=true\n" and exits 0
+#   saveload "roundtrip_ok=true", then the run text's fourteen keys in order
 #   summits three arena lines, each ready, clear and not blocked, and exit 0
 #   title   a 1280x720 PNG and no .txt; nothing written anywhere else
 #   bench   the benchmark line for the title scene, and the screenshot
@@ -40,6 +41,14 @@ case "$mode" in
   guard)
     ORVEK_TEST=guard ORVEK_OUT="$work/out.txt" timeout 120 "$game" || fail "exit status $?"
     [[ "$(od -An -c out.txt | tr -d ' \n')" == "guard_and_motion_ok=true\n" ]] || fail "result: $(cat out.txt)"
+    ;;
+  saveload)
+    ORVEK_TEST=saveload ORVEK_OUT="$work/out.txt" timeout 120 "$game" || fail "exit status $?"
+    [[ "$(head -n 1 out.txt)" == "roundtrip_ok=true" ]] || fail "result: $(cat out.txt)"
+    keys=$(tail -n +2 out.txt | cut -d= -f1 | tr '\n' ' ')
+    [[ "$keys" == "depth souls bulbs hp flasks weapon bombs elixirs kills time won boons stats owned " ]] || fail "keys: $keys"
+    [[ "$(sed -n 2p out.txt)" == "depth=5" ]] || fail "depth line: $(sed -n 2p out.txt)"
+    [[ "$(tail -c 1 out.txt | od -An -c | tr -d ' ')" == '\n' ]] || fail "no line end at the end"
     ;;
   summits)
     ORVEK_TEST=summits ORVEK_OUT="$work/out.txt" timeout 120 "$game" || fail "exit status $?"

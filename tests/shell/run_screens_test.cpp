@@ -1,0 +1,330 @@
+// The screens of an expedition's interruptions and end, driven frame by
+// frame with no window, and their rules.
+#include <gtest/gtest.h>
+#include "game/boons.h"
+#include "game/descent.h"
+#include "platform/files.h"
+#include "shell/run_file.h"
+#include "shell/run_screen_rules.h"
+#include "tests/shell/loop_fixture.h"
+
+namespace {
+// One frame with a key pressed in it (edges are cleared when a frame starts).
+void press(LoopFixture& f, uint16_t key) {
+    f.input.next_frame(1.0f / 60);
+    f.input.key(key);
+    run_frame(f.loop);
+    f.input.unkey(key);
+}
+}  // namespace
+
+TEST(RunScreenRules, RunClockAndLines) {
+    struct Case { float seconds; const char* text; };
+    const Case cases[] = {{125.7f, "2:05"}, {0.0f, "0:00"}, {59.99f, "0:59"}, {60.0f, "1:00"},
+                          {3725.0f, "62:05"}, {-4.0f, "0:00"}, {1e12f, "4294967295:"}};
+    for (const Case& c : cases) {
+        std::string got = format_run_clock(c.seconds);
+        if (c.seconds > 1e11f) EXPECT_EQ(got.rfind(c.text, 0), 0u) << got;
+        else EXPECT_EQ(got, c.text) << c.seconds;
+    }
+    WorldState w = new_game_state(1);
+    w.player.souls = 812;
+    w.run_time = 125.7f;
+    EXPECT_EQ(pause_run_line(w), "812 souls   \u00B7   2:05");
+    w.depth = 4;
+    EXPECT_EQ(pause_place_line(w), "Depth IV \u00B7 The Weeping Marsh");
+    w.depth = 3;
+    EXPECT_EQ(pause_place_line(w), "Depth III \u00B7 Stormbell Keep");
+    w.depth = 2;
+    EXPECT_EQ(pause_place_line(w), "Depth II \u00B7 The Hollow Catacombs");
+    EXPECT_EQ(death_cause_line(w), "You fell on Depth II \u2014 The Hollow Catacombs");
+    w.village.in_tavern = 1;
+    EXPECT_EQ(pause_place_line(w), "Goblin Tavern");
+    w.village.in_tavern = 0;
+    w.in_village = 1;
+    EXPECT_EQ(pause_place_line(w), "Dadaziriv");
+    EXPECT_EQ(death_cause_line(w), "You fell defending Dadaziriv");
+    w.run_time = 3725.0f;
+    w.player.boons[3] = 3;
+    w.player.boons[9] = 3;
+    EXPECT_EQ(run_summary_line(w), "Time 62:05    \u00B7    Souls held 812    \u00B7    Boons 6");
+}
+
+TEST(RunScreenRules, BoonListScrolls) {
+    EXPECT_EQ(held_boon_title(BOON_IRON_VOW, 1), "Iron Vow");
+    EXPECT_EQ(held_boon_title(BOON_IRON_VOW, 3), "Iron Vow III");
+    uint64_t scroll = 0;
+    EXPECT_EQ(boon_scroll_text(scroll, 7), "Scroll  \u00B7  1\u20135 / 7");
+    scroll = scroll_boon_list(scroll, -1, 7);
+    scroll = scroll_boon_list(scroll, -1, 7);
+    EXPECT_EQ(boon_scroll_text(scroll, 7), "Scroll  \u00B7  3\u20137 / 7");
+    scroll = scroll_boon_list(scroll, -1, 7);
+    EXPECT_EQ(scroll, 2u);
+    EXPECT_EQ(scroll_boon_list(scroll, 1, 7), 1u);
+    EXPECT_EQ(scroll_boon_list(0, 1, 7), 0u);
+    EXPECT_EQ(scroll_boon_list(0, -1, 3), 0u);  // five or fewer never scroll
+    EXPECT_EQ(scroll_boon_list(9, 0, 6), 1u);   // a list that shrank pulls the scroll back
+}
+
+TEST(RunScreenRules, BonfireCosts) {
+    const uint32_t stat_costs[12] = {45, 63, 88, 123, 173, 242, 339, 474, 664, 930, 1302, 1822};
+    for (size_t row = 0; row < 4; ++row)
+        for (uint32_t level = 0; level < 12; ++level)
+            EXPECT_EQ(stat_upgrade_cost(row, level), stat_costs[level]) << BONFIRE_STATS[row].name << " " << level;
+    EXPECT_EQ(stat_upgrade_cost(4, 0), 90u);
+    EXPECT_EQ(stat_upgrade_cost(4, 1), 126u);
+    EXPECT_EQ(stat_upgrade_cost(4, 2), 176u);
+    EXPECT_EQ(stat_upgrade_cost(0, 255), UINT32_MAX);  // saturates, never wraps to affordable
+    EXPECT_EQ(std::string(descend_label(2)), "Descend \u2014 a guardian waits");
+    EXPECT_EQ(std::string(descend_label(5)), "Descend \u2014 a guardian waits");
+    EXPECT_EQ(std::string(descend_label(8)), "Descend \u2014 a guardian waits");
+    for (uint32_t d : {1u, 3u, 4u, 6u, 7u}) EXPECT_EQ(std::string(descend_label(d)), "Descend") << d;
+}
+
+TEST(RunScreenRules, BuyingStats) {
+    WorldState w = new_game_state(1);
+    PlayerState& p = w.player;
+    p.souls = 45;
+    ASSERT_TRUE(buy_stat(w, 0));
+    EXPECT_EQ(p.souls, 0u);
+    EXPECT_EQ(p.vigor, 1);
+    EXPECT_EQ(p.max_health, 118.0f);
+    EXPECT_EQ(p.health, 118.0f);
+    EXPECT_FALSE(buy_stat(w, 0));
+    EXPECT_EQ(p.vigor, 1);
+
+    p.souls = 100000;
+    p.stamina = 10;
+    ASSERT_TRUE(buy_stat(w, 1));
+    EXPECT_EQ(p.stamina, 10.0f);  // only Endurance fills stamina
+    ASSERT_TRUE(buy_stat(w, 2));
+    EXPECT_EQ(p.max_stamina, 118.0f);
+    EXPECT_EQ(p.stamina, 118.0f);
+
+    p.vessel = 3;
+    const uint32_t souls = p.souls;
+    EXPECT_FALSE(buy_stat(w, 4));  // at its cap
+    EXPECT_EQ(p.souls, souls);
+    p.vessel = 0;
+    recompute_player_stats(p);
+    const uint32_t flasks = p.flasks;
+    ASSERT_TRUE(buy_stat(w, 4));
+    EXPECT_EQ(p.max_flasks, 4u);
+    EXPECT_EQ(p.flasks, flasks + 1);
+    EXPECT_EQ(p.souls, souls - 90);
+    EXPECT_EQ(bonfire_totals_line(p), "Health 118 / 118      Flasks 4");
+}
+
+TEST(RunScreenRules, ReplenishAndTheBonfireRest) {
+    WorldState w = new_game_state(1);
+    PlayerState& p = w.player;
+    p.health = 90;
+    p.flasks = 3;
+    p.focus = 10;
+    replenish(w);
+    EXPECT_EQ(p.health, 100.0f);
+    EXPECT_EQ(p.flasks, 3u);
+    EXPECT_EQ(p.focus, 100.0f);
+    EXPECT_EQ(w.toast, "Recovered health, focus and a flask");
+    EXPECT_EQ(w.toast_time, 4.0f);
+    p.health = 20;
+    p.flasks = 1;
+    replenish(w);
+    EXPECT_EQ(p.health, 55.0f);
+    EXPECT_EQ(p.flasks, 2u);
+
+    p.health = 50;
+    p.flasks = 0;
+    p.stamina = 3;
+    restore_for_bonfire(w);
+    EXPECT_EQ(p.health, 90.0f);
+    EXPECT_EQ(p.flasks, p.max_flasks);
+    EXPECT_EQ(p.stamina, p.max_stamina);
+}
+
+TEST(RunScreenRules, RelicCards) {
+    WorldState w = new_game_state(1);
+    EXPECT_EQ(relic_card_title(w, BOON_IRON_VOW), "Iron Vow");
+    w.player.boons[BOON_IRON_VOW] = 1;
+    EXPECT_EQ(relic_card_title(w, BOON_IRON_VOW), "Iron Vow II");
+    ScreenState s{Screen::RelicChoice, 0, {4, 7, 1}};
+    EXPECT_EQ(offer_count(s), 3u);
+    s.offers = {4, NO_OFFER, NO_OFFER};
+    EXPECT_EQ(offer_count(s), 1u);
+    s.offers = {NO_OFFER, NO_OFFER, NO_OFFER};
+    EXPECT_EQ(offer_count(s), 0u);
+}
+
+// Kills are recorded once at the end of a run, and only the deepest depth counts.
+TEST_F(LoopFixture, RunEndRecordsOnce) {
+    WorldState& w = *loop.world;
+    loop.lifetime = LifetimeRecord{5, 0, 100, 0.7f};
+    ASSERT_TRUE(save_run(w));
+    w.depth = 7;
+    w.kills = 12;
+    record_run_end(w, loop.lifetime, loop.new_best, false);
+    EXPECT_TRUE(loop.new_best);
+    EXPECT_EQ(loop.lifetime.best_depth, 7u);
+    EXPECT_EQ(loop.lifetime.kills, 112u);
+    EXPECT_EQ(w.kills, 0u);
+    EXPECT_FALSE(file_exists(build_run_path()));
+    EXPECT_EQ(load_lifetime_record(), loop.lifetime);
+
+    w.depth = 4;
+    record_run_end(w, loop.lifetime, loop.new_best, true);
+    EXPECT_FALSE(loop.new_best);
+    EXPECT_EQ(loop.lifetime.best_depth, 7u);
+    EXPECT_EQ(loop.lifetime.kills, 112u);  // nothing banked twice
+    EXPECT_EQ(loop.lifetime.victories, 1u);
+}
+
+TEST_F(LoopFixture, PauseOpensFromPlayingAndResumes) {
+    show(Screen::Playing);
+    press(*this, KEY_ESCAPE);
+    EXPECT_EQ(loop.screen.id, Screen::Pause);
+    frame();
+    EXPECT_EQ(loop.screen.id, Screen::Pause);
+    press(*this, KEY_ESCAPE);
+    EXPECT_EQ(loop.screen.id, Screen::Playing);
+}
+
+TEST_F(LoopFixture, PauseScrollIsKeptOnlyAcrossTheSettings) {
+    for (size_t b : {0, 1, 2, 3, 4, 5, 6}) loop.world->player.boons[b] = 1;
+    show(Screen::Pause);
+    input.move_mouse(300, 400);  // over the boon list
+    for (int i = 0; i < 4; ++i) {
+        input.next_frame(1.0f / 60);
+        input.scroll(-1);
+        run_frame(loop);
+    }
+    EXPECT_EQ(loop.pause_scroll, 2u);
+    show(Screen::SettingsMenu);
+    loop.settings_return = ScreenState{Screen::Pause, 0, {}};
+    press(*this, KEY_ESCAPE);
+    ASSERT_EQ(loop.screen.id, Screen::Pause);
+    EXPECT_EQ(loop.pause_scroll, 2u);
+    press(*this, KEY_ESCAPE);  // resume, then pause again
+    frame();
+    press(*this, KEY_ESCAPE);
+    ASSERT_EQ(loop.screen.id, Screen::Pause);
+    EXPECT_EQ(loop.pause_scroll, 0u);
+}
+
+TEST_F(LoopFixture, RelicChoiceWorksWithFewerOffers) {
+    const uint64_t offered[3] = {BOON_SWIFT_HANDS, BOON_LONG_REACH, BOON_STORMCALL};
+    for (size_t count = 1; count <= 3; ++count) {
+        SCOPED_TRACE(count);
+        loop.world->player.boons = {};
+        loop.screen = ScreenState{Screen::RelicChoice, 0, {NO_OFFER, NO_OFFER, NO_OFFER}};
+        for (size_t i = 0; i < count; ++i) loop.screen.offers[i] = offered[i];
+        loop.next_screen = loop.screen;
+        if (count < 3) {
+            press(*this, uint16_t(KEY_1 + count));  // the key of a card that is not there picks nothing
+            EXPECT_EQ(loop.screen.id, Screen::RelicChoice);
+            int held = 0;
+            for (uint8_t b : loop.world->player.boons) held += b;
+            EXPECT_EQ(held, 0);
+        }
+        press(*this, uint16_t(KEY_1 + count - 1));  // the last card
+        EXPECT_EQ(loop.screen.id, Screen::Playing);
+        EXPECT_EQ(loop.world->player.boons[offered[count - 1]], 1);
+    }
+    // Replenish with no card at all still leaves the screen.
+    loop.screen = ScreenState{Screen::RelicChoice, 0, {NO_OFFER, NO_OFFER, NO_OFFER}};
+    loop.next_screen = loop.screen;
+    loop.world->player.focus = 0;
+    press(*this, KEY_4);
+    EXPECT_EQ(loop.screen.id, Screen::Playing);
+    EXPECT_EQ(loop.world->player.focus, 100.0f);
+}
+
+TEST_F(LoopFixture, BonfireDescentWritesTheRun) {
+    show(Screen::Bonfire);
+    const uint32_t depth = loop.world->depth;
+    press(*this, KEY_ENTER);
+    EXPECT_EQ(loop.screen.id, Screen::Playing);
+    EXPECT_EQ(loop.world->depth, depth + 1);
+    std::unique_ptr<WorldState> saved = load_continued_run(3);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->depth, depth + 1);
+}
+
+TEST_F(LoopFixture, WakingInTheVillageEndsTheRun) {
+    WorldState& w = *loop.world;
+    w.village.souls_at_departure = 30;
+    w.player.souls = 500;
+    w.player.boons[BOON_GLASS_BLADE] = 1;
+    w.player.vigor = 3;
+    ASSERT_TRUE(save_run(w));
+    show(Screen::Dead);
+    loop.new_best = true;
+    press(*this, KEY_ENTER);
+    EXPECT_EQ(loop.screen.id, Screen::Playing);
+    EXPECT_EQ(w.in_village, 1);
+    EXPECT_EQ(w.depth, 0u);
+    EXPECT_EQ(w.player.souls, 30u);  // what was carried in the deep is lost
+    EXPECT_EQ(w.player.boons[BOON_GLASS_BLADE], 0);
+    EXPECT_EQ(w.player.vigor, 0);
+    EXPECT_EQ(w.player.max_health, 100.0f);
+    EXPECT_EQ(w.player.health, 100.0f);
+    EXPECT_FALSE(loop.new_best);
+    EXPECT_FALSE(file_exists(build_run_path()));
+    EXPECT_TRUE(file_exists(build_profile_path()));
+}
+
+TEST_F(LoopFixture, VictoryDescendsFurtherThroughTheBonfire) {
+    WorldState& w = *loop.world;
+    w.player.health = 10;
+    w.player.flasks = 0;
+    show(Screen::Victory);
+    press(*this, KEY_ENTER);  // does nothing here
+    EXPECT_EQ(loop.screen.id, Screen::Victory);
+    // "Descend Further" at (W/2 − 180s, 0.76H) with s = 1 at 1280 x 720.
+    input.next_frame(1.0f / 60);
+    input.move_mouse(640 - 180, 0.76f * 720);
+    input.click(0);
+    run_frame(loop);
+    EXPECT_EQ(loop.screen.id, Screen::Bonfire);
+    EXPECT_EQ(w.player.health, 50.0f);
+    EXPECT_EQ(w.player.flasks, w.player.max_flasks);
+}
+
+// The world's requests from play open their screens; a death records the run's end once.
+TEST_F(LoopFixture, WorldRequestsOpenTheRunScreens) {
+    WorldState& w = *loop.world;
+    show(Screen::Playing);
+    w.action = REQUEST_RELIC_CHOICE;
+    frame();
+    ASSERT_EQ(loop.screen.id, Screen::RelicChoice);
+    EXPECT_EQ(offer_count(loop.screen), 3u);
+
+    // With only one boon still below its cap, one card is offered.
+    for (size_t b = 0; b < BOON_KINDS; ++b) w.player.boons[b] = BOON_CAPS[b];
+    w.player.boons[BOON_SWIFT_HANDS] = 0;
+    show(Screen::Playing);
+    w.action = REQUEST_RELIC_CHOICE;
+    frame();
+    ASSERT_EQ(loop.screen.id, Screen::RelicChoice);
+    ASSERT_EQ(offer_count(loop.screen), 1u);
+    EXPECT_EQ(loop.screen.offers[0], BOON_SWIFT_HANDS);
+
+    show(Screen::Playing);
+    w.player.health = 1;
+    w.action = REQUEST_DESCEND;
+    frame();
+    EXPECT_EQ(loop.screen.id, Screen::Bonfire);
+    EXPECT_GT(w.player.health, 1.0f);
+
+    show(Screen::Playing);
+    ASSERT_TRUE(save_run(w));
+    loop.lifetime = LifetimeRecord{};
+    w.kills = 6;
+    w.action = REQUEST_DEATH;
+    frame();
+    EXPECT_EQ(loop.screen.id, Screen::Dead);
+    EXPECT_EQ(loop.lifetime.kills, 6u);
+    EXPECT_FALSE(file_exists(build_run_path()));
+    frame();  // the screen shows on: nothing is recorded again
+    EXPECT_EQ(loop.lifetime.kills, 6u);
+    EXPECT_EQ(load_lifetime_record().kills, 6u);
+}

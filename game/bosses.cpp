@@ -24,18 +24,6 @@ std::string_view boss_title(uint8_t kind) {
     return kind == CREATURE_HOLLOW_KING ? "The Hollow King" : "The Bell Warden";
 }
 
-void add_ring(WorldState& world, float x, float y, float end_radius, float duration, Colour colour) {
-    EffectRing r;
-    r.x = x;
-    r.y = y;
-    r.start_radius = 0.2f;
-    r.end_radius = end_radius;
-    r.duration = duration;
-    r.color = colour;
-    r.style = RING_STYLE_PLAIN;
-    world.rings.push_back(r);
-}
-
 void add_slam_zone(WorldState& world, float x, float y, float radius, float delay, float damage) {
     SlamZone z;
     z.x = x;
@@ -375,8 +363,8 @@ bool check_boss_enrage(WorldState& world, Creature& boss, const PlayerBearing& b
     queue_sound(world, SOUND_CHIME, 0.9f);
     world.shake = std::max(world.shake, 0.8f);
     world.hitstop = std::max(world.hitstop, 0.12f);
-    add_ring(world, boss.pos.x, boss.pos.y, 6.0f, 0.7f, colour_from_bytes(255, 90, 40));
-    add_ring(world, boss.pos.x, boss.pos.y, 3.5f, 0.45f, colour_from_bytes(255, 255, 255));
+    push_plain_ring(world, boss.pos.x, boss.pos.y, 6.0f, 0.7f, colour_from_bytes(255, 90, 40));
+    push_plain_ring(world, boss.pos.x, boss.pos.y, 3.5f, 0.45f, colour_from_bytes(255, 255, 255));
     spawn_particles(world, boss.pos.x, boss.pos.y, 50, colour_from_bytes(255, 120, 50), 9.0f, 1);
     for (Projectile& p : world.projectiles)
         if (!p.friendly) p.dying = 1;
@@ -436,8 +424,8 @@ void apply_boss_death(WorldState& world, const Creature& boss) {
     world.boss_depth = 0;
     world.shake = 0.9f;
     world.hitstop = 0.35f;
-    add_ring(world, boss.pos.x, boss.pos.y, 7.0f, 1.0f, colour_from_bytes(255, 220, 150));
-    add_ring(world, boss.pos.x, boss.pos.y, 4.0f, 0.7f, colour_from_bytes(255, 255, 255));
+    push_plain_ring(world, boss.pos.x, boss.pos.y, 7.0f, 1.0f, colour_from_bytes(255, 220, 150));
+    push_plain_ring(world, boss.pos.x, boss.pos.y, 4.0f, 0.7f, colour_from_bytes(255, 255, 255));
     queue_sound(world, SOUND_CHIME, 1.0f);
     queue_sound(world, SOUND_THUD, 1.0f);
     std::erase_if(world.projectiles, [](const Projectile& p) { return !p.friendly; });

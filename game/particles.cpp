@@ -77,6 +77,19 @@ void push_effect_ring(WorldState& world, float x, float y, Colour color) {
     world.rings.push_back(ring);
 }
 
+void push_plain_ring(WorldState& world, float x, float y, float end_radius, float duration, Colour color) {
+    if (!finite2(x, y) || !std::isfinite(end_radius) || !std::isfinite(duration) || !(duration > 0.0f)) return;
+    EffectRing ring;
+    ring.x = x;
+    ring.y = y;
+    ring.start_radius = 0.2f;
+    ring.end_radius = end_radius;
+    ring.duration = duration;
+    ring.color = color;
+    ring.style = RING_STYLE_PLAIN;
+    world.rings.push_back(ring);
+}
+
 void push_spell_effect(WorldState& world, float x, float y, float end_radius, float duration, uint8_t style) {
     if (!finite2(x, y) || !std::isfinite(end_radius) || !std::isfinite(duration) || !(duration > 0.0f)) return;
     EffectRing ring;

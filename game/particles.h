@@ -30,6 +30,11 @@ void spawn_particles(WorldState& world, float x, float y, uint32_t n, Colour col
 // A plain ring growing from 0.2 to 2.0 over 0.3 s.
 void push_effect_ring(WorldState& world, float x, float y, Colour color);
 
+// A plain ring in `color` from 0.2 to end_radius over duration seconds;
+// dropped, like a spell ring, when it has no duration or a value that is not
+// finite.
+void push_plain_ring(WorldState& world, float x, float y, float end_radius, float duration, Colour color);
+
 // A spell ring of style 6..11 from 0.2 to end_radius over duration seconds.
 // A ring of no duration (0 or less) or with a value that is not finite is
 // dropped: the renderer divides by the duration.

@@ -54,18 +54,6 @@ bool leaves_no_stain(uint8_t kind) {
     return kind == CREATURE_WRAITH || kind == CREATURE_HOLLOW_KING || kind == CREATURE_SPIRIT_WOLF;
 }
 
-void add_ring(WorldState& world, float x, float y, float end_radius, float duration, Colour colour) {
-    EffectRing r;
-    r.x = x;
-    r.y = y;
-    r.start_radius = 0.2f;
-    r.end_radius = end_radius;
-    r.duration = duration;
-    r.color = colour;
-    r.style = RING_STYLE_PLAIN;
-    world.rings.push_back(r);
-}
-
 // ---- Frame steps ----
 
 void ease_camera(WorldState& world, float dt) {
@@ -212,7 +200,7 @@ void handle_death(WorldState& world, const Creature& c) {
     }
     world.sounds.push_back(SoundEvent{SOUND_DEATH, boss ? 1.0f : 0.6f});
     const Colour colour = death_colour(c.kind);
-    add_ring(world, c.pos.x, c.pos.y, 2.6f * c.radius, 0.28f, colour);
+    push_plain_ring(world, c.pos.x, c.pos.y, 2.6f * c.radius, 0.28f, colour);
     const uint8_t glow = (c.kind == CREATURE_WRAITH || c.kind == CREATURE_HOLLOW_KING) ? 1 : 0;
     spawn_particles(world, c.pos.x, c.pos.y, boss ? 80 : 18, colour, boss ? 9.0f : 4.5f, glow);
     if (!leaves_no_stain(c.kind)) {
@@ -264,7 +252,7 @@ void land_slam_zones(WorldState& world, float dt) {
             zones[kept++] = z;
             continue;
         }
-        add_ring(world, z.x, z.y, z.radius, 0.3f, colour_from_bytes(255, 120, 60));
+        push_plain_ring(world, z.x, z.y, z.radius, 0.3f, colour_from_bytes(255, 120, 60));
         spawn_particles(world, z.x, z.y, 22, colour_from_bytes(150, 140, 130), 6.0f, 0);
         world.sounds.push_back(SoundEvent{SOUND_THUD, 0.9f});
         world.shake = std::max(world.shake, 0.4f);

@@ -64,43 +64,35 @@ void spawn_particles(WorldState& world, float x, float y, uint32_t n, Colour col
     spawn_particles(world.particles, world.rng, x, y, n, color, max_speed, glow);
 }
 
-void push_effect_ring(WorldState& world, float x, float y, Colour color) {
-    if (!finite2(x, y)) return;
+namespace {
+
+// Every ring starts at 0.2; one of no duration, or with a value that is not
+// finite, is never made (the renderer divides by the duration).
+void push_ring(WorldState& world, float x, float y, float end_radius, float duration, Colour color, uint8_t style) {
+    if (!finite2(x, y) || !std::isfinite(end_radius) || !std::isfinite(duration) || !(duration > 0.0f)) return;
     EffectRing ring;
     ring.x = x;
     ring.y = y;
     ring.start_radius = 0.2f;
-    ring.end_radius = 2.0f;
-    ring.duration = 0.3f;
+    ring.end_radius = end_radius;
+    ring.duration = duration;
     ring.color = color;
-    ring.style = RING_STYLE_PLAIN;
+    ring.style = style;
     world.rings.push_back(ring);
+}
+
+}  // namespace
+
+void push_effect_ring(WorldState& world, float x, float y, Colour color) {
+    push_ring(world, x, y, 2.0f, 0.3f, color, RING_STYLE_PLAIN);
 }
 
 void push_plain_ring(WorldState& world, float x, float y, float end_radius, float duration, Colour color) {
-    if (!finite2(x, y) || !std::isfinite(end_radius) || !std::isfinite(duration) || !(duration > 0.0f)) return;
-    EffectRing ring;
-    ring.x = x;
-    ring.y = y;
-    ring.start_radius = 0.2f;
-    ring.end_radius = end_radius;
-    ring.duration = duration;
-    ring.color = color;
-    ring.style = RING_STYLE_PLAIN;
-    world.rings.push_back(ring);
+    push_ring(world, x, y, end_radius, duration, color, RING_STYLE_PLAIN);
 }
 
 void push_spell_effect(WorldState& world, float x, float y, float end_radius, float duration, uint8_t style) {
-    if (!finite2(x, y) || !std::isfinite(end_radius) || !std::isfinite(duration) || !(duration > 0.0f)) return;
-    EffectRing ring;
-    ring.x = x;
-    ring.y = y;
-    ring.start_radius = 0.2f;
-    ring.end_radius = end_radius;
-    ring.duration = duration;
-    ring.color = spell_ring_colour(style);
-    ring.style = style;
-    world.rings.push_back(ring);
+    push_ring(world, x, y, end_radius, duration, spell_ring_colour(style), style);
 }
 
 void step_particles(std::vector<Particle>& particles, float dt) {

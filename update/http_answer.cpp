@@ -52,7 +52,9 @@ HttpBody read_http_answer(std::string_view received, bool closed, size_t limit) 
         return {std::nullopt, UPDATE_BAD_ANSWER_TEXT};
     }
     std::string_view header = received.substr(0, blank);
-    std::string_view status_line = header.substr(0, header.find('\n'));
+    // The status line is the first line as sent: taken from the header alone it
+    // would lose a stray carriage return before the blank line ("200\r\r\n").
+    std::string_view status_line = received.substr(0, received.find('\n'));
     if (http_status_code(status_line) != 200) return {std::nullopt, UPDATE_MISSING_TEXT};
     std::string_view body = received.substr(blank + 4);
     if (auto length = content_length(header)) {

@@ -50,6 +50,8 @@ TEST(UpdateHttpAnswer, AnswersGiveBodyOrTheRightSentence) {
          UPDATE_INTERRUPTED_TEXT},
         {"unreadable Content-Length", "HTTP/1.0 200 OK\r\nContent-Length: lots\r\n\r\nabc", true, 4096, "abc", ""},
         {"body holds a blank line", ok + "a\r\n\r\nb", true, 4096, "a\r\n\r\nb", ""},
+        {"stray carriage return ends the status line", "HTTP/1.0 200\r\r\n\r\nabc", true, 4096, std::nullopt,
+         UPDATE_MISSING_TEXT},
     };
     for (const auto& c : cases) {
         HttpBody got = read_http_answer(c.received, c.closed, c.limit);

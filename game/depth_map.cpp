@@ -185,7 +185,10 @@ void build_distance_field(DepthMap& map, float x, float y) {
         if (!found) return;
     }
 
-    std::vector<int32_t> queue;
+    // The queue keeps its room between calls: the field is rebuilt several
+    // times a second in play, and steady frames allocate nothing.
+    static thread_local std::vector<int32_t> queue;
+    queue.clear();
     queue.reserve(MAP_CELLS);
     map.distance[cell_index(cx, cy)] = 0;
     queue.push_back(static_cast<int32_t>(cell_index(cx, cy)));

@@ -35,6 +35,17 @@ void set_up_village(LoopState& loop, const HarnessScene&) {
 
 void set_up_zoo(LoopState& loop, const HarnessScene&) { run_zoo(*loop.world); }
 
+// The autopilot runs: "bot" plays the start-up world; the film is not in this build.
+void set_up_autopilot(LoopState& loop, const HarnessScene& scene) {
+    if (std::string_view(scene.name) == "bot") {
+        loop.bot = start_bot_run(*loop.world, loop.world_seed, loop.harness.god);
+        return;
+    }
+    std::fprintf(stderr, "harness: the \"%s\" run is not in this build\n", scene.name);
+    loop.exit_code = 2;
+    loop.quit = true;
+}
+
 // A run part-way through: the scene's depth, seven boons (one held three
 // times), stats bought, souls and a run time, as the run screens show them.
 void set_up_run(LoopState& loop, const HarnessScene& scene) {
@@ -82,7 +93,7 @@ constexpr SceneSetupRow SCENE_SETUPS[] = {
     {SceneSetup::Zoo, true, set_up_zoo, false},
     {SceneSetup::BoonOffers, true, set_up_offers, false},
     {SceneSetup::Party, false, nullptr, false},
-    {SceneSetup::AutopilotRun, false, nullptr, true},
+    {SceneSetup::AutopilotRun, true, set_up_autopilot, false},
     {SceneSetup::RunInProgress, true, set_up_run, false},
 };
 
@@ -172,6 +183,7 @@ void setup_harness_scene(LoopState& loop) {
 }
 
 void run_harness_frame_end(LoopState& loop) {
+    if (loop.bot) return;  // the bot ends by itself
     if (loop.bench) {
         if (loop.frame_count >= 61) loop.bench_samples.push_back(loop.raw_dt);
         if (loop.bench_samples.size() == 240) {

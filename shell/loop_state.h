@@ -15,6 +15,7 @@
 #include "net/net_session.h"
 #include "presence/presence.h"
 #include "render/render_frame.h"
+#include "shell/bot_run.h"
 #include "shell/harness_switches.h"
 #include "shell/menu_motes.h"
 #include "shell/save_files.h"
@@ -94,6 +95,7 @@ struct LoopState {
     bool play_capture = false;
 
     HarnessSwitches harness;                    // every ORVEK_ switch, read once
+    std::optional<BotRun> bot;                  // the "bot" run while it plays
     uint8_t voice_spell = NO_SPELL;             // spell heard by voice casting this frame
     bool quit = false;                          // the loop ends after this frame
     int exit_code = 0;                          // the process's exit status

@@ -11,6 +11,7 @@
 #include "render/render_frame.h"
 #include "shell/frame.h"
 #include "shell/frame_rules.h"
+#include "shell/playing_screen.h"
 #include "shell/run_screen_rules.h"
 #include "game/boons.h"
 
@@ -59,46 +60,6 @@ void run_unbuilt_screen(LoopState& loop, float s) {
         click_sound(loop);
         go_to(loop, Screen::Title);
     }
-}
-
-// The world's request of this frame opens the screen that answers it.
-void act_on_world_request(LoopState& loop) {
-    WorldState& world = *loop.world;
-    const uint8_t request = world.action;
-    world.action = REQUEST_NONE;
-    switch (request) {
-        case REQUEST_RELIC_CHOICE: {
-            BoonOffers offers = roll_boon_offers(world);
-            ScreenState next{Screen::RelicChoice, 0, {NO_OFFER, NO_OFFER, NO_OFFER}};
-            for (size_t i = 0; i < offers.count && i < next.offers.size(); ++i) next.offers[i] = offers.boons[i];
-            loop.next_screen = next;
-            break;
-        }
-        case REQUEST_DESCEND:
-            restore_for_bonfire(world);
-            loop.fade = 1.0f;
-            go_to(loop, Screen::Bonfire);
-            break;
-        case REQUEST_DEATH:
-        case REQUEST_VICTORY: {
-            const bool victory = request == REQUEST_VICTORY;
-            record_run_end(world, loop.lifetime, loop.new_best, victory);
-            loop.fade = 1.0f;
-            go_to(loop, victory ? Screen::Victory : Screen::Dead);
-            break;
-        }
-        default: break;  // the village's requests open screens still being built
-    }
-}
-
-void run_playing(LoopState& loop, float s) {
-    WorldState& world = *loop.world;
-    render_frame(world, loop.render_caches, scene_look(loop));
-    act_on_world_request(loop);
-    const char* place = world.in_village ? "Dadaziriv" : "The depths";
-    draw_ui_text(loop.ui, place, 26 * s, 34 * s, 18 * s, UiColor{200 / 255.0f, 190 / 255.0f, 170 / 255.0f, 0.7f}, false);
-    draw_ui_text(loop.ui, "Esc: pause", 26 * s, loop.screen_h - 24 * s, 15 * s, ui_rgb(162, 139, 118), false);
-    if (is_key_pressed(KEY_ESCAPE)) go_to(loop, Screen::Pause);
 }
 
 using M = ScreenMusic;
@@ -186,7 +147,7 @@ const std::array<ScreenRow, SCREEN_COUNT> SCREEN_TABLE = {{
     {Screen::TitleHelp, "", M::Menu, P::None, run_title_screen, HELP_SCENES},
     {Screen::Credits, "", M::Keep, P::None, run_credits_screen, CREDITS_SCENES},
     {Screen::SettingsMenu, "", M::MenuFromTitle, P::None, run_settings_screen, SETTINGS_SCENES},
-    {Screen::Playing, "", M::Playing, P::None, run_playing, PLAYING_SCENES},
+    {Screen::Playing, "", M::Playing, P::None, run_playing_screen, PLAYING_SCENES},
     {Screen::Bestiary, "BESTIARY", M::Bestiary, P::None, run_unbuilt_screen, BESTIARY_SCENES},
     {Screen::Pause, "", M::Keep, P::None, run_pause_screen, PAUSE_SCENES},
     {Screen::RelicChoice, "", M::Keep, P::Offers, run_relic_choice_screen, RELIC_SCENES},

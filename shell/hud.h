@@ -1,0 +1,46 @@
+// The heads-up display over the 3D view of the playing screen: vignettes,
+// vitals, equipment, area title, map, boss bar, prompt, spell flash, world
+// message, entry banner and the first depth's control hints. It only reads
+// the world.
+#pragma once
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include "game/world.h"
+#include "shell/key_binding.h"
+#include "shell/ui.h"
+
+using BindingSet = std::array<KeyBinding, BINDING_COUNT>;
+
+// Draws the HUD over a logical window of width w and height h; the key labels
+// come from `bindings`.
+void draw_hud(const WorldState& world, const UiFonts& ui, const BindingSet& bindings, float w, float h);
+
+// The colour the HUD, the crosshair's book and the party list give a spell
+// (0..11); other values give white.
+UiColor spell_ui_colour(uint8_t spell);
+// A party member's colour by member id (its two low bits).
+UiColor party_colour(uint8_t member_id);
+
+// The entry banner's opacity with b seconds of its four left: fades in over
+// its first second and out over its last.
+float banner_alpha(float b);
+// The low-health vignette's strength 0..1 (0 at or above 35 % health and
+// once the player is dead); the pulse is applied by the caller.
+float low_health_strength(const PlayerState& player);
+// The control hints' opacity (first depth, first 14 s, book closed); 0 hides them.
+float control_hints_alpha(const WorldState& world);
+// The spell flash's strength 0..1 after a cast, from the spell cooldown.
+float spell_flash_strength(float spell_cooldown);
+
+// "{value} / {maximum}", both rounded up, a negative value as 0. Writes into
+// `out` (no allocation once it has room).
+void write_vital_text(std::string& out, float value, float maximum);
+// The prompt with every "[E]" replaced by the interact key's label in brackets.
+void write_prompt_text(std::string& out, std::string_view prompt, std::string_view interact_label);
+// "Goblin Tavern", "Dadaziriv" or "Depth XIV  ·  The Ember Deep".
+void write_area_title(std::string& out, const WorldState& world);
+// The boss bar's name for a creature kind: "The Bell Warden" (6), "The Hollow King" (7), else "".
+std::string_view boss_title(uint8_t kind);

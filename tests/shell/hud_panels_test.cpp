@@ -1,0 +1,256 @@
+// The HUD's and the panels' rules: numerals, names, fades and the texts the
+// player reads.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include "game/area_name.h"
+#include "net/net_session.h"
+#include "shell/hud.h"
+#include "shell/panels.h"
+#include "shell/roman_numeral.h"
+#include "village/village_tables.h"
+
+namespace {
+
+TEST(Hud, RomanNumerals) {
+    const std::pair<uint32_t, const char*> cases[] = {
+        {0, ""}, {4, "IV"}, {9, "IX"}, {14, "XIV"}, {40, "XL"}, {444, "CDXLIV"}, {1999, "MCMXCIX"}, {4000, "MMMM"},
+    };
+    for (const auto& [n, text] : cases) EXPECT_EQ(format_roman_numeral(n), text) << n;
+}
+
+TEST(Hud, AreaNamesCycleByKindOfDepth) {
+    const std::pair<uint32_t, const char*> cases[] = {
+        {0, "Dadaziriv"},
+        {3, "Stormbell Keep"},       {6, "Crownspine Citadel"},  {9, "Frostveil Fortress"}, {12, "Stormbell Keep"},
+        {1, "The Forgotten Forest"}, {4, "The Weeping Marsh"},   {7, "Frostfall Pass"},     {10, "The Ember Wastes"},
+        {13, "The Forgotten Forest"}, {2, "The Hollow Catacombs"}, {5, "The Drowned Crypt"}, {8, "The Ember Deep"},
+        {11, "The Hollow Catacombs"},
+    };
+    for (const auto& [d, name] : cases) EXPECT_EQ(depth_area_name(d), name) << d;
+}
+
+TEST(Hud, AreaTitleNamesThePlace) {
+    WorldState world;
+    std::string out;
+    world.depth = 14;
+    write_area_title(out, world);
+    EXPECT_EQ(out, "Depth XIV  \u00b7  The Drowned Crypt");
+    world.in_village = 1;
+    write_area_title(out, world);
+    EXPECT_EQ(out, "Dadaziriv");
+    world.village.in_tavern = 1;
+    write_area_title(out, world);
+    EXPECT_EQ(out, "Goblin Tavern");
+}
+
+TEST(Hud, BannerFadesInAndOut) {
+    const std::pair<float, float> cases[] = {
+        {4.0f, 0.0f}, {3.5f, 0.5f}, {3.0f, 1.0f}, {2.0f, 1.0f}, {1.0f, 1.0f}, {0.25f, 0.25f}, {0.0f, 0.0f},
+    };
+    for (const auto& [b, a] : cases) EXPECT_NEAR(banner_alpha(b), a, 1e-6f) << b;
+}
+
+TEST(Hud, LowHealthVignetteStartsBelowAThird) {
+    PlayerState p;
+    p.max_health = 100;
+    p.health = 35;
+    EXPECT_EQ(low_health_strength(p), 0.0f);
+    p.health = 17.5f;
+    EXPECT_NEAR(low_health_strength(p), 0.5f, 1e-6f);
+    p.health = 0;
+    EXPECT_EQ(low_health_strength(p), 1.0f);
+    p.dead = true;
+    EXPECT_EQ(low_health_strength(p), 0.0f);
+}
+
+TEST(Hud, VitalValuesRoundUpAndNeverShowNegatives) {
+    std::string out;
+    write_vital_text(out, 42.1f, 100.0f);
+    EXPECT_EQ(out, "43 / 100");
+    write_vital_text(out, -12.0f, 118.0f);
+    EXPECT_EQ(out, "0 / 118");
+    write_vital_text(out, 60.0f, 100.0f);
+    EXPECT_EQ(out, "60 / 100");
+}
+
+TEST(Hud, PromptNamesTheInteractKey) {
+    std::string out;
+    write_prompt_text(out, "[E]  Open the reliquary", "F");
+    EXPECT_EQ(out, "[F]  Open the reliquary");
+    write_prompt_text(out, "[E] take, [E] again", "Mouse 4");
+    EXPECT_EQ(out, "[Mouse 4] take, [Mouse 4] again");
+    write_prompt_text(out, "Nothing to press", "E");
+    EXPECT_EQ(out, "Nothing to press");
+}
+
+TEST(Hud, ControlHintsOnlyEarlyOnTheFirstDepthWithTheBookShut) {
+    WorldState world;
+    world.depth = 1;
+    world.run_time = 5;
+    EXPECT_EQ(control_hints_alpha(world), 1.0f);
+    world.run_time = 13.25f;
+    EXPECT_NEAR(control_hints_alpha(world), 0.75f, 1e-6f);
+    world.run_time = 14;
+    EXPECT_EQ(control_hints_alpha(world), 0.0f);
+    world.run_time = 5;
+    world.player.book_ease = 0.05f;
+    EXPECT_EQ(control_hints_alpha(world), 0.0f);
+    world.player.book_ease = 0;
+    world.depth = 2;
+    EXPECT_EQ(control_hints_alpha(world), 0.0f);
+    world.depth = 1;
+    world.in_village = 1;
+    EXPECT_EQ(control_hints_alpha(world), 0.0f);
+}
+
+TEST(Hud, SpellFlashAndBossNames) {
+    EXPECT_EQ(spell_flash_strength(0.0f), 0.0f);
+    EXPECT_EQ(spell_flash_strength(0.48f), 1.0f);
+    EXPECT_NEAR(spell_flash_strength(0.48f * (0.38f + 0.29f)), 0.5f, 1e-5f);
+    EXPECT_EQ(boss_title(6), "The Bell Warden");
+    EXPECT_EQ(boss_title(7), "The Hollow King");
+    EXPECT_EQ(boss_title(0), "");
+}
+
+TEST(Panels, LetterRecipients) {
+    const std::pair<uint8_t, const char*> cases[] = {
+        {0, "Elder Bramblebeard"}, {1, "Grundle the smith"}, {2, "Mother Hazel the baker"},
+        {3, "Pip"}, {4, "Fizzwick the trader"}, {5, ""}, {255, ""},
+    };
+    for (const auto& [r, name] : cases) EXPECT_EQ(letter_recipient_name(r), name) << int(r);
+}
+
+TEST(Panels, QuestGoalsGrowWithTheCycle) {
+    VillageState v;
+    v.q_active = 1;
+    // "Thin the Dark" (row 4) in its second cycle needs 60.
+    v.quest = 14;
+    v.q_prog = 59;
+    EXPECT_FALSE(quest_goal_met(v));
+    v.q_prog = 60;
+    EXPECT_TRUE(quest_goal_met(v));
+    EXPECT_EQ(quest_tracker_line(v), "Done. Return to the Elder.");
+    // "The Hollow Raid" (row 3) in its third cycle needs 5.
+    v.quest = 23;
+    v.q_prog = 4;
+    EXPECT_FALSE(quest_goal_met(v));
+    v.q_prog = 5;
+    EXPECT_TRUE(quest_goal_met(v));
+    // Timber: the village's wood, not the progress count.
+    v.quest = 10;
+    v.q_prog = 100;
+    v.inv[ITEM_WOOD] = 15;
+    EXPECT_FALSE(quest_goal_met(v));
+    v.inv[ITEM_WOOD] = 16;
+    EXPECT_TRUE(quest_goal_met(v));
+}
+
+TEST(Panels, ABedCountsOnlyWhenFinished) {
+    VillageState v;
+    v.quest = 1;
+    const size_t cell = size_t(PLOT_MIN_COLUMN + 2) + size_t(BUILD_GRID_WIDTH) * size_t(PLOT_MIN_ROW + 2);
+    v.cells[cell].kind = PIECE_BED;
+    v.cells[cell].progress = 4;
+    EXPECT_FALSE(quest_goal_met(v));
+    v.cells[cell].progress = 5;
+    EXPECT_TRUE(quest_goal_met(v));
+}
+
+TEST(Panels, BuildSlotCosts) {
+    EXPECT_EQ(build_slot_cost(1), "4 wood");
+    EXPECT_EQ(build_slot_cost(5), "5 wood");
+    EXPECT_EQ(build_slot_cost(6), "4w 1s");
+    EXPECT_EQ(build_slot_cost(7), "2w 3s");
+    EXPECT_EQ(build_slot_cost(8), "4 stone");
+}
+
+SessionMember member(const char* name, uint8_t id) {
+    SessionMember m;
+    m.shown.name = name;
+    m.shown.member_id = id;
+    m.shown.health = 80;
+    m.shown.max_health = 100;
+    return m;
+}
+
+TEST(Panels, PartyRowsSortedWithTheirTags) {
+    NetSession session;
+    session.name = "Me";
+    session.own_id = 2;
+    WorldState world;
+    std::vector<PartyRow> rows;
+    build_party_rows(rows, session, world);
+    ASSERT_EQ(rows.size(), 1u);  // alone: one row, "1 / 4"
+    EXPECT_EQ(party_row_tag(rows[0], nullptr, 0), "You");
+
+    session.members.push_back(member("Cara", 3));
+    session.members.push_back(member("Host", 0));
+    build_party_rows(rows, session, world);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].name, "Host");
+    EXPECT_EQ(rows[1].name, "Me");
+    EXPECT_EQ(rows[2].name, "Cara");
+    EXPECT_EQ(party_row_tag(rows[0], nullptr, 0), "Host");
+    EXPECT_EQ(party_row_tag(rows[2], nullptr, 0), "");
+
+    // The host's own row says "You".
+    session.own_id = 0;
+    session.members.erase(session.members.begin() + 1);
+    build_party_rows(rows, session, world);
+    EXPECT_EQ(party_row_tag(rows[0], nullptr, 0), "You");
+}
+
+TEST(Panels, PartyRowLineShowsStatusOrPlace) {
+    PartyRow me;
+    me.depth = 4;
+    me.health = me.max_health = 100;
+    PartyRow other = me;
+    other.weapon = 3;
+    std::string out;
+    UiColor colour;
+    write_party_row_line(out, other, me, colour);
+    EXPECT_EQ(out, "Pilgrim's Spear");
+    // A spell being cast comes before drinking.
+    other.casting = 9;
+    other.drink = 0.5f;
+    write_party_row_line(out, other, me, colour);
+    EXPECT_EQ(out, "Frost Nova");
+    other.casting = 0xFF;
+    write_party_row_line(out, other, me, colour);
+    EXPECT_EQ(out, "Drinking flask");
+    other.health = 0;
+    write_party_row_line(out, other, me, colour);
+    EXPECT_EQ(out, "Fallen");
+    // Elsewhere: the place.
+    other.in_village = 1;
+    write_party_row_line(out, other, me, colour);
+    EXPECT_EQ(out, "Dadaziriv");
+    other.in_village = 0;
+    other.depth = 14;
+    write_party_row_line(out, other, me, colour);
+    EXPECT_EQ(out, "Depth XIV");
+    other.in_village = 1;
+    other.in_tavern = 1;
+    write_party_row_line(out, other, me, colour);
+    EXPECT_EQ(out, "Goblin Tavern");
+}
+
+TEST(Panels, PartyStatusOrder) {
+    PartyRow r;
+    r.health = r.max_health = 100;
+    UiColor c;
+    EXPECT_EQ(party_row_status(r, c), "");
+    r.swing = 0.1f;
+    EXPECT_EQ(party_row_status(r, c), "Attacking");
+    r.ward = 1;
+    EXPECT_EQ(party_row_status(r, c), "Silver Ward");
+    r.guard = 0.35f;
+    EXPECT_EQ(party_row_status(r, c), "Silver Ward");
+    r.guard = 0.36f;
+    EXPECT_EQ(party_row_status(r, c), "Guarding");
+    r.roll = 0.2f;
+    EXPECT_EQ(party_row_status(r, c), "Dodging");
+}
+
+}  // namespace

@@ -179,14 +179,16 @@ TEST_F(Walk, TitleToTheFirstDepthWithTheHud) {
     EXPECT_TRUE(struck) << "no blow landed on the nearest creature";
     ASSERT_FALSE(world().player.dead);
 
-    // A flask: taken when some health is missing.
+    // A flask, once the last swing is over (a player waits for it too); taken when health is missing.
+    for (int i = 0; i < 60 && (world().player.swing_timer > 0 || world().player.roll_timer > 0); ++i) frame();
     world().player.health = std::min(world().player.health, 0.6f * world().player.max_health);
     const uint32_t flasks = world().player.flasks;
     input.key(KEY_Q);
     frame();
     input.unkey(KEY_Q);
-    for (int i = 0; i < 3; ++i) frame();
+    for (int i = 0; i < 10 && world().player.flasks == flasks; ++i) frame();
     EXPECT_EQ(world().player.flasks, flasks - 1);
+    EXPECT_GT(world().player.drink_timer, 0.0f);
 
     // The map: shown from the start; Tab hides it and shows it again.
     ASSERT_EQ(world().map_shown, 1);

@@ -9,6 +9,7 @@
 
 #include "game/boons.h"
 #include "game/depth_map.h"
+#include "game/terrain.h"
 #include "game/world.h"
 #include "mesh/primitives.h"
 #include "render/book_pages.h"
@@ -349,5 +350,36 @@ TEST(BookPages, DrawnTextsOfSpreadTwo) {
         EXPECT_FALSE(draw_book_pages(world, RenderTarget{}, BookFonts{}));
         set_draw_trace(nullptr);
         EXPECT_TRUE(trace.empty());
+    }
+}
+
+TEST(FrameCameraFields, WalkBobFlinchAndWideningReachTheCamera) {
+    WorldState world = small_world();
+    const float ground = ground_height(world.map, 10, 10);
+    struct Case {
+        float stride, walk, sprint, flinch, widen;
+        bool camfx;
+        float height, roll, fov;
+    };
+    const float bob = std::sin(0.9f * 1.5f);
+    const Case cases[] = {
+        {0, 0, 0, 0, 0, true, 0.95f, 0, 82},
+        {1.5f, 1, 0, 0, 0, true, 0.95f + 0.03f * bob, 0, 82},             // walking
+        {1.5f, 0.5f, 1, 0, 0, true, 0.95f + 0.05f * bob * 0.5f, 0, 82},   // sprinting, half weight
+        {1.5f, 1, 1, 0, 5, false, 0.95f, 0, 82},                          // camera effects off: no bob, no widening
+        {0, 0, 0, 0.25f, 0, true, 0.95f, 0.0625f, 82},                    // a flinch rolls the view
+        {0, 0, 0, -0.1f, 0, true, 0.95f, 0, 82},                          // a spent flinch timer adds nothing
+        {0, 0, 0, 0, 6, true, 0.95f, 0, 88},                              // rolling widens by 6°
+    };
+    for (const Case& c : cases) {
+        world.player.stride = c.stride;
+        world.player.camera_fx = {c.walk, c.sprint, c.widen};
+        world.player.pact_flash = c.flinch;
+        CameraSettings settings;
+        settings.camfx_on = c.camfx;
+        const FrameCamera cam = build_frame_camera(world, settings, 16.0f / 9.0f);
+        EXPECT_NEAR(cam.eye.y - ground, c.height, 1e-5f) << c.stride << " " << c.walk;
+        EXPECT_NEAR(cam.roll, c.roll, 1e-6f) << c.flinch;
+        EXPECT_NEAR(cam.fov_degrees, c.fov, 1e-5f) << c.widen;
     }
 }

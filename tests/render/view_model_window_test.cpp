@@ -14,6 +14,7 @@
 #include "platform/files.h"
 #include "platform/screenshot.h"
 #include "platform/window.h"
+#include "render/render_cache.h"
 #include "render/render_frame.h"
 #include "tests/render/scene_window.h"
 #include "tests/render/scene_worlds.h"
@@ -97,4 +98,41 @@ TEST_F(ViewModelWindow, WeaponsShieldAndBookEachShowInTheHands) {
             EXPECT_LT(differing(shots[i], shots[j], 0, h / 5), top_pixels / 100) << shots[i].name << " vs "
                                                                                  << shots[j].name;
         }
+}
+
+TEST_F(ViewModelWindow, PageTextureHoldsTheSpread) {
+    WorldState world = make_scene_world("dungeon");
+    world.player.book_ease = 1.0f;
+    world.player.book_open = true;
+    world.player.book_page = 0;
+    world.player.focus = 25.0f;  // Soul Bolt affordable, Witchfire Nova not
+    world.player.spell = 3;
+    int w = 0, h = 0;
+    draw_scene_frames(world, 1, w, h, 0.0f);
+    const RenderTarget& pages = caches_of(world).render_cache->book_target;
+    ASSERT_EQ(pages.texture.width, 640);
+    ASSERT_EQ(pages.texture.height, 320);
+    // Show the page texture upright on the screen and read it back.
+    pump_window_events();
+    begin_draw_frame();
+    set_default_camera();
+    clear_background(Color{0, 0, 0, 255});
+    TextureDrawParams params;
+    params.flip_y = true;
+    draw_texture_ex(pages.texture, 0, 0, Color{255, 255, 255, 255}, params);
+    end_draw_frame();
+    const std::vector<uint8_t> px = read_screen_rgba(w, h);
+    present_frame();
+    auto expect_near = [&](int x, int y, int r, int g, int b, const char* what) {
+        const uint8_t* p = &px[(size_t(y) * size_t(w) + size_t(x)) * 4];
+        EXPECT_LE(std::abs(p[0] - r) + std::abs(p[1] - g) + std::abs(p[2] - b), 9)
+            << what << ": " << int(p[0]) << "," << int(p[1]) << "," << int(p[2]);
+    };
+    expect_near(320, 160, 212, 182, 134, "parchment between the pages");
+    expect_near(51 + 15, 32 + 33, 68, 40, 38, "Soul Bolt's disc, affordable");
+    expect_near(51 + 15, 151 + 33, 106, 78, 61, "Witchfire Nova's disc, too dear");
+    expect_near(13, 150, 150, 105, 71, "the outer page frame");
+    // Mending Light (slot 3, right page lower) is selected: its box is tinted.
+    const uint8_t* tinted = &px[(size_t(151 + 95) * size_t(w) + size_t(343 + 267)) * 4];
+    EXPECT_LT(tinted[1], 182 - 10);
 }

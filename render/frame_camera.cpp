@@ -30,6 +30,11 @@ FrameCamera build_frame_camera(const WorldState& world, const CameraSettings& ca
         h = 0.22f + 0.73f * c * c;
     } else {
         h = world.player.jump_height + 0.95f;
+        // The gait bob: the walk phase and weight and the sprint weight come
+        // from the player's eased camera fields.
+        if (camera.camfx_on)
+            h += (0.03f + 0.02f * world.player.camera_fx[1]) * std::sin(0.9f * world.player.stride) *
+                 world.player.camera_fx[0];
         h -= 0.36f * world.player.crouch_amount;
         if (world.player.slide_timer > 0.0f) h -= 0.06f;
         if (world.player.roll_timer > 0.0f) h -= 0.42f * std::sin(PI * world.player.roll_timer / 0.34f);
@@ -46,6 +51,7 @@ FrameCamera build_frame_camera(const WorldState& world, const CameraSettings& ca
     if (world.player.dead) {
         roll = 0.6f * (1.0f - clamp01(world.player.death_timer / 2.4f));
     } else {
+        roll += 0.25f * std::max(world.player.pact_flash, 0.0f);  // the flinch
         if (world.player.roll_timer > 0.0f) {
             float r = 0.12f * std::sin(PI * world.player.roll_timer / 0.34f);
             float side = world.player.roll_dir.x * cam.right.x + world.player.roll_dir.y * cam.right.z;
@@ -59,7 +65,8 @@ FrameCamera build_frame_camera(const WorldState& world, const CameraSettings& ca
     }
     cam.roll = roll;
     cam.camera_up = normalize_or_zero(Vec3{0.0f, 1.0f, 0.0f} + roll * cam.right);
-    cam.fov_degrees = camera.fov_degrees;
+    // Sliding, rolling and sprinting widen the view (eased, degrees).
+    cam.fov_degrees = camera.fov_degrees + (camera.camfx_on ? world.player.camera_fx[2] : 0.0f);
     cam.view_proj = camera_3d_view_projection(camera_3d_of(cam, aspect, nullptr));
     return cam;
 }

@@ -27,6 +27,8 @@
 #include "render/shader_sources.h"
 #include "render/shadow_pass.h"
 #include "render/village_pass.h"
+#include "render/book_pages.h"
+#include "render/view_model.h"
 #include "render/world_variants.h"
 
 namespace {
@@ -632,6 +634,7 @@ void render_frame(WorldState& world, RenderCaches& caches, const SceneLook& look
     }
 
     const Atmosphere atm = choose_atmosphere(world.map, world.depth);
+    draw_book_pages(world, rc.book_target, BookFonts{look.regular_font, look.bold_font});
     const float aspect = screen_h > 0.0f ? screen_w / screen_h : 1.0f;
     const FrameCamera cam = build_frame_camera(world, look.camera, aspect);
     const RenderTarget* target = rc.scene_target ? &*rc.scene_target : nullptr;
@@ -670,6 +673,10 @@ void render_frame(WorldState& world, RenderCaches& caches, const SceneLook& look
     draw_creature_pass(world, creature_view, rc.opaque, rc.glow, rc.health_bars);
     draw_corpse_pass(world, creature_view, rc.opaque, rc.glow);
 
+    // The first-person view model; the open book's pages come back as a mesh.
+    ViewModelFrame view_frame;
+    draw_view_model(world, cam, screen_w, screen_h, rc.view_model, rc.view_model_glow, rc.glow, view_frame);
+
     fig.triangles += draw_world_batch(rc, rc.opaque);
     use_material(rc.glow_material);
     fig.triangles += draw_batch(rc.glow);
@@ -679,6 +686,12 @@ void render_frame(WorldState& world, RenderCaches& caches, const SceneLook& look
         fig.triangles += draw_world_batch(rc, rc.view_model);
         rc.world_uniforms.view_model = 0.0f;
         for_each_world_material(rc, [](Material m) { set_material_float(m, "ViewModel", 0.0f); });
+        if (view_frame.book) {
+            use_material(rc.book_material);
+            draw_mesh(view_frame.pages.vertices.data(), int(view_frame.pages.vertices.size()),
+                      view_frame.pages.indices.data(), int(view_frame.pages.indices.size()), &rc.book_target.texture);
+            fig.triangles += view_frame.pages.indices.size() / 3;
+        }
         set_material_float(rc.glow_material, "ViewModel", 1.0f);
         use_material(rc.glow_material);
         fig.triangles += draw_batch(rc.view_model_glow);

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "game/camera_settings.h"
+#include "platform/font.h"
 
 struct WorldState;
 struct RenderCache;
@@ -20,6 +21,9 @@ struct SceneLook {
     // drawn nearest first. Off (ORVEK_FULLDRAW) draws every chunk that
     // passes the distance and frustum tests in variant order, as a reference.
     bool lean = true;
+    // The UI fonts the spell-book pages are written in (id 0: the layer's own).
+    Font regular_font;
+    Font bold_font;
 };
 
 // The renderer's caches, kept by the game loop beside the world: the GPU

@@ -225,6 +225,8 @@ bool arena_hall(const DepthMap& map, Room& hall) {
 
 void build_arena_cell(LevelBuild& build, const LevelCell& cell, MeshBatch& batch) {
     const DepthMap& map = build.map;
+    // The far meshes draw rounded boxes plain (below the rounded box's least detail).
+    if (build.far) batch.detail = FAR_DETAIL;
     uint64_t v = std::min<uint64_t>(map.arena_variant, 2);
     const auto& c = cell.corner;
     const auto& l = cell.light;
@@ -247,16 +249,24 @@ void build_arena_cell(LevelBuild& build, const LevelCell& cell, MeshBatch& batch
             build_slope_decorations(cell, n, centre, colours, batch);
             float off_road = std::fabs(centre.x - arena_road_line(v, centre.z));
             if (cell.hash % 41 == 3 && cell.y >= 57 && cell.y <= 84 && n.y > 0.68f && off_road >= 6.0f &&
-                off_road < 19.0f)
+                off_road < 19.0f && build.far)
+                draw_far_scenery_prop(batch, centre, static_cast<float>((cell.hash >> 7) % 40) * 0.01f + 0.68f,
+                                      cell.hash, v == 2 ? PROP_SNOWY_CONIFER : PROP_CONIFER,
+                                      colour_from_bytes(68, 59, 63), 0.41f);
+            else if (cell.hash % 41 == 3 && cell.y >= 57 && cell.y <= 84 && n.y > 0.68f && off_road >= 6.0f &&
+                     off_road < 19.0f)
                 draw_scenery_prop(batch, centre, static_cast<float>((cell.hash >> 7) % 40) * 0.01f + 0.68f, cell.hash,
                                   v == 2 ? PROP_SNOWY_CONIFER : PROP_CONIFER, colour_from_bytes(68, 59, 63), 0.41f,
                                   true);
         }
     }
     if (!open) return;
+    if (build.far) batch.detail = FAR_DETAIL;  // a tree above left it at 10
 
     Vec3 centre = (c[0] + c[1] + c[2] + c[3]) * 0.25f;
-    if (cell.y >= 31 && path_at(map, cell.x, cell.y) == 0) build_ground_detail(build, cell, centre, v, batch);
+    // Pebbles and tufts are too small to show through the fog of the far meshes.
+    if (cell.y >= 31 && path_at(map, cell.x, cell.y) == 0 && !build.far)
+        build_ground_detail(build, cell, centre, v, batch);
     if (cell.y >= 32) build_banks(build, cell, batch);
     if (in_hall) build_hall_walls(build, cell, hall, batch);
 }

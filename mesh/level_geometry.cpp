@@ -215,7 +215,7 @@ LevelMeshCache build_level_geometry(const WorldState& world, std::span<const Lev
     WalkArea area = walk_area(map);
     int32_t columns = area.columns;
     int32_t rows = area.rows;
-    const bool far_meshes = is_outdoor(map) && !is_arena(map);
+    const bool far_meshes = is_outdoor(map) || is_arena(map);
     result.chunk_columns = (columns + LEVEL_CHUNK - 1) / LEVEL_CHUNK;
     result.chunk_rows = (rows + LEVEL_CHUNK - 1) / LEVEL_CHUNK;
     for (int32_t y0 = 0; y0 < rows; y0 += LEVEL_CHUNK) {

@@ -161,8 +161,8 @@ TEST(ChunkSight, NoChunkInSightIsSkippedOnGeneratedDepths) {
 }
 
 // Under open sky every chunk also has a simple far mesh: built in the same
-// place (its boxes inside the full chunk's), with fewer triangles, and none
-// for the indoor depths.
+// place (its boxes inside the full chunk's), with fewer triangles; the arena's
+// chunks too, and none for the indoor depths.
 TEST(FarMeshes, SimplerStandInsForOpenSkyChunks) {
     struct Case {
         const char* name;
@@ -173,6 +173,7 @@ TEST(FarMeshes, SimplerStandInsForOpenSkyChunks) {
         {"valley depth 4", depth_world(4106, 4), true},
         {"valley depth 7", depth_world(4106, 7), true},
         {"rooms depth 2", depth_world(4106, 2), false},
+        {"arena depth 3", depth_world(4106, 3), true},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);

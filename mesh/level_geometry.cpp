@@ -234,7 +234,13 @@ LevelMeshCache build_level_geometry(const WorldState& world, std::span<const Lev
                     for (int32_t x = x0; x < x1; ++x) build_cell(build, x, y, simple);
                 append_static_meshes(result.far_meshes, take_meshes(simple));
                 result.far_chunk.resize(result.far_meshes.size(), chunk);
-                build.far = false;
+                build.distant = true;
+                MeshBatch distant = make_mesh_batch(10);
+                for (int32_t y = y0; y < y1; ++y)
+                    for (int32_t x = x0; x < x1; ++x) build_cell(build, x, y, distant);
+                append_static_meshes(result.distant_meshes, take_meshes(distant));
+                result.distant_chunk.resize(result.distant_meshes.size(), chunk);
+                build.far = build.distant = false;
             }
         }
     }

@@ -181,6 +181,7 @@ TEST(FarMeshes, SimplerStandInsForOpenSkyChunks) {
         ASSERT_EQ(cache.far_chunk.size(), cache.far_meshes.size());
         if (!c.far) {
             EXPECT_TRUE(cache.far_meshes.empty());
+            EXPECT_TRUE(cache.distant_meshes.empty());
             continue;
         }
         ASSERT_FALSE(cache.far_meshes.empty());
@@ -214,13 +215,36 @@ TEST(FarMeshes, SimplerStandInsForOpenSkyChunks) {
             EXPECT_LE(b.z, hi[size_t(k)].z + slack);
             EXPECT_LE(b.y, hi[size_t(k)].y + slack);
         }
+        // The distant meshes: in the same place again, simpler than the far ones.
+        ASSERT_EQ(cache.distant_chunk.size(), cache.distant_meshes.size());
+        std::vector<uint64_t> distant(chunks, 0);
+        uint64_t distant_total = 0;
+        for (size_t i = 0; i < cache.distant_meshes.size(); ++i) {
+            const int32_t k = cache.distant_chunk[i];
+            ASSERT_GE(k, 0);
+            ASSERT_LT(size_t(k), chunks);
+            const StaticMesh& m = cache.distant_meshes[i];
+            distant[size_t(k)] += m.mesh.indices.size() / 3;
+            distant_total += m.mesh.indices.size() / 3;
+            const Vec3 a = m.centre - m.half_extents, b = m.centre + m.half_extents;
+            EXPECT_GE(a.x, lo[size_t(k)].x - 0.5f);
+            EXPECT_GE(a.z, lo[size_t(k)].z - 0.5f);
+            EXPECT_LE(b.x, hi[size_t(k)].x + 0.5f);
+            EXPECT_LE(b.z, hi[size_t(k)].z + 0.5f);
+            EXPECT_LE(b.y, hi[size_t(k)].y + 0.5f);
+        }
+        for (size_t k = 0; k < chunks; ++k) {
+            EXPECT_LE(distant[k], simple[k]) << "chunk " << k;
+            EXPECT_EQ(distant[k] == 0, full[k] == 0) << "chunk " << k;  // no chunk left out
+        }
         for (size_t k = 0; k < chunks; ++k) {
             EXPECT_LE(simple[k], full[k]) << "chunk " << k;
             full_total += full[k];
             simple_total += simple[k];
         }
         EXPECT_LT(double(simple_total), 0.6 * double(full_total));
-        std::printf("%s: full %llu triangles, far %llu\n", c.name, (unsigned long long)full_total,
-                    (unsigned long long)simple_total);
+        EXPECT_LT(double(distant_total), 0.8 * double(simple_total));
+        std::printf("%s: full %llu triangles, far %llu, distant %llu\n", c.name, (unsigned long long)full_total,
+                    (unsigned long long)simple_total, (unsigned long long)distant_total);
     }
 }

@@ -47,6 +47,11 @@ struct LevelMeshCache {
     // each tree as one skirt or one trunk; no small props.
     std::vector<StaticMesh> distant_meshes;
     std::vector<int32_t> distant_chunk;
+    // The arena's road, in pieces of ROAD_ROWS_PER_PIECE rows: per mesh and
+    // per far mesh the piece it belongs to (-1 for everything else). The far
+    // meshes hold a flat-topped copy of each piece (with far_chunk -1).
+    std::vector<int32_t> mesh_piece;
+    std::vector<int32_t> far_piece;
     int32_t seed = 0;                      // DepthMap seed
     int32_t revision = 0;                  // DepthMap geometry revision
 };

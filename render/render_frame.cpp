@@ -11,6 +11,7 @@
 #include "game/world.h"
 #include "mesh/primitives.h"
 #include "mesh/chunk_sight.h"
+#include "mesh/arena_structures.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/gpu_queries.h"
@@ -332,11 +333,31 @@ void select_static_meshes(const WorldState& world, RenderCache& rc, const FrameC
             }
     auto chunk_tier = [&](int32_t c) { return c >= 0 && size_t(c) < rc.chunk_far.size() ? rc.chunk_far[size_t(c)] : 0; };
     auto chunk_is_far = [&](int32_t c) { return chunk_tier(c) != 0; };
+    // The arena road's pieces: drawn from their far copies when every mesh of
+    // the piece lies beyond the far distance.
+    const bool pieces = far && level.mesh_piece.size() == level.meshes.size() &&
+                        level.far_piece.size() == level.far_meshes.size();
+    rc.piece_gap.assign(size_t(ROAD_ROWS / ROAD_ROWS_PER_PIECE), 1e30f);
+    if (pieces)
+        for (size_t i = 0; i < level.meshes.size(); ++i) {
+            const int32_t p = level.mesh_piece[i];
+            if (p < 0 || size_t(p) >= rc.piece_gap.size()) continue;
+            const StaticMesh& s = level.meshes[i];
+            const float dx = std::max(std::fabs(s.centre.x - cam.eye.x) - s.half_extents.x, 0.0f);
+            const float dz = std::max(std::fabs(s.centre.z - cam.eye.z) - s.half_extents.z, 0.0f);
+            const float gap = std::sqrt(dx * dx + dz * dz);
+            rc.piece_gap[size_t(p)] = std::min(rc.piece_gap[size_t(p)], std::isfinite(gap) ? gap : 0.0f);
+        }
+    auto piece_is_far = [&](const std::vector<int32_t>& piece_of, size_t i) {
+        if (!pieces) return false;
+        const int32_t p = piece_of[i];
+        return p >= 0 && size_t(p) < rc.piece_gap.size() && rc.piece_gap[size_t(p)] > far_distance;
+    };
 
     rc.mesh_visible.assign(level.meshes.size(), 0);
     for (size_t i = 0; i < level.meshes.size(); ++i) {
         const StaticMesh& s = level.meshes[i];
-        if (far && chunk_is_far(level.mesh_chunk[i])) continue;
+        if (far && (chunk_is_far(level.mesh_chunk[i]) || piece_is_far(level.mesh_piece, i))) continue;
         if (!box_is_drawn(s.centre, s.half_extents, cam.eye, reach, planes)) continue;
         if (sight) {
             const int32_t c = level.mesh_chunk[i];
@@ -353,7 +374,8 @@ void select_static_meshes(const WorldState& world, RenderCache& rc, const FrameC
     if (!far) return;
     for (size_t i = 0; i < level.far_meshes.size(); ++i) {
         const StaticMesh& s = level.far_meshes[i];
-        if (chunk_tier(level.far_chunk[i]) != 1) continue;
+        const int32_t c = level.far_chunk[i];
+        if (c >= 0 ? chunk_tier(c) != 1 : !piece_is_far(level.far_piece, i)) continue;
         if (!box_is_drawn(s.centre, s.half_extents, cam.eye, reach, planes)) continue;
         rc.far_visible[i] = 1;
         ++fig.far_meshes_drawn;

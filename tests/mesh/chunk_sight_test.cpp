@@ -11,6 +11,7 @@
 #include "game/depth_map.h"
 #include "level_fixtures.h"
 #include "mesh/chunk_sight.h"
+#include "mesh/arena_structures.h"
 #include "mesh/level_geometry.h"
 
 namespace {
@@ -198,8 +199,42 @@ TEST(FarMeshes, SimplerStandInsForOpenSkyChunks) {
             hi[size_t(k)] = {std::max(hi[size_t(k)].x, b.x), std::max(hi[size_t(k)].y, b.y), std::max(hi[size_t(k)].z, b.z)};
         }
         uint64_t full_total = 0, simple_total = 0;
+        // The arena road's far pieces: no chunk, one piece each, inside the
+        // full piece's box and lighter than it.
+        ASSERT_EQ(cache.mesh_piece.size(), cache.meshes.size());
+        ASSERT_EQ(cache.far_piece.size(), cache.far_meshes.size());
+        const size_t road_pieces = size_t(ROAD_ROWS / ROAD_ROWS_PER_PIECE);
+        std::vector<uint64_t> piece_full(road_pieces, 0), piece_far(road_pieces, 0);
+        std::vector<float> piece_lo(road_pieces, 1e9f), piece_hi(road_pieces, -1e9f);
+        for (size_t i = 0; i < cache.meshes.size(); ++i) {
+            const int32_t p = cache.mesh_piece[i];
+            if (p < 0) continue;
+            ASSERT_LT(size_t(p), road_pieces);
+            EXPECT_EQ(cache.mesh_chunk[i], -1);
+            piece_full[size_t(p)] += cache.meshes[i].mesh.indices.size() / 3;
+            piece_lo[size_t(p)] = std::min(piece_lo[size_t(p)], cache.meshes[i].centre.z - cache.meshes[i].half_extents.z);
+            piece_hi[size_t(p)] = std::max(piece_hi[size_t(p)], cache.meshes[i].centre.z + cache.meshes[i].half_extents.z);
+        }
+        for (size_t i = 0; i < cache.far_meshes.size(); ++i) {
+            const int32_t p = cache.far_piece[i];
+            if (p < 0) continue;
+            ASSERT_LT(size_t(p), road_pieces);
+            EXPECT_EQ(cache.far_chunk[i], -1);
+            const StaticMesh& m = cache.far_meshes[i];
+            piece_far[size_t(p)] += m.mesh.indices.size() / 3;
+            EXPECT_GE(m.centre.z - m.half_extents.z, piece_lo[size_t(p)] - 0.01f);
+            EXPECT_LE(m.centre.z + m.half_extents.z, piece_hi[size_t(p)] + 0.01f);
+        }
+        for (size_t p = 0; p < road_pieces; ++p) {
+            EXPECT_EQ(piece_far[p] == 0, piece_full[p] == 0) << "piece " << p;
+            EXPECT_LT(piece_far[p], piece_full[p] / 3 + 1) << "piece " << p;
+            if (is_arena(c.world.map)) {
+                EXPECT_GT(piece_full[p], 0u) << "piece " << p;
+            }
+        }
         for (size_t i = 0; i < cache.far_meshes.size(); ++i) {
             const int32_t k = cache.far_chunk[i];
+            if (cache.far_piece[i] >= 0) continue;
             ASSERT_GE(k, 0);
             ASSERT_LT(size_t(k), chunks);
             const StaticMesh& m = cache.far_meshes[i];

@@ -85,6 +85,10 @@ void build_cobble(LevelBuild& build, const RoadHashes& road, uint64_t v, uint32_
     Vec3 T[8];
     for (int j = 0; j < 8; ++j) T[j] = O[j] + (C - O[j]) * bevel + Vec3{0, 0.009f, 0};
     Colour stone = scale_colour(cobble_colour(v), static_cast<float>((g >> 14) % 39) * 0.016f + 0.7f);
+    if (build.far) {  // far away a stone is its top, flat on its outline
+        for (int j = 0; j < 8; ++j) add_triangle(batch, O[j], O[(j + 1) % 8], C, stone, 0.54f, 0.0f, UP);
+        return;
+    }
     Colour skirt = scale_colour(stone, 0.62f);
     for (int j = 0; j < 8; ++j) {
         int n = (j + 1) % 8;
@@ -249,6 +253,14 @@ void build_arena_road(LevelBuild& build, MeshBatch& batch) {
         batch.material = SURFACE_PLAIN;
         if (i % ROAD_ROWS_PER_PIECE == ROAD_ROWS_PER_PIECE - 1 && !batch.vertices.empty()) close_mesh(batch);
     }
+}
+
+int32_t arena_road_piece(float z) {
+    const float piece = 0.39f * float(ROAD_ROWS_PER_PIECE);  // world units of z
+    const int32_t last = ROAD_ROWS / ROAD_ROWS_PER_PIECE - 1;
+    const float p = std::floor((z - 29.7f) / piece);
+    if (!(p >= 0.0f)) return 0;
+    return p >= float(last) ? last : int32_t(p);
 }
 
 void build_arena_gate_and_keep(LevelBuild& build, MeshBatch& batch) {

@@ -68,10 +68,10 @@ Colour terrain_colour(LevelBuild& build, Vec3 corner, Vec3 n, uint64_t v) {
 }
 
 void build_slope_decorations(const LevelCell& cell, Vec3 n, Vec3 c, const Colour (&colours)[4],
-                             MeshBatch& batch) {
+                             MeshBatch& batch, bool distant) {
     uint32_t h = cell.hash;
     batch.material = SURFACE_STRATIFIED_ROCK;
-    if (h % 9 == 0 && n.y < 0.83f) {  // scree
+    if (h % 9 == 0 && n.y < 0.83f && !distant) {  // scree: not in the distant meshes
         Vec3 u = normalize_or_zero({n.z, 0.0f, -n.x});
         Vec3 p = normalize_or_zero(cross(n, u));
         float f = static_cast<float>((h >> 10) % 7) * 0.11f + 0.47f;
@@ -143,7 +143,7 @@ void build_banks(LevelBuild& build, const LevelCell& cell, MeshBatch& batch) {
         float ga = level_height(build, fa.x, fa.z);
         float gb = level_height(build, fb.x, fb.z);
         if (ga >= ea - 0.2f && gb >= eb - 0.2f) {  // the ground continues
-            if (cell.hash % 5 != 0) continue;
+            if (cell.hash % 5 != 0 || build.distant) continue;
             Vec3 mid = (a + b) * 0.5f + d * 0.32f;
             batch.material = SURFACE_STRATIFIED_ROCK;
             add_rounded_box(batch, {mid.x, (ea + eb) * 0.5f + 0.19f, mid.z}, (b - a) * 0.33f, {0, 0.26f, 0}, d * 0.26f,
@@ -225,6 +225,8 @@ bool arena_hall(const DepthMap& map, Room& hall) {
 
 void build_arena_cell(LevelBuild& build, const LevelCell& cell, MeshBatch& batch) {
     const DepthMap& map = build.map;
+    // The far meshes draw rounded boxes plain (below the rounded box's least detail).
+    if (build.far) batch.detail = FAR_DETAIL;
     uint64_t v = std::min<uint64_t>(map.arena_variant, 2);
     const auto& c = cell.corner;
     const auto& l = cell.light;
@@ -244,19 +246,32 @@ void build_arena_cell(LevelBuild& build, const LevelCell& cell, MeshBatch& batch
                          {l[0] + 0.23f, l[1] + 0.23f, l[2] + 0.23f, l[3] + 0.23f}, n, SURFACE_STRATIFIED_ROCK);
         Vec3 centre = (c[0] + c[1] + c[2] + c[3]) * 0.25f;
         if (!open && !near_walkable(map, cell.x, cell.y)) {
-            build_slope_decorations(cell, n, centre, colours, batch);
+            build_slope_decorations(cell, n, centre, colours, batch, build.distant);
             float off_road = std::fabs(centre.x - arena_road_line(v, centre.z));
             if (cell.hash % 41 == 3 && cell.y >= 57 && cell.y <= 84 && n.y > 0.68f && off_road >= 6.0f &&
-                off_road < 19.0f)
+                off_road < 19.0f && build.distant)
+                draw_distant_scenery_prop(batch, centre, static_cast<float>((cell.hash >> 7) % 40) * 0.01f + 0.68f,
+                                          cell.hash, v == 2 ? PROP_SNOWY_CONIFER : PROP_CONIFER,
+                                          colour_from_bytes(68, 59, 63), 0.41f);
+            else if (cell.hash % 41 == 3 && cell.y >= 57 && cell.y <= 84 && n.y > 0.68f && off_road >= 6.0f &&
+                     off_road < 19.0f && build.far)
+                draw_far_scenery_prop(batch, centre, static_cast<float>((cell.hash >> 7) % 40) * 0.01f + 0.68f,
+                                      cell.hash, v == 2 ? PROP_SNOWY_CONIFER : PROP_CONIFER,
+                                      colour_from_bytes(68, 59, 63), 0.41f);
+            else if (cell.hash % 41 == 3 && cell.y >= 57 && cell.y <= 84 && n.y > 0.68f && off_road >= 6.0f &&
+                     off_road < 19.0f)
                 draw_scenery_prop(batch, centre, static_cast<float>((cell.hash >> 7) % 40) * 0.01f + 0.68f, cell.hash,
                                   v == 2 ? PROP_SNOWY_CONIFER : PROP_CONIFER, colour_from_bytes(68, 59, 63), 0.41f,
                                   true);
         }
     }
     if (!open) return;
+    if (build.far) batch.detail = FAR_DETAIL;  // a tree above left it at 10
 
     Vec3 centre = (c[0] + c[1] + c[2] + c[3]) * 0.25f;
-    if (cell.y >= 31 && path_at(map, cell.x, cell.y) == 0) build_ground_detail(build, cell, centre, v, batch);
+    // Pebbles and tufts are too small to show through the fog of the far meshes.
+    if (cell.y >= 31 && path_at(map, cell.x, cell.y) == 0 && !build.far)
+        build_ground_detail(build, cell, centre, v, batch);
     if (cell.y >= 32) build_banks(build, cell, batch);
     if (in_hall) build_hall_walls(build, cell, hall, batch);
 }

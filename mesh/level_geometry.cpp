@@ -215,7 +215,7 @@ LevelMeshCache build_level_geometry(const WorldState& world, std::span<const Lev
     WalkArea area = walk_area(map);
     int32_t columns = area.columns;
     int32_t rows = area.rows;
-    const bool far_meshes = is_outdoor(map) && !is_arena(map);
+    const bool far_meshes = is_outdoor(map) || is_arena(map);
     result.chunk_columns = (columns + LEVEL_CHUNK - 1) / LEVEL_CHUNK;
     result.chunk_rows = (rows + LEVEL_CHUNK - 1) / LEVEL_CHUNK;
     for (int32_t y0 = 0; y0 < rows; y0 += LEVEL_CHUNK) {
@@ -234,15 +234,33 @@ LevelMeshCache build_level_geometry(const WorldState& world, std::span<const Lev
                     for (int32_t x = x0; x < x1; ++x) build_cell(build, x, y, simple);
                 append_static_meshes(result.far_meshes, take_meshes(simple));
                 result.far_chunk.resize(result.far_meshes.size(), chunk);
-                build.far = false;
+                build.distant = true;
+                MeshBatch distant = make_mesh_batch(10);
+                for (int32_t y = y0; y < y1; ++y)
+                    for (int32_t x = x0; x < x1; ++x) build_cell(build, x, y, distant);
+                append_static_meshes(result.distant_meshes, take_meshes(distant));
+                result.distant_chunk.resize(result.distant_meshes.size(), chunk);
+                build.far = build.distant = false;
             }
         }
     }
 
+    result.mesh_piece.assign(result.meshes.size(), -1);
+    result.far_piece.assign(result.far_meshes.size(), -1);
     if (is_arena(map)) {
         MeshBatch road = make_mesh_batch(10);
         build_arena_road(build, road);
         close_chunk(road, result, -1);
+        for (size_t i = result.mesh_piece.size(); i < result.meshes.size(); ++i)
+            result.mesh_piece.push_back(arena_road_piece(result.meshes[i].centre.z));
+        build.far = true;
+        MeshBatch far_road = make_mesh_batch(10);
+        build_arena_road(build, far_road);
+        append_static_meshes(result.far_meshes, take_meshes(far_road));
+        result.far_chunk.resize(result.far_meshes.size(), -1);
+        for (size_t i = result.far_piece.size(); i < result.far_meshes.size(); ++i)
+            result.far_piece.push_back(arena_road_piece(result.far_meshes[i].centre.z));
+        build.far = false;
         MeshBatch gate = make_mesh_batch(10);
         build_arena_gate_and_keep(build, gate);
         close_chunk(gate, result, -1);
@@ -261,6 +279,7 @@ LevelMeshCache build_level_geometry(const WorldState& world, std::span<const Lev
         close_chunk(batch, result, -1);
     }
 
+    result.mesh_piece.resize(result.meshes.size(), -1);
     result.seed = map.seed;
     result.revision = map.revision;
     return result;

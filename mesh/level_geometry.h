@@ -42,6 +42,16 @@ struct LevelMeshCache {
     // `far_chunk` gives each far mesh's chunk as `mesh_chunk` does.
     std::vector<StaticMesh> far_meshes;
     std::vector<int32_t> far_chunk;
+    // Beside them the distant meshes, simpler still, for the far end of the
+    // draw distance: the ground, the rock, the big stones as plain boxes and
+    // each tree as one skirt or one trunk; no small props.
+    std::vector<StaticMesh> distant_meshes;
+    std::vector<int32_t> distant_chunk;
+    // The arena's road, in pieces of ROAD_ROWS_PER_PIECE rows: per mesh and
+    // per far mesh the piece it belongs to (-1 for everything else). The far
+    // meshes hold a flat-topped copy of each piece (with far_chunk -1).
+    std::vector<int32_t> mesh_piece;
+    std::vector<int32_t> far_piece;
     int32_t seed = 0;                      // DepthMap seed
     int32_t revision = 0;                  // DepthMap geometry revision
 };
@@ -85,6 +95,7 @@ struct LevelBuild {
     int32_t lattice_columns = 0;
     int32_t lattice_rows = 0;
     bool far = false;    // building a chunk's simple far mesh
+    bool distant = false;  // with far: building its distant mesh
 };
 
 LevelBuild make_level_build(const DepthMap& map, std::span<const PointLight> lights, uint32_t depth);

@@ -75,7 +75,7 @@ void build_rim_cell(const LevelBuild& build, const LevelCell& cell, uint32_t b, 
     add_quad_corners(batch, c[0], c[1], c[2], c[3], colours, {0.55f, 0.55f, 0.55f, 0.55f}, n,
                      SURFACE_STRATIFIED_ROCK);
 
-    if (cell.hash % 23 == 7 && n.y > 0.29f && n.y < 0.79f) {
+    if (cell.hash % 23 == 7 && n.y > 0.29f && n.y < 0.79f && !build.distant) {
         Vec3 u = normalize_or_zero({-n.z, 0.0f, n.x});
         Vec3 v = normalize_or_zero(cross(u, n));
         Vec3 m = (c[0] + c[1] + c[2] + c[3]) * 0.25f;
@@ -112,9 +112,11 @@ void build_ground_sheet(const LevelBuild& build, const LevelCell& cell, uint32_t
                      {l[0], l[1], l[2], l[3]}, UP, kind);
 }
 
-void build_boulders(MeshBatch& batch, Vec3 p, float s, float theta, float L) {
+// The distant meshes keep only the big stone.
+void build_boulders(MeshBatch& batch, Vec3 p, float s, float theta, float L, bool distant) {
     add_rounded_box(batch, p + Vec3{0, 0.25f * s, 0}, along(theta) * (0.42f * s), {0, 0.3f * s, 0},
                     across(theta) * (0.34f * s), colour_from_bytes(96, 100, 104), L, 0.0f);
+    if (distant) return;
     float turned = 0.7f * theta;
     add_rounded_box(batch, p + Vec3{0.2f, 0.5f * s, 0.1f}, along(turned) * (0.22f * s), {0, 0.16f * s, 0},
                     across(turned) * (0.2f * s), colour_from_bytes(80, 96, 80), L, 0.0f);
@@ -154,7 +156,8 @@ void build_solid_cell(LevelBuild& build, const LevelCell& cell, uint32_t b, Mesh
     far_detail(build, batch);
 
     if (!near) {
-        if (boulders) build_boulders(batch, p, s, theta, L);
+        if (boulders) build_boulders(batch, p, s, theta, L, build.distant);
+        else if (build.distant) draw_distant_scenery_prop(batch, p, s, h, b, wall, L);
         else if (build.far) draw_far_scenery_prop(batch, p, s, h, b, wall, L);
         else draw_scenery_prop(batch, p, s, h, b, wall, L, false);
         batch.detail = saved_detail;
@@ -166,14 +169,15 @@ void build_solid_cell(LevelBuild& build, const LevelCell& cell, uint32_t b, Mesh
         return;
     }
     if (boulders) {
-        build_boulders(batch, p, s, theta, L);
+        build_boulders(batch, p, s, theta, L, build.distant);
         batch.detail = saved_detail;
         return;
     }
-    if (build.far) draw_far_scenery_prop(batch, p, s, h, b, wall, L);
+    if (build.distant) draw_distant_scenery_prop(batch, p, s, h, b, wall, L);
+    else if (build.far) draw_far_scenery_prop(batch, p, s, h, b, wall, L);
     else draw_scenery_prop(batch, p, s, h, b, wall, L, true);
     far_detail(build, batch);
-    if (is_valley(map) && h % 19 == 3) {
+    if (is_valley(map) && h % 19 == 3 && !build.distant) {
         batch.material = SURFACE_STRATIFIED_ROCK;
         add_rounded_box(batch, p + Vec3{0, 0.085f, 0}, along(theta) * (0.2f * s), {0, 0.11f * s, 0},
                         across(theta) * (0.15f * s), biome_stone_colour(b), 0.45f, 0.0f);
@@ -268,5 +272,5 @@ void build_outdoor_cell(LevelBuild& build, const LevelCell& cell, MeshBatch& bat
     }
     bool on_path = path_at(map, cell.x, cell.y) != 0;
     if (!on_path && b <= 1 && !build.far) build_grass(build, cell, batch);  // ground cover: near only
-    if (cell.hash % 31 == 0 && b == 0) build_mushroom(build, cell, batch);
+    if (cell.hash % 31 == 0 && b == 0 && !build.distant) build_mushroom(build, cell, batch);
 }

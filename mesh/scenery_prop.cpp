@@ -120,9 +120,9 @@ void draw_sheets(MeshBatch& batch, const Tree& tree, int i, float y, float radiu
 
 // The star-shaped skirt of conifer layer i.
 void draw_skirt(MeshBatch& batch, const Tree& tree, int i, float y, float radius, Colour foliage,
-                bool snowy, int segments) {
+                bool snowy, int segments, float rise = 0.98f) {
     float s = tree.scale;
-    Vec3 apex = tree.centreline(y + 0.98f);
+    Vec3 apex = tree.centreline(y + rise);  // rise in units of scale
     Vec3 inner_centre = tree.centreline(y + 0.13f);
     Vec3 rim_centre = tree.centreline(y);
     float turn = tree.angle + 0.42f * static_cast<float>(i);
@@ -255,3 +255,40 @@ void draw_far_scenery_prop(MeshBatch& batch, Vec3 base, float scale, uint32_t se
                            Colour bark, float light) {
     draw_prop(batch, base, scale, seed, variant, bark, light, false, true);
 }
+
+void draw_distant_scenery_prop(MeshBatch& batch, Vec3 base, float scale, uint32_t seed, uint64_t variant,
+                               Colour bark, float light) {
+    Tree tree;
+    tree.far = true;
+    tree.base = base;
+    tree.scale = scale;
+    tree.seed = seed;
+    tree.angle = (static_cast<float>(seed & 1023u) / 1024.0f) * FULL_TURN;
+    tree.lean = flat(tree.angle) * 0.26f;
+    tree.height = trunk_height(variant);
+    tree.bark = bark;
+    tree.light = light;
+    tree.full = false;
+    batch.material = SURFACE_BARK;
+    batch.detail = 5;
+    switch (variant) {
+        case PROP_BARE_TREE:
+        case PROP_EMBER_SNAG:
+            tree.tube(batch, tree.centreline(-0.08f), tree.centreline(tree.height), 0.17f, 0.022f, bark);
+            batch.material = SURFACE_PLAIN;
+            if (variant == PROP_EMBER_SNAG) draw_ember(batch, tree);
+            break;
+        default: {
+            // One four-point skirt from the lowest layer's rim to the top.
+            const bool snowy = variant == PROP_SNOWY_CONIFER;
+            Colour foliage = snowy ? colour_from_bytes(52, 80, 75) : colour_from_bytes(42, 78, 59);
+            const float top = 0.97f + 0.55f * 3.0f + 0.98f;  // the top layer's apex
+            const float y = 0.97f;
+            draw_skirt(batch, tree, 0, y, 0.78f * scale, foliage, snowy, 4, top - y);
+            break;
+        }
+    }
+    batch.material = SURFACE_PLAIN;
+    batch.detail = 10;
+}
+

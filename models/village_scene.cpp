@@ -27,6 +27,9 @@ struct SceneCall {
 
 float ground_distance(float dx, float dz) { return std::sqrt(dx * dx + dz * dz); }
 
+constexpr float OBJECT_CULL_RADIUS = 12.0f;  // world units
+constexpr float OBJECT_CULL_LIFT = 5.0f;     // world units
+
 void draw_objects(const SceneCall& c) {
     const bool in_tavern = c.world.village.in_tavern != 0;
     const auto& objects = c.world.objects;
@@ -36,10 +39,14 @@ void draw_objects(const SceneCall& c) {
         // The object's second map coordinate is the scene's z.
         const float x = o.x, z = o.y;
         if (!village_point_in_reach(x - c.camera_x, z - c.camera_z)) continue;
+        // Every village model (the Elder's tree and the tavern the tallest) lies
+        // within OBJECT_CULL_RADIUS of a point OBJECT_CULL_LIFT above its foot.
+        const float foot = ground_height(c.world.map, x, z);
+        if (!sphere_in_frustum({x, foot + OBJECT_CULL_LIFT, z}, OBJECT_CULL_RADIUS, c.frustum)) continue;
         VillageObjectCall call{c.world.map, c.opaque, c.glow, {}, uint32_t(i), o.variant, 0.0f,
                                c.camera_x, c.camera_z, c.time};
         call.frame.light = light_at(c.world.map, c.level.lights, x, z) + 0.2f;
-        call.frame.position = {x, ground_height(c.world.map, x, z), z};
+        call.frame.position = {x, foot, z};
         call.frame.camera_right = c.right;
         call.frame.camera_up = c.up;
         call.viewer_angle = std::atan2(c.camera_z - z, c.camera_x - x);

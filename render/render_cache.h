@@ -38,6 +38,8 @@ struct RenderFigures {
     uint32_t static_meshes_total = 0;
     uint32_t static_meshes_unseen = 0;  // skipped as out of sight (indoor chunks)
     uint32_t far_meshes_drawn = 0;   // simple far meshes drawn in place of far chunks
+    uint32_t distant_meshes_drawn = 0;  // distant meshes drawn in place of the farthest chunks
+    uint64_t tier_triangles[3] = {};  // the level's triangles drawn from full, far and distant meshes
     uint64_t triangles = 0;          // static meshes and batches together
     uint32_t draw_calls = 0;         // GL draw calls of the 3D frame and its post passes
     // With `RenderCache::time_passes` (a benchmark): each pass timed to the
@@ -85,6 +87,8 @@ struct RenderCache {
     std::array<std::vector<LevelPart>, WORLD_VARIANT_COUNT> level_parts;  // by world variant
     // The same for the level's simple far meshes (index in far_meshes).
     std::array<std::vector<LevelPart>, WORLD_VARIANT_COUNT> far_parts;
+    // And for the distant meshes (index in distant_meshes).
+    std::array<std::vector<LevelPart>, WORLD_VARIANT_COUNT> distant_parts;
 
     // The world material's builds for one surface treatment each, made the
     // first time a triangle of that treatment is drawn (id 0 where a build
@@ -105,12 +109,14 @@ struct RenderCache {
     std::vector<uint16_t> index_scratch;
     std::vector<uint8_t> mesh_visible;
     std::vector<uint8_t> far_visible;  // per far mesh
-    std::vector<uint8_t> chunk_far;    // per chunk: drawn from its far meshes this frame
+    std::vector<uint8_t> distant_visible;  // per distant mesh
+    std::vector<float> piece_gap;      // per arena road piece: horizontal gap from the eye, world units
+    std::vector<uint8_t> chunk_far;    // per chunk: drawn from its full (0), far (1) or distant (2) meshes
     ChunkSight chunk_sight;          // this frame's chunks in sight (indoors)
     struct DrawnPart {
         float distance = 0;          // squared, eye to the mesh's box centre
         uint8_t variant = 0;
-        uint8_t far = 0;             // 1: in far_parts
+        uint8_t far = 0;             // 1: in far_parts, 2: in distant_parts
         uint32_t part = 0;           // index in level_parts[variant] (or far_parts)
     };
     std::vector<DrawnPart> drawn_parts;  // this frame's level parts, nearest first

@@ -11,6 +11,7 @@
 #include "game/world.h"
 #include "mesh/primitives.h"
 #include "mesh/chunk_sight.h"
+#include "mesh/arena_structures.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/gpu_queries.h"
@@ -217,7 +218,7 @@ void lazy_set_up(RenderCache& rc) {
 // ---- Level geometry -------------------------------------------------------
 
 void release_level_gpu(RenderCache& rc) {
-    for (auto* all : {&rc.level_parts, &rc.far_parts})
+    for (auto* all : {&rc.level_parts, &rc.far_parts, &rc.distant_parts})
         for (auto& parts : *all) {
             for (RenderCache::LevelPart& p : parts) release_mesh(p.gpu);
             parts.clear();
@@ -253,10 +254,12 @@ void rebuild_level_if_needed(const WorldState& world, std::shared_ptr<LevelMeshC
     release_level_gpu(rc);
     rc.level = level;
     const size_t parts = upload_parts(rc, rc.level->meshes, rc.level_parts) +
-                         upload_parts(rc, rc.level->far_meshes, rc.far_parts);
+                         upload_parts(rc, rc.level->far_meshes, rc.far_parts) +
+                         upload_parts(rc, rc.level->distant_meshes, rc.distant_parts);
     rc.drawn_parts.reserve(parts);
     rc.mesh_visible.reserve(rc.level->meshes.size());
     rc.far_visible.reserve(rc.level->far_meshes.size());
+    rc.distant_visible.reserve(rc.level->distant_meshes.size());
     rc.chunk_far.reserve(size_t(rc.level->chunk_columns) * size_t(rc.level->chunk_rows));
 }
 
@@ -283,12 +286,20 @@ struct PassClock {
 // the fog (at the place's density, before the thickening near the ground)
 // covers FAR_DETAIL_FOG of the colour, and never nearer than
 // FAR_DETAIL_LEAST, so the picture within 20 units of the eye is the full one.
-constexpr float FAR_DETAIL_FOG = 0.6f;
-constexpr float FAR_DETAIL_LEAST = 24.0f;  // world units
+// Beyond the second, where the fog covers DISTANT_DETAIL_FOG, the distant mesh.
+constexpr float FAR_DETAIL_FOG = 0.4f;
+constexpr float FAR_DETAIL_LEAST = 20.0f;  // world units
+constexpr float DISTANT_DETAIL_FOG = 0.7f;
+constexpr float DISTANT_DETAIL_LEAST = 32.0f;  // world units
 
 float far_detail_distance(float fog_density) {
     if (!(fog_density > 0.0f)) return 1e30f;
     return std::max(FAR_DETAIL_LEAST, -std::log(1.0f - FAR_DETAIL_FOG) / fog_density);
+}
+
+float distant_detail_distance(float fog_density) {
+    if (!(fog_density > 0.0f)) return 1e30f;
+    return std::max(DISTANT_DETAIL_LEAST, -std::log(1.0f - DISTANT_DETAIL_FOG) / fog_density);
 }
 
 // Horizontal distance from (x, z) to chunk (cx, cy)'s square of cells.
@@ -303,7 +314,7 @@ float chunk_gap(float x, float z, int32_t cx, int32_t cy) {
 // frustum and, on a lean frame, indoors only in a chunk the eye can see and
 // under open sky the far mesh in place of a chunk beyond `far_distance`.
 void select_static_meshes(const WorldState& world, RenderCache& rc, const FrameCamera& cam, float reach,
-                          float far_distance, const FrustumPlanes& planes, bool lean) {
+                          float far_distance, float distant_distance, const FrustumPlanes& planes, bool lean) {
     RenderFigures& fig = rc.figures;
     const LevelMeshCache& level = *rc.level;
     const bool sight = lean && place_has_chunk_sight(world.map) && level.mesh_chunk.size() == level.meshes.size();
@@ -312,18 +323,43 @@ void select_static_meshes(const WorldState& world, RenderCache& rc, const FrameC
                          level.chunk_rows, rc.chunk_sight);
     const bool far = lean && !level.far_meshes.empty() && level.mesh_chunk.size() == level.meshes.size() &&
                      level.far_chunk.size() == level.far_meshes.size();
+    const bool distant = far && !level.distant_meshes.empty() &&
+                         level.distant_chunk.size() == level.distant_meshes.size();
     rc.chunk_far.assign(size_t(level.chunk_columns) * size_t(level.chunk_rows), 0);
     if (far)
         for (int32_t cy = 0; cy < level.chunk_rows; ++cy)
-            for (int32_t cx = 0; cx < level.chunk_columns; ++cx)
+            for (int32_t cx = 0; cx < level.chunk_columns; ++cx) {
+                const float gap = chunk_gap(cam.eye.x, cam.eye.z, cx, cy);
                 rc.chunk_far[size_t(cx + cy * level.chunk_columns)] =
-                    chunk_gap(cam.eye.x, cam.eye.z, cx, cy) > far_distance;
-    auto chunk_is_far = [&](int32_t c) { return c >= 0 && size_t(c) < rc.chunk_far.size() && rc.chunk_far[size_t(c)]; };
+                    distant && gap > distant_distance ? 2 : gap > far_distance ? 1 : 0;
+            }
+    auto chunk_tier = [&](int32_t c) { return c >= 0 && size_t(c) < rc.chunk_far.size() ? rc.chunk_far[size_t(c)] : 0; };
+    auto chunk_is_far = [&](int32_t c) { return chunk_tier(c) != 0; };
+    // The arena road's pieces: drawn from their far copies when every mesh of
+    // the piece lies beyond the far distance.
+    const bool pieces = far && level.mesh_piece.size() == level.meshes.size() &&
+                        level.far_piece.size() == level.far_meshes.size();
+    rc.piece_gap.assign(size_t(ROAD_ROWS / ROAD_ROWS_PER_PIECE), 1e30f);
+    if (pieces)
+        for (size_t i = 0; i < level.meshes.size(); ++i) {
+            const int32_t p = level.mesh_piece[i];
+            if (p < 0 || size_t(p) >= rc.piece_gap.size()) continue;
+            const StaticMesh& s = level.meshes[i];
+            const float dx = std::max(std::fabs(s.centre.x - cam.eye.x) - s.half_extents.x, 0.0f);
+            const float dz = std::max(std::fabs(s.centre.z - cam.eye.z) - s.half_extents.z, 0.0f);
+            const float gap = std::sqrt(dx * dx + dz * dz);
+            rc.piece_gap[size_t(p)] = std::min(rc.piece_gap[size_t(p)], std::isfinite(gap) ? gap : 0.0f);
+        }
+    auto piece_is_far = [&](const std::vector<int32_t>& piece_of, size_t i) {
+        if (!pieces) return false;
+        const int32_t p = piece_of[i];
+        return p >= 0 && size_t(p) < rc.piece_gap.size() && rc.piece_gap[size_t(p)] > far_distance;
+    };
 
     rc.mesh_visible.assign(level.meshes.size(), 0);
     for (size_t i = 0; i < level.meshes.size(); ++i) {
         const StaticMesh& s = level.meshes[i];
-        if (far && chunk_is_far(level.mesh_chunk[i])) continue;
+        if (far && (chunk_is_far(level.mesh_chunk[i]) || piece_is_far(level.mesh_piece, i))) continue;
         if (!box_is_drawn(s.centre, s.half_extents, cam.eye, reach, planes)) continue;
         if (sight) {
             const int32_t c = level.mesh_chunk[i];
@@ -336,14 +372,33 @@ void select_static_meshes(const WorldState& world, RenderCache& rc, const FrameC
         ++fig.static_meshes_drawn;
     }
     rc.far_visible.assign(level.far_meshes.size(), 0);
+    rc.distant_visible.assign(level.distant_meshes.size(), 0);
     if (!far) return;
     for (size_t i = 0; i < level.far_meshes.size(); ++i) {
         const StaticMesh& s = level.far_meshes[i];
-        if (!chunk_is_far(level.far_chunk[i])) continue;
+        const int32_t c = level.far_chunk[i];
+        if (c >= 0 ? chunk_tier(c) != 1 : !piece_is_far(level.far_piece, i)) continue;
         if (!box_is_drawn(s.centre, s.half_extents, cam.eye, reach, planes)) continue;
         rc.far_visible[i] = 1;
         ++fig.far_meshes_drawn;
     }
+    if (!distant) return;
+    for (size_t i = 0; i < level.distant_meshes.size(); ++i) {
+        const StaticMesh& s = level.distant_meshes[i];
+        if (chunk_tier(level.distant_chunk[i]) != 2) continue;
+        if (!box_is_drawn(s.centre, s.half_extents, cam.eye, reach, planes)) continue;
+        rc.distant_visible[i] = 1;
+        ++fig.distant_meshes_drawn;
+    }
+}
+
+// The GPU parts and the meshes of a detail tier: 0 full, 1 far, 2 distant.
+const std::array<std::vector<RenderCache::LevelPart>, WORLD_VARIANT_COUNT>& tier_parts(const RenderCache& rc,
+                                                                                      uint8_t tier) {
+    return tier == 2 ? rc.distant_parts : tier ? rc.far_parts : rc.level_parts;
+}
+const std::vector<StaticMesh>& tier_meshes(const RenderCache& rc, uint8_t tier) {
+    return tier == 2 ? rc.level->distant_meshes : tier ? rc.level->far_meshes : rc.level->meshes;
 }
 
 // The level's visible parts. Lean: nearest first over every variant, so the
@@ -365,10 +420,10 @@ void draw_static_meshes(RenderCache& rc, const FrameCamera& cam, bool lean) {
         return;
     }
     rc.drawn_parts.clear();
-    for (uint8_t far = 0; far < 2; ++far) {
-        const auto& all = far ? rc.far_parts : rc.level_parts;
-        const auto& visible = far ? rc.far_visible : rc.mesh_visible;
-        const auto& meshes = far ? rc.level->far_meshes : rc.level->meshes;
+    for (uint8_t far = 0; far < 3; ++far) {
+        const auto& all = tier_parts(rc, far);
+        const auto& visible = far == 2 ? rc.distant_visible : far ? rc.far_visible : rc.mesh_visible;
+        const auto& meshes = tier_meshes(rc, far);
         for (int v = 0; v < WORLD_VARIANT_COUNT; ++v) {
             const auto& parts = all[size_t(v)];
             for (size_t k = 0; k < parts.size(); ++k) {
@@ -388,8 +443,8 @@ void draw_static_meshes(RenderCache& rc, const FrameCamera& cam, bool lean) {
     uint32_t current_lights = ~0u;
     const RenderCache::WorldUniforms& u = rc.world_uniforms;
     for (const RenderCache::DrawnPart& dp : rc.drawn_parts) {
-        const RenderCache::LevelPart& p = (dp.far ? rc.far_parts : rc.level_parts)[dp.variant][dp.part];
-        const StaticMesh& mesh = (dp.far ? rc.level->far_meshes : rc.level->meshes)[p.mesh];
+        const RenderCache::LevelPart& p = tier_parts(rc, dp.far)[dp.variant][dp.part];
+        const StaticMesh& mesh = tier_meshes(rc, dp.far)[p.mesh];
         // Only the frame's fixed lights whose reach touches the mesh's box,
         // in their order: the others add exactly nothing to its pixels.
         uint32_t lights = 0;
@@ -420,6 +475,7 @@ void draw_static_meshes(RenderCache& rc, const FrameCamera& cam, bool lean) {
         }
         draw_gpu_mesh(p.gpu, nullptr);
         fig.triangles += p.triangles;
+        fig.tier_triangles[dp.far] += p.triangles;
     }
     // The frame's objects see every light again.
     for_each_world_material(rc, [&](Material wm) {
@@ -552,7 +608,7 @@ uint64_t draw_batch(MeshBatch& batch) {
 }  // namespace
 
 RenderCache::~RenderCache() {
-    for (auto* all : {&level_parts, &far_parts})
+    for (auto* all : {&level_parts, &far_parts, &distant_parts})
         for (auto& parts : *all)
             for (LevelPart& p : parts) release_mesh(p.gpu);
     for (Material& m : world_variants) release_material(m);
@@ -602,6 +658,8 @@ void render_frame(WorldState& world, RenderCaches& caches, const SceneLook& look
     fig.static_meshes_drawn = 0;
     fig.static_meshes_unseen = 0;
     fig.far_meshes_drawn = 0;
+    fig.distant_meshes_drawn = 0;
+    fig.tier_triangles[0] = fig.tier_triangles[1] = fig.tier_triangles[2] = 0;
     fig.triangles = 0;
     fig.shadow_ms = fig.world_ms = fig.objects_ms = fig.post_ms = fig.sight_ms = 0;
     fig.samples = 0;
@@ -654,7 +712,8 @@ void render_frame(WorldState& world, RenderCaches& caches, const SceneLook& look
     const float reach = draw_distance(world.map);
     const FrustumPlanes planes = frustum_planes_of(cam.view_proj);
     const double sight_start = clock.on ? monotonic_seconds() : 0.0;
-    select_static_meshes(world, rc, cam, reach, far_detail_distance(atm.density), planes, look.lean);
+    select_static_meshes(world, rc, cam, reach, far_detail_distance(atm.density),
+                         distant_detail_distance(atm.density), planes, look.lean);
     if (clock.on) fig.sight_ms = 1000.0 * (monotonic_seconds() - sight_start);
     draw_static_meshes(rc, cam, look.lean);
     clock.mark(fig.world_ms);

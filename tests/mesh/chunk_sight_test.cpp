@@ -11,6 +11,7 @@
 #include "game/depth_map.h"
 #include "level_fixtures.h"
 #include "mesh/chunk_sight.h"
+#include "mesh/arena_structures.h"
 #include "mesh/level_geometry.h"
 
 namespace {
@@ -161,8 +162,8 @@ TEST(ChunkSight, NoChunkInSightIsSkippedOnGeneratedDepths) {
 }
 
 // Under open sky every chunk also has a simple far mesh: built in the same
-// place (its boxes inside the full chunk's), with fewer triangles, and none
-// for the indoor depths.
+// place (its boxes inside the full chunk's), with fewer triangles; the arena's
+// chunks too, and none for the indoor depths.
 TEST(FarMeshes, SimplerStandInsForOpenSkyChunks) {
     struct Case {
         const char* name;
@@ -173,6 +174,7 @@ TEST(FarMeshes, SimplerStandInsForOpenSkyChunks) {
         {"valley depth 4", depth_world(4106, 4), true},
         {"valley depth 7", depth_world(4106, 7), true},
         {"rooms depth 2", depth_world(4106, 2), false},
+        {"arena depth 3", depth_world(4106, 3), true},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -180,6 +182,7 @@ TEST(FarMeshes, SimplerStandInsForOpenSkyChunks) {
         ASSERT_EQ(cache.far_chunk.size(), cache.far_meshes.size());
         if (!c.far) {
             EXPECT_TRUE(cache.far_meshes.empty());
+            EXPECT_TRUE(cache.distant_meshes.empty());
             continue;
         }
         ASSERT_FALSE(cache.far_meshes.empty());
@@ -196,8 +199,42 @@ TEST(FarMeshes, SimplerStandInsForOpenSkyChunks) {
             hi[size_t(k)] = {std::max(hi[size_t(k)].x, b.x), std::max(hi[size_t(k)].y, b.y), std::max(hi[size_t(k)].z, b.z)};
         }
         uint64_t full_total = 0, simple_total = 0;
+        // The arena road's far pieces: no chunk, one piece each, inside the
+        // full piece's box and lighter than it.
+        ASSERT_EQ(cache.mesh_piece.size(), cache.meshes.size());
+        ASSERT_EQ(cache.far_piece.size(), cache.far_meshes.size());
+        const size_t road_pieces = size_t(ROAD_ROWS / ROAD_ROWS_PER_PIECE);
+        std::vector<uint64_t> piece_full(road_pieces, 0), piece_far(road_pieces, 0);
+        std::vector<float> piece_lo(road_pieces, 1e9f), piece_hi(road_pieces, -1e9f);
+        for (size_t i = 0; i < cache.meshes.size(); ++i) {
+            const int32_t p = cache.mesh_piece[i];
+            if (p < 0) continue;
+            ASSERT_LT(size_t(p), road_pieces);
+            EXPECT_EQ(cache.mesh_chunk[i], -1);
+            piece_full[size_t(p)] += cache.meshes[i].mesh.indices.size() / 3;
+            piece_lo[size_t(p)] = std::min(piece_lo[size_t(p)], cache.meshes[i].centre.z - cache.meshes[i].half_extents.z);
+            piece_hi[size_t(p)] = std::max(piece_hi[size_t(p)], cache.meshes[i].centre.z + cache.meshes[i].half_extents.z);
+        }
+        for (size_t i = 0; i < cache.far_meshes.size(); ++i) {
+            const int32_t p = cache.far_piece[i];
+            if (p < 0) continue;
+            ASSERT_LT(size_t(p), road_pieces);
+            EXPECT_EQ(cache.far_chunk[i], -1);
+            const StaticMesh& m = cache.far_meshes[i];
+            piece_far[size_t(p)] += m.mesh.indices.size() / 3;
+            EXPECT_GE(m.centre.z - m.half_extents.z, piece_lo[size_t(p)] - 0.01f);
+            EXPECT_LE(m.centre.z + m.half_extents.z, piece_hi[size_t(p)] + 0.01f);
+        }
+        for (size_t p = 0; p < road_pieces; ++p) {
+            EXPECT_EQ(piece_far[p] == 0, piece_full[p] == 0) << "piece " << p;
+            EXPECT_LT(piece_far[p], piece_full[p] / 3 + 1) << "piece " << p;
+            if (is_arena(c.world.map)) {
+                EXPECT_GT(piece_full[p], 0u) << "piece " << p;
+            }
+        }
         for (size_t i = 0; i < cache.far_meshes.size(); ++i) {
             const int32_t k = cache.far_chunk[i];
+            if (cache.far_piece[i] >= 0) continue;
             ASSERT_GE(k, 0);
             ASSERT_LT(size_t(k), chunks);
             const StaticMesh& m = cache.far_meshes[i];
@@ -213,13 +250,36 @@ TEST(FarMeshes, SimplerStandInsForOpenSkyChunks) {
             EXPECT_LE(b.z, hi[size_t(k)].z + slack);
             EXPECT_LE(b.y, hi[size_t(k)].y + slack);
         }
+        // The distant meshes: in the same place again, simpler than the far ones.
+        ASSERT_EQ(cache.distant_chunk.size(), cache.distant_meshes.size());
+        std::vector<uint64_t> distant(chunks, 0);
+        uint64_t distant_total = 0;
+        for (size_t i = 0; i < cache.distant_meshes.size(); ++i) {
+            const int32_t k = cache.distant_chunk[i];
+            ASSERT_GE(k, 0);
+            ASSERT_LT(size_t(k), chunks);
+            const StaticMesh& m = cache.distant_meshes[i];
+            distant[size_t(k)] += m.mesh.indices.size() / 3;
+            distant_total += m.mesh.indices.size() / 3;
+            const Vec3 a = m.centre - m.half_extents, b = m.centre + m.half_extents;
+            EXPECT_GE(a.x, lo[size_t(k)].x - 0.5f);
+            EXPECT_GE(a.z, lo[size_t(k)].z - 0.5f);
+            EXPECT_LE(b.x, hi[size_t(k)].x + 0.5f);
+            EXPECT_LE(b.z, hi[size_t(k)].z + 0.5f);
+            EXPECT_LE(b.y, hi[size_t(k)].y + 0.5f);
+        }
+        for (size_t k = 0; k < chunks; ++k) {
+            EXPECT_LE(distant[k], simple[k]) << "chunk " << k;
+            EXPECT_EQ(distant[k] == 0, full[k] == 0) << "chunk " << k;  // no chunk left out
+        }
         for (size_t k = 0; k < chunks; ++k) {
             EXPECT_LE(simple[k], full[k]) << "chunk " << k;
             full_total += full[k];
             simple_total += simple[k];
         }
         EXPECT_LT(double(simple_total), 0.6 * double(full_total));
-        std::printf("%s: full %llu triangles, far %llu\n", c.name, (unsigned long long)full_total,
-                    (unsigned long long)simple_total);
+        EXPECT_LT(double(distant_total), 0.8 * double(simple_total));
+        std::printf("%s: full %llu triangles, far %llu, distant %llu\n", c.name, (unsigned long long)full_total,
+                    (unsigned long long)simple_total, (unsigned long long)distant_total);
     }
 }

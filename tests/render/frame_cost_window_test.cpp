@@ -137,7 +137,7 @@ TEST_P(FrameCostScene, PictureNearTheEyeIsUnchanged) {
         EXPECT_LE(near.off_by_more, near.compared / 200);
     }
 }
-INSTANTIATE_TEST_SUITE_P(Scenes, FrameCostScene, ::testing::Values("village", "dungeon", "crypt", "snow"),
+INSTANTIATE_TEST_SUITE_P(Scenes, FrameCostScene, ::testing::Values("village", "dungeon", "boss", "crypt", "snow"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 // On an indoor depth, from the start, the exit and the first rooms' centres,
@@ -174,4 +174,45 @@ TEST_F(FrameCostWindow, NoChunkInSightIsSkipped) {
     }
     std::printf("%u views, %u meshes skipped as out of sight\n", views, skipped_chunks);
     EXPECT_GT(skipped_chunks, 0u);  // the rule did skip something
+}
+
+// A scripted walk through the snow valley and the boss arena, four units a
+// step: at every step the picture with the savings matches the whole one
+// within 2 % of its pixels, so a chunk changing to its far or distant mesh
+// (or back) as the eye passes can change no more than that between two steps
+// beyond what the step itself changes. The walk does cross such switches.
+TEST_F(FrameCostWindow, ScriptedWalkHasNoPopping) {
+    for (const char* scene : {"snow", "boss"}) {
+        SCOPED_TRACE(scene);
+        WorldState world = make_scene_world(scene);
+        RenderCaches& caches = caches_of(world);
+        int w = 0, h = 0;
+        draw(world, caches, true, w, h);
+        const Vec2 start = world.player.player_pos;
+        const float yaw = world.player.yaw;
+        const Vec2 ahead{std::cos(yaw), std::sin(yaw)};  // the camera's forward on the ground
+        std::vector<uint8_t> tiers_before;
+        uint32_t switches = 0;
+        size_t worst = 0;
+        for (int step = 0; step < 4; ++step) {
+            world.player.player_pos = {start.x + 4.0f * float(step) * ahead.x, start.y + 4.0f * float(step) * ahead.y};
+            const std::vector<uint8_t> on = draw(world, caches, true, w, h);
+            const std::vector<uint8_t>& tiers = caches.render_cache->chunk_far;
+            if (!tiers_before.empty())
+                for (size_t c = 0; c < tiers.size() && c < tiers_before.size(); ++c) switches += tiers[c] != tiers_before[c];
+            tiers_before = tiers;
+            const std::vector<uint8_t> off = draw(world, caches, false, w, h);
+            const Difference d = compare(on, off, nullptr, 12);
+            worst = std::max(worst, d.off_by_more);
+            EXPECT_LE(d.off_by_more, size_t(w) * size_t(h) / 50) << "step " << step << ", largest " << d.largest;
+            if (d.off_by_more > size_t(w) * size_t(h) / 50) {
+                save(std::string("walk_") + scene + "_on_" + std::to_string(step), w, h, on);
+                save(std::string("walk_") + scene + "_off_" + std::to_string(step), w, h, off);
+            }
+        }
+        std::printf("%-6s walk: %u chunk detail switches, at most %zu pixels (of %d) off by more than 12\n", scene,
+                    switches, worst, w * h);
+        EXPECT_GT(switches, 0u);
+        forget_scene_caches();
+    }
 }

@@ -107,9 +107,23 @@ int main(int argc, char** argv) {
         "#version 100\nprecision highp float;\nvarying highp vec2 v_uv;\nuniform sampler2D Texture;\n"
         "void main() { gl_FragColor = texture2D(Texture, v_uv); }\n";
     const Material copy = create_material(copy_desc).material;
-    std::printf("%-8s %-4s %8s %6s %12s %6s %7s %7s %7s %7s %7s %8s %7s %7s\n", "scene", "mode", "tris", "draws",
+    std::printf("%-8s %-4s %8s %6s %16s %6s %7s %7s %7s %7s %7s %8s %7s %7s\n", "scene", "mode", "tris", "draws",
                 "meshes", "unseen", "shadow", "world", "objects", "post", "sight", "overdraw", "fps", "p95");
-    for (const char* scene : {"village", "dungeon", "crypt", "snow"}) {
+    // Every harness depth scene and the village; RENDER_BENCH_SCENES
+    // ("crypt snow") picks some of them.
+    std::vector<std::string> scenes = {"village", "dungeon", "boss", "crypt", "king", "snow", "frostveil", "wastes", "ember"};
+    if (const char* only = std::getenv("RENDER_BENCH_SCENES")) {
+        scenes.clear();
+        std::string word;
+        for (const char* c = only;; ++c) {
+            if (*c && *c != ' ' && *c != ',') { word += *c; continue; }
+            if (!word.empty()) scenes.push_back(word);
+            word.clear();
+            if (!*c) break;
+        }
+    }
+    for (const std::string& name : scenes) {
+        const char* scene = name.c_str();
         WorldState world = make_scene_world(scene);
         RenderCaches& caches = caches_of(world);
         auto frame = [&](const SceneLook& look) {
@@ -159,12 +173,34 @@ int main(int argc, char** argv) {
             const RenderFigures& f = rc.figures;
             const double pixels = double(std::max(1, rc.scene_width)) * double(std::max(1, rc.scene_height));
             char meshes[32];
-            std::snprintf(meshes, sizeof meshes, "%u+%u/%u", f.static_meshes_drawn, f.far_meshes_drawn,
-                          f.static_meshes_total);
-            std::printf("%-8s %-4s %8llu %6u %12s %6u %7.2f %7.2f %7.2f %7.2f %7.2f %8.2f %7.1f %7.1f\n", scene,
+            std::snprintf(meshes, sizeof meshes, "%u+%u+%u/%u", f.static_meshes_drawn, f.far_meshes_drawn,
+                          f.distant_meshes_drawn, f.static_meshes_total);
+            std::printf("%-8s %-4s %8llu %6u %16s %6u %7.2f %7.2f %7.2f %7.2f %7.2f %8.2f %7.1f %7.1f\n", scene,
                         m ? "on" : "off", (unsigned long long)f.triangles, f.draw_calls, meshes,
                         f.static_meshes_unseen, shadow_ms, sum.world_ms, sum.objects_ms, sum.post_ms,
                         sum.sight_ms, double(sum.samples) / pixels, 1000.0 / mean(ms[m]), percentile_95(ms[m]));
+        }
+        // Triangles submitted looking round from the start: eight headings,
+        // savings off and on, the mean and the worst.
+        {
+            const float yaw0 = world.player.yaw;
+            uint64_t sum[2] = {0, 0}, worst[2] = {0, 0}, worst_tiers[3] = {0, 0, 0};
+            for (int m = 0; m < 2; ++m)
+                for (int k = 0; k < 8; ++k) {
+                    world.player.yaw = yaw0 + 0.785398f * float(k);
+                    frame(modes[m]);
+                    sum[m] += rc.figures.triangles;
+                    if (m == 1 && rc.figures.triangles > worst[m])
+                        std::copy_n(rc.figures.tier_triangles, 3, worst_tiers);
+                    worst[m] = std::max<uint64_t>(worst[m], rc.figures.triangles);
+                }
+            world.player.yaw = yaw0;
+            std::printf("%-8s eight headings: triangles off mean %llu worst %llu, on mean %llu worst %llu "
+                        "(level full %llu, far %llu, distant %llu)\n",
+                        scene, (unsigned long long)(sum[0] / 8), (unsigned long long)worst[0],
+                        (unsigned long long)(sum[1] / 8), (unsigned long long)worst[1],
+                        (unsigned long long)worst_tiers[0], (unsigned long long)worst_tiers[1],
+                        (unsigned long long)worst_tiers[2]);
         }
         double post_ms = 0, copy_ms = 0;
         if (rc.scene_target) {

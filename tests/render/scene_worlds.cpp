@@ -22,6 +22,10 @@ WorldState make_scene_world(const std::string& scene, uint64_t seed) {
     else if (scene == "boss") depth = 3;
     else if (scene == "crypt") depth = 4;
     else if (scene == "snow") depth = 7;
+    else if (scene == "king") depth = 6;
+    else if (scene == "frostveil") depth = 9;
+    else if (scene == "wastes") depth = 10;
+    else if (scene == "ember") depth = 11;
     world.depth = depth - 1;
     enter_next_depth(world);
     return world;

@@ -1,0 +1,142 @@
+// Fuzz entry for the party session's reader: every line a relay (or whoever
+// answers on its address) can send a member — the relay's own answers ("OK",
+// "NO", "WHO", "KICK", "RPOK", "CODE", "GONE", "KA") and the forwarded "D P",
+// "D V", "D AN" and "D BYE" — as the session receives and applies them, over
+// 127.0.0.1 to the session's own socket.
+//
+// Input: byte 0 sets the session up (bit 0: host, bit 1: hosting on this PC,
+// bit 2: the joiner already joined as member 2 and is reconnecting); then
+// records in the relay fuzzer's layout: a sender byte (bit 7: from another
+// address than the relay's, which the session must ignore), a time step byte
+// (tenths of a second), a 2-byte little-endian length and the datagram. The
+// session is polled after each datagram, as the game loop polls it.
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "game/world.h"
+#include "net/net_session.h"
+#include "net/protocol_lines.h"
+#include "platform/text.h"
+#include "platform/udp_socket.h"
+
+namespace {
+
+void check(bool ok) {
+    if (!ok) std::abort();
+}
+
+// Code points in a valid UTF-8 text.
+size_t characters(std::string_view text) {
+    size_t n = 0;
+    for (unsigned char c : text) n += (c & 0xC0) != 0x80;
+    return n;
+}
+
+// A shown text: valid UTF-8, no control characters, at most `limit` characters.
+void check_shown(std::string_view text, size_t limit) {
+    check(is_valid_utf8(text) && characters(text) <= limit);
+    for (unsigned char c : text) check(c >= 0x20 && c != 0x7F);
+}
+
+struct Loopback {
+    UdpSocket relay;   // stands in for the relay
+    UdpSocket other;   // a stranger on another port
+    UdpAddress relay_address;
+};
+
+Loopback& loopback() {
+    static Loopback* l = [] {
+        auto* made = new Loopback;
+        std::string error;
+        auto a = udp_open(udp_ipv4(127, 0, 0, 1, 0), error);
+        auto b = udp_open(udp_ipv4(127, 0, 0, 1, 0), error);
+        check(a && b);
+        made->relay = *a;
+        made->other = *b;
+        check(udp_set_nonblocking(made->relay, error) && udp_set_nonblocking(made->other, error));
+        udp_set_buffer_sizes(made->relay, 1 << 20);
+        made->relay_address = *udp_local_address(made->relay);
+        return made;
+    }();
+    return *l;
+}
+
+// What the session sent, read and dropped so the buffer never fills.
+void drain(UdpSocket& socket) {
+    char buffer[2048];
+    while (udp_receive(socket, buffer, sizeof buffer)) {
+    }
+}
+
+void check_session(const NetSession& s, const WorldState& world) {
+    check(s.members.size() <= 4 && world.party.size() <= s.members.size());
+    std::set<uint8_t> ids;
+    for (const SessionMember& m : s.members) {
+        const PartyMember& p = m.shown;
+        check(p.member_id <= 3 && ids.insert(p.member_id).second);
+        check(p.name.size() <= size_t(NAME_MAX_LETTERS));
+        check(std::isfinite(p.shown_position.x) && std::isfinite(p.shown_position.y));
+        check(std::isfinite(p.shown_height) && std::isfinite(p.shown_yaw));
+        check(std::isfinite(p.walk_phase) && std::isfinite(p.walk_blend));
+        check(p.max_health >= 1 && p.max_health <= 100000 && p.held_weapon <= 4);
+        check(p.casting_spell == 0xFF || p.casting_spell < 12);
+    }
+    check_shown(s.status, SHOWN_TEXT_MAX);
+    check_shown(s.code, SHOWN_CODE_MAX);
+    check(s.voice_queue.size() <= VOICE_QUEUE_MAX);
+    for (const VoicePacket& v : s.voice_queue) check(v.sender <= 3 && v.sender != s.own_id && is_valid_utf8(v.payload));
+    if (s.announcement) {
+        check(s.announcement->seconds >= 3 && s.announcement->seconds <= 600);
+        check_shown(s.announcement->title, ANNOUNCEMENT_TITLE_MAX);
+        check_shown(s.announcement->body, ANNOUNCEMENT_BODY_MAX);
+    }
+    for (const NetEvent& e : s.events) check(is_valid_utf8(e.text));
+    if (const auto depth = host_depth_to_follow(s)) check(*depth <= FOLLOW_DEPTH_MAX);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1) return 0;
+    Loopback& net = loopback();
+    const bool host = data[0] & 1;
+    double now = 100.0;
+    NetOpenResult opened =
+        new_net_session("Fuzzer", host, host ? write_make_line(4242) : write_join_line("ABCDEF"), net.relay_address, now);
+    if (!opened.session) return 0;  // out of sockets: nothing to test
+    NetSession& s = *opened.session;
+    if (host) {
+        s.token = 4242;
+        s.self_hosted = (data[0] & 2) != 0;
+        if (s.self_hosted) s.code = "ABCDEFG";
+    } else if (data[0] & 4) {
+        s.own_id = 2;
+        s.token = 4242;
+        s.reconnecting = true;
+    }
+    const UdpAddress session_at = udp_ipv4(127, 0, 0, 1, udp_local_address(s.socket)->port);
+    static WorldState* world = new WorldState;  // only its party list is written
+
+    size_t at = 1;
+    while (at + 4 <= size) {
+        const bool stranger = (data[at] & 0x80) != 0;
+        const double step = data[at + 1] * 0.1;
+        const size_t length = std::min<size_t>(size_t(data[at + 2]) | size_t(data[at + 3]) << 8, size - at - 4);
+        const std::string_view bytes(reinterpret_cast<const char*>(data + at + 4), length);
+        at += 4 + length;
+
+        udp_send(stranger ? net.other : net.relay, session_at, bytes);
+        now += step;
+        poll_net_session_at(s, now, float(std::min(step, 0.1)), *world);
+        check_session(s, *world);
+        s.events.clear();  // the game loop takes them, and the voice, every frame
+        s.voice_queue.clear();
+        drain(net.relay);
+    }
+    drain(net.relay);
+    return 0;
+}

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "game/camera_settings.h"
+#include "platform/font.h"
 
 struct WorldState;
 struct RenderCache;
@@ -20,6 +21,7 @@ struct SceneLook {
     // drawn nearest first. Off (ORVEK_FULLDRAW) draws every chunk that
     // passes the distance and frustum tests in variant order, as a reference.
     bool lean = true;
+    Font label_font{};         // the bold UI font of the name plates and combat texts
 };
 
 // The renderer's caches, kept by the game loop beside the world: the GPU

@@ -17,6 +17,7 @@
 #include "mesh/level_geometry.h"
 #include "platform/gpu_queries.h"
 #include "render/creature_pass.h"
+#include "render/scene_labels.h"
 #include "render/world_variants.h"
 
 // What `state` says.
@@ -131,6 +132,8 @@ struct RenderCache {
     MeshBatch sky = make_mesh_batch(10);
     // Where this frame's hurt creatures show their health bars.
     std::vector<HealthBarAnchor> health_bars;
+    // The party members' name plates of this frame (none drawn yet).
+    std::vector<NamePlateAnchor> name_plates;
 
     std::string logged_error;        // the last text written to shader_error.txt
     RenderFigures figures;

@@ -17,6 +17,7 @@
 #include "platform/gpu_queries.h"
 #include "platform/texture.h"
 #include "render/creature_pass.h"
+#include "render/scene_passes.h"
 #include "render/embedded_textures.h"
 #include "render/frame_camera.h"
 #include "game/depth_map.h"
@@ -724,13 +725,16 @@ void render_frame(WorldState& world, RenderCaches& caches, const SceneLook& look
     rc.opaque.material = rc.glow.material = rc.view_model.material = rc.view_model_glow.material = 0.0f;
     rc.opaque.moving = rc.glow.moving = rc.view_model_glow.moving = 0.0f;
     rc.view_model.moving = MOVING_SURFACE;
-    draw_village_pass(world, rc, cam, planes);
-
-    // The creatures of the place, then the corpses.
     const CreaturePassView creature_view{cam.eye, cam.right, cam.camera_up, reach, world.clock, &planes,
                                          rc.level->lights};
+    draw_scene_before_village(world, creature_view, rc.opaque, rc.glow);
+    draw_village_pass(world, rc, cam, planes);
+    draw_scene_before_creatures(world, creature_view, rc.opaque, rc.glow);
+
+    // The creatures of the place, then the corpses.
     draw_creature_pass(world, creature_view, rc.opaque, rc.glow, rc.health_bars);
     draw_corpse_pass(world, creature_view, rc.opaque, rc.glow);
+    draw_scene_after_corpses(world, creature_view, rc.opaque, rc.glow);
 
     // The first-person view model; the open book's pages come back as a mesh.
     ViewModelFrame view_frame;
@@ -767,6 +771,8 @@ void render_frame(WorldState& world, RenderCaches& caches, const SceneLook& look
     if (rc.scene_target) run_post_passes(rc, open_sky, world.clock, look.style);
     else set_default_camera();
     clock.mark(fig.post_ms);
+    draw_scene_labels(world, LabelView{cam.view_proj, cam.eye, screen_w, screen_h, look.bold_font}, rc.name_plates,
+                      rc.health_bars);
     fig.draw_calls = uint32_t(current_frame_draw_stats().draw_calls - draw_calls_before);
     ++fig.scenes_drawn;
 }

@@ -21,7 +21,8 @@ struct SceneLook {
     // drawn nearest first. Off (ORVEK_FULLDRAW) draws every chunk that
     // passes the distance and frustum tests in variant order, as a reference.
     bool lean = true;
-    // The UI fonts the spell-book pages are written in (id 0: the layer's own).
+    // The UI fonts of the spell-book pages, the name plates and the combat texts
+    // (id 0: the layer's own).
     Font regular_font;
     Font bold_font;
 };

@@ -12,6 +12,7 @@
 #include "shell/frame.h"
 #include "shell/frame_rules.h"
 #include "shell/run_screen_rules.h"
+#include "shell/village_screens.h"
 #include "game/boons.h"
 
 namespace {
@@ -87,7 +88,7 @@ void act_on_world_request(LoopState& loop) {
             go_to(loop, victory ? Screen::Victory : Screen::Dead);
             break;
         }
-        default: break;  // the village's requests open screens still being built
+        default: open_village_screen(loop, request); break;  // a folk's menu or the chest
     }
 }
 
@@ -99,6 +100,7 @@ void run_playing(LoopState& loop, float s) {
     draw_ui_text(loop.ui, place, 26 * s, 34 * s, 18 * s, UiColor{200 / 255.0f, 190 / 255.0f, 170 / 255.0f, 0.7f}, false);
     draw_ui_text(loop.ui, "Esc: pause", 26 * s, loop.screen_h - 24 * s, 15 * s, ui_rgb(162, 139, 118), false);
     if (is_key_pressed(KEY_ESCAPE)) go_to(loop, Screen::Pause);
+    else if (is_key_pressed(KEY_I) && loop.next_screen == loop.screen) go_to(loop, Screen::Stash, 0);  // the pack
 }
 
 using M = ScreenMusic;
@@ -193,8 +195,8 @@ const std::array<ScreenRow, SCREEN_COUNT> SCREEN_TABLE = {{
     {Screen::Bonfire, "", M::Bonfire, P::None, run_bonfire_screen, BONFIRE_SCENES},
     {Screen::Dead, "", M::Depth, P::None, run_run_end_screen, DEAD_SCENES},
     {Screen::Victory, "", M::Victory, P::None, run_run_end_screen, VICTORY_SCENES},
-    {Screen::VillageMenu, "DADAZIRIV", M::VillageOrShop, P::SubPage, run_unbuilt_screen, VILLAGE_MENU_SCENES},
-    {Screen::Stash, "STASH", M::Keep, P::SubPage, run_unbuilt_screen, STASH_SCENES},
+    {Screen::VillageMenu, "", M::VillageOrShop, P::SubPage, run_village_menu_screen, VILLAGE_MENU_SCENES},
+    {Screen::Stash, "", M::Keep, P::SubPage, run_stash_screen, STASH_SCENES},
     {Screen::MultiplayerMenu, "MULTIPLAYER", M::Menu, P::SubPage, run_unbuilt_screen, MULTIPLAYER_SCENES},
     {Screen::Transition, "", M::Keep, P::None, run_transition_screen, {}},
 }};

@@ -8,7 +8,8 @@
 #include "game/descent.h"
 #include "shell/run_screen_rules.h"
 #include "game/tables.h"
-#include "village/village_layout.h"
+#include "village/village_preview.h"
+#include "village/village_tables.h"
 #include "platform/files.h"
 #include "platform/screenshot.h"
 #include "shell/frame.h"
@@ -24,13 +25,20 @@ void set_up_depth(LoopState& loop, const HarnessScene& scene) {
     enter_next_depth(world);
 }
 
-void set_up_village(LoopState& loop, const HarnessScene&) {
-    // Stand-in for the village preview: the village laid out, the player at its start.
+void set_up_village(LoopState& loop, const HarnessScene& scene) {
+    // The village preview of the scene's name: stocked, home, the camera placed.
+    setup_village_preview(*loop.world, scene.name);
+}
+
+// A folk's menu or the stash over the village; the chest's page has 6 Wood
+// and 2 Honey Cake in the chest.
+void set_up_village_menu(LoopState& loop, const HarnessScene& scene) {
     WorldState& world = *loop.world;
-    world.depth = 0;
-    world.in_village = 1;
-    layout_village(world);
-    world.player.player_pos = world.map.start;
+    setup_village_preview(world, scene.name);
+    if (std::string_view(scene.name) == "stash") {
+        world.village.stash[ITEM_WOOD] = 6;
+        world.village.stash[ITEM_HONEY_CAKE] = 2;
+    }
 }
 
 void set_up_zoo(LoopState& loop, const HarnessScene&) { run_zoo(*loop.world); }
@@ -88,7 +96,7 @@ constexpr SceneSetupRow SCENE_SETUPS[] = {
     {SceneSetup::Depth, true, set_up_depth, false},
     {SceneSetup::DepthPlaced, false, nullptr, false},
     {SceneSetup::VillagePreview, true, set_up_village, false},
-    {SceneSetup::VillageMenu, false, nullptr, false},
+    {SceneSetup::VillageMenu, true, set_up_village_menu, false},
     {SceneSetup::BestiaryPreview, false, nullptr, false},
     {SceneSetup::Zoo, true, set_up_zoo, false},
     {SceneSetup::BoonOffers, true, set_up_offers, false},
@@ -202,17 +210,20 @@ void run_harness_frame_end(LoopState& loop) {
         });
         if (!casting) return;
     }
-    if (loop.party_test) write_result(loop, loop.shot_path + ".txt", format_player_status(loop.world->party));
+    // The party's lines and the fireworks line go to one result file; with
+    // both, the fireworks line follows the party's instead of replacing them.
+    std::string result;
+    if (loop.party_test) result = format_player_status(loop.world->party);
     if (loop.harness.fireworks_debug) {
         const auto& sparks = loop.world->village.village_particles;
         float max_y = 0;
         for (const auto& p : sparks)
             if (!std::isnan(p.y)) max_y = std::max(max_y, p.y);
-        write_result(loop, loop.shot_path + ".txt", "rockets=" + std::to_string(sparks.size()) + " maxy=" +
-                                                  shortest_float(max_y) + " hub=" +
-                                                  std::to_string(loop.world->in_village) + " t=" +
-                                                  shortest_float(loop.game_clock) + "\n");
+        if (!result.empty()) result += "\n";
+        result += "rockets=" + std::to_string(sparks.size()) + " maxy=" + shortest_float(max_y) +
+                  " hub=" + std::to_string(loop.world->in_village) + " t=" + shortest_float(loop.game_clock) + "\n";
     }
+    if (loop.party_test || loop.harness.fireworks_debug) write_result(loop, loop.shot_path + ".txt", result);
     write_screenshot(loop);
     loop.quit = true;
 }

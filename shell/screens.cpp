@@ -13,6 +13,7 @@
 #include "shell/frame_rules.h"
 #include "shell/playing_screen.h"
 #include "shell/run_screen_rules.h"
+#include "shell/village_screens.h"
 #include "game/boons.h"
 
 namespace {
@@ -154,8 +155,8 @@ const std::array<ScreenRow, SCREEN_COUNT> SCREEN_TABLE = {{
     {Screen::Bonfire, "", M::Bonfire, P::None, run_bonfire_screen, BONFIRE_SCENES},
     {Screen::Dead, "", M::Depth, P::None, run_run_end_screen, DEAD_SCENES},
     {Screen::Victory, "", M::Victory, P::None, run_run_end_screen, VICTORY_SCENES},
-    {Screen::VillageMenu, "DADAZIRIV", M::VillageOrShop, P::SubPage, run_unbuilt_screen, VILLAGE_MENU_SCENES},
-    {Screen::Stash, "STASH", M::Keep, P::SubPage, run_unbuilt_screen, STASH_SCENES},
+    {Screen::VillageMenu, "", M::VillageOrShop, P::SubPage, run_village_menu_screen, VILLAGE_MENU_SCENES},
+    {Screen::Stash, "", M::Keep, P::SubPage, run_stash_screen, STASH_SCENES},
     {Screen::MultiplayerMenu, "MULTIPLAYER", M::Menu, P::SubPage, run_unbuilt_screen, MULTIPLAYER_SCENES},
     {Screen::Transition, "", M::Keep, P::None, run_transition_screen, {}},
 }};

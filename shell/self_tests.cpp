@@ -12,6 +12,7 @@
 #include "shell/self_test_systems.h"
 #include "voice/voice_self_test.h"
 #include "shell/run_file.h"
+#include "village/village_selftest.h"
 
 namespace {
 const char* const SELF_TESTS[] = {"voice", "guard", "trails", "vlogic", "summits", "systems", "saveload", "dumpaudio"};
@@ -72,6 +73,11 @@ int run_self_test(const std::string& name, const std::string& shot_path) {
         // The speech child's start-up: its status, or "Ready" once it listens.
         if (write_file_replacing(shot_path, run_voice_self_test())) return 0;
         std::fprintf(stderr, "voice: could not write the result to \"%s\"\n", shot_path.c_str());
+        return 1;
+    }
+    if (name == "vlogic") {
+        if (write_file_replacing(shot_path, run_village_selftest())) return 0;
+        std::fprintf(stderr, "vlogic: could not write the result to \"%s\"\n", shot_path.c_str());
         return 1;
     }
     if (name == "saveload") {

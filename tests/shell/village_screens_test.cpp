@@ -1,0 +1,190 @@
+// The village menu and stash screens driven frame by frame with no window:
+// what opens them, what closes them, the keys each menu answers and when the
+// profile is written.
+#include <gtest/gtest.h>
+#include "platform/files.h"
+#include "shell/save_files.h"
+#include "tests/shell/loop_fixture.h"
+#include "village/village_home.h"
+#include "village/village_menus.h"
+#include "village/village_services.h"
+#include "village/village_tables.h"
+
+namespace {
+
+struct VillageScreens : LoopFixture {
+    void SetUp() override {
+        LoopFixture::SetUp();
+        install_village_services();
+        return_home(*loop.world, true);
+    }
+    void open(Screen id, uint8_t sub) {
+        loop.screen = ScreenState{id, sub, {}};
+        loop.next_screen = loop.screen;
+    }
+    // One frame with a key pressed in it.
+    void press(uint16_t key) {
+        input.next_frame(1.0f / 60);
+        input.key(key);
+        run_frame(loop);
+        input.unkey(key);
+    }
+    // One frame with a left click at (x, y).
+    void click_at(float x, float y) {
+        input.next_frame(1.0f / 60);
+        input.move_mouse(x, y);
+        input.click(MOUSE_LEFT);
+        run_frame(loop);
+        input.unclick(MOUSE_LEFT);
+    }
+    bool profile_written() { return file_exists(build_profile_path()); }
+};
+
+}  // namespace
+
+// Escape closes every menu type, the empty ones too, back to playing, and
+// the profile is saved on closing.
+TEST_F(VillageScreens, EscapeClosesEveryMenuAndSaves) {
+    for (uint8_t type = 0; type <= 15; ++type) {
+        std::filesystem::remove_all(root);
+        open(Screen::VillageMenu, type);
+        loop.world->action = REQUEST_VILLAGE_FOLK;
+        frame();
+        EXPECT_EQ(loop.screen.id, Screen::VillageMenu) << int(type);
+        EXPECT_FALSE(profile_written()) << int(type);
+        press(KEY_ESCAPE);
+        EXPECT_EQ(loop.screen.id, Screen::Playing) << int(type);
+        EXPECT_EQ(loop.world->action, REQUEST_NONE) << int(type);
+        EXPECT_TRUE(profile_written()) << int(type);
+    }
+}
+
+// Enter accepts and claims the Elder's task and takes a letter, never sounds
+// the horn and does nothing at the other menus.
+TEST_F(VillageScreens, EnterAtTheElderThePostAndElsewhere) {
+    WorldState& w = *loop.world;
+    VillageState& v = w.village;
+    open(Screen::VillageMenu, MENU_ELDER);
+    press(KEY_ENTER);
+    EXPECT_EQ(v.q_active, 1);
+    EXPECT_EQ(loop.screen.id, Screen::VillageMenu);
+    v.inv[ITEM_WOOD] = 8;
+    const uint32_t souls = w.player.souls;
+    press(KEY_ENTER);
+    EXPECT_EQ(v.quest, 1u);
+    EXPECT_GT(w.player.souls, souls);
+
+    v.quest = 3;
+    v.q_active = 1;
+    press(KEY_ENTER);
+    EXPECT_EQ(v.raid_wave, 0u) << "Enter never sounds the horn";
+    EXPECT_EQ(loop.screen.id, Screen::VillageMenu);
+    // The horn's button: a click starts the raid and closes the menu.
+    click_at(640, 0.3f * 720 + 280);
+    EXPECT_GT(v.raid_wave, 0u);
+    EXPECT_EQ(loop.screen.id, Screen::Playing);
+
+    for (uint8_t type : {MENU_FORGE, MENU_OVEN, MENU_BREWS, MENU_BARD, MENU_WART}) {
+        open(Screen::VillageMenu, type);
+        const WorldState before = w;
+        press(KEY_ENTER);
+        EXPECT_EQ(loop.screen.id, Screen::VillageMenu) << int(type);
+        EXPECT_EQ(w.player.souls, before.player.souls) << int(type);
+        EXPECT_EQ(v.inv, before.village.inv) << int(type);
+    }
+
+    open(Screen::VillageMenu, MENU_POST);
+    press(KEY_ENTER);
+    EXPECT_EQ(v.letter_held, 1);
+    EXPECT_EQ(loop.screen.id, Screen::Playing) << "taking a letter closes the post";
+    open(Screen::VillageMenu, MENU_POST);
+    const uint8_t letter = v.letter;
+    press(KEY_ENTER);
+    EXPECT_EQ(v.letter, letter);
+    EXPECT_EQ(loop.screen.id, Screen::VillageMenu) << "no button while a letter is held";
+}
+
+// The oven's and the tavern's digit keys buy wherever the pointer is, and a
+// refused key buys nothing.
+TEST_F(VillageScreens, DigitKeysAtTheOvenAndTheBar) {
+    WorldState& w = *loop.world;
+    open(Screen::VillageMenu, MENU_OVEN);
+    input.move_mouse(5, 5);
+    w.player.souls = 29;
+    const uint32_t cakes = w.village.inv[ITEM_HONEY_CAKE];
+    press(KEY_2);
+    EXPECT_EQ(w.village.inv[ITEM_HONEY_CAKE], cakes);
+    EXPECT_EQ(w.player.souls, 29u);
+    w.player.souls = 30;
+    press(KEY_2);
+    EXPECT_EQ(w.village.inv[ITEM_HONEY_CAKE], cakes + 1);
+    EXPECT_EQ(w.player.souls, 0u);
+
+    open(Screen::VillageMenu, MENU_BREWS);
+    w.player.souls = 60;
+    press(KEY_2);
+    EXPECT_NE(w.player.brew & 2, 0);
+    EXPECT_EQ(w.player.souls, 10u);
+}
+
+// The pack opens with I on the playing screen and closes with it; the chest
+// does not answer I. Store and Take by click.
+TEST_F(VillageScreens, PackAndChest) {
+    WorldState& w = *loop.world;
+    open(Screen::Playing, 0);
+    press(KEY_I);
+    ASSERT_EQ(loop.screen.id, Screen::Stash);
+    EXPECT_EQ(loop.screen.sub, 0);
+    press(KEY_I);
+    EXPECT_EQ(loop.screen.id, Screen::Playing);
+
+    open(Screen::Playing, 0);
+    w.action = REQUEST_STORAGE_CHEST;
+    frame();
+    ASSERT_EQ(loop.screen.id, Screen::Stash);
+    EXPECT_EQ(loop.screen.sub, 1);
+    press(KEY_I);
+    EXPECT_EQ(loop.screen.id, Screen::Stash);
+
+    // 5 wood in the pack, 3 in the chest: Store moves five, Take all eight back.
+    w.village.inv[ITEM_WOOD] = 5;
+    w.village.stash[ITEM_WOOD] = 3;
+    const float L = (1280 - 704) / 2.0f, R = L + 704, row_y = 0.25f * 720 + 19;
+    click_at(R - 257, row_y);
+    EXPECT_EQ(w.village.inv[ITEM_WOOD], 0u);
+    EXPECT_EQ(w.village.stash[ITEM_WOOD], 8u);
+    click_at(R - 112, row_y);
+    EXPECT_EQ(w.village.inv[ITEM_WOOD], 8u);
+    EXPECT_EQ(w.village.stash[ITEM_WOOD], 0u);
+
+    // Eating bread from the pack at 90 of 100.
+    open(Screen::Stash, 0);
+    w.player.max_health = 100;
+    w.player.health = 90;
+    w.village.inv[ITEM_BREAD] = 1;
+    click_at(R - 56, 0.25f * 720 + 41 * ITEM_BREAD + 19);
+    EXPECT_EQ(w.player.health, 100.0f);
+    EXPECT_EQ(w.village.inv[ITEM_BREAD], 0u);
+}
+
+TEST_F(VillageScreens, FolkRequestOpensItsMenu) {
+    open(Screen::Playing, 0);
+    loop.world->action = REQUEST_VILLAGE_FOLK;
+    loop.world->action_npc = MENU_FISHER;
+    frame();
+    EXPECT_EQ(loop.screen.id, Screen::VillageMenu);
+    EXPECT_EQ(loop.screen.sub, MENU_FISHER);
+}
+
+// Closing the pack in a depth writes no profile; in the village it does.
+TEST_F(VillageScreens, PackSavesOnlyInTheVillage) {
+    loop.world->in_village = 0;
+    open(Screen::Stash, 0);
+    press(KEY_ESCAPE);
+    EXPECT_EQ(loop.screen.id, Screen::Playing);
+    EXPECT_FALSE(profile_written());
+    loop.world->in_village = 1;
+    open(Screen::Stash, 0);
+    press(KEY_ESCAPE);
+    EXPECT_TRUE(profile_written());
+}

@@ -68,7 +68,7 @@ constexpr float GLYPH_BRIGHTENING = 1.4f;
 
 }  // namespace
 
-Colour spell_ring_colour(uint8_t spell) { return spell < SPELL_COUNT ? SIGILS[spell].ring : rgb(0.0f, 0.0f, 0.0f); }
+Colour sigil_ring_colour(uint8_t spell) { return spell < SPELL_COUNT ? SIGILS[spell].ring : rgb(0.0f, 0.0f, 0.0f); }
 
 Vec3 sigil_point(const SigilFrame& f, float a, float b) { return f.centre + (f.u * a + f.v * b) * f.radius; }
 

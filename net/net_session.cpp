@@ -426,6 +426,8 @@ NetSession::NetSession(NetSession&& o) noexcept { *this = std::move(o); }
 NetSession& NetSession::operator=(NetSession&& o) noexcept {
     if (this == &o) return *this;
     udp_close(socket);
+    if (port_lease) stop_port_mapping(*port_lease);
+    port_lease = std::move(o.port_lease);
     name = std::move(o.name);
     code = std::move(o.code);
     status = std::move(o.status);
@@ -454,7 +456,10 @@ NetSession& NetSession::operator=(NetSession&& o) noexcept {
     return *this;
 }
 
-NetSession::~NetSession() { udp_close(socket); }
+NetSession::~NetSession() {
+    udp_close(socket);
+    if (port_lease) stop_port_mapping(*port_lease);
+}
 
 double net_clock_seconds() { return relay_monotonic_seconds(); }
 
@@ -512,6 +517,7 @@ NetOpenResult host_on_pc(const std::string& name, uint64_t token) {
     NetSession& s = *r.session;
     s.port_status = "Opening your router's port\u2026";
     s.token = token;
+    s.port_lease = slot;
     s.port_map = std::move(slot);
     s.self_hosted = true;
     return r;

@@ -17,6 +17,7 @@
 #include "mesh/level_geometry.h"
 #include "platform/gpu_queries.h"
 #include "render/creature_pass.h"
+#include "models/party_knight.h"
 #include "render/world_variants.h"
 
 // What `state` says.
@@ -125,6 +126,8 @@ struct RenderCache {
     MeshBatch sky = make_mesh_batch(10);
     // Where this frame's hurt creatures show their health bars.
     std::vector<HealthBarAnchor> health_bars;
+    // Where this frame's party members show their name plates.
+    std::vector<NamePlateAnchor> name_plates;
 
     std::string logged_error;        // the last text written to shader_error.txt
     RenderFigures figures;

@@ -14,6 +14,7 @@
 #include "shell/frame.h"
 #include "game/creature_zoo.h"
 #include "shell/harness_switches.h"
+#include "shell/party_step.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ constexpr SceneSetupRow SCENE_SETUPS[] = {
     {SceneSetup::BestiaryPreview, false, nullptr, false},
     {SceneSetup::Zoo, true, set_up_zoo, false},
     {SceneSetup::BoonOffers, true, set_up_offers, false},
-    {SceneSetup::Party, false, nullptr, false},
+    {SceneSetup::Party, true, set_up_party_scene, false},
     {SceneSetup::AutopilotRun, false, nullptr, true},
     {SceneSetup::RunInProgress, true, set_up_run, false},
 };

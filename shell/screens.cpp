@@ -11,6 +11,7 @@
 #include "render/render_frame.h"
 #include "shell/frame.h"
 #include "shell/frame_rules.h"
+#include "shell/multiplayer_menu.h"
 #include "shell/run_screen_rules.h"
 #include "game/boons.h"
 
@@ -195,7 +196,7 @@ const std::array<ScreenRow, SCREEN_COUNT> SCREEN_TABLE = {{
     {Screen::Victory, "", M::Victory, P::None, run_run_end_screen, VICTORY_SCENES},
     {Screen::VillageMenu, "DADAZIRIV", M::VillageOrShop, P::SubPage, run_unbuilt_screen, VILLAGE_MENU_SCENES},
     {Screen::Stash, "STASH", M::Keep, P::SubPage, run_unbuilt_screen, STASH_SCENES},
-    {Screen::MultiplayerMenu, "MULTIPLAYER", M::Menu, P::SubPage, run_unbuilt_screen, MULTIPLAYER_SCENES},
+    {Screen::MultiplayerMenu, "", M::Menu, P::SubPage, run_multiplayer_screen, MULTIPLAYER_SCENES},
     {Screen::Transition, "", M::Keep, P::None, run_transition_screen, {}},
 }};
 

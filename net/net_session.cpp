@@ -284,8 +284,11 @@ void run_not_joined(NetSession& s, double now, float dt) {
     if (s.hello_timer <= 0) {
         s.hello_timer = HELLO_PERIOD;
         send_line(s, s.hello);
+        // The wait counts from the first hello, not from the opening: a
+        // first frame slower than the wait would give up unheard.
+        if (s.join_started < 0) s.join_started = now;
     }
-    if (!s.reconnecting && now - s.join_started > JOIN_GIVE_UP_SECONDS) {
+    if (!s.reconnecting && s.join_started >= 0 && now - s.join_started > JOIN_GIVE_UP_SECONDS) {
         s.ended = true;
         s.status = decode_host_code(s.code) ? TEXT_NO_HOST_PC : TEXT_NO_SERVER;
     }
@@ -490,7 +493,7 @@ NetOpenResult new_net_session(const std::string& name, bool is_host, const std::
     s.server = *server;
     s.socket = *bound.socket;
     s.last_receive = now;
-    s.join_started = now;
+    s.join_started = -1.0;  // set by the first hello
     s.is_host = is_host;
     s.own_id = is_host ? 0 : UNKNOWN_MEMBER_ID;
     out.session = std::move(s);

@@ -96,7 +96,7 @@ struct NetSession {
     std::shared_ptr<PortMapResult> port_map;  // while waiting for the port-mapping thread
     std::shared_ptr<PortMapResult> port_lease;  // hosting on this PC: the mapping, removed with the session
     double last_receive = 0;               // clock seconds
-    double join_started = 0;               // clock seconds
+    double join_started = 0;               // clock seconds of the first hello; below 0 until it is sent
     float send_timer = 0;                  // seconds to the next state line
     float hello_timer = 0;                 // seconds to the next hello
     float keepalive_timer = 0;             // seconds to the next "KA"

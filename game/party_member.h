@@ -2,9 +2,12 @@
 // poll refreshes the world's party list every frame with the members in the
 // same place; the multiplayer code owns the rules that fill these fields.
 #pragma once
+#include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "game/depth_map.h"
 #include "game/vec2.h"
 
 struct PartyMember {
@@ -33,3 +36,12 @@ struct PartyMember {
     Vec2 cast_aim;               // cosine and sine of the aim angle
     Vec2 cast_target;
 };
+
+// The map cell a member stands on, none when its position (from the network)
+// lies off the map: a member is drawn on the map view or stood on the ground
+// only through this.
+inline std::optional<size_t> party_member_cell(const PartyMember& m) {
+    const float x = std::floor(m.shown_position.x), y = std::floor(m.shown_position.y);
+    if (!(x >= 0 && y >= 0 && x < float(MAP_WIDTH) && y < float(MAP_HEIGHT))) return std::nullopt;
+    return size_t(x) + size_t(MAP_WIDTH) * size_t(y);
+}

@@ -53,4 +53,4 @@ void draw_spell_sigil(MeshBatch& glow, Vec3 centre, Vec3 axis_u, Vec3 axis_v, ui
                       float fade);
 
 // The ring colour of a spell (RGB, alpha 1); spells of 12 or more give black.
-Colour sigil_ring_colour(uint8_t spell);
+Colour sigil_ring_colour(uint8_t spell);  // not spell_ring_colour: the game has one of that name (the effect rings)

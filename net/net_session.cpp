@@ -284,8 +284,11 @@ void run_not_joined(NetSession& s, double now, float dt) {
     if (s.hello_timer <= 0) {
         s.hello_timer = HELLO_PERIOD;
         send_line(s, s.hello);
+        // The wait counts from the first hello, not from the opening: a
+        // first frame slower than the wait would give up unheard.
+        if (s.join_started < 0) s.join_started = now;
     }
-    if (!s.reconnecting && now - s.join_started > JOIN_GIVE_UP_SECONDS) {
+    if (!s.reconnecting && s.join_started >= 0 && now - s.join_started > JOIN_GIVE_UP_SECONDS) {
         s.ended = true;
         s.status = decode_host_code(s.code) ? TEXT_NO_HOST_PC : TEXT_NO_SERVER;
     }
@@ -426,6 +429,8 @@ NetSession::NetSession(NetSession&& o) noexcept { *this = std::move(o); }
 NetSession& NetSession::operator=(NetSession&& o) noexcept {
     if (this == &o) return *this;
     udp_close(socket);
+    if (port_lease) stop_port_mapping(*port_lease);
+    port_lease = std::move(o.port_lease);
     name = std::move(o.name);
     code = std::move(o.code);
     status = std::move(o.status);
@@ -454,7 +459,10 @@ NetSession& NetSession::operator=(NetSession&& o) noexcept {
     return *this;
 }
 
-NetSession::~NetSession() { udp_close(socket); }
+NetSession::~NetSession() {
+    udp_close(socket);
+    if (port_lease) stop_port_mapping(*port_lease);
+}
 
 double net_clock_seconds() { return relay_monotonic_seconds(); }
 
@@ -485,7 +493,7 @@ NetOpenResult new_net_session(const std::string& name, bool is_host, const std::
     s.server = *server;
     s.socket = *bound.socket;
     s.last_receive = now;
-    s.join_started = now;
+    s.join_started = -1.0;  // set by the first hello
     s.is_host = is_host;
     s.own_id = is_host ? 0 : UNKNOWN_MEMBER_ID;
     out.session = std::move(s);
@@ -512,6 +520,7 @@ NetOpenResult host_on_pc(const std::string& name, uint64_t token) {
     NetSession& s = *r.session;
     s.port_status = "Opening your router's port\u2026";
     s.token = token;
+    s.port_lease = slot;
     s.port_map = std::move(slot);
     s.self_hosted = true;
     return r;

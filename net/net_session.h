@@ -94,8 +94,9 @@ struct NetSession {
     UdpSocket socket;                      // non-blocking, ephemeral port
     uint64_t token = 0;                    // lobby token
     std::shared_ptr<PortMapResult> port_map;  // while waiting for the port-mapping thread
+    std::shared_ptr<PortMapResult> port_lease;  // hosting on this PC: the mapping, removed with the session
     double last_receive = 0;               // clock seconds
-    double join_started = 0;               // clock seconds
+    double join_started = 0;               // clock seconds of the first hello; below 0 until it is sent
     float send_timer = 0;                  // seconds to the next state line
     float hello_timer = 0;                 // seconds to the next hello
     float keepalive_timer = 0;             // seconds to the next "KA"
@@ -111,7 +112,7 @@ struct NetSession {
     NetSession& operator=(NetSession&& o) noexcept;
     NetSession(const NetSession&) = delete;
     NetSession& operator=(const NetSession&) = delete;
-    ~NetSession();  // closes the socket
+    ~NetSession();  // closes the socket and removes this hosting's port mapping
 };
 
 // Either a session or the sentence that says why there is none.

@@ -1,6 +1,11 @@
 #include "net/port_mapping.h"
 
+#include <algorithm>
+
 #include "net/lobby_codes.h"
+#include "platform/clock.h"
+#include "platform/tcp_socket.h"
+#include "platform/text.h"
 #include "platform/worker_thread.h"
 
 namespace {
@@ -51,14 +56,131 @@ std::string port_map_message(uint8_t outcome, uint32_t address, uint32_t lan) {
            ") in your router, then friends can join.";
 }
 
+namespace {
+
+std::mutex settings_lock;
+PortMapSettings settings;
+
+// The answer of the what-is-my-IP service, at most ADDRESS_ANSWER_MAX bytes
+// within the time-outs.
+std::optional<uint32_t> ask_address_service(const std::string& host) {
+    const auto address = resolve_ipv4(host);
+    if (!address) return std::nullopt;
+    TcpSocket socket;
+    if (!tcp_connect(socket, *address, 80, PORT_MAP_TIMEOUT_MS)) return std::nullopt;
+    std::string answer;
+    bool closed = false;
+    if (tcp_set_receive_timeout(socket, PORT_MAP_TIMEOUT_MS) &&
+        tcp_send_all(socket, "GET / HTTP/1.0\r\nHost: " + host + "\r\nUser-Agent: game\r\n\r\n")) {
+        const double give_up = monotonic_seconds() + PORT_MAP_TIMEOUT_MS / 1000.0;
+        char buffer[1024];
+        while (answer.size() < ADDRESS_ANSWER_MAX && monotonic_seconds() < give_up) {
+            size_t got = 0;
+            const TcpReceive r = tcp_receive(socket, buffer, std::min(sizeof buffer, ADDRESS_ANSWER_MAX - answer.size()), got);
+            if (r == TcpReceive::Closed) {
+                closed = true;
+                break;
+            }
+            if (r == TcpReceive::Failed) break;
+            answer.append(buffer, got);
+        }
+    }
+    tcp_close(socket);
+    return closed ? parse_address_answer(answer) : std::nullopt;
+}
+
+// Keeps a mapping the thread made, or removes it at once when hosting has stopped.
+void keep_mapping(PortMapResult& slot, const UpnpGateway& gateway) {
+    {
+        std::lock_guard<std::mutex> hold(slot.lock);
+        if (!slot.hosting_stopped) {
+            slot.mapped_on = gateway;
+            return;
+        }
+    }
+    upnp_unmap_udp_port(gateway, RELAY_PORT);
+}
+
+void run_port_mapping(PortMapResult& slot) {
+    const uint32_t lan = local_lan_address();
+    const PortMapSettings wanted = port_map_settings();
+    uint32_t address = lan;
+    uint8_t outcome = PORT_NOT_MAPPED;
+    bool found = false;
+    if (wanted.gateway_search) {
+        const UpnpMapping m =
+            upnp_map_udp_port(RELAY_PORT, lan, PORT_MAP_LEASE_SECONDS, PORT_MAP_DESCRIPTION, PORT_MAP_TIMEOUT_MS);
+        if (m.mapped && m.gateway) keep_mapping(slot, *m.gateway);
+        if (m.mapped && m.external_ipv4) {
+            address = *m.external_ipv4;
+            outcome = PORT_MAPPED;
+            found = true;
+        }
+    }
+    if (!found && !wanted.address_lookup_host.empty())
+        if (const auto seen = ask_address_service(wanted.address_lookup_host)) address = *seen;
+    std::lock_guard<std::mutex> hold(slot.lock);
+    slot.address = address;
+    slot.outcome = outcome;
+}
+
+}  // namespace
+
+void set_port_map_settings(const PortMapSettings& s) {
+    std::lock_guard<std::mutex> hold(settings_lock);
+    settings = s;
+}
+
+PortMapSettings port_map_settings() {
+    std::lock_guard<std::mutex> hold(settings_lock);
+    return settings;
+}
+
+void stop_port_mapping(PortMapResult& slot) {
+    std::optional<UpnpGateway> gateway;
+    {
+        std::lock_guard<std::mutex> hold(slot.lock);
+        slot.hosting_stopped = true;
+        gateway = std::move(slot.mapped_on);
+        slot.mapped_on.reset();
+    }
+    if (gateway) upnp_unmap_udp_port(*gateway, RELAY_PORT);
+}
+
+std::optional<uint32_t> parse_address_answer(std::string_view answer) {
+    if (!is_valid_utf8(answer)) return std::nullopt;
+    const size_t split = answer.find("\r\n\r\n");
+    if (split == std::string_view::npos) return std::nullopt;
+    const std::string_view body = trim_space(answer.substr(split + 4));
+    uint32_t value = 0;
+    size_t at = 0;
+    for (int part = 0; part < 4; ++part) {
+        if (part > 0) {
+            if (at >= body.size() || body[at] != '.') return std::nullopt;
+            ++at;
+        }
+        size_t digits = 0;
+        uint32_t n = 0;
+        while (at < body.size() && body[at] >= '0' && body[at] <= '9' && digits < 4) {
+            n = n * 10 + uint32_t(body[at] - '0');
+            ++at;
+            ++digits;
+        }
+        if (digits == 0 || digits > 3 || n > 255) return std::nullopt;
+        value = value << 8 | n;
+    }
+    if (at != body.size()) return std::nullopt;
+    return value;
+}
+
 void start_port_mapping(std::shared_ptr<PortMapResult> slot) {
-    auto map = [slot] {
-        const uint32_t lan = local_lan_address();
-        std::lock_guard<std::mutex> hold(slot->lock);
-        slot->address = lan;
-        slot->outcome = PORT_NOT_MAPPED;
-    };
+    auto map = [slot] { run_port_mapping(*slot); };
     WorkerThread worker = start_worker_thread("port-mapping", map);
-    if (!worker_thread_started(worker)) map();  // no thread to be had: the LAN address is quick to find here
+    if (!worker_thread_started(worker)) {
+        // No thread to be had: the LAN address alone is quick to find here.
+        std::lock_guard<std::mutex> hold(slot->lock);
+        slot->address = local_lan_address();
+        slot->outcome = PORT_NOT_MAPPED;
+    }
     release_worker_thread(worker);
 }

@@ -7,8 +7,10 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/udp_socket.h"
+#include "platform/upnp_gateway.h"
 
 enum PortMapOutcome : uint8_t {
     PORT_NOT_MAPPED = 0,
@@ -16,12 +18,37 @@ enum PortMapOutcome : uint8_t {
     PORT_NOT_READY = 2,  // not written yet, or already taken by the session
 };
 
+constexpr uint32_t PORT_MAP_LEASE_SECONDS = 14400;
+constexpr int PORT_MAP_TIMEOUT_MS = 4000;          // the gateway search, and each step of the address lookup
+constexpr size_t ADDRESS_ANSWER_MAX = 4096;        // bytes of the address lookup's answer read at most
+inline constexpr const char* PORT_MAP_DESCRIPTION = "Orvek Vorne";
+
 // Written once by the port-mapping thread, taken once by the session.
 struct PortMapResult {
     std::mutex lock;
     uint32_t address = 0;  // IPv4 a.b.c.d as a·2^24 + b·2^16 + c·2^8 + d
     uint8_t outcome = PORT_NOT_READY;
+    std::optional<UpnpGateway> mapped_on;  // the gateway holding this hosting's mapping
+    bool hosting_stopped = false;          // set once; a mapping made after it is taken away at once
 };
+
+// What the port-mapping thread may do beyond finding the LAN address. Both
+// are off until the game turns them on: tests and harness runs never search
+// the real network.
+struct PortMapSettings {
+    bool gateway_search = false;      // UPnP search and mapping
+    std::string address_lookup_host;  // what-is-my-IP service (HTTP on port 80); empty: never asked
+};
+void set_port_map_settings(const PortMapSettings& settings);
+PortMapSettings port_map_settings();
+
+// Hosting has stopped: the mapping made for it is removed (now, or by the
+// thread as soon as it makes it).
+void stop_port_mapping(PortMapResult& slot);
+
+// The address in a what-is-my-IP answer: the UTF-8 text after the first
+// blank line, trimmed, as a dotted IPv4 address.
+std::optional<uint32_t> parse_address_answer(std::string_view answer);
 
 struct UdpBindResult {
     std::optional<UdpSocket> socket;
@@ -42,5 +69,6 @@ bool is_private_ipv4(uint32_t address);
 std::string port_map_message(uint8_t outcome, uint32_t address, uint32_t lan);
 
 // Starts the thread that finds the address to publish and writes it into the
-// slot. Without a gateway client it publishes the LAN address, not mapped.
+// slot: the gateway's external address when it mapped the port, else the
+// lookup's answer, else the LAN address (both not mapped).
 void start_port_mapping(std::shared_ptr<PortMapResult> slot);

@@ -18,6 +18,7 @@
 #include "platform/gpu_queries.h"
 #include "render/creature_pass.h"
 #include "render/scene_labels.h"
+#include "models/party_knight.h"
 #include "render/world_variants.h"
 
 // What `state` says.
@@ -132,7 +133,7 @@ struct RenderCache {
     MeshBatch sky = make_mesh_batch(10);
     // Where this frame's hurt creatures show their health bars.
     std::vector<HealthBarAnchor> health_bars;
-    // The party members' name plates of this frame (none drawn yet).
+    // Where this frame's party members show their name plates.
     std::vector<NamePlateAnchor> name_plates;
 
     std::string logged_error;        // the last text written to shader_error.txt

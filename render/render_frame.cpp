@@ -733,6 +733,9 @@ void render_frame(WorldState& world, RenderCaches& caches, const SceneLook& look
 
     // The creatures of the place, then the corpses.
     draw_creature_pass(world, creature_view, rc.opaque, rc.glow, rc.health_bars);
+    const PartyPassView party_view{cam.eye, cam.right, cam.camera_up, reach, monotonic_seconds(), &planes,
+                                   rc.level->lights};
+    draw_party_members(world, party_view, rc.opaque, rc.glow, rc.name_plates);
     draw_corpse_pass(world, creature_view, rc.opaque, rc.glow);
     draw_scene_after_corpses(world, creature_view, rc.opaque, rc.glow);
 

@@ -10,6 +10,7 @@ PACKAGES=(
   xvfb xauth xdotool libgl1-mesa-dri fonts-dejavu-core
   libpocketsphinx-dev libsphinxbase-dev pocketsphinx-en-us
   espeak-ng sox
+  miniupnpd-nftables nftables iproute2 util-linux
 )
 
 missing=()

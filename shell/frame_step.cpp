@@ -5,6 +5,7 @@
 #include "platform/window.h"
 #include "shell/frame.h"
 #include "shell/frame_rules.h"
+#include "shell/party_step.h"
 #include "shell/voice_step.h"
 
 namespace {
@@ -56,6 +57,8 @@ void run_party_step(LoopState& loop) {
     }
     run_voice_chat_step(loop);
     if (loop.screen.id != Screen::Pause && !loop.harness.show_code) loop.show_code = false;
+    run_party_rules(loop);  // the lobby-code file, following the host
+    if (loop.harness.active) face_first_party_member(*loop.world, loop.harness.near_party);
 }
 
 void run_update_notice(LoopState& loop) {

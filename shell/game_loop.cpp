@@ -114,6 +114,8 @@ void finish_start_up(LoopState& loop, SaveNotices& notices) {
         spawn_update_check(loop.update_check);
     }
 
+    // Hosting on this PC asks the router for a port mapping; never under the harness.
+    set_port_map_settings(PortMapSettings{!harness, {}});
     loop.party_name = load_party_name(&notices);
     loop.show_code = h.show_code;
 

@@ -15,6 +15,7 @@
 #include "shell/frame.h"
 #include "game/creature_zoo.h"
 #include "shell/harness_switches.h"
+#include "shell/party_step.h"
 
 namespace {
 
@@ -100,7 +101,7 @@ constexpr SceneSetupRow SCENE_SETUPS[] = {
     {SceneSetup::BestiaryPreview, false, nullptr, false},
     {SceneSetup::Zoo, true, set_up_zoo, false},
     {SceneSetup::BoonOffers, true, set_up_offers, false},
-    {SceneSetup::Party, false, nullptr, false},
+    {SceneSetup::Party, true, set_up_party_scene, false},
     {SceneSetup::AutopilotRun, true, set_up_autopilot, false},
     {SceneSetup::RunInProgress, true, set_up_run, false},
 };

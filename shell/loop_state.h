@@ -18,6 +18,8 @@
 #include "shell/bot_run.h"
 #include "shell/harness_switches.h"
 #include "shell/menu_motes.h"
+#include "shell/multiplayer_menu.h"
+#include "shell/party_panel.h"
 #include "shell/save_files.h"
 #include "shell/screen.h"
 #include "shell/settings.h"
@@ -54,6 +56,8 @@ struct LoopState {
     std::set<std::string> muted_names;
     std::set<std::string> reported_names;
     std::string party_name;                     // the name last used in a party (mp_name.txt)
+    std::vector<PartyRow> party_rows;           // the party panel's rows, rebuilt each frame
+    MultiplayerMenuState mp;                    // the multiplayer menu's code, message and focus
     std::optional<std::string> test_name;       // ORVEK_TEST
     std::string shot_path = "shot.png";         // ORVEK_OUT
     std::optional<VoiceCastingState> voice_casting;

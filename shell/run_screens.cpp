@@ -13,6 +13,7 @@
 #include "village/village_home.h"
 #include "shell/frame.h"
 #include "shell/menu_backdrop.h"
+#include "shell/party_panel.h"
 #include "shell/roman_numeral.h"
 #include "shell/run_file.h"
 #include "shell/run_screen_rules.h"
@@ -107,13 +108,14 @@ void run_pause_screen(LoopState& loop, float s) {
     }
     // The party block comes with the party panel; without a session the
     // Credits button sits right under the save buttons.
-    loop.party_panel = loop.party_panel && loop.net_session.has_value();
+    run_pause_party_block(loop, s);
     float credits_y = loop.net_session ? y0 + 402 * s : y0 + 254 * s;
     if (draw_centered_button(ui, "Credits", bx, credits_y, bw, 42 * s, true)) {
         click_sound(loop);
         loop.credits_return = ScreenState{Screen::Pause, 0, {}};
         go_to(loop, Screen::Credits);
     }
+    run_party_panel(loop, s);
 }
 
 void run_relic_choice_screen(LoopState& loop, float s) {

@@ -61,7 +61,7 @@ enum class SceneSetup : uint8_t {
     BestiaryPreview,  // creature ORVEK_PREVIEW_MOB; `value` 1 opens the book (not in this build)
     Zoo,              // the creature zoo around the player
     BoonOffers,       // a run at depth 1 with `value` boons offered (1 to 3)
-    Party,            // a party of stand-ins (not in this build)
+    Party,            // the village, the player where the party meets; the party from ORVEK_NET
     AutopilotRun,     // a scripted run over many frames (not in this build: the run fails)
     RunInProgress,    // a run at depth `value` with souls, stats, boons and a run time
 };

@@ -12,6 +12,7 @@
 #include "shell/frame.h"
 #include "shell/frame_rules.h"
 #include "shell/playing_screen.h"
+#include "shell/multiplayer_menu.h"
 #include "shell/run_screen_rules.h"
 #include "shell/village_screens.h"
 #include "game/boons.h"
@@ -157,7 +158,7 @@ const std::array<ScreenRow, SCREEN_COUNT> SCREEN_TABLE = {{
     {Screen::Victory, "", M::Victory, P::None, run_run_end_screen, VICTORY_SCENES},
     {Screen::VillageMenu, "", M::VillageOrShop, P::SubPage, run_village_menu_screen, VILLAGE_MENU_SCENES},
     {Screen::Stash, "", M::Keep, P::SubPage, run_stash_screen, STASH_SCENES},
-    {Screen::MultiplayerMenu, "MULTIPLAYER", M::Menu, P::SubPage, run_unbuilt_screen, MULTIPLAYER_SCENES},
+    {Screen::MultiplayerMenu, "", M::Menu, P::SubPage, run_multiplayer_screen, MULTIPLAYER_SCENES},
     {Screen::Transition, "", M::Keep, P::None, run_transition_screen, {}},
 }};
 

@@ -1,0 +1,97 @@
+// Following the host, the lobby-code file and facing the party.
+#include "shell/party_step.h"
+#include <cmath>
+#include "game/descent.h"
+#include "game/world.h"
+#include "net/net_session.h"
+#include "platform/files.h"
+#include "shell/frame.h"
+#include "village/village_layout.h"
+
+namespace {
+
+// The tavern is left by its door: the village again, the player outside.
+void leave_tavern(WorldState& world) {
+    queue_sound(world, SOUND_REWARD, 0.5f);
+    world.village.in_tavern = 0;
+    layout_village(world);
+    PlayerState& p = world.player;
+    p.player_pos = TAVERN_DOOR_OUTSIDE;
+    p.smooth_pos = TAVERN_DOOR_OUTSIDE;
+    p.yaw = TAVERN_DOOR_YAW;
+    build_distance_field(world.map, p.player_pos.x, p.player_pos.y);
+    update_field_of_view(world.map, p.player_pos.x, p.player_pos.y);
+    world.fov_pos = p.player_pos;
+}
+
+// Out of the village as through the portal, without saving.
+void set_out_from_village(WorldState& world) {
+    VillageState& v = world.village;
+    PlayerState& p = world.player;
+    v.inv_at_departure = v.inv;
+    v.souls_at_departure = p.souls;
+    v.build_mode = 0;
+    world.in_village = 0;
+    world.depth = 0;
+    world.kills = 0;
+    world.run_time = 0;
+    p.health = p.max_health;
+    p.flasks = p.max_flasks;
+    enter_next_depth(world);
+}
+
+}  // namespace
+
+bool follow_host_down(WorldState& world, const NetSession& session) {
+    if (world.player.dead || session.is_host) return false;
+    const SessionMember* host = nullptr;
+    for (const SessionMember& m : session.members)
+        if (m.shown.member_id == 0) host = &m;
+    if (!host || host->shown.in_village) return false;
+    const std::optional<uint32_t> depth = host_depth_to_follow(session);
+    if (!depth || *depth == 0) return false;
+    if (!world.in_village && world.depth >= *depth) return false;
+
+    if (world.village.in_tavern) leave_tavern(world);
+    if (world.in_village) set_out_from_village(world);
+    if (world.depth < *depth) {
+        world.depth = *depth - 1;
+        enter_next_depth(world);
+    }
+    world.toast = TEXT_FOLLOW_HOST;
+    world.toast_time = FOLLOW_TOAST_SECONDS;
+    return true;
+}
+
+void run_party_rules(LoopState& loop) {
+    if (!loop.net_session) return;
+    const NetSession& session = *loop.net_session;
+    if (loop.harness.code_out && !session.code.empty())
+        write_file_replacing(*loop.harness.code_out, session.code);  // errors ignored
+    if (loop.screen.id == Screen::Playing && follow_host_down(*loop.world, session)) loop.fade = 1.0f;
+}
+
+void face_first_party_member(WorldState& world, bool place_near) {
+    if (world.party.empty()) return;
+    const PartyMember& first = world.party.front();
+    PlayerState& p = world.player;
+    if (place_near) {
+        p.player_pos = Vec2{first.shown_position.x + NEAR_PARTY_OFFSET.x, first.shown_position.y + NEAR_PARTY_OFFSET.y};
+        p.smooth_pos = p.player_pos;
+    }
+    const float dx = first.shown_position.x - p.player_pos.x, dy = first.shown_position.y - p.player_pos.y;
+    if (dx != 0 || dy != 0) p.yaw = std::atan2(dy, dx);
+}
+
+void set_up_party_scene(LoopState& loop, const HarnessScene&) {
+    WorldState& world = *loop.world;
+    world.depth = 0;
+    world.in_village = 1;
+    layout_village(world);
+    PlayerState& p = world.player;
+    p.player_pos = PARTY_SCENE_PLAYER;
+    p.smooth_pos = PARTY_SCENE_PLAYER;
+    build_distance_field(world.map, p.player_pos.x, p.player_pos.y);
+    update_field_of_view(world.map, p.player_pos.x, p.player_pos.y);
+    world.fov_pos = p.player_pos;
+}

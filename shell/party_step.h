@@ -1,0 +1,37 @@
+// The party's rules in the frame's party step that are not the session's own:
+// following the host down, the lobby-code file of ORVEK_CODEOUT, and facing
+// the party under the harness.
+#pragma once
+#include <optional>
+#include <string>
+#include "game/vec2.h"
+
+struct LoopState;
+struct NetSession;
+struct WorldState;
+
+inline constexpr std::string_view TEXT_FOLLOW_HOST = "You follow the host down.";
+constexpr float FOLLOW_TOAST_SECONDS = 3.0f;
+constexpr Vec2 TAVERN_DOOR_OUTSIDE{25.0f, 64.6f};  // where the player stands after leaving the tavern
+constexpr float TAVERN_DOOR_YAW = -0.49f;          // radians
+constexpr Vec2 NEAR_PARTY_OFFSET{2.2f, 1.2f};      // ORVEK_NEAR: the player's place beside the first member
+
+// A joiner that is in the village or shallower than the host is brought down
+// to the host's depth (only the relay-assigned host is followed, and only to
+// depths the session accepts). True when the player was moved; the caller
+// fades the screen in.
+bool follow_host_down(WorldState& world, const NetSession& session);
+
+// The party step's own rules of this frame, after the session was polled:
+// the lobby-code file and, on the playing screen, following the host.
+void run_party_rules(LoopState& loop);
+
+// Harness: the player turned towards the first party member, first placed
+// beside it with ORVEK_NEAR.
+void face_first_party_member(WorldState& world, bool place_near);
+
+struct HarnessScene;
+// The harness scene "party": the village with the player at (49.5, 46.2);
+// the session comes from ORVEK_NET.
+constexpr Vec2 PARTY_SCENE_PLAYER{49.5f, 46.2f};
+void set_up_party_scene(LoopState& loop, const HarnessScene& scene);

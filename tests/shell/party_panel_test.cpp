@@ -1,0 +1,174 @@
+// The pause menu's party block and the party and voice panel: the rows and
+// their rules, mute written to mp_muted.txt, the report line as the relay
+// gets it, and the voice controls, driven with no window.
+#include <gtest/gtest.h>
+#include "net/protocol_lines.h"
+#include "platform/draw.h"
+#include "platform/files.h"
+#include "shell/party_panel.h"
+#include "shell/save_files.h"
+#include "tests/shell/loop_fixture.h"
+
+namespace {
+
+SessionMember member(const std::string& name, uint8_t id, uint32_t depth, bool village = false, bool tavern = false) {
+    SessionMember m;
+    m.shown.name = name;
+    m.shown.member_id = id;
+    m.shown.depth = depth;
+    m.shown.in_village = village;
+    m.shown.in_tavern = tavern;
+    return m;
+}
+
+// A session whose "relay" is a plain socket of the test, so what the panel
+// sends can be read back.
+struct PartyPanelTest : LoopFixture {
+    UdpSocket relay;
+    void SetUp() override {
+        LoopFixture::SetUp();
+        std::string error;
+        auto s = udp_open(udp_ipv4(127, 0, 0, 1, 0), error);
+        ASSERT_TRUE(s) << error;
+        relay = *s;
+        NetOpenResult r = new_net_session("Me", false, "JN ABCDEF", *udp_local_address(relay));
+        ASSERT_TRUE(r.session) << r.error;
+        r.session->own_id = 2;
+        r.session->joined = true;
+        r.session->members.push_back(member("Brann", 1, 3));
+        loop.net_session = std::move(r.session);
+        loop.muted_path = build_save_file_path("mp_muted.txt");
+        loop.party_panel = true;
+        show(Screen::Pause);
+    }
+    void TearDown() override {
+        udp_close(relay);
+        LoopFixture::TearDown();
+    }
+    void click(float x, float y) {
+        input.move_mouse(x, y);
+        input.next_frame(1.0f / 60);
+        input.click(MOUSE_LEFT);
+        run_frame(loop);
+        input.next_frame(1.0f / 60);
+        input.unclick(MOUSE_LEFT);
+        run_frame(loop);
+    }
+    // Lines the relay socket got, "RP" lines only (hellos come too).
+    std::vector<std::string> reports() {
+        std::vector<std::string> got;
+        udp_set_receive_timeout(relay, 100);
+        char buffer[2048];
+        while (auto r = udp_receive(relay, buffer, sizeof buffer)) {
+            std::string line(buffer, r->size);
+            if (line.rfind("RP ", 0) == 0) got.push_back(line);
+        }
+        return got;
+    }
+    // Geometry at 1280 x 720 (UI scale 1).
+    static constexpr float X0 = 640 - 439, Y0 = 0.22f * 720, CX = X0 + 20, RX = X0 + 496;
+    static float row_centre(int k) { return Y0 + 64 + 46 * float(k) + 20; }
+};
+
+}  // namespace
+
+TEST(PartyPanelRules, RowsPlacesAndColours) {
+    NetSession session;
+    session.name = "Me";
+    session.own_id = UNKNOWN_MEMBER_ID;  // a joiner before "OK": shown as id 3
+    session.members.push_back(member("Cato", 2, 14));
+    session.members.push_back(member("Hosta", 0, 0, true, true));
+    session.members.push_back(member("Dree", 2, 0, true));
+    session.members.push_back(member("Ebb", 5, 1));
+    std::vector<PartyRow> rows;
+    build_party_rows(session, rows);
+    ASSERT_EQ(rows.size(), 5u);
+    const char* names[] = {"Hosta", "Cato", "Dree", "Me", "Ebb"};  // by id, equal ids keep their order
+    const char* places[] = {"Goblin Tavern", "Depth XIV", "Dadaziriv", "", "Depth I"};
+    for (size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].name, names[i]);
+        EXPECT_EQ(rows[i].place, places[i]);
+    }
+    EXPECT_TRUE(rows[3].is_self);
+    EXPECT_EQ(rows[3].member_id, 3);
+    EXPECT_FALSE(rows[0].is_self);
+
+    const UiColor five = party_colour(5), one = party_colour(1);
+    EXPECT_EQ(five.r, one.r);
+    EXPECT_EQ(five.b, one.b);
+    EXPECT_FLOAT_EQ(party_colour(0).r, 214 / 255.0f);
+    EXPECT_FLOAT_EQ(party_colour(3).g, 190 / 255.0f);
+
+    EXPECT_EQ(shown_lobby_code("ABCDEF", true), "ABC-DEF");
+    EXPECT_EQ(shown_lobby_code("ABCDEFG", true), "ABC-DEFG");
+    EXPECT_EQ(shown_lobby_code("ABCDE", true), "ABCDE");
+    EXPECT_EQ(shown_lobby_code("ABCDEF", false), "\u2022\u2022\u2022\u2022\u2022\u2022");
+}
+
+TEST(PartyPanelRules, VoiceModes) {
+    struct Case { uint8_t mode; const char* name; const char* hint; };
+    const Case cases[] = {
+        {0, "Hold", "Hold V while you talk."},
+        {1, "Always on", "Your mic opens by itself when you speak."},
+        {2, "Off", "Voice chat is off."},
+        {3, "Toggle", "Press V once to open your mic, press again to close it."},
+        {9, "Off", "Voice chat is off."},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(voice_mode_name(c.mode), c.name);
+        EXPECT_EQ(voice_mode_hint(c.mode, "V"), c.hint);
+    }
+}
+
+TEST_F(PartyPanelTest, MuteWritesTheNameAndUnmuteAnEmptyFile) {
+    const std::string path = build_save_file_path("mp_muted.txt");
+    frame();
+    click(RX - 140, row_centre(0));  // Brann (id 1) sorts before this player (id 2)
+    EXPECT_EQ(loop.muted_names.count("Brann"), 1u);
+    EXPECT_EQ(read_file(path, 1024).value_or("?"), "Brann");
+    click(RX - 140, row_centre(0));
+    EXPECT_TRUE(loop.muted_names.empty());
+    EXPECT_EQ(read_file(path, 1024).value_or("?"), "");
+    // This player's own row (the second) has no buttons.
+    click(RX - 140, row_centre(1));
+    EXPECT_TRUE(loop.muted_names.empty());
+}
+
+TEST_F(PartyPanelTest, ReportSendsOneLineOnce) {
+    reports();  // the hello
+    click(RX - 48, row_centre(0));
+    EXPECT_EQ(loop.reported_names.count("Brann"), 1u);
+    click(RX - 48, row_centre(0));  // "Reported" is disabled
+    const std::vector<std::string> got = reports();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0], "RP 1 reported from the pause menu");
+}
+
+TEST_F(PartyPanelTest, ModeCyclesAndOffDisablesTheMicrophone) {
+    loop.settings.voice_chat = VOICE_PUSH_TO_TALK;
+    loop.mic_open = true;
+    const float vy = Y0 + 262, bw = 233;
+    const VoiceChatMode expected[] = {VOICE_TOGGLE, VOICE_ALWAYS_ON, VOICE_OFF, VOICE_PUSH_TO_TALK};
+    for (VoiceChatMode mode : expected) {
+        click(CX + bw + 10 + bw / 2, vy + 17);
+        EXPECT_EQ(loop.settings.voice_chat, mode);
+        EXPECT_FALSE(loop.mic_open);
+    }
+    click(CX + bw / 2, vy + 17);
+    EXPECT_TRUE(loop.settings.mic_muted);
+    EXPECT_EQ(load_settings().mic_muted, true);
+    loop.settings.voice_chat = VOICE_OFF;
+    click(CX + bw / 2, vy + 17);
+    EXPECT_TRUE(loop.settings.mic_muted);  // Off ignores the Microphone button
+}
+
+TEST_F(PartyPanelTest, ButtonSwapsPanelsAndNoSessionClearsTheFlag) {
+    const float bx = X0 + 710;
+    click(bx, Y0 + 352);
+    EXPECT_FALSE(loop.party_panel);
+    click(bx, Y0 + 352);
+    EXPECT_TRUE(loop.party_panel);
+    loop.net_session.reset();
+    frame();
+    EXPECT_FALSE(loop.party_panel);
+}

@@ -1,0 +1,141 @@
+// Following the host down, the member cell rule and facing the party.
+#include <gtest/gtest.h>
+#include "game/descent.h"
+#include "game/world.h"
+#include "net/net_session.h"
+#include "shell/party_step.h"
+#include "village/village_layout.h"
+
+namespace {
+
+SessionMember host_at(uint32_t depth, uint8_t id = 0, bool village = false) {
+    SessionMember m;
+    m.shown.name = "Hosta";
+    m.shown.member_id = id;
+    m.shown.depth = depth;
+    m.shown.in_village = village;
+    m.last_update = 5.0;
+    return m;
+}
+
+NetSession joiner_with(const SessionMember& host) {
+    NetSession s;
+    s.is_host = false;
+    s.own_id = 2;
+    s.members.push_back(host);
+    return s;
+}
+
+WorldState village_world() {
+    WorldState w = new_game_state(11);
+    w.depth = 0;
+    w.in_village = 1;
+    layout_village(w);
+    w.player.player_pos = w.map.start;
+    return w;
+}
+
+}  // namespace
+
+TEST(FollowHost, JoinerInTheVillageGoesDownToTheHost) {
+    WorldState w = village_world();
+    w.player.souls = 77;
+    w.player.health = 10;
+    w.kills = 9;
+    w.village.inv[0] = 4;
+    const NetSession s = joiner_with(host_at(3));
+    ASSERT_TRUE(follow_host_down(w, s));
+    EXPECT_EQ(w.depth, 3u);
+    EXPECT_EQ(w.in_village, 0);
+    EXPECT_EQ(w.kills, 0u);
+    EXPECT_EQ(w.player.health, w.player.max_health);
+    EXPECT_EQ(w.village.souls_at_departure, 77u);
+    EXPECT_EQ(w.village.inv_at_departure[0], 4u);
+    EXPECT_EQ(w.toast, "You follow the host down.");
+    // Once there, nothing more happens.
+    EXPECT_FALSE(follow_host_down(w, s));
+    EXPECT_EQ(w.depth, 3u);
+}
+
+TEST(FollowHost, TavernIsLeftFirst) {
+    WorldState w = village_world();
+    w.village.in_tavern = 1;
+    ASSERT_TRUE(follow_host_down(w, joiner_with(host_at(1))));
+    EXPECT_EQ(w.village.in_tavern, 0);
+    EXPECT_EQ(w.depth, 1u);
+    bool door_sound = false;
+    for (const SoundEvent& e : w.sounds) door_sound |= e.id == SOUND_REWARD;
+    EXPECT_TRUE(door_sound);
+}
+
+TEST(FollowHost, OnlyTheTrustedHostAndSaneDepthsAreFollowed) {
+    struct Case { SessionMember host; bool host_session; bool dead; const char* why; };
+    const Case cases[] = {
+        {host_at(4000000000u), false, false, "a depth of 4e9 from the network"},
+        {host_at(1000), false, false, "deeper than 999"},
+        {host_at(5, 1), false, false, "member 1 is not the host"},
+        {host_at(5, 0, true), false, false, "the host is in the village"},
+        {host_at(5), true, false, "this player hosts"},
+        {host_at(5), false, true, "this player is dead"},
+        {host_at(0), false, false, "depth 0"},
+    };
+    for (const Case& c : cases) {
+        WorldState w = village_world();
+        NetSession s = joiner_with(c.host);
+        s.is_host = c.host_session;
+        w.player.dead = c.dead;
+        EXPECT_FALSE(follow_host_down(w, s)) << c.why;
+        EXPECT_EQ(w.in_village, 1) << c.why;
+        EXPECT_EQ(w.depth, 0u) << c.why;
+    }
+    // A member never heard from is not followed either.
+    SessionMember silent = host_at(2);
+    silent.last_update = 0;
+    WorldState w = village_world();
+    EXPECT_FALSE(follow_host_down(w, joiner_with(silent)));
+}
+
+TEST(FollowHost, ShallowerJoinerStepsDownDeeperStays) {
+    WorldState w = new_game_state(12);  // depth 1
+    ASSERT_TRUE(follow_host_down(w, joiner_with(host_at(2))));
+    EXPECT_EQ(w.depth, 2u);
+    WorldState deep = new_game_state(13);
+    deep.depth = 3;
+    EXPECT_FALSE(follow_host_down(deep, joiner_with(host_at(2))));
+    EXPECT_EQ(deep.depth, 3u);
+}
+
+TEST(PartyMemberCell, PositionsOffTheMapHaveNoCell) {
+    struct Case { float x, y; std::optional<size_t> cell; };
+    const Case cases[] = {
+        {0.5f, 0.5f, 0u},
+        {10.9f, 2.0f, 10u + 2u * MAP_WIDTH},
+        {191.99f, 167.99f, 191u + 167u * MAP_WIDTH},
+        {192.0f, 5.0f, std::nullopt},
+        {5.0f, 168.0f, std::nullopt},
+        {-0.01f, 5.0f, std::nullopt},
+        {1e30f, 1e30f, std::nullopt},
+        {-4e9f, 3.0f, std::nullopt},
+        {std::nanf(""), 3.0f, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        PartyMember m;
+        m.shown_position = Vec2{c.x, c.y};
+        EXPECT_EQ(party_member_cell(m), c.cell) << c.x << "," << c.y;
+    }
+}
+
+TEST(FacingParty, TurnsTowardsTheFirstMemberAndPlacesBesideIt) {
+    WorldState w = new_game_state(14);
+    face_first_party_member(w, true);  // no members: nothing changes
+    const Vec2 start = w.player.player_pos;
+    PartyMember m;
+    m.shown_position = Vec2{start.x, start.y + 4};
+    w.party.push_back(m);
+    face_first_party_member(w, false);
+    EXPECT_NEAR(w.player.yaw, 1.5707963f, 1e-5f);
+    face_first_party_member(w, true);
+    EXPECT_FLOAT_EQ(w.player.player_pos.x, start.x + 2.2f);
+    EXPECT_FLOAT_EQ(w.player.player_pos.y, start.y + 4 + 1.2f);
+    EXPECT_NEAR(w.player.yaw, std::atan2(-1.2f, -2.2f), 1e-5f);
+}

@@ -8,6 +8,7 @@
 #include "platform/input.h"
 #include "platform/window.h"
 #include "render/render_frame.h"
+#include "shell/bestiary_screen.h"
 #include "shell/frame.h"
 #include "shell/menu_backdrop.h"
 #include "shell/roman_numeral.h"
@@ -167,7 +168,10 @@ void run_title(LoopState& loop, float s) {
         click_sound(loop);
         go_to(loop, Screen::MultiplayerMenu, 0);
     }
-    draw_centered_button(ui, "Combat Preview", col, y1 + 110 * s, bw, 43 * s, false);  // needs the creature preview
+    if (draw_centered_button(ui, "Combat Preview", col, y1 + 110 * s, bw, 43 * s, true)) {
+        open_combat_preview(loop);
+        return;
+    }
     if (draw_centered_button(ui, "Controls & Help", col, y1 + 160 * s, bw, 43 * s, true)) {
         click_sound(loop);
         go_to(loop, Screen::TitleHelp);

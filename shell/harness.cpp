@@ -16,6 +16,7 @@
 #include "game/creature_zoo.h"
 #include "shell/harness_switches.h"
 #include "shell/party_step.h"
+#include "shell/bestiary_screen.h"
 
 namespace {
 
@@ -54,6 +55,22 @@ void set_up_autopilot(LoopState& loop, const HarnessScene& scene) {
     loop.exit_code = 2;
     loop.quit = true;
 }
+
+// The summit court of the Crownspine Citadel, seen from its middle, looking north.
+constexpr Vec2 SUMMIT_COURT_POINT{36.0f, 28.5f};
+constexpr float SUMMIT_COURT_YAW = -1.57079637f;  // −π/2
+
+void set_up_placed(LoopState& loop, const HarnessScene& scene) {
+    set_up_depth(loop, scene);
+    PlayerState& p = loop.world->player;
+    p.player_pos = SUMMIT_COURT_POINT;
+    p.smooth_pos = SUMMIT_COURT_POINT;
+    p.yaw = SUMMIT_COURT_YAW;
+}
+
+void set_up_film(LoopState& loop, const HarnessScene&) { start_film(loop); }
+
+void set_up_preview(LoopState& loop, const HarnessScene& scene) { set_up_bestiary_preview(loop, scene.value == 1); }
 
 // A run part-way through: the scene's depth, seven boons (one held three
 // times), stats bought, souls and a run time, as the run screens show them.
@@ -95,15 +112,16 @@ struct SceneSetupRow {
 constexpr SceneSetupRow SCENE_SETUPS[] = {
     {SceneSetup::None, true, nullptr, false},
     {SceneSetup::Depth, true, set_up_depth, false},
-    {SceneSetup::DepthPlaced, false, nullptr, false},
+    {SceneSetup::DepthPlaced, true, set_up_placed, false},
     {SceneSetup::VillagePreview, true, set_up_village, false},
     {SceneSetup::VillageMenu, true, set_up_village_menu, false},
-    {SceneSetup::BestiaryPreview, false, nullptr, false},
+    {SceneSetup::BestiaryPreview, true, set_up_preview, false},
     {SceneSetup::Zoo, true, set_up_zoo, false},
     {SceneSetup::BoonOffers, true, set_up_offers, false},
     {SceneSetup::Party, true, set_up_party_scene, false},
     {SceneSetup::AutopilotRun, true, set_up_autopilot, false},
     {SceneSetup::RunInProgress, true, set_up_run, false},
+    {SceneSetup::Film, true, set_up_film, false},
 };
 
 constexpr bool scene_setups_in_order() {
@@ -193,6 +211,7 @@ void setup_harness_scene(LoopState& loop) {
 
 void run_harness_frame_end(LoopState& loop) {
     if (loop.bot) return;  // the bot ends by itself
+    if (loop.film) return;  // the film saves its own frames and ends after its last scene
     if (loop.bench) {
         if (loop.frame_count >= 61) loop.bench_samples.push_back(loop.raw_dt);
         if (loop.bench_samples.size() == 240) {

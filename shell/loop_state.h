@@ -16,6 +16,7 @@
 #include "presence/presence.h"
 #include "render/render_frame.h"
 #include "shell/bot_run.h"
+#include "shell/film.h"
 #include "shell/harness_switches.h"
 #include "shell/menu_motes.h"
 #include "shell/multiplayer_menu.h"
@@ -97,6 +98,10 @@ struct LoopState {
     bool party_test = false;
     bool party_cast_test = false;
     bool play_capture = false;
+    uint64_t bestiary_index = 11;               // the bestiary's entry 0..11
+    float bestiary_clock = 0;                   // seconds on the bestiary's current entry
+    bool book_test = false;                     // the bestiary shows the open spell book
+    std::optional<FilmRun> film;                // harness: the film being made (ORVEK_TEST=film)
 
     HarnessSwitches harness;                    // every ORVEK_ switch, read once
     std::optional<BotRun> bot;                  // the "bot" run while it plays

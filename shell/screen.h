@@ -55,18 +55,19 @@ enum class SubPageRule : uint8_t {
 enum class SceneSetup : uint8_t {
     None,             // the start-up world as it is
     Depth,            // depth `value`, built by the descent from the one above it
-    DepthPlaced,      // depth `value` with the player set at the summit court (not in this build)
+    DepthPlaced,      // depth `value` with the player set at the summit court
     VillagePreview,   // the village laid out, the player at its start
     VillageMenu,      // the village preview behind a folk menu or the stash (not in this build)
-    BestiaryPreview,  // creature ORVEK_PREVIEW_MOB; `value` 1 opens the book (not in this build)
+    BestiaryPreview,  // creature ORVEK_PREVIEW_MOB; `value` 1 opens the book
     Zoo,              // the creature zoo around the player
     BoonOffers,       // a run at depth 1 with `value` boons offered (1 to 3)
     Party,            // the village, the player where the party meets; the party from ORVEK_NET
     AutopilotRun,     // a scripted run over many frames (not in this build: the run fails)
     RunInProgress,    // a run at depth `value` with souls, stats, boons and a run time
+    Film,             // the film's scenes, one picture a frame (ORVEK_DURS)
 };
 
-inline constexpr size_t SCENE_SETUP_COUNT = 11;
+inline constexpr size_t SCENE_SETUP_COUNT = 12;
 
 // A scene the harness opens by name (ORVEK_TEST=name) on the screen of the
 // row that lists it.

@@ -9,7 +9,9 @@
 #include "platform/input.h"
 #include "platform/window.h"
 #include "render/render_frame.h"
+#include "shell/bestiary_screen.h"
 #include "shell/frame.h"
+#include "shell/gnome_shop.h"
 #include "shell/frame_rules.h"
 #include "shell/playing_screen.h"
 #include "shell/multiplayer_menu.h"
@@ -103,7 +105,7 @@ constexpr HarnessScene PLAYING_SCENES[] = {
     {"party", 0, Z::Party, 0},
     {"play", 0, Z::Zoo, 0},
     {"bot", 0, Z::AutopilotRun, 0},
-    {"film", 0, Z::AutopilotRun, 0},
+    {"film", 0, Z::Film, 0},
 };
 constexpr HarnessScene BESTIARY_SCENES[] = {
     {"book", 0, Z::BestiaryPreview, 1},
@@ -144,13 +146,13 @@ constexpr HarnessScene MULTIPLAYER_SCENES[] = {
 // scene is one line in its screen's scene list above.
 const std::array<ScreenRow, SCREEN_COUNT> SCREEN_TABLE = {{
     {Screen::Intro, "", M::Menu, P::None, run_intro_screen, INTRO_SCENES},
-    {Screen::GnomeShop, "GNOME SHOP", M::VillageOrShop, P::None, run_unbuilt_screen, SHOP_SCENES},
+    {Screen::GnomeShop, "", M::VillageOrShop, P::None, run_gnome_shop_screen, SHOP_SCENES},
     {Screen::Title, "", M::Menu, P::None, run_title_screen, TITLE_SCENES},
     {Screen::TitleHelp, "", M::Menu, P::None, run_title_screen, HELP_SCENES},
     {Screen::Credits, "", M::Keep, P::None, run_credits_screen, CREDITS_SCENES},
     {Screen::SettingsMenu, "", M::MenuFromTitle, P::None, run_settings_screen, SETTINGS_SCENES},
     {Screen::Playing, "", M::Playing, P::None, run_playing_screen, PLAYING_SCENES},
-    {Screen::Bestiary, "BESTIARY", M::Bestiary, P::None, run_unbuilt_screen, BESTIARY_SCENES},
+    {Screen::Bestiary, "", M::Bestiary, P::None, run_bestiary_screen, BESTIARY_SCENES},
     {Screen::Pause, "", M::Keep, P::None, run_pause_screen, PAUSE_SCENES},
     {Screen::RelicChoice, "", M::Keep, P::Offers, run_relic_choice_screen, RELIC_SCENES},
     {Screen::Bonfire, "", M::Bonfire, P::None, run_bonfire_screen, BONFIRE_SCENES},
@@ -175,6 +177,7 @@ const ScreenRow& screen_row(Screen id) {
 }
 
 void run_current_screen(LoopState& loop, float s) {
+    if (loop.film) return run_film_frame(loop, s);  // the film's frames take the screen's place
     choose_music(loop);
     screen_row(loop.screen.id).run(loop, s);
 }

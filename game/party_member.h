@@ -10,6 +10,10 @@
 #include "game/depth_map.h"
 #include "game/vec2.h"
 
+// The four party colours, 8-bit RGB, picked by member id & 3: red, blue,
+// green, gold. The HUD, the panels, the knights and the name plates share them.
+inline constexpr uint8_t PARTY_COLOUR_BYTES[4][3] = {{214, 70, 52}, {70, 140, 230}, {96, 200, 100}, {232, 190, 70}};
+
 struct PartyMember {
     std::string name;            // letters, digits and underscore
     uint8_t member_id = 0;       // 0 is the host; the two low bits pick the party colour

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "mesh/mesh_batch.h"
+#include "mesh/screen_point.h"
 #include "mesh/vec3.h"
 #include "platform/draw.h"
 #include "platform/vertex.h"
@@ -44,10 +45,6 @@ struct BookPageMesh {
     std::array<uint16_t, 12> indices{};
 };
 
-// A point projected to logical screen pixels, y down.
-struct ScreenPoint {
-    float x = 0, y = 0;
-};
 using BookEntryQuads = std::array<std::array<ScreenPoint, 4>, 4>;
 
 // Builds the covers, page blocks, spine and the turning page into `batch`,

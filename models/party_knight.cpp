@@ -18,7 +18,6 @@ constexpr Colour rgb(int r, int g, int b, float a = 1.0f) {
 }
 Colour with_alpha(Colour c, float a) { return Colour{c.r, c.g, c.b, a}; }
 
-constexpr Colour MEMBER_COLOURS[4] = {rgb(214, 70, 52), rgb(70, 140, 230), rgb(96, 200, 100), rgb(232, 190, 70)};
 constexpr Colour SPELL_COLOURS[12] = {
     rgb(117, 156, 255), rgb(104, 247, 160), rgb(255, 150, 79), rgb(251, 211, 125),
     rgb(180, 144, 255), rgb(255, 107, 85),  rgb(175, 226, 255), rgb(201, 172, 248),
@@ -247,7 +246,10 @@ void draw_knight(const PartyMember& m, const KnightPose& pose, float light, bool
 
 }  // namespace
 
-Colour member_colour(uint8_t member_id) { return MEMBER_COLOURS[member_id & 3]; }
+Colour member_colour(uint8_t member_id) {
+    const uint8_t* c = PARTY_COLOUR_BYTES[member_id & 3];
+    return rgb(c[0], c[1], c[2]);
+}
 
 Colour party_spell_colour(uint8_t spell) { return spell < 12 ? SPELL_COLOURS[spell] : Colour{0, 0, 0, 1}; }
 
@@ -323,7 +325,7 @@ void draw_party_members(const WorldState& world, const PartyPassView& view, Mesh
         if (d >= PLATE_MIN_DISTANCE && d < PLATE_MAX_DISTANCE) {
             const Vec3 eye{view.eye.x, 0, view.eye.z}, at{x.x, 0, x.y};
             if (!sight_blocked(world.map, eye, at, at))
-                plates.push_back(NamePlateAnchor{&m, x.x, pose.feet.y + knight_plate_height(pose), x.y});
+                plates.push_back(NamePlateAnchor{Vec3{x.x, pose.feet.y + knight_plate_height(pose), x.y}, m.name, m.member_id});
         }
     }
 }

@@ -5,6 +5,7 @@
 // name plate goes to.
 #pragma once
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "game/party_member.h"
@@ -16,11 +17,13 @@
 
 struct WorldState;
 
-// Where a member's name plate goes this frame; the member reference is valid
-// until the party list changes (the next poll).
+// Where a member's name plate goes this frame: the world point above its head.
+// The name refers to the member's own text, valid until the party list
+// changes (the next poll).
 struct NamePlateAnchor {
-    const PartyMember* member = nullptr;
-    float x = 0.0f, y = 0.0f, z = 0.0f;  // world point
+    Vec3 point;                  // world units
+    std::string_view name;
+    uint8_t member_id = 0;       // colour index: member_id & 3
 };
 
 // What the frame hands the party pass.

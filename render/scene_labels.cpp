@@ -20,7 +20,6 @@ constexpr float TEXT_RISE = 0.5f;            // world units per second of age
 constexpr float TEXT_FULL_LIFE = 0.7f;       // seconds: a damage number's life
 
 // The four party colours (member_id & 3), RGB bytes.
-constexpr uint8_t MEMBER_COLOUR_BYTES[4][3] = {{214, 70, 52}, {70, 140, 230}, {96, 200, 100}, {232, 190, 70}};
 
 Color rgb(int r, int g, int b, float alpha) { return color_from_floats(r / 255.0f, g / 255.0f, b / 255.0f, alpha); }
 
@@ -84,7 +83,7 @@ void draw_scene_labels(const WorldState& world, const LabelView& view, std::span
         const float w = measure(view, plate.name, size);
         const float left = s->x - (w + 18.0f * u) / 2.0f;
         draw_rectangle(left, s->y - 15.0f * u, w + 18.0f * u, 19.0f * u, rgb(14, 10, 17, 0.76f));
-        const uint8_t* c = MEMBER_COLOUR_BYTES[plate.member_id & 3];
+        const uint8_t* c = PARTY_COLOUR_BYTES[plate.member_id & 3];
         draw_rectangle(left, s->y + 3.0f * u, w + 18.0f * u, u, rgb(c[0], c[1], c[2], 1.0f));
         const float x = s->x - w / 2.0f, d = std::max(0.06f * size, 1.0f);
         text_at(view, plate.name, x + d, s->y + d, size, rgb(0, 0, 0, 0.8f));

@@ -8,7 +8,9 @@
 #include <span>
 #include <string_view>
 
+#include "mesh/screen_point.h"
 #include "mesh/vec3.h"
+#include "models/party_knight.h"
 #include "platform/draw.h"
 #include "platform/font.h"
 #include "render/creature_pass.h"
@@ -16,17 +18,6 @@
 struct WorldState;
 struct FloatingText;
 
-// A party member's plate: the world point above its head.
-struct NamePlateAnchor {
-    Vec3 point;                  // world units
-    std::string_view name;       // lives as long as the frame
-    uint8_t member_id = 0;       // colour index: member_id & 3
-};
-
-// A world point on the screen, logical pixels from the top-left corner.
-struct ScreenPoint {
-    float x = 0.0f, y = 0.0f;
-};
 
 // What the labels know of the frame.
 struct LabelView {

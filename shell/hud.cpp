@@ -32,9 +32,6 @@ constexpr std::array<std::array<uint8_t, 3>, SPELL_COUNT> SPELL_UI_COLOURS{{
     {175, 226, 255}, {201, 172, 248}, {150, 220, 255}, {160, 240, 255}, {255, 236, 150}, {220, 40, 60},
 }};
 
-constexpr std::array<std::array<uint8_t, 3>, 4> PARTY_COLOURS{{
-    {214, 70, 52}, {70, 140, 230}, {96, 200, 100}, {232, 190, 70},
-}};
 
 // The focus bar's fixed maximum.
 constexpr float FOCUS_MAX = 100.0f;
@@ -286,7 +283,7 @@ UiColor spell_ui_colour(uint8_t spell) {
 }
 
 UiColor party_colour(uint8_t member_id) {
-    const auto& c = PARTY_COLOURS[member_id % 4];
+    const uint8_t* c = PARTY_COLOUR_BYTES[member_id & 3];
     return ui_rgb(c[0], c[1], c[2]);
 }
 

@@ -9,6 +9,7 @@
 #include "platform/input.h"
 #include "platform/draw.h"
 #include "shell/hud.h"
+#include "village/village_menus.h"
 #include "shell/roman_numeral.h"
 #include "village/village_quests.h"
 #include "village/village_tables.h"
@@ -172,28 +173,6 @@ void draw_party_list(const NetSession& session, const WorldState& world, const V
 }
 
 }  // namespace
-
-std::string_view letter_recipient_name(uint8_t recipient) {
-    switch (recipient) {
-        case LETTER_ELDER: return "Elder Bramblebeard";
-        case LETTER_GRUNDLE: return "Grundle the smith";
-        case LETTER_HAZEL: return "Mother Hazel the baker";
-        case 3: return "Pip";
-        case LETTER_TRADER: return "Fizzwick the trader";
-        default: return "";
-    }
-}
-
-bool quest_goal_met(const VillageState& v) {
-    const VillageQuest q = village_quest(v.quest);
-    switch (q.kind) {
-        case OBJECTIVE_WOOD: return v.inv[ITEM_WOOD] >= q.goal;
-        case OBJECTIVE_STONE: return v.inv[ITEM_STONE] >= q.goal;
-        case OBJECTIVE_IRON_ORE: return v.inv[ITEM_IRON_ORE] >= q.goal;
-        case OBJECTIVE_BED: return village_has_bed(v);
-        default: return v.q_prog >= q.goal;
-    }
-}
 
 std::string quest_tracker_line(const VillageState& v) {
     return quest_goal_met(v) ? std::string("Done. Return to the Elder.") : quest_progress_text(v);

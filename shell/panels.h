@@ -18,14 +18,6 @@ void draw_village_panels(const WorldState& world, const UiFonts& ui, float w, fl
 // The session's status line, or the party list once joined. `voice` may be null.
 void draw_session_panels(const NetSession& session, const WorldState& world, const VoiceChatState* voice,
                          const UiFonts& ui, float w, float h);
-
-// The letter's recipient by the village's recipient number: the Elder, the
-// smith, the baker, Pip (his post is recipient 3) and the gnome trader;
-// any other number has no name.
-std::string_view letter_recipient_name(uint8_t recipient);
-// True when the current quest's goal is met (stock in the village for the
-// gathering quests, a finished Bed, else the quest's progress count).
-bool quest_goal_met(const VillageState& village);
 // The tracker's second line: "Done. Return to the Elder." or the progress.
 std::string quest_tracker_line(const VillageState& village);
 // The build bar's cost line of slot 1..8: "4 wood", "4w 1s", "4 stone".

@@ -8,13 +8,13 @@
 #include "platform/draw.h"
 #include "platform/input.h"
 #include "shell/frame.h"
+#include "shell/hud.h"
 #include "shell/roman_numeral.h"
 #include "shell/save_files.h"
 
 namespace {
 
 // Party colours by member id modulo 4, RGB bytes.
-constexpr uint8_t PARTY_COLOURS[4][3] = {{214, 70, 52}, {70, 140, 230}, {96, 200, 100}, {232, 190, 70}};
 
 struct VoiceModeRow {
     const char* name;  // on the Mode button
@@ -36,13 +36,13 @@ void click_sound(LoopState& loop) { play_effect(loop, SFX_CLICK, 1.0f); }
 const VoiceModeRow& voice_mode_row(uint8_t mode) { return VOICE_MODES[mode < 4 ? mode : uint8_t(VOICE_OFF)]; }
 
 // Whether a row speaks now: only while voice chat runs.
-bool row_is_speaking(const LoopState& loop, const PartyRow& row, double now) {
+bool row_is_speaking(const LoopState& loop, const PartyPanelRow& row, double now) {
     if (!loop.voice_chat) return false;
     if (row.is_self) return loop.voice_chat->talking;
     return now - loop.voice_chat->last_heard[row.member_id] < SPEAKING_SECONDS;
 }
 
-void draw_member_row(LoopState& loop, float s, const PartyRow& row, float y, double now) {
+void draw_member_row(LoopState& loop, float s, const PartyPanelRow& row, float y, double now) {
     const UiFonts& ui = loop.ui;
     const float x0 = loop.screen_w / 2 - 439 * s, cx = x0 + 20 * s, rx = x0 + 496 * s;
     draw_rectangle(cx, y, 476 * s, 40 * s, rgba(21, 18, 25, 0.92f));
@@ -110,24 +110,19 @@ void draw_voice_controls(LoopState& loop, float s) {
 
 }  // namespace
 
-UiColor party_colour(uint8_t member_id) {
-    const uint8_t* c = PARTY_COLOURS[member_id & 3];
-    return ui_rgb(c[0], c[1], c[2]);
-}
-
 std::string member_place(const PartyMember& member) {
     if (member.in_tavern) return "Goblin Tavern";
     if (member.in_village) return "Dadaziriv";
     return "Depth " + format_roman_numeral(member.depth);
 }
 
-void build_party_rows(const NetSession& session, std::vector<PartyRow>& rows) {
+void build_party_rows(const NetSession& session, std::vector<PartyPanelRow>& rows) {
     rows.clear();
-    rows.push_back(PartyRow{session.name, {}, std::min<uint8_t>(session.own_id, 3), true});
+    rows.push_back(PartyPanelRow{session.name, {}, std::min<uint8_t>(session.own_id, 3), true});
     for (const SessionMember& m : session.members)
-        rows.push_back(PartyRow{m.shown.name, member_place(m.shown), m.shown.member_id, false});
+        rows.push_back(PartyPanelRow{m.shown.name, member_place(m.shown), m.shown.member_id, false});
     std::stable_sort(rows.begin(), rows.end(),
-                     [](const PartyRow& a, const PartyRow& b) { return a.member_id < b.member_id; });
+                     [](const PartyPanelRow& a, const PartyPanelRow& b) { return a.member_id < b.member_id; });
 }
 
 std::string_view voice_mode_name(uint8_t mode) { return voice_mode_row(mode).name; }
@@ -145,7 +140,7 @@ bool toggle_muted_name(std::set<std::string>& muted, const std::string& name, co
     return now_muted;
 }
 
-void report_party_member(NetSession& session, std::set<std::string>& reported, const PartyRow& row) {
+void report_party_member(NetSession& session, std::set<std::string>& reported, const PartyPanelRow& row) {
     if (session.server.family != 0) udp_send(session.socket, session.server, write_report_line(row.member_id, REPORT_REASON));
     reported.insert(row.name);
 }
@@ -194,7 +189,7 @@ void run_party_panel(LoopState& loop, float s) {
     draw_rectangle(x0 - 2 * s, y0 - 2 * s, 520 * s, 418 * s, rgba(16, 12, 19));
     draw_rectangle_lines(x0, y0, 516 * s, 414 * s, 1.5f, rgba(200, 160, 100, 0.5f));
 
-    std::vector<PartyRow>& rows = loop.party_rows;
+    std::vector<PartyPanelRow>& rows = loop.party_rows;
     build_party_rows(session, rows);
     std::string& text = loop.screen_text;
     text = "Party  " + std::to_string(session.members.size() + 1) + "/4";

@@ -15,7 +15,7 @@ struct LoopState;
 struct NetSession;
 
 // One row of the member list, rebuilt every frame.
-struct PartyRow {
+struct PartyPanelRow {
     std::string name;
     std::string place;      // empty for this player
     uint8_t member_id = 0;  // 0 is the host; this player's own id capped at 3
@@ -26,15 +26,13 @@ struct PartyRow {
 inline constexpr std::string_view REPORT_REASON = "reported from the pause menu";
 inline constexpr std::string_view TEXT_NOBODY_HERE = "Nobody else here yet. Share the lobby code with a friend.";
 
-// The party colour of a member id (id modulo 4), shared by the HUD, the plates and this panel.
-UiColor party_colour(uint8_t member_id);
 
 // Where a member is: "Goblin Tavern", "Dadaziriv", else "Depth {Roman numeral}".
 std::string member_place(const PartyMember& member);
 
 // This player's row first, then each member; then stably sorted by member id,
 // so the host comes first. `rows` is refilled (its capacity kept).
-void build_party_rows(const NetSession& session, std::vector<PartyRow>& rows);
+void build_party_rows(const NetSession& session, std::vector<PartyPanelRow>& rows);
 
 // The Mode button's name and the hint under the buttons; {} in a hint is the voice key's label.
 std::string_view voice_mode_name(uint8_t mode);
@@ -46,7 +44,7 @@ bool toggle_muted_name(std::set<std::string>& muted, const std::string& name, co
 
 // Sends "RP {id} reported from the pause menu" to the session's server (a
 // failed send is ignored) and remembers the name as reported.
-void report_party_member(NetSession& session, std::set<std::string>& reported, const PartyRow& row);
+void report_party_member(NetSession& session, std::set<std::string>& reported, const PartyPanelRow& row);
 
 // A lobby code as the pause menu shows it: "ABC-DEF" for 6 or 7 characters,
 // whole otherwise; six bullets while hidden.

@@ -67,7 +67,7 @@ bool run_elder(WorldState& world, const UiFonts& ui, AudioState& audio, float w,
     const std::string goal = quest.kind == OBJECTIVE_DEPTH ? format_roman_numeral(quest.goal) : std::to_string(quest.goal);
     draw_wrapped_text(ui, fill(quest_objective_template(quest.kind), goal), w / 2, top + 86 * s, 700 * s, 20 * s,
                       ui_rgb(210, 200, 180));
-    const bool met = quest_goal_met(world);
+    const bool met = quest_goal_met(world.village);
     if (!v.q_active)
         draw_shadow_text(ui, "Not yet taken", w / 2, top + 160 * s, 20 * s, ui_rgb(180, 170, 150), false);
     else if (met)

@@ -184,8 +184,7 @@ std::string_view quest_objective_template(uint8_t kind) {
     return kind < TEXTS.size() ? TEXTS[kind] : std::string_view{};
 }
 
-bool quest_goal_met(const WorldState& world) {
-    const VillageState& v = world.village;
+bool quest_goal_met(const VillageState& v) {
     const VillageQuest q = village_quest(v.quest);
     switch (q.kind) {
         case OBJECTIVE_WOOD: return v.inv[ITEM_WOOD] >= q.goal;
@@ -206,6 +205,7 @@ std::string_view letter_recipient_name(uint8_t id) {
         case LETTER_ELDER: return "Elder Bramblebeard";
         case LETTER_GRUNDLE: return "Grundle the smith";
         case LETTER_HAZEL: return "Mother Hazel the baker";
+        case LETTER_PIP: return "Pip";
         case LETTER_TRADER: return "Fizzwick the trader";
         default: return "";
     }

@@ -102,7 +102,7 @@ bool sell_wood(WorldState& world);
 // The Elder: the objective text of a quest kind with "{}" where its goal
 // goes (a Roman numeral for the depth), and whether the current goal is met.
 std::string_view quest_objective_template(uint8_t kind);
-bool quest_goal_met(const WorldState& world);
+bool quest_goal_met(const VillageState& village);
 // Accepting the current quest: accepted, progress from 0.
 void accept_quest(WorldState& world);
 

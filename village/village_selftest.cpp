@@ -168,7 +168,7 @@ std::string run_village_selftest(VillageSelftestTamper tamper) {
     v.inv[ITEM_WOOD] = 20;
     {
         const uint32_t souls = p.souls;
-        const bool met = v.quest == 0 && quest_goal_met(a);
+        const bool met = v.quest == 0 && quest_goal_met(a.village);
         const bool claimed = claim_village_quest(a);
         report.add("quest_wood_claim", met && claimed && v.inv[ITEM_WOOD] == 12 && p.souls > souls && v.quest == 1);
     }
@@ -274,7 +274,7 @@ std::string run_village_selftest(VillageSelftestTamper tamper) {
             a.creatures.clear();
             if (v.raid_wave == 0) break;
         }
-        report.add("raid_waves", most_alive >= 5 && v.raid_wave == 0 && v.q_active == 1 && quest_goal_met(a));
+        report.add("raid_waves", most_alive >= 5 && v.raid_wave == 0 && v.q_active == 1 && quest_goal_met(a.village));
     }
 
     report.before(a, "tavern_layout");

@@ -178,6 +178,7 @@ constexpr const VillageFolk* find_village_folk(uint8_t variant) {
 inline constexpr uint8_t LETTER_ELDER = 0;
 inline constexpr uint8_t LETTER_GRUNDLE = 1;
 inline constexpr uint8_t LETTER_HAZEL = 2;
+inline constexpr uint8_t LETTER_PIP = 3;  // Pip's post: a letter line names it, the post never draws it
 inline constexpr uint8_t LETTER_TRADER = 4;
 inline constexpr uint32_t LETTER_NONE_SAVED = 99;
 

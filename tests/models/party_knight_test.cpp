@@ -89,9 +89,10 @@ TEST(PartyKnightScene, DownMemberPlateAndColours) {
     draw_party_members(w, view, b.opaque, b.glow, b.plates);
     ASSERT_EQ(b.plates.size(), 1u);
     const float ground = ground_height(w.map, 60.5f, 60.5f);
-    EXPECT_EQ(b.plates[0].member, &w.party[0]);
-    EXPECT_FLOAT_EQ(b.plates[0].x, 60.5f);
-    EXPECT_NEAR(b.plates[0].y, ground + 0.57f, 1e-5f);
+    EXPECT_EQ(b.plates[0].name, w.party[0].name);
+    EXPECT_EQ(b.plates[0].member_id, w.party[0].member_id);
+    EXPECT_FLOAT_EQ(b.plates[0].point.x, 60.5f);
+    EXPECT_NEAR(b.plates[0].point.y, ground + 0.57f, 1e-5f);
     // The cloth in the colour of id 2 × 0.82; a down member has no helmet crest.
     const Colour green = member_colour(2);
     EXPECT_FALSE(vertices_of_colour(b.opaque, scale_colour(green, 0.82f)).empty());
@@ -110,7 +111,7 @@ TEST(PartyKnightScene, DownMemberPlateAndColours) {
     w.party[0].health = 50;
     draw_party_members(w, view, b.opaque, b.glow, b.plates);
     ASSERT_EQ(b.plates.size(), 1u);
-    EXPECT_NEAR(b.plates[0].y, ground + 1.77f, 0.01f);
+    EXPECT_NEAR(b.plates[0].point.y, ground + 1.77f, 0.01f);
     EXPECT_FALSE(vertices_of_colour(b.opaque, green).empty());
 }
 

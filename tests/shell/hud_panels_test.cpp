@@ -7,6 +7,7 @@
 #include "net/net_session.h"
 #include "shell/hud.h"
 #include "shell/panels.h"
+#include "village/village_menus.h"
 #include "shell/roman_numeral.h"
 #include "village/village_tables.h"
 

@@ -3,6 +3,7 @@
 // gets it, and the voice controls, driven with no window.
 #include <gtest/gtest.h>
 #include "net/protocol_lines.h"
+#include "shell/hud.h"
 #include "platform/draw.h"
 #include "platform/files.h"
 #include "shell/party_panel.h"
@@ -80,7 +81,7 @@ TEST(PartyPanelRules, RowsPlacesAndColours) {
     session.members.push_back(member("Hosta", 0, 0, true, true));
     session.members.push_back(member("Dree", 2, 0, true));
     session.members.push_back(member("Ebb", 5, 1));
-    std::vector<PartyRow> rows;
+    std::vector<PartyPanelRow> rows;
     build_party_rows(session, rows);
     ASSERT_EQ(rows.size(), 5u);
     const char* names[] = {"Hosta", "Cato", "Dree", "Me", "Ebb"};  // by id, equal ids keep their order

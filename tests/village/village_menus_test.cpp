@@ -173,28 +173,28 @@ TEST(Elder, ObjectiveTextsAndGoals) {
     EXPECT_EQ(world.village.q_active, 1);
     EXPECT_EQ(world.village.q_prog, 0u);
     world.village.inv[ITEM_WOOD] = 7;
-    EXPECT_FALSE(quest_goal_met(world));
+    EXPECT_FALSE(quest_goal_met(world.village));
     world.village.inv[ITEM_WOOD] = 8;
-    EXPECT_TRUE(quest_goal_met(world));
+    EXPECT_TRUE(quest_goal_met(world.village));
     // The bed quest is met by any finished bed, even one built before.
     world.village.quest = 1;
-    EXPECT_FALSE(quest_goal_met(world));
+    EXPECT_FALSE(quest_goal_met(world.village));
     BuildCell& bed = world.village.cells[80 + BUILD_GRID_WIDTH * 48];
     bed.kind = PIECE_BED;
     bed.progress = 4;
-    EXPECT_FALSE(quest_goal_met(world));
+    EXPECT_FALSE(quest_goal_met(world.village));
     bed.progress = 5;
-    EXPECT_TRUE(quest_goal_met(world));
+    EXPECT_TRUE(quest_goal_met(world.village));
     // The raid quest counts waves held.
     world.village.quest = 3;
     world.village.q_prog = 2;
-    EXPECT_FALSE(quest_goal_met(world));
+    EXPECT_FALSE(quest_goal_met(world.village));
     world.village.q_prog = 3;
-    EXPECT_TRUE(quest_goal_met(world));
+    EXPECT_TRUE(quest_goal_met(world.village));
 }
 
 TEST(Post, TakingALetterDrawsOneRecipient) {
-    EXPECT_EQ(letter_recipient_name(3), "");
+    EXPECT_EQ(letter_recipient_name(3), "Pip");
     EXPECT_EQ(letter_recipient_name(4), "Fizzwick the trader");
     // Over many worlds each of the four recipients turns up, and the toast names it.
     bool seen[5] = {};

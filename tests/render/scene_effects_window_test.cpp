@@ -34,17 +34,17 @@ protected:
     static void TearDownTestSuite() { close_window(); }
     void TearDown() override { forget_scene_caches(); }
 
-    // Three frames at one fixed clock: two scenes that differ only in their
-    // lists differ only where those are drawn.
-    static Shot render(WorldState& world, float clock) {
+    // Frames at one fixed clock: two scenes that differ only in their lists
+    // differ only where those are drawn.
+    static Shot render(WorldState& world, float clock, int frames = 2) {
         Shot s;
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < frames; ++i) {
             world.clock = clock;
             pump_window_events();
             begin_draw_frame();
             render_frame(world, caches_of(world), SceneLook{});
             end_draw_frame();
-            if (i == 2) s.px = read_screen_rgba(s.w, s.h);
+            if (i == frames - 1) s.px = read_screen_rgba(s.w, s.h);
             present_frame();
         }
         return s;
@@ -94,8 +94,9 @@ TEST_F(SceneEffects, ScriptedFightShowsProjectilesRingsDecalsNumbersAndBars) {
         c.health = 0.5f * c.max_health;
     }
     world.creatures[1].elite = 1;
-    WorldState quiet = world;
-    const Shot before = render(quiet, 5.0f);
+    // The same world (and so the same level and programs) before and after
+    // the fight's lists are filled.
+    const Shot before = render(world, 5.0f);
 
     const Vec2 eye = world.player.player_pos;
     const float yaw = world.player.yaw;

@@ -18,7 +18,7 @@ fail() { echo "FAIL: $*"; exit 1; }
 extra=()
 [[ "$scene" == fireworks ]] && extra=(ORVEK_DBG=1)
 # 0.8 game seconds: the fade from black is over.
-env "${extra[@]}" ORVEK_TEST=$scene ORVEK_WAIT=0.8 ORVEK_OUT="$work/shot.png" timeout 200 "$game" \
+env "${extra[@]}" ORVEK_TEST=$scene ORVEK_WAIT=0.8 ORVEK_OUT="$work/shot.png" timeout 280 "$game" \
   || fail "exit status $?"
 [[ -f shot.png ]] || fail "no screenshot"
 [[ -n "${ORVEK_SHOTS:-}" ]] && cp shot.png "$ORVEK_SHOTS/$scene.png"

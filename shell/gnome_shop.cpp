@@ -41,7 +41,10 @@ void run_gnome_shop_screen(LoopState& loop, float s) {
     draw_rectangle(0, 0, w, h, Color{4, 3, 8, uint8_t(std::lround(0.74f * 255))});
     draw_outlined_text(ui, "THE GNOME'S WARES", w / 2, 0.15f * h, 52 * s, ui_rgb(240, 224, 196),
                        ui_rgb(120, 255, 90));
-    draw_shadow_text(ui, "Bulbs   " + std::to_string(p.bulbs), w / 2, 0.15f * h + 46 * s, 28 * s, PRICE_LIT, true);
+    std::string& text = loop.screen_text;  // reused every frame
+    text = "Bulbs   ";
+    text += std::to_string(p.bulbs);
+    draw_shadow_text(ui, text, w / 2, 0.15f * h + 46 * s, 28 * s, PRICE_LIT, true);
 
     for (size_t i = 0; i < SHOP_ROW_COUNT; ++i) {
         const ShopGood& good = SHOP_GOODS[i];
@@ -52,9 +55,10 @@ void run_gnome_shop_screen(LoopState& loop, float s) {
         draw_panel(x0, y, ROW_WIDTH * s, ROW_HEIGHT * s, hovered && available);
         draw_ui_text(ui, good.name, x0 + 20 * s, y + 35 * s, 25 * s, ui_rgb(240, 214, 160), true);
         draw_ui_text(ui, good.description, x0 + 210 * s, y + 34 * s, 18 * s, ui_rgb(190, 180, 162), false);
-        const std::string price = sold_out ? std::string("SOLD") : std::to_string(good.price);
+        if (sold_out) text = "SOLD";
+        else text = std::to_string(good.price);
         const float right = x0 + (ROW_WIDTH - 22) * s;
-        draw_ui_text(ui, price, right - measure_ui_text(ui, price, 24 * s, true), y + 35 * s, 24 * s,
+        draw_ui_text(ui, text, right - measure_ui_text(ui, text, 24 * s, true), y + 35 * s, 24 * s,
                      available ? PRICE_LIT : PRICE_DIM, true);
 
         const bool attempt = (hovered && is_mouse_pressed(MOUSE_LEFT)) || is_key_pressed(uint16_t(KEY_1 + i));
@@ -70,7 +74,8 @@ void run_gnome_shop_screen(LoopState& loop, float s) {
         }
     }
 
-    draw_shadow_text(ui, owned_arms_line(p), w / 2, 0.3f * h + (5 * ROW_STEP + 18) * s, 17 * s,
+    format_owned_arms(text, p);
+    draw_shadow_text(ui, text, w / 2, 0.3f * h + (5 * ROW_STEP + 18) * s, 17 * s,
                      ui_rgb(150, 140, 124), false);
     const bool leave = draw_centered_button(ui, "Leave", w / 2, h - 60 * s, 260 * s, 50 * s, true) ||
                        is_key_pressed(KEY_ESCAPE);

@@ -56,8 +56,8 @@ ShopPurchase buy_shop_good(WorldState& world, size_t row) {
     return ShopPurchase::Bought;
 }
 
-std::string owned_arms_line(const PlayerState& player) {
-    std::string line = "Your arms: ";
+void format_owned_arms(std::string& line, const PlayerState& player) {
+    line = "Your arms: ";
     bool first = true;
     for (size_t slot = 0; slot < WEAPON_SLOT_COUNT; ++slot) {
         if (player.owned[slot] == 0) continue;
@@ -65,5 +65,4 @@ std::string owned_arms_line(const PlayerState& player) {
         line += WEAPONS[slot].name;
         first = false;
     }
-    return line;
 }

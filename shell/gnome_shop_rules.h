@@ -45,5 +45,6 @@ enum class ShopPurchase : uint8_t {
 // armament's toast. The blessing is only paid here; the caller opens the choice.
 ShopPurchase buy_shop_good(WorldState& world, size_t row);
 
-// "Your arms: " and the owned weapons' names in slot order.
-std::string owned_arms_line(const PlayerState& player);
+// "Your arms: " and the owned weapons' names in slot order, written over
+// `line` (kept by the caller, so a steady frame allocates nothing).
+void format_owned_arms(std::string& line, const PlayerState& player);

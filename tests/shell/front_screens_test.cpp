@@ -296,7 +296,7 @@ TEST_F(FrontFixture, TitleButtonsOpenTheirScreensAndRememberTheWayBack) {
         {"Controls & Help", col, y1 + 160, Screen::TitleHelp},
         {"Settings", col - 83, y1 + 210, Screen::SettingsMenu},
         {"Credits", W - 94, H - 58, Screen::Credits},
-        {"Combat Preview (disabled)", col, y1 + 110, Screen::Title},
+        {"Combat Preview", col, y1 + 110, Screen::Bestiary},
     };
     for (const Case& c : cases) {
         show(Screen::Title);
@@ -308,6 +308,10 @@ TEST_F(FrontFixture, TitleButtonsOpenTheirScreensAndRememberTheWayBack) {
         }
         if (c.want == Screen::Credits) {
             EXPECT_EQ(loop.credits_return.id, Screen::Title);
+        }
+        if (c.want == Screen::Bestiary) {  // a fresh world showing the Hollow King
+            EXPECT_EQ(loop.bestiary_index, 11u);
+            EXPECT_EQ(loop.world->creatures.size(), 1u);
         }
     }
     show(Screen::Title);

@@ -134,13 +134,16 @@ TEST(ShopRules, PricesEffectsAndArms) {
     EXPECT_EQ(w.player.elixirs, elixirs + 1);
     EXPECT_EQ(buy_shop_good(w, 5), ShopPurchase::Refused);  // no such row
     w.player.owned = {0, 0, 0, 0, 0};
-    EXPECT_EQ(owned_arms_line(w.player), "Your arms: ");
+    std::string line = "left over";
+    format_owned_arms(line, w.player);
+    EXPECT_EQ(line, "Your arms: ");
     w.player.bulbs = 26;
     EXPECT_EQ(buy_shop_good(w, SHOP_ARMAMENT), ShopPurchase::Bought);
     EXPECT_EQ(w.player.owned[0], 1);
     EXPECT_EQ(w.toast, "The gnome hands you the Knight's Sword - press 1 to wield it");
     w.player.owned = {0, 0, 0, 0, 1};
-    EXPECT_EQ(owned_arms_line(w.player), "Your arms: Moonblade");
+    format_owned_arms(line, w.player);
+    EXPECT_EQ(line, "Your arms: Moonblade");
 }
 
 TEST_F(Shop, BlessingOpensTheRelicChoiceEvenWithEscape) {

@@ -19,10 +19,13 @@ TEST_F(IdleFrames, SteadyFramesOfTheBuiltScreensAllocateNothing) {
         {Screen::Pause, "pause"},     {Screen::Playing, "playing"},
         {Screen::Bonfire, "bonfire"}, {Screen::Dead, "dead"},           {Screen::Victory, "victory"},
         {Screen::RelicChoice, "relic choice"},
+        {Screen::GnomeShop, "gnome shop"},    {Screen::Bestiary, "bestiary"},
     };
     // A run part-way: seven boons held, so the pause menu shows its scroll hint.
     for (size_t b : {0, 2, 5, 7, 9, 12, 15}) loop.world->player.boons[b] = 2;
     loop.world->player.souls = 123456;
+    loop.world->player.bulbs = 4000000000u;            // the purse's line is longer than a short string
+    loop.world->player.owned = {1, 1, 1, 1, 1};        // so is the arms line
     loop.world->run_time = 4000.0f;
     loop.new_best = true;
     input.move_mouse(5.0f, 5.0f);  // away from every button

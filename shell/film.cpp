@@ -8,7 +8,8 @@
 #include "render/render_frame.h"
 #include "shell/frame.h"
 #include "shell/run_file.h"
-#include "village/village_layout.h"
+#include "shell/hud.h"
+#include "village/village_preview.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ bool start_next_scene(LoopState& loop, FilmRun& film) {
             enter_next_depth(world);
             world.player.autopilot = true;
         } else {
-            apply_village_preview(world, scene.village_view);
+            setup_village_preview(world, scene.village_view);
         }
         world.player.souls = FILM_SOULS;
         const float yaw = world.player.yaw;
@@ -94,15 +95,6 @@ Vec2 film_camera_point(const FilmScene& scene, Vec2 base, Vec2 f, Vec2 r, uint32
     return {base.x + a * f.x + b * r.x, base.y + a * f.y + b * r.y};
 }
 
-void apply_village_preview(WorldState& world, std::string_view) {
-    // The village laid out and the player at its start; the named views'
-    // own camera places come with the village's preview set-up.
-    world.depth = 0;
-    world.in_village = 1;
-    layout_village(world);
-    world.player.player_pos = world.map.start;
-}
-
 void start_film(LoopState& loop) {
     loop.film = FilmRun{};
     loop.film->durations = parse_f32_list(loop.harness.durations);
@@ -131,7 +123,7 @@ void run_film_frame(LoopState& loop, float) {
     world.action = REQUEST_NONE;
 
     render_frame(world, loop.render_caches, scene_look(loop));
-    // The HUD of scenes with one is the playing screen's; it joins here when that screen draws one.
+    if (scene.hud) draw_hud(world, loop.ui, loop.settings.bindings, loop.screen_w, loop.screen_h);
     const std::string path = film_frame_path(loop.shot_path, film.frame_number);
     if (!save_screenshot(path)) {
         std::fprintf(stderr, "film: could not write \"%s\"\n", path.c_str());

@@ -55,5 +55,3 @@ void start_film(LoopState& loop);
 // the last scene.
 void run_film_frame(LoopState& loop, float s);
 
-// The village's preview set-up of a view name, as the film and the harness use it.
-void apply_village_preview(WorldState& world, std::string_view name);

@@ -128,9 +128,10 @@ TEST_F(SceneEffects, ScriptedFightShowsProjectilesRingsDecalsNumbersAndBars) {
     ring.style = 6;
     world.rings = {ring};
     GroundDecal stain;
-    const Vec2 dp = ahead(1.8f, -1.2f);
+    // Far enough ahead that the held shield and weapon do not cover it.
+    const Vec2 dp = ahead(6.0f, -2.0f);
     stain.x = dp.x, stain.y = dp.y;
-    stain.size = 0.5f;
+    stain.size = 0.8f;
     stain.color = {0.5f, 0.02f, 0.02f, 1.0f};
     world.decals = {stain};
     SlamZone slam;

@@ -104,15 +104,18 @@ void check_menu(const Shot& s, int min_title_width) {
 }
 
 // The view south down the path to the portal's clearing: the night sky over
-// the mountains at the top, the grass and the path below. (The portal's own
-// model is drawn by the scene's doorway pass; until it is in the build the
-// picture is checked for the place around it.)
+// the mountains at the top, the portal's violet swirl in the middle, the grass
+// and the path below (partly behind the hands and the HUD).
 void check_portal(const Shot& s) {
     expect_not_flat(s, 2000);
     const int sky = s.count_if(0, 0, W, 40, [](const uint8_t* p) { return p[2] > p[0] && p[2] > p[1] && p[2] < 120; });
     expect_count(sky, W * 40 * 6 / 10, W * 40, "night sky along the top");
     const int grass = s.count_if(0, 2 * H / 3, W, H, [](const uint8_t* p) { return p[1] > p[0] + 10 && p[1] > p[2] + 10; });
-    expect_count(grass, W * H / 15, W * H, "grass in the lower third");
+    expect_count(grass, W * H / 20, W * H, "grass in the lower third");
+    const int swirl = s.count_if(W / 2 - 200, H / 6, W / 2 + 200, H / 2, [](const uint8_t* p) {
+        return p[2] > 150 && p[0] > 90 && p[2] > p[1] + 40 && p[0] > p[1] + 20;
+    });
+    expect_count(swirl, 3000, W * H, "the portal's violet swirl in the middle");
     const int path = s.count_if(0, 2 * H / 3, W, H, [](const uint8_t* p) { return p[0] > p[1] && p[1] > p[2] && p[0] > 60; });
     expect_count(path, W * H / 60, W * H, "the earth path in the lower third");
 }

@@ -26,10 +26,12 @@ constexpr int W = 1280, H = 720;
 constexpr float HALF_VIEW = 1.7777778f * 0.83909963f;
 constexpr float VIEW_ANGLE = 0.9f;  // the zoo turns the player to the arc's middle
 constexpr int HALF_WINDOW = 40;     // pixels either side of a creature's column
-constexpr int BAND_TOP = 200, BAND_BOTTOM = 620;  // where the creatures' bodies are
+// Where the creatures' bodies are, above the hands and the held weapon and
+// shield, whose colours must not count as background.
+constexpr int BAND_TOP = 200, BAND_BOTTOM = 480;
 constexpr int FREE_DISTANCE = 100;  // background columns lie this far from every creature's column
 constexpr int BAND_ROWS = 60;       // rows that share one background colour set
-constexpr int MIN_UNLIKE = 800;     // unlike pixels a creature's window must hold
+constexpr int MIN_UNLIKE = 600;     // unlike pixels a creature's window must hold
 
 std::optional<DecodedImage> load(const char* path) {
     auto bytes = read_file(path);

@@ -16,11 +16,12 @@ mkdir appdata
 export APPDATA="$work/appdata" SDL_AUDIODRIVER=dummy MESA_SHADER_CACHE_DISABLE=true
 unset ORVEK_FS ORVEK_BENCH ORVEK_W ORVEK_H ORVEK_NET ORVEK_YAW ORVEK_WEAPON ORVEK_PITCH
 
+# 0.8 game seconds: the fade from black is over.
 # A different world each run: a tree can stand in front of a creature, so a
 # picture that misses one is taken again in a fresh world.
 for try in 1 2 3 4; do
   shot="$work/zoo$group-$try.png"
-  ORVEK_TEST=play ORVEK_ZOO=$group ORVEK_WAIT=0.5 ORVEK_OUT="$shot" timeout 120 "$game" 2>/dev/null \
+  ORVEK_TEST=play ORVEK_ZOO=$group ORVEK_WAIT=0.8 ORVEK_OUT="$shot" timeout 120 "$game" 2>/dev/null \
     || { echo "FAIL: exit status $?"; exit 1; }
   [[ -n "${ORVEK_SHOTS:-}" ]] && cp "$shot" "$ORVEK_SHOTS"/
   if "$checker" "$group" "$shot"; then

@@ -6,6 +6,7 @@
 #include "net/net_session.h"
 #include "platform/files.h"
 #include "shell/frame.h"
+#include "village/village_home.h"
 #include "village/village_layout.h"
 
 namespace {
@@ -24,22 +25,6 @@ void leave_tavern(WorldState& world) {
     world.fov_pos = p.player_pos;
 }
 
-// Out of the village as through the portal, without saving.
-void set_out_from_village(WorldState& world) {
-    VillageState& v = world.village;
-    PlayerState& p = world.player;
-    v.inv_at_departure = v.inv;
-    v.souls_at_departure = p.souls;
-    v.build_mode = 0;
-    world.in_village = 0;
-    world.depth = 0;
-    world.kills = 0;
-    world.run_time = 0;
-    p.health = p.max_health;
-    p.flasks = p.max_flasks;
-    enter_next_depth(world);
-}
-
 }  // namespace
 
 bool follow_host_down(WorldState& world, const NetSession& session) {
@@ -53,7 +38,7 @@ bool follow_host_down(WorldState& world, const NetSession& session) {
     if (!world.in_village && world.depth >= *depth) return false;
 
     if (world.village.in_tavern) leave_tavern(world);
-    if (world.in_village) set_out_from_village(world);
+    if (world.in_village) leave_village(world);
     if (world.depth < *depth) {
         world.depth = *depth - 1;
         enter_next_depth(world);

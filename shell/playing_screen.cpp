@@ -18,6 +18,7 @@
 #include "shell/panels.h"
 #include "shell/run_file.h"
 #include "shell/run_screen_rules.h"
+#include "village/village_home.h"
 
 namespace {
 
@@ -57,21 +58,6 @@ void draw_voice_casting_line(const LoopState& loop, float s) {
 
 }  // namespace
 
-void leave_village_through_portal(WorldState& world) {
-    VillageState& v = world.village;
-    PlayerState& p = world.player;
-    v.inv_at_departure = v.inv;
-    v.souls_at_departure = p.souls;
-    v.build_mode = 0;
-    world.in_village = 0;
-    world.depth = 0;
-    world.kills = 0;
-    world.run_time = 0;
-    p.health = p.max_health;
-    p.flasks = p.max_flasks;
-    enter_next_depth(world);
-}
-
 void answer_world_request(LoopState& loop) {
     WorldState& world = *loop.world;
     const uint8_t request = world.action;
@@ -100,7 +86,7 @@ void answer_world_request(LoopState& loop) {
         case REQUEST_GNOME_TRADER: go_to(loop, Screen::GnomeShop); break;
         case REQUEST_VILLAGE_FOLK: go_to(loop, Screen::VillageMenu, world.action_npc); break;
         case REQUEST_PORTAL:
-            leave_village_through_portal(world);
+            leave_village(world);
             save_profile(world);
             save_run(world);
             loop.fade = 1.0f;

@@ -13,10 +13,5 @@ void run_playing_screen(LoopState& loop, float s);
 // depth 1. Any other value does nothing.
 void answer_world_request(LoopState& loop);
 
-// The portal taken in the village: what was carried out is remembered, the
-// expedition starts at depth 1 with full health and flasks.
-struct WorldState;
-void leave_village_through_portal(WorldState& world);
-
 // Frames between the village's profile saves.
 inline constexpr uint32_t VILLAGE_SAVE_FRAMES = 1800;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "game/descent.h"
 #include "game/tables.h"
 #include "game/world.h"
 #include "village/village_events.h"
@@ -40,6 +41,21 @@ bool on_outer_ring(const DepthMap& map, int32_t column, int32_t row) {
 }
 
 }  // namespace
+
+void leave_village(WorldState& world) {
+    VillageState& v = world.village;
+    PlayerState& p = world.player;
+    v.inv_at_departure = v.inv;
+    v.souls_at_departure = p.souls;
+    v.build_mode = 0;
+    world.in_village = 0;
+    world.depth = 0;
+    world.kills = 0;
+    world.run_time = 0;
+    p.health = p.max_health;
+    p.flasks = p.max_flasks;
+    enter_next_depth(world);
+}
 
 void return_home(WorldState& world, bool survived) {
     const bool home = world.in_village != 0;

@@ -18,6 +18,10 @@ inline constexpr uint32_t BOULDER_STONE = 2;
 // which costs what was gathered since leaving.
 void return_home(WorldState& world, bool survived);
 
+// Leaves through the portal (nothing is saved here): what was carried out is
+// remembered, and the expedition starts at depth 1 with full health and flasks.
+void leave_village(WorldState& world);
+
 // True when the pillar of cell (column, row) on a map of this seed is a
 // boulder; every other pillar is a tree.
 bool pillar_is_boulder(int32_t column, int32_t row, int32_t seed);

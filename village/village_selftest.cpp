@@ -35,22 +35,6 @@ WorldState fresh_home(uint64_t seed) {
     return world;
 }
 
-// The portal's departure without its saves.
-void leave_for_expedition(WorldState& world) {
-    VillageState& v = world.village;
-    PlayerState& p = world.player;
-    v.inv_at_departure = v.inv;
-    v.souls_at_departure = p.souls;
-    v.build_mode = 0;
-    world.in_village = 0;
-    world.depth = 0;
-    world.run_time = 0.0f;
-    world.kills = 0;
-    p.health = p.max_health;
-    p.flasks = p.max_flasks;
-    enter_next_depth(world);
-}
-
 BuildCell& cell_at(WorldState& world, int32_t column, int32_t row) {
     return world.village.cells[size_t(column) + size_t(BUILD_GRID_WIDTH) * size_t(row)];
 }
@@ -244,7 +228,7 @@ std::string run_village_selftest(VillageSelftestTamper tamper) {
     v.q_active = 1;
     const auto inv_before = v.inv;
     const uint32_t souls_before = p.souls;
-    leave_for_expedition(a);
+    leave_village(a);
     report.add("expedition", a.in_village == 0 && a.depth == 1 && v.q_prog != 0);
 
     report.before(a, "death_loses_carry");
@@ -254,7 +238,7 @@ std::string run_village_selftest(VillageSelftestTamper tamper) {
     report.add("death_loses_carry", a.in_village == 1 && v.inv == inv_before && a.player.souls == souls_before);
 
     report.before(a, "return_keeps_carry");
-    leave_for_expedition(a);
+    leave_village(a);
     v.inv[ITEM_IRON_ORE] += 4;
     return_home(a, true);
     report.add("return_keeps_carry", v.inv[ITEM_IRON_ORE] == inv_before[ITEM_IRON_ORE] + 4);
@@ -308,7 +292,7 @@ std::string run_village_selftest(VillageSelftestTamper tamper) {
     }
 
     report.before(a, "brew_lasts_one_trip");
-    leave_for_expedition(a);
+    leave_village(a);
     {
         const uint8_t in_depth = a.player.brew;
         return_home(a, true);

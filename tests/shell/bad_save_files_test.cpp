@@ -326,7 +326,16 @@ TEST_F(SaveFolderOfItsOwn, NoTemporaryFileOutlivesTheNextStartUp) {
     ASSERT_TRUE(save_muted_names({"name1"}));
     std::mt19937 gen(1515);
     std::uniform_int_distribution<int> micros(0, 20000);
-    for (int round = 0; round < 80; ++round) {
+    // 80 kills at the least; on a slow or loaded machine the writer may not
+    // have begun before its kill, so more rounds (and longer waits) follow
+    // until one kill has landed inside a write, up to a bound.
+    auto temporary_files = [] {
+        size_t n = 0;
+        for (const std::string& name : list_folder(save_folder())) n += is_replacing_temp_name(name);
+        return n;
+    };
+    int killed = 0;
+    for (int round = 0; round < 400 && (round < 80 || temporary_files() == 0); ++round) {
         std::fflush(nullptr);
         pid_t pid = ::fork();
         ASSERT_GE(pid, 0);
@@ -337,13 +346,13 @@ TEST_F(SaveFolderOfItsOwn, NoTemporaryFileOutlivesTheNextStartUp) {
                 save_muted_names({"name" + std::to_string(i % 2)});
             }
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(micros(gen)));
+        std::this_thread::sleep_for(std::chrono::microseconds(micros(gen) + (round < 80 ? 0 : 20000)));
         ::kill(pid, SIGKILL);
         ::waitpid(pid, nullptr, 0);
+        ++killed;
     }
-    size_t leftovers = 0;
-    for (const std::string& name : list_folder(save_folder())) leftovers += is_replacing_temp_name(name);
-    std::printf("80 writers killed; %zu temporary files left before the start-up\n", leftovers);
+    const size_t leftovers = temporary_files();
+    std::printf("%d writers killed; %zu temporary files left before the start-up\n", killed, leftovers);
     EXPECT_GT(leftovers, 0u) << "no kill landed inside a write: the clean-up below proves nothing";
 
     const int started = run_bounded(

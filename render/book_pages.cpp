@@ -10,8 +10,9 @@
 
 namespace {
 
+// alpha 0..1, rounded to the nearest byte (std::lround is not constexpr everywhere).
 constexpr Color rgb(int r, int g, int b, float alpha = 1.0f) {
-    return Color{uint8_t(r), uint8_t(g), uint8_t(b), uint8_t(std::lround(alpha * 255.0f))};
+    return Color{uint8_t(r), uint8_t(g), uint8_t(b), uint8_t(alpha * 255.0f + 0.5f)};
 }
 constexpr Color PARCHMENT = rgb(212, 182, 134);
 constexpr Color OUTER_FRAME = rgb(150, 105, 71);

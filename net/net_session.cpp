@@ -208,7 +208,8 @@ void update_member(NetSession& s, const StateLine& line, double now) {
 }
 
 void on_state(Received& r) {
-    if (const auto line = read_state_line(r.text, r.s.own_id)) update_member(r.s, *line, r.now);
+    StateLine& line = r.s.scratch.member;
+    if (read_state_line_into(r.text, r.s.own_id, line)) update_member(r.s, line, r.now);
 }
 
 using LineHandler = void (*)(Received&);
@@ -248,8 +249,11 @@ void receive_all(NetSession& s, double now) {
     while (auto got = udp_receive(s.socket, buffer, sizeof buffer)) {
         if (!(got->from == s.server)) continue;
         // A longer datagram gives its first bytes; no peer sends one.
-        const std::string text = decode_utf8_lossy(std::string_view(buffer, std::min(got->size, sizeof buffer)));
-        const std::vector<std::string_view> tokens = split_fields(text);
+        std::string& text = s.scratch.received;
+        text.reserve(SESSION_RECEIVE_BYTES);  // once: lines of every length then fit
+        decode_utf8_lossy_into(std::string_view(buffer, std::min(got->size, sizeof buffer)), text);
+        std::vector<std::string_view>& tokens = s.scratch.fields;
+        split_fields_into(text, tokens);
         s.last_receive = now;
         if (s.reconnecting && s.joined) {
             s.reconnecting = false;
@@ -351,10 +355,11 @@ void smooth_members(NetSession& s, float dt) {
     }
 }
 
-StateLine state_of(const NetSession& s, const WorldState& w) {
-    StateLine l;
+// This player's state line fields, into `l` (whose name keeps its storage).
+void fill_own_state(const NetSession& s, const WorldState& w, StateLine& l) {
     l.id = s.own_id;
     l.name = s.name;
+    l.spell = 255;
     l.x = w.player.player_pos.x;
     l.z = w.player.player_pos.y;
     l.height = w.player.jump_height;
@@ -380,7 +385,6 @@ StateLine state_of(const NetSession& s, const WorldState& w) {
         l.target_x = w.player.cast_target.x;
         l.target_z = w.player.cast_target.y;
     }
-    return l;
 }
 
 bool in_same_place(const PartyMember& m, const WorldState& w) {
@@ -431,6 +435,7 @@ NetSession& NetSession::operator=(NetSession&& o) noexcept {
     udp_close(socket);
     if (port_lease) stop_port_mapping(*port_lease);
     port_lease = std::move(o.port_lease);
+    scratch = std::move(o.scratch);
     name = std::move(o.name);
     code = std::move(o.code);
     status = std::move(o.status);
@@ -567,11 +572,20 @@ void poll_net_session_at(NetSession& s, double now, float dt, WorldState& world)
     s.send_timer -= dt;
     if (s.send_timer <= 0 && s.joined) {
         s.send_timer = STATE_LINE_PERIOD;
-        send_line(s, write_state_line(state_of(s, world)));
+        fill_own_state(s, world, s.scratch.own);
+        s.scratch.sent.reserve(SESSION_RECEIVE_BYTES);  // once, as above
+        write_state_line_into(s.scratch.own, s.scratch.sent);
+        send_line(s, s.scratch.sent);
     }
-    world.party.clear();
-    for (const SessionMember& m : s.members)
-        if (in_same_place(m.shown, world)) world.party.push_back(m.shown);
+    // Copied over the last frame's entries, so that their names keep their storage.
+    size_t shown = 0;
+    for (const SessionMember& m : s.members) {
+        if (!in_same_place(m.shown, world)) continue;
+        if (shown < world.party.size()) world.party[shown] = m.shown;
+        else world.party.push_back(m.shown);
+        ++shown;
+    }
+    world.party.resize(shown);
 }
 
 void poll_net_session(NetSession& session, float dt, WorldState& world) {

@@ -12,6 +12,7 @@
 #include "game/party_member.h"
 #include "net/lobby_codes.h"  // RELAY_PORT
 #include "net/port_mapping.h"
+#include "net/protocol_lines.h"  // StateLine
 #include "platform/udp_socket.h"
 
 struct WorldState;
@@ -106,6 +107,15 @@ struct NetSession {
     bool self_hosted = false;
     bool reconnecting = false;
     uint8_t own_id = 0;                    // 0 for a host; UNKNOWN_MEMBER_ID for a joiner until "OK"
+    // Storage the poll reuses from frame to frame, so that a steady party
+    // allocates nothing.
+    struct Scratch {
+        std::string received;                    // the datagram being read, as text
+        std::vector<std::string_view> fields;    // its fields
+        StateLine member;                        // a member's state line being read
+        StateLine own;                           // this player's state, about to go out
+        std::string sent;                        // this player's state line
+    } scratch;
 
     NetSession() = default;
     NetSession(NetSession&& o) noexcept;

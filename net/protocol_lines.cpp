@@ -1,6 +1,7 @@
 #include "net/protocol_lines.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <numbers>
@@ -114,8 +115,8 @@ bool is_unicode_space(uint32_t c) {
            c == 0x3000;
 }
 
-std::vector<std::string_view> split_fields(std::string_view text) {
-    std::vector<std::string_view> fields;
+void split_fields_into(std::string_view text, std::vector<std::string_view>& fields) {
+    fields.clear();
     size_t i = 0, start = 0;
     bool in_field = false;
     while (i < text.size()) {
@@ -131,6 +132,11 @@ std::vector<std::string_view> split_fields(std::string_view text) {
         i += len;
     }
     if (in_field) fields.push_back(text.substr(start));
+}
+
+std::vector<std::string_view> split_fields(std::string_view text) {
+    std::vector<std::string_view> fields;
+    split_fields_into(text, fields);
     return fields;
 }
 
@@ -173,28 +179,62 @@ std::string sanitize_text(std::string_view text, size_t limit) {
     return out;
 }
 
-std::string write_state_line(const StateLine& s) {
-    std::string line = "D P " + std::to_string(s.id) + " " + s.name + " " + fixed(s.x, 3) + " " + fixed(s.z, 3) +
-                       " " + fixed(s.height, 2) + " " + fixed(s.yaw, 3) + " " + std::to_string(s.depth) + " " +
-                       (s.in_village ? "1" : "0") + " " + (s.in_tavern ? "1" : "0") + " " + fixed(s.attack, 2) +
-                       " " + fixed(s.health.value_or(0), 1);
-    line += " A " + std::to_string(s.weapon) + " " + plain(s.max_health) + " " +
-            fixed(s.guard, 2) + " " + fixed(s.crouch, 2) + " " + fixed(s.dodge, 3) + " " + fixed(s.flask, 3) + " " +
-            fixed(s.ward, 3);
+void write_state_line_into(const StateLine& s, std::string& line) {
+    // Piece by piece into the caller's storage: each number is short enough
+    // to need no storage of its own.
+    const auto field = [&line](std::string_view text) {
+        line += ' ';
+        line += text;
+    };
+    line.assign("D P");
+    field(std::to_string(s.id));
+    field(s.name);
+    field(fixed(s.x, 3));
+    field(fixed(s.z, 3));
+    field(fixed(s.height, 2));
+    field(fixed(s.yaw, 3));
+    field(std::to_string(s.depth));
+    field(s.in_village ? "1" : "0");
+    field(s.in_tavern ? "1" : "0");
+    field(fixed(s.attack, 2));
+    field(fixed(s.health.value_or(0), 1));
+    field("A");
+    field(std::to_string(s.weapon));
+    field(plain(s.max_health));
+    field(fixed(s.guard, 2));
+    field(fixed(s.crouch, 2));
+    field(fixed(s.dodge, 3));
+    field(fixed(s.flask, 3));
+    field(fixed(s.ward, 3));
     if (s.spell != 255) {
-        line += " " + std::to_string(s.spell) + " " + fixed(s.cast_clock, 3) + " " + fixed(s.origin_x, 3) + " " +
-                fixed(s.origin_z, 3) + " " + fixed(s.angle, 3) + " " + fixed(s.target_x, 3) + " " +
-                fixed(s.target_z, 3);
+        field(std::to_string(s.spell));
+        field(fixed(s.cast_clock, 3));
+        field(fixed(s.origin_x, 3));
+        field(fixed(s.origin_z, 3));
+        field(fixed(s.angle, 3));
+        field(fixed(s.target_x, 3));
+        field(fixed(s.target_z, 3));
     }
+}
+
+std::string write_state_line(const StateLine& s) {
+    std::string line;
+    write_state_line_into(s, line);
     return line;
 }
 
-std::optional<StateLine> read_state_line(std::string_view line, uint8_t own_id) {
-    const auto f = split_fields(line);
-    if (f.size() < 13 || f[0] != "D" || f[1] != "P") return std::nullopt;
+bool read_state_line_into(std::string_view line, uint8_t own_id, StateLine& s) {
+    // The fields past the last one read are never looked at.
+    std::array<std::string_view, 28> fields;
+    const size_t count = split_leading_fields(line, fields);
+    const std::span<const std::string_view> f(fields.data(), count);
+    if (f.size() < 13 || f[0] != "D" || f[1] != "P") return false;
     const auto id = parse_u8(f[2]);
-    if (!id || *id > 3 || *id == own_id) return std::nullopt;
-    StateLine s;
+    if (!id || *id > 3 || *id == own_id) return false;
+    std::string name = std::move(s.name);  // keeps its storage
+    name.clear();
+    s = StateLine{};
+    s.name = std::move(name);
     s.id = *id;
     for (char c : f[3]) {
         const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
@@ -239,6 +279,12 @@ std::optional<StateLine> read_state_line(std::string_view line, uint8_t own_id) 
             }
         }
     }
+    return true;
+}
+
+std::optional<StateLine> read_state_line(std::string_view line, uint8_t own_id) {
+    StateLine s;
+    if (!read_state_line_into(line, own_id, s)) return std::nullopt;
     return s;
 }
 

@@ -22,6 +22,8 @@ inline constexpr std::string_view LINE_LOBBY_FULL = "NO That lobby is full (4 pl
 
 // Splits at runs of Unicode white space; no empty pieces.
 std::vector<std::string_view> split_fields(std::string_view text);
+// The same split into `fields`, which keeps its storage.
+void split_fields_into(std::string_view text, std::vector<std::string_view>& fields);
 bool is_unicode_space(uint32_t code_point);
 // The same split, stopping once `into` is full: gives the number of fields
 // stored (`into.size()` means "that many or more"). Allocates nothing.
@@ -60,9 +62,14 @@ struct StateLine {
 };
 
 std::string write_state_line(const StateLine& s);
+// The same line into `line`, which keeps its storage from one line to the next.
+void write_state_line_into(const StateLine& s, std::string& line);
 // None when the line is not a state line, has fewer than 13 fields, or its id
 // is not 0..3 or equals `own_id`.
 std::optional<StateLine> read_state_line(std::string_view line, uint8_t own_id);
+// The same reading into `out`, whose name keeps its storage; false when the
+// line is not one (`out` is then left in an unspecified state).
+bool read_state_line_into(std::string_view line, uint8_t own_id, StateLine& out);
 
 struct VoiceLine {
     uint8_t id = 0;

@@ -82,6 +82,12 @@ size_t broken_sequence_length(std::string_view s) {
 
 std::string decode_utf8_lossy(std::string_view bytes) {
     std::string out;
+    decode_utf8_lossy_into(bytes, out);
+    return out;
+}
+
+void decode_utf8_lossy_into(std::string_view bytes, std::string& out) {
+    out.clear();
     out.reserve(bytes.size());
     while (!bytes.empty()) {
         size_t n = utf8_sequence_length(bytes);
@@ -93,7 +99,6 @@ std::string decode_utf8_lossy(std::string_view bytes) {
         }
         bytes.remove_prefix(n);
     }
-    return out;
 }
 
 namespace {

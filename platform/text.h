@@ -15,6 +15,8 @@ size_t utf8_sequence_length(std::string_view s);
 // Bytes from outside (a server's answer, a datagram) as UTF-8 text: each bad
 // sequence, as far as it is a prefix of a valid one, becomes one U+FFFD.
 std::string decode_utf8_lossy(std::string_view bytes);
+// The same text into `out`, which keeps its storage from one call to the next.
+void decode_utf8_lossy_into(std::string_view bytes, std::string& out);
 
 // Trims Unicode white space (ASCII blanks, NEL, NBSP, the U+2000 block, line
 // and paragraph separators, ideographic space...) from both ends.

@@ -311,3 +311,58 @@ TEST(WorldUpdate, KillsAdvanceTheEldersKillQuestAndTheBossQuests) {
 }
 
 }  // namespace
+
+namespace {
+
+// Whole frames of update_world: what a projectile kills this frame is laid
+// out in the same frame's death step.
+TEST(WorldUpdate, AProjectileKillLeavesItsCorpseAndDropsInTheSameFrame) {
+    WorldState w = open_room_world(40, 30, Vec2{10.0f, 15.0f});
+    Creature& c = add_creature(w, CREATURE_HOLLOW, Vec2{25.0f, 15.0f}, false);
+    c.souls = 8;
+    Projectile shot;
+    shot.x = 24.9f;
+    shot.y = 15.0f;
+    shot.vx = 6.0f;
+    shot.radius = 0.3f;
+    shot.damage = 1000.0f;
+    shot.life = 2.0f;
+    shot.friendly = 1;
+    w.projectiles.push_back(shot);
+    update_world(w, PlayerCommand{}, DT, 255);
+    EXPECT_TRUE(w.creatures.empty());
+    EXPECT_EQ(w.kills, 1u);
+    EXPECT_EQ(w.corpses.size(), 1u);
+    EXPECT_EQ(count_sound(w, SOUND_DEATH, 0.6f), 1u);
+    EXPECT_EQ(w.decals.size(), 1u);
+    size_t souls = 0;
+    for (const LootDrop& d : w.loot) souls += d.bulb_flag ? 0 : d.amount;
+    EXPECT_EQ(souls, 8u);
+}
+
+// The King's death: hit-stop 0.35 s, then the 3 s countdown, then the
+// victory request; nothing hurts the player meanwhile.
+TEST(WorldUpdate, VictoryComesThreeSecondsAfterTheKingsDeathAndItsHitStop) {
+    WorldState w = open_room_world(60, 40, Vec2{30.0f, 20.0f});
+    w.boss_depth = 1;
+    add_creature(w, CREATURE_HOLLOW_KING, Vec2{30.0f, 10.0f}).health = 0.0f;
+    update_world(w, PlayerCommand{}, DT, 255);
+    ASSERT_EQ(w.won, 1);
+    float t = 0.0f;
+    bool zone_placed = false;
+    while (w.action == REQUEST_NONE && t < 10.0f) {
+        if (!zone_placed && t > 1.0f) {  // a strike on the player inside the countdown
+            w.slam_zones.push_back(SlamZone{30.0f, 20.0f, 2.0f, 0.0f, 0.1f, 50.0f});
+            zone_placed = true;
+        }
+        update_world(w, PlayerCommand{}, DT, 255);
+        t += DT;
+    }
+    EXPECT_EQ(w.action, REQUEST_VICTORY);
+    EXPECT_NEAR(t, 0.35f + 3.0f, 2.0f * DT);
+    EXPECT_TRUE(w.slam_zones.empty());  // it landed
+    EXPECT_EQ(w.player.health, w.player.max_health);
+    EXPECT_FALSE(w.player.dead);
+}
+
+}  // namespace

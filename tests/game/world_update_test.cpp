@@ -2,6 +2,7 @@
 // deaths and drops, the decal cap, boss death, pickups, corpses, victory.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 #include "game/boons.h"
@@ -363,6 +364,37 @@ TEST(WorldUpdate, VictoryComesThreeSecondsAfterTheKingsDeathAndItsHitStop) {
     EXPECT_TRUE(w.slam_zones.empty());  // it landed
     EXPECT_EQ(w.player.health, w.player.max_health);
     EXPECT_FALSE(w.player.dead);
+}
+
+}  // namespace
+
+namespace {
+
+// The camera eases of a standing player: the head bob at min(9·dt, 1) of
+// the gap, the sprint blend and the field-of-view boost at 1 − exp(−10·dt);
+// a roll aims the boost at 6 degrees.
+TEST(WorldUpdate, CameraEasesTowardTheirTargets) {
+    struct EaseCase {
+        const char* name;
+        float roll_timer;
+        std::array<float, 3> from;
+        std::array<float, 3> target;
+    };
+    const EaseCase cases[] = {
+        {"standing", 0.0f, {1.0f, 1.0f, 5.0f}, {0.0f, 0.0f, 0.0f}},
+        {"rolling", 0.3f, {0.5f, 0.0f, 0.0f}, {0.0f, 0.0f, 6.0f}},
+    };
+    const float e = std::exp(-10.0f * DT);
+    for (const EaseCase& k : cases) {
+        SCOPED_TRACE(k.name);
+        WorldState w = open_room_world(40, 30, Vec2{20.0f, 15.0f});
+        w.player.roll_timer = k.roll_timer;
+        w.player.camera_fx = k.from;
+        update_world(w, PlayerCommand{}, DT, 255);
+        EXPECT_NEAR(w.player.camera_fx[0], k.from[0] + (k.target[0] - k.from[0]) * 9.0f * DT, 1e-5f);
+        EXPECT_NEAR(w.player.camera_fx[1], k.from[1] + (k.target[1] - k.from[1]) * (1.0f - e), 1e-5f);
+        EXPECT_NEAR(w.player.camera_fx[2], k.from[2] + (k.target[2] - k.from[2]) * (1.0f - e), 1e-5f);
+    }
 }
 
 }  // namespace

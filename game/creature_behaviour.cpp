@@ -125,77 +125,81 @@ bool notice(WorldState& world, Creature& c, const PlayerBearing& b) {
     return true;
 }
 
-// ---- Group A: Hollow, Spirit Wolf ----
+// ---- The close-in attack of groups A, B and D ----
 
-void step_lunger(WorldState& world, Creature& c, const PlayerBearing& b, float dt) {
+// A wind-up, a lunge (or dash) along the aim that hits at most once, and a
+// recovery back into the chase.
+struct LungeCycle {
+    float lunge_time;       // seconds of the lunge
+    float lunge_speed;      // world units per second along the aim
+    float reach;            // world units from the creature's position after the move
+    float recover_time;     // seconds
+    float cooldown;         // attack cooldown after the recovery, seconds
+    float cooldown_spread;  // plus this × a draw; no draw when 0
+    bool aim_follows;       // the aim tracks the player through the wind-up
+    bool dash_sound;        // sound 12 at 0.5 as the lunge starts
+};
+
+constexpr LungeCycle LUNGER_CYCLE{0.16f, 7.5f, 1.05f, 0.55f, 0.5f, 0.0f, false, false};
+constexpr LungeCycle WEAVER_CYCLE{0.3f, 11.0f, 0.62f, 0.45f, 0.6f, 0.7f, false, false};
+constexpr LungeCycle DASHER_CYCLE{0.42f, 13.0f, 0.7f, 0.9f, 0.8f, 0.8f, true, true};
+
+// The states after the chase: 2 wind-up, 3 lunge, and any other (recover;
+// a stun never happens to these groups but would end the same way).
+void step_lunge_cycle(WorldState& world, Creature& c, const PlayerBearing& b, float dt, const LungeCycle& k) {
+    c.state_timer -= dt;
     switch (c.state) {
-        case CREATURE_IDLE:
-        case CREATURE_CHASE:
-            if (b.d > 0.9f) steer_creature(world, c, chase_direction(world, c), 1.0f, dt);
-            if (b.d < 1.35f && c.cooldown <= 0.0f) {
-                set_state(c, CREATURE_WINDUP, 0.42f);
-                c.aim = b.dir;
-            }
-            break;
         case CREATURE_WINDUP:
-            c.state_timer -= dt;
+            if (k.aim_follows) c.aim = b.dir;
             if (c.state_timer <= 0.0f) {
-                set_state(c, CREATURE_STRIKE, 0.16f);
+                set_state(c, CREATURE_STRIKE, k.lunge_time);
                 c.hit_done = 0;
+                if (k.dash_sound) queue_sound(world, SOUND_ARROW, 0.5f);
             }
             break;
         case CREATURE_STRIKE:
-            c.state_timer -= dt;
-            move_with_collision(world, c, c.aim.x * 7.5f * dt, c.aim.y * 7.5f * dt);
-            strike_if_in_reach(world, c, 1.05f, 1.0f);
-            if (c.state_timer <= 0.0f) set_state(c, CREATURE_RECOVER, 0.55f);
+            move_with_collision(world, c, c.aim.x * k.lunge_speed * dt, c.aim.y * k.lunge_speed * dt);
+            strike_if_in_reach(world, c, k.reach, 1.0f);
+            if (c.state_timer <= 0.0f) set_state(c, CREATURE_RECOVER, k.recover_time);
             break;
-        default:  // recover (a stun never happens to this group, but ends the same way)
-            c.state_timer -= dt;
+        default:
             if (c.state_timer <= 0.0f) {
                 c.state = CREATURE_CHASE;
-                c.cooldown = 0.5f;
+                c.cooldown = k.cooldown;
+                if (k.cooldown_spread > 0.0f) c.cooldown += k.cooldown_spread * draw_random_unit(world.rng);
             }
             break;
+    }
+}
+
+// ---- Group A: Hollow, Spirit Wolf ----
+
+void step_lunger(WorldState& world, Creature& c, const PlayerBearing& b, float dt) {
+    if (c.state != CREATURE_IDLE && c.state != CREATURE_CHASE) {
+        step_lunge_cycle(world, c, b, dt, LUNGER_CYCLE);
+        return;
+    }
+    if (b.d > 0.9f) steer_creature(world, c, chase_direction(world, c), 1.0f, dt);
+    if (b.d < 1.35f && c.cooldown <= 0.0f) {
+        set_state(c, CREATURE_WINDUP, 0.42f);
+        c.aim = b.dir;
     }
 }
 
 // ---- Group B: Crawler, Bone Spider ----
 
 void step_weaver(WorldState& world, Creature& c, const PlayerBearing& b, float dt) {
-    switch (c.state) {
-        case CREATURE_IDLE:
-        case CREATURE_CHASE: {
-            const float weave = 0.5f * std::sin(static_cast<float>(c.serial) + 5.0f * c.clock);
-            const Vec2 w = normalised_or(add(chase_direction(world, c), scale(perp(b.dir), weave)), b.dir);
-            steer_creature(world, c, w, 1.0f, dt);
-            const Vec2 p = world.player.player_pos;
-            if (b.d < 3.0f && c.cooldown <= 0.0f && line_is_clear(world.map, c.pos.x, c.pos.y, p.x, p.y)) {
-                set_state(c, CREATURE_WINDUP, 0.28f);
-                c.aim = b.dir;
-            }
-            break;
-        }
-        case CREATURE_WINDUP:
-            c.state_timer -= dt;
-            if (c.state_timer <= 0.0f) {
-                set_state(c, CREATURE_STRIKE, 0.3f);
-                c.hit_done = 0;
-            }
-            break;
-        case CREATURE_STRIKE:
-            c.state_timer -= dt;
-            move_with_collision(world, c, c.aim.x * 11.0f * dt, c.aim.y * 11.0f * dt);
-            strike_if_in_reach(world, c, 0.62f, 1.0f);
-            if (c.state_timer <= 0.0f) set_state(c, CREATURE_RECOVER, 0.45f);
-            break;
-        default:
-            c.state_timer -= dt;
-            if (c.state_timer <= 0.0f) {
-                c.state = CREATURE_CHASE;
-                c.cooldown = 0.6f + 0.7f * draw_random_unit(world.rng);
-            }
-            break;
+    if (c.state != CREATURE_IDLE && c.state != CREATURE_CHASE) {
+        step_lunge_cycle(world, c, b, dt, WEAVER_CYCLE);
+        return;
+    }
+    const float weave = 0.5f * std::sin(static_cast<float>(c.serial) + 5.0f * c.clock);
+    const Vec2 w = normalised_or(add(chase_direction(world, c), scale(perp(b.dir), weave)), b.dir);
+    steer_creature(world, c, w, 1.0f, dt);
+    const Vec2 p = world.player.player_pos;
+    if (b.d < 3.0f && c.cooldown <= 0.0f && line_is_clear(world.map, c.pos.x, c.pos.y, p.x, p.y)) {
+        set_state(c, CREATURE_WINDUP, 0.28f);
+        c.aim = b.dir;
     }
 }
 
@@ -291,38 +295,14 @@ void step_ranged(WorldState& world, Creature& c, const PlayerBearing& b, float d
 // ---- Group D: Wraith ----
 
 void step_dasher(WorldState& world, Creature& c, const PlayerBearing& b, float dt) {
-    switch (c.state) {
-        case CREATURE_IDLE:
-        case CREATURE_CHASE: {
-            const Vec2 side = scale(perp(b.dir), sign_by_serial(c, 0.8f));
-            const Vec2 w = b.d > 4.5f ? add(b.dir, scale(side, 0.3f)) : add(side, scale(b.dir, -0.2f));
-            steer_creature(world, c, normalised_or(w, b.dir), 1.0f, dt);
-            if (b.d < 5.5f && c.cooldown <= 0.0f) set_state(c, CREATURE_WINDUP, 0.5f);
-            break;
-        }
-        case CREATURE_WINDUP:
-            c.state_timer -= dt;
-            c.aim = b.dir;
-            if (c.state_timer <= 0.0f) {
-                set_state(c, CREATURE_STRIKE, 0.42f);
-                c.hit_done = 0;
-                queue_sound(world, SOUND_ARROW, 0.5f);
-            }
-            break;
-        case CREATURE_STRIKE:
-            c.state_timer -= dt;
-            move_with_collision(world, c, c.aim.x * 13.0f * dt, c.aim.y * 13.0f * dt);
-            strike_if_in_reach(world, c, 0.7f, 1.0f);
-            if (c.state_timer <= 0.0f) set_state(c, CREATURE_RECOVER, 0.9f);
-            break;
-        default:
-            c.state_timer -= dt;
-            if (c.state_timer <= 0.0f) {
-                c.state = CREATURE_CHASE;
-                c.cooldown = 0.8f + 0.8f * draw_random_unit(world.rng);
-            }
-            break;
+    if (c.state != CREATURE_IDLE && c.state != CREATURE_CHASE) {
+        step_lunge_cycle(world, c, b, dt, DASHER_CYCLE);
+        return;
     }
+    const Vec2 side = scale(perp(b.dir), sign_by_serial(c, 0.8f));
+    const Vec2 w = b.d > 4.5f ? add(b.dir, scale(side, 0.3f)) : add(side, scale(b.dir, -0.2f));
+    steer_creature(world, c, normalised_or(w, b.dir), 1.0f, dt);
+    if (b.d < 5.5f && c.cooldown <= 0.0f) set_state(c, CREATURE_WINDUP, 0.5f);
 }
 
 // ---- Group E: Brute, Skeleton Knight ----

@@ -299,3 +299,160 @@ TEST(Bosses, FirstSightSoundsTheHornOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// A boss already winding up a pattern: the frame its timer runs out is the
+// frame the pattern starts, with the state, timer, shots and zones it leaves.
+struct PatternStart {
+    const char* name;
+    uint8_t kind;
+    uint8_t variant;
+    bool enraged;
+    int32_t count;      // burst count during the wind-up
+    float windup;       // seconds until it starts
+    uint8_t state;      // AI state after
+    float timer;        // state timer after
+    size_t shots;       // hostile shots it fires at the start
+    float shot_speed;
+    float shot_radius;
+    float shot_damage;  // × the boss's damage
+    float shot_life;
+    uint8_t shot_look;
+    size_t zones;       // slam zones placed at the start
+    float zone_radius;
+    float zone_damage;  // × the boss's damage
+};
+
+constexpr float F = 0.94f;  // the enraged Warden's tempo
+constexpr uint8_t W = CREATURE_BELL_WARDEN, K = CREATURE_HOLLOW_KING;
+
+const PatternStart PATTERN_STARTS[] = {
+    // The Warden: slam over into recovery; the charge itself; one bell volley
+    // (a second one follows with a fresh zone when enraged).
+    {"warden slam", W, 0, false, 0, 0.98f, CREATURE_RECOVER, 0.6f, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+    {"warden slam enraged", W, 0, true, 0, 0.98f * F, CREATURE_RECOVER, 0.6f * F, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+    {"warden charge", W, 1, false, 2, 0.95f, CREATURE_STRIKE, 0.7f, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+    {"warden volley", W, 2, false, 1, 1.1f, CREATURE_RECOVER, 0.8f, 10, 5.2f, 0.18f, 0.6f, 4.5f, LOOK_WARDEN_SHOT, 0,
+     0, 0},
+    {"warden volley enraged", W, 2, true, 2, 1.1f * F, CREATURE_WINDUP, 0.5f, 14, 5.2f, 0.18f, 0.6f, 4.5f,
+     LOOK_WARDEN_SHOT, 1, 2.55f, 1.0f},
+    // The King: the spiral's long state; the blink, then the blow that
+    // follows it (a ring of 12 when enraged).
+    {"king spiral", K, 1, false, 0, 0.85f, CREATURE_STRIKE, 3.0f, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+    {"king spiral enraged", K, 1, true, 0, 0.85f, CREATURE_STRIKE, 3.6f, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+    {"king blink", K, 3, false, 0, 0.72f, CREATURE_WINDUP, 0.75f, 0, 0, 0, 0, 0, 0, 1, 2.5f, 1.2f},
+    {"king blink enraged", K, 3, true, 0, 0.72f, CREATURE_WINDUP, 0.6f, 0, 0, 0, 0, 0, 0, 1, 2.5f, 1.2f},
+    {"king after the blink", K, 3, false, 1, 0.75f, CREATURE_RECOVER, 0.8f, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+    {"king after the blink enraged", K, 3, true, 1, 0.6f, CREATURE_RECOVER, 0.8f, 12, 5.0f, 0.22f, 0.5f, 6.0f,
+     LOOK_KING_SHOT, 0, 0, 0},
+};
+
+TEST(Bosses, EachPatternStartsWhenItsWindUpTimerRunsOut) {
+    for (const PatternStart& k : PATTERN_STARTS) {
+        SCOPED_TRACE(k.name);
+        WorldState w = arena_with(k.kind, 5.0f, k.enraged);
+        Creature& b = w.creatures.back();
+        b.state = CREATURE_WINDUP;
+        b.variant = k.variant;
+        b.count = k.count;
+        b.state_timer = k.windup;
+        b.cooldown = 50.0f;
+        const Vec2 player = w.player.player_pos;
+        int frames = 0;
+        while (b.state == CREATURE_WINDUP && b.count == k.count && frames < 200) {
+            step_creature(w, b, DT);
+            ++frames;
+        }
+        EXPECT_NEAR(static_cast<float>(frames) * DT, k.windup, 1.5f * DT);  // a frame either way for rounding
+        EXPECT_EQ(b.state, k.state);
+        EXPECT_NEAR(b.state_timer, k.timer, 1e-6f);
+        ASSERT_EQ(w.projectiles.size(), k.shots);
+        for (size_t i = 0; i < k.shots; ++i) {
+            const Projectile& p = w.projectiles[i];
+            EXPECT_NEAR(std::hypot(p.vx, p.vy), k.shot_speed, 1e-4f);
+            EXPECT_EQ(p.radius, k.shot_radius);
+            EXPECT_NEAR(p.damage, k.shot_damage * b.damage, 1e-4f);
+            EXPECT_EQ(p.life, k.shot_life);
+            EXPECT_EQ(p.look, k.shot_look);
+            EXPECT_EQ(p.friendly, 0);
+            // An even ring: each shot a whole turn / n past the first.
+            const float step = 6.28318531f / static_cast<float>(k.shots);
+            const float a0 = std::atan2(w.projectiles[0].vy, w.projectiles[0].vx);
+            const float a = std::atan2(p.vy, p.vx);
+            EXPECT_NEAR(std::remainder(a - a0 - step * static_cast<float>(i), 6.28318531f), 0.0f, 1e-4f);
+            EXPECT_NEAR(std::hypot(p.x - b.pos.x, p.y - b.pos.y), 0.6f, 1e-4f);  // starts 0.6 out
+        }
+        ASSERT_EQ(w.slam_zones.size(), k.zones);
+        if (k.zones) {
+            const SlamZone& z = w.slam_zones[0];
+            EXPECT_EQ(z.radius, k.zone_radius);
+            EXPECT_NEAR(z.damage, k.zone_damage * b.damage, 1e-4f);
+            EXPECT_NEAR(z.delay, k.timer, 1e-6f);  // it lands as the next step comes
+            EXPECT_EQ(z.x, b.pos.x);
+            EXPECT_EQ(z.y, b.pos.y);
+        }
+        switch (k.variant + (k.kind == K ? 10 : 0)) {
+            case 0: EXPECT_FLOAT_EQ(b.special_cooldown, 2.5f); break;  // the slam's own wait
+            case 1: EXPECT_EQ(b.hit_done, 0); break;
+            case 2:
+                EXPECT_TRUE(has_sound(w, SOUND_CHIME, 1.0f));
+                if (!k.enraged) EXPECT_FLOAT_EQ(b.cooldown, 1.4f);
+                break;
+            case 11: EXPECT_EQ(b.special_cooldown, 0.0f); break;  // the volley timer starts at once
+            case 13:
+                if (k.count == 0) {  // the blink: 2.2 from the player, on free ground, marked twice
+                    EXPECT_NEAR(std::hypot(b.pos.x - player.x, b.pos.y - player.y), 2.2f, 1e-4f);
+                    EXPECT_TRUE(box_is_free(w.map, b.pos.x, b.pos.y, 0.5f));
+                    EXPECT_EQ(w.particles.size(), 48u);
+                    EXPECT_EQ(b.count, 1);
+                } else {
+                    EXPECT_FLOAT_EQ(b.cooldown, k.enraged ? 0.8f : 1.3f);
+                }
+                break;
+            default: break;
+        }
+    }
+}
+
+// The spiral: every volley 2 (3 enraged) shots evenly round the spin angle,
+// which turns at 2.2 (2.6) rad/s from the player's bearing; it ends after
+// its time in recovery.
+TEST(Bosses, KingSpiralTurnsItsVolleysAndEndsInRecovery) {
+    for (bool enraged : {false, true}) {
+        SCOPED_TRACE(enraged);
+        WorldState w = arena_with(CREATURE_HOLLOW_KING, 5.0f, enraged);  // the player due east
+        Creature& k = w.creatures.back();
+        k.state = CREATURE_WINDUP;
+        k.variant = 1;
+        k.state_timer = 0.001f;
+        step_creature(w, k, DT);
+        ASSERT_EQ(k.state, CREATURE_STRIKE);
+        EXPECT_NEAR(k.spin, 0.0f, 1e-6f);  // atan2 of the bearing
+        step_creature(w, k, DT);
+        const size_t n = enraged ? 3 : 2;
+        ASSERT_EQ(w.projectiles.size(), n);
+        const float spin = (enraged ? 2.6f : 2.2f) * DT;
+        for (size_t i = 0; i < n; ++i) {
+            const Projectile& p = w.projectiles[i];
+            const float a = spin + static_cast<float>(i) * 6.28318531f / static_cast<float>(n);
+            EXPECT_NEAR(p.vx, std::cos(a) * 5.4f, 1e-4f);
+            EXPECT_NEAR(p.vy, std::sin(a) * 5.4f, 1e-4f);
+            EXPECT_NEAR(p.damage, 0.55f * k.damage, 1e-4f);
+            EXPECT_EQ(p.look, LOOK_KING_SHOT);
+        }
+        int frames = 1;
+        while (k.state == CREATURE_STRIKE && frames < 600) {
+            step_creature(w, k, DT);
+            ++frames;
+        }
+        EXPECT_NEAR(static_cast<float>(frames) * DT, enraged ? 3.6f : 3.0f, 1.5f * DT);
+        EXPECT_EQ(k.state, CREATURE_RECOVER);
+        EXPECT_FLOAT_EQ(k.state_timer, 0.7f);
+        EXPECT_FLOAT_EQ(k.cooldown, enraged ? 0.9f : 1.5f);
+        EXPECT_EQ(w.projectiles.size() % n, 0u);
+        EXPECT_GT(w.projectiles.size(), 20 * n);  // volleys all through it
+    }
+}
+
+}  // namespace

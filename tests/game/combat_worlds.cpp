@@ -86,8 +86,6 @@ void hash_creature(Hash& h, const Creature& c) {
     for (uint8_t b : {c.state, c.variant, c.kind, c.alerted, c.elite, c.hit_done, c.enraged}) h.u(b);
 }
 
-bool finite(Vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
-
 }  // namespace
 
 uint64_t world_checksum(const WorldState& world) {
@@ -144,24 +142,74 @@ uint64_t world_checksum(const WorldState& world) {
     return h.h;
 }
 
-bool world_has_nan(const WorldState& world) {
+namespace {
+
+// Collects the name of the first number that is not finite.
+struct FiniteCheck {
+    std::string first;
+    void f(const char* what, float v) {
+        if (first.empty() && !std::isfinite(v)) first = what;
+    }
+    void v2(const char* what, Vec2 v) {
+        f(what, v.x);
+        f(what, v.y);
+    }
+    void colour(const char* what, const Colour& c) {
+        for (float v : {c.r, c.g, c.b, c.a}) f(what, v);
+    }
+    void creature(const char* what, const Creature& c) {
+        for (Vec2 v : {c.pos, c.knock, c.aim, c.look, c.walk_vel}) v2(what, v);
+        for (float v : {c.health, c.max_health, c.radius, c.speed, c.damage, c.state_timer, c.cooldown,
+                         c.special_cooldown, c.hurt, c.burn, c.clock, c.pattern, c.spin, c.walk_phase, c.walk_blend,
+                         c.windup_pose, c.lunge_pose, c.state_time})
+            f(what, v);
+    }
+};
+
+}  // namespace
+
+std::string non_finite_in(const WorldState& world) {
+    FiniteCheck k;
     const PlayerState& p = world.player;
-    if (!finite(p.player_pos) || !finite(p.knock_vel) || !std::isfinite(p.health) || !std::isfinite(p.stamina))
-        return true;
-    for (const Creature& c : world.creatures) {
-        if (!finite(c.pos) || !finite(c.knock) || !finite(c.aim) || !finite(c.look) || !finite(c.walk_vel)) return true;
-        for (float v : {c.health, c.state_timer, c.cooldown, c.special_cooldown, c.clock, c.pattern, c.spin,
-                        c.walk_phase, c.walk_blend, c.windup_pose, c.lunge_pose, c.state_time})
-            if (!std::isfinite(v)) return true;
+    for (Vec2 v : {p.player_pos, p.smooth_pos, p.knock_vel, p.roll_dir, p.slide_vel, p.move_vel, p.cast_origin,
+                   p.cast_dir, p.cast_target})
+        k.v2("player vector", v);
+    for (float v : {p.stride, p.yaw, p.pitch, p.facing, p.jump_height, p.jump_speed, p.landing_dip, p.crouch_amount,
+                    p.slide_timer, p.roll_timer, p.camera_fx[0], p.camera_fx[1], p.camera_fx[2], p.health,
+                    p.max_health, p.health_shown, p.stamina, p.max_stamina, p.stamina_delay, p.focus, p.invuln_timer,
+                    p.death_timer, p.swing_timer, p.guard_ease, p.spell_cooldown})
+        k.f("player number", v);
+    for (float v : {world.shake, world.hitstop, world.clock, world.run_time, world.victory_timer, world.field_timer})
+        k.f("world timer", v);
+    k.v2("fov_pos", world.fov_pos);
+    for (const Creature& c : world.creatures) k.creature("creature", c);
+    for (const Corpse& c : world.corpses) {
+        k.creature("corpse", c.body);
+        k.f("corpse clock", c.clock);
     }
     for (const Projectile& q : world.projectiles)
-        for (float v : {q.x, q.y, q.vx, q.vy, q.life}) if (!std::isfinite(v)) return true;
-    for (const Particle& q : world.particles)
-        for (float v : {q.x, q.y, q.vx, q.vy, q.life}) if (!std::isfinite(v)) return true;
+        for (float v : {q.x, q.y, q.vx, q.vy, q.radius, q.damage, q.life}) k.f("projectile", v);
+    for (const Particle& q : world.particles) {
+        for (float v : {q.x, q.y, q.vx, q.vy, q.life, q.full_life, q.size, q.drag}) k.f("particle", v);
+        k.colour("particle colour", q.color);
+    }
+    for (const GroundDecal& d : world.decals) {
+        for (float v : {d.x, d.y, d.size}) k.f("decal", v);
+        k.colour("decal colour", d.color);
+    }
+    for (const FloatingText& t : world.floating_texts)
+        for (float v : {t.x, t.y, t.life}) k.f("floating text", v);
     for (const LootDrop& d : world.loot)
-        for (float v : {d.x, d.y, d.vx, d.vy, d.age}) if (!std::isfinite(v)) return true;
-    for (const Corpse& c : world.corpses) if (!finite(c.body.pos)) return true;
-    for (const SlamZone& z : world.slam_zones) if (!std::isfinite(z.x) || !std::isfinite(z.y)) return true;
-    for (const EffectRing& r : world.rings) if (!std::isfinite(r.x) || !std::isfinite(r.age)) return true;
-    return false;
+        for (float v : {d.x, d.y, d.vx, d.vy, d.age}) k.f("loot", v);
+    for (const LevelObject& o : world.objects)
+        for (float v : {o.x, o.y}) k.f("object", v);
+    for (const SlamZone& z : world.slam_zones)
+        for (float v : {z.x, z.y, z.radius, z.elapsed, z.delay, z.damage}) k.f("slam zone", v);
+    for (const PendingBlast& b : world.pending_blasts)
+        for (float v : {b.x, b.y, b.radius, b.damage}) k.f("pending blast", v);
+    for (const EffectRing& r : world.rings) {
+        for (float v : {r.x, r.y, r.start_radius, r.end_radius, r.age, r.duration}) k.f("ring", v);
+        k.colour("ring colour", r.color);
+    }
+    return k.first;
 }

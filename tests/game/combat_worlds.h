@@ -2,6 +2,7 @@
 // tests, and a checksum of everything a frame changes.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "game/world.h"
 
@@ -21,5 +22,6 @@ Creature& add_creature(WorldState& world, uint8_t kind, Vec2 at, bool alert = tr
 // state and every list of the place with their numbers.
 uint64_t world_checksum(const WorldState& world);
 
-// True when some number of the world's lists or the player is not finite.
-bool world_has_nan(const WorldState& world);
+// What holds the first number of the world that is not finite (the player,
+// the world's timers and every list of the place), or "" when all are.
+std::string non_finite_in(const WorldState& world);

@@ -121,7 +121,8 @@ void soak_for_ten_minutes(const SoakCase& k) {
             update_world(w, still, DT, 255);
             w.sounds.clear();  // the game loop plays and empties the queue every frame
             ASSERT_EQ(misplaced(w), "") << "step " << step;
-            ASSERT_FALSE(world_has_nan(w)) << "step " << step;
+            ASSERT_EQ(non_finite_in(w), "") << "step " << step;
+            ASSERT_FALSE(w.player.dead) << "step " << step;  // god mode: the fight goes on all ten minutes
             most_creatures = std::max(most_creatures, w.creatures.size());
             most_projectiles = std::max(most_projectiles, w.projectiles.size());
             most_particles = std::max(most_particles, w.particles.size());

@@ -2,9 +2,11 @@
 // sweep: the depth holding the most creatures among seeds 1..8 and depths
 // 1..12, every creature alerted and the player (in god mode) standing in the
 // middle of the busiest room.
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "game/descent.h"
 #include "game/world.h"
@@ -64,6 +66,8 @@ int main() {
     const PlayerCommand still{};
     const int warm_up = 120, measured = 1800;
     double total_ms = 0.0, worst_ms = 0.0;
+    std::vector<double> samples;  // ms a step; the median and 99th percentile stand up to a busy machine
+    samples.reserve(measured);
     size_t creatures = 0, projectiles = 0, particles = 0;
     for (int step = 0; step < warm_up + measured; ++step) {
         w.player.health = w.player.max_health;
@@ -73,14 +77,20 @@ int main() {
         w.sounds.clear();
         if (step < warm_up) continue;
         total_ms += ms;
+        samples.push_back(ms);
         if (ms > worst_ms) worst_ms = ms;
         creatures += w.creatures.size();
         projectiles += w.projectiles.size();
         particles += w.particles.size();
     }
+    std::sort(samples.begin(), samples.end());
+    const double median_ms = samples[samples.size() / 2];
+    const double p99_ms = samples[samples.size() * 99 / 100];
     std::printf("update_world on seed %llu depth %u (%zu creatures at the start): %.4f ms a step on average, "
-                "%.4f ms at worst, over %d steps; on average %.1f creatures, %.1f projectiles, %.1f particles\n",
-                static_cast<unsigned long long>(best_seed), best_depth, most, total_ms / measured, worst_ms, measured,
+                "%.4f ms median, %.4f ms at the 99th percentile, %.4f ms at worst, over %d steps; on average "
+                "%.1f creatures, %.1f projectiles, %.1f particles\n",
+                static_cast<unsigned long long>(best_seed), best_depth, most, total_ms / measured, median_ms, p99_ms,
+                worst_ms, measured,
                 static_cast<double>(creatures) / measured, static_cast<double>(projectiles) / measured,
                 static_cast<double>(particles) / measured);
     return 0;

@@ -2,6 +2,7 @@
 // deaths and drops, the decal cap, boss death, pickups, corpses, victory.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 #include "game/boons.h"
@@ -308,6 +309,92 @@ TEST(WorldUpdate, KillsAdvanceTheEldersKillQuestAndTheBossQuests) {
         else EXPECT_NE(w.toast.find(" is slain."), std::string::npos);
     }
     set_village_services(VillageServices{});
+}
+
+}  // namespace
+
+namespace {
+
+// Whole frames of update_world: what a projectile kills this frame is laid
+// out in the same frame's death step.
+TEST(WorldUpdate, AProjectileKillLeavesItsCorpseAndDropsInTheSameFrame) {
+    WorldState w = open_room_world(40, 30, Vec2{10.0f, 15.0f});
+    Creature& c = add_creature(w, CREATURE_HOLLOW, Vec2{25.0f, 15.0f}, false);
+    c.souls = 8;
+    Projectile shot;
+    shot.x = 24.9f;
+    shot.y = 15.0f;
+    shot.vx = 6.0f;
+    shot.radius = 0.3f;
+    shot.damage = 1000.0f;
+    shot.life = 2.0f;
+    shot.friendly = 1;
+    w.projectiles.push_back(shot);
+    update_world(w, PlayerCommand{}, DT, 255);
+    EXPECT_TRUE(w.creatures.empty());
+    EXPECT_EQ(w.kills, 1u);
+    EXPECT_EQ(w.corpses.size(), 1u);
+    EXPECT_EQ(count_sound(w, SOUND_DEATH, 0.6f), 1u);
+    EXPECT_EQ(w.decals.size(), 1u);
+    size_t souls = 0;
+    for (const LootDrop& d : w.loot) souls += d.bulb_flag ? 0 : d.amount;
+    EXPECT_EQ(souls, 8u);
+}
+
+// The King's death: hit-stop 0.35 s, then the 3 s countdown, then the
+// victory request; nothing hurts the player meanwhile.
+TEST(WorldUpdate, VictoryComesThreeSecondsAfterTheKingsDeathAndItsHitStop) {
+    WorldState w = open_room_world(60, 40, Vec2{30.0f, 20.0f});
+    w.boss_depth = 1;
+    add_creature(w, CREATURE_HOLLOW_KING, Vec2{30.0f, 10.0f}).health = 0.0f;
+    update_world(w, PlayerCommand{}, DT, 255);
+    ASSERT_EQ(w.won, 1);
+    float t = 0.0f;
+    bool zone_placed = false;
+    while (w.action == REQUEST_NONE && t < 10.0f) {
+        if (!zone_placed && t > 1.0f) {  // a strike on the player inside the countdown
+            w.slam_zones.push_back(SlamZone{30.0f, 20.0f, 2.0f, 0.0f, 0.1f, 50.0f});
+            zone_placed = true;
+        }
+        update_world(w, PlayerCommand{}, DT, 255);
+        t += DT;
+    }
+    EXPECT_EQ(w.action, REQUEST_VICTORY);
+    EXPECT_NEAR(t, 0.35f + 3.0f, 2.0f * DT);
+    EXPECT_TRUE(w.slam_zones.empty());  // it landed
+    EXPECT_EQ(w.player.health, w.player.max_health);
+    EXPECT_FALSE(w.player.dead);
+}
+
+}  // namespace
+
+namespace {
+
+// The camera eases of a standing player: the head bob at min(9·dt, 1) of
+// the gap, the sprint blend and the field-of-view boost at 1 − exp(−10·dt);
+// a roll aims the boost at 6 degrees.
+TEST(WorldUpdate, CameraEasesTowardTheirTargets) {
+    struct EaseCase {
+        const char* name;
+        float roll_timer;
+        std::array<float, 3> from;
+        std::array<float, 3> target;
+    };
+    const EaseCase cases[] = {
+        {"standing", 0.0f, {1.0f, 1.0f, 5.0f}, {0.0f, 0.0f, 0.0f}},
+        {"rolling", 0.3f, {0.5f, 0.0f, 0.0f}, {0.0f, 0.0f, 6.0f}},
+    };
+    const float e = std::exp(-10.0f * DT);
+    for (const EaseCase& k : cases) {
+        SCOPED_TRACE(k.name);
+        WorldState w = open_room_world(40, 30, Vec2{20.0f, 15.0f});
+        w.player.roll_timer = k.roll_timer;
+        w.player.camera_fx = k.from;
+        update_world(w, PlayerCommand{}, DT, 255);
+        EXPECT_NEAR(w.player.camera_fx[0], k.from[0] + (k.target[0] - k.from[0]) * 9.0f * DT, 1e-5f);
+        EXPECT_NEAR(w.player.camera_fx[1], k.from[1] + (k.target[1] - k.from[1]) * (1.0f - e), 1e-5f);
+        EXPECT_NEAR(w.player.camera_fx[2], k.from[2] + (k.target[2] - k.from[2]) * (1.0f - e), 1e-5f);
+    }
 }
 
 }  // namespace

@@ -35,6 +35,9 @@ TEST_F(BossScenes, EachArenaHoldsItsBossInTheHall) {
         const Vec2 hall = room_centre(ARENA_BOSS_HALL);
         EXPECT_EQ(boss.pos.x, hall.x);
         EXPECT_EQ(boss.pos.y, hall.y - 3.0f);
+        // The hall is 32 by 19 cells from (20, 12): its centre (36, 21.5),
+        // three cells toward -y.
+        EXPECT_EQ(boss.pos, (Vec2{36.0f, 18.5f}));
         EXPECT_EQ(boss.state, CREATURE_CHASE);
         EXPECT_EQ(boss.alerted, 0);  // it wakes when the player comes into the hall
         EXPECT_EQ(w.player.player_pos, ARENA_START);

@@ -389,6 +389,36 @@ TEST(Projectiles, NumbersThatAreNotFiniteNeverReachTheWorld) {
     EXPECT_TRUE(w.particles.empty());
 }
 
+TEST(Projectiles, OneHoldingANumberThatIsNotFiniteDiesWithoutEffect) {
+    // Friendly shots sit on a Hollow, hostile ones on the player: each would
+    // hit this frame but for the poisoned field.
+    enum Field { X, Y, VX, VY, RADIUS, DAMAGE, LIFE };
+    const float bad[] = {NaN, std::numeric_limits<float>::infinity()};
+    for (uint8_t friendly : {0, 1}) {
+        for (Field field : {X, Y, VX, VY, RADIUS, DAMAGE, LIFE}) {
+            for (float value : bad) {
+                WorldState w = combat_hall();
+                w.creatures.push_back(test_creature(CREATURE_HOLLOW, 5.0f, 15.0f, 1));
+                Projectile p = friendly ? bolt(5.0f, 15.0f, 0.1f, 0.0f, 1, LOOK_ARROW)
+                                        : bolt(10.0f, 10.0f, 0.1f, 0.0f, 0, LOOK_ARROW);
+                float* fields[] = {&p.x, &p.y, &p.vx, &p.vy, &p.radius, &p.damage, &p.life};
+                *fields[field] = value;
+                w.projectiles.push_back(p);
+                const uint64_t before = w.rng;
+                step_projectiles(w, 0.01f);
+                SCOPED_TRACE(testing::Message() << "friendly " << int(friendly) << " field " << field << " value "
+                                                << value);
+                EXPECT_TRUE(w.projectiles.empty());
+                EXPECT_EQ(w.creatures[0].health, w.creatures[0].max_health);
+                EXPECT_EQ(w.player.health, 100.0f);
+                EXPECT_TRUE(w.particles.empty());
+                EXPECT_TRUE(w.sounds.empty());
+                EXPECT_EQ(w.rng, before);
+            }
+        }
+    }
+}
+
 // The lists of a world written out byte for byte.
 std::string world_bytes(const WorldState& w) {
     std::string out;

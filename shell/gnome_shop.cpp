@@ -12,6 +12,7 @@
 #include "shell/frame.h"
 #include "shell/gnome_shop.h"
 #include "shell/gnome_shop_rules.h"
+#include "shell/relic_offers.h"
 #include "shell/run_screen_rules.h"
 
 namespace {
@@ -19,14 +20,6 @@ namespace {
 constexpr float ROW_WIDTH = 700, ROW_HEIGHT = 56, ROW_STEP = 66;  // logical pixels (unscaled, as drawn)
 const UiColor PRICE_LIT = ui_rgb(200, 255, 140);
 const UiColor PRICE_DIM = ui_rgb(110, 104, 100);
-
-// The relic choice carrying freshly rolled offers.
-ScreenState relic_choice_of(WorldState& world) {
-    const BoonOffers offers = roll_boon_offers(world);
-    ScreenState next{Screen::RelicChoice, 0, {NO_OFFER, NO_OFFER, NO_OFFER}};
-    for (size_t i = 0; i < offers.count && i < next.offers.size(); ++i) next.offers[i] = offers.boons[i];
-    return next;
-}
 
 }  // namespace
 
@@ -69,7 +62,7 @@ void run_gnome_shop_screen(LoopState& loop, float s) {
             case ShopPurchase::Blessing:
                 play_effect(loop, SFX_REWARD, 0.7f);
                 world.action = REQUEST_NONE;
-                loop.next_screen = relic_choice_of(world);
+                loop.next_screen = relic_choice_with_rolled_offers(world);
                 break;
         }
     }

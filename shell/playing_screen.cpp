@@ -16,6 +16,7 @@
 #include "shell/frame.h"
 #include "shell/hud.h"
 #include "shell/panels.h"
+#include "shell/relic_offers.h"
 #include "shell/run_file.h"
 #include "shell/run_screen_rules.h"
 #include "village/village_home.h"
@@ -68,13 +69,7 @@ void answer_world_request(LoopState& loop) {
             loop.fade = 1.0f;
             go_to(loop, Screen::Bonfire);
             break;
-        case REQUEST_RELIC_CHOICE: {
-            BoonOffers offers = roll_boon_offers(world);
-            ScreenState next{Screen::RelicChoice, 0, {NO_OFFER, NO_OFFER, NO_OFFER}};
-            for (size_t i = 0; i < offers.count && i < next.offers.size(); ++i) next.offers[i] = offers.boons[i];
-            loop.next_screen = next;
-            break;
-        }
+        case REQUEST_RELIC_CHOICE: loop.next_screen = relic_choice_with_rolled_offers(world); break;
         case REQUEST_DEATH:
         case REQUEST_VICTORY: {
             const bool victory = request == REQUEST_VICTORY;

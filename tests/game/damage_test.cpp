@@ -108,6 +108,24 @@ TEST(DamagePlayer, IronVowFactor) {
     }
 }
 
+TEST(DamagePlayer, AGuardBreakLetsTheWholeBlowThroughSaveIronVow) {
+    // A timed block of 20 costs 11.8; with 10 stamina the guard breaks.
+    const std::pair<uint8_t, float> cases[] = {{0, 80.0f}, {1, 83.6f}, {3, 90.8f}, {5, 94.0f}};
+    for (auto [stacks, health] : cases) {
+        WorldState w = combat_hall();
+        w.player.guard_up = true;
+        w.player.stamina = 10.0f;
+        w.player.focus = 50.0f;
+        w.player.boons[BOON_IRON_VOW] = stacks;
+        damage_player(w, 20.0f, 11.0f, 10.0f);
+        EXPECT_NEAR(w.player.health, health, 1e-4f) << int(stacks);
+        EXPECT_FALSE(w.player.guard_up);
+        EXPECT_EQ(w.player.stamina, 0.0f);
+        EXPECT_EQ(w.player.focus, 50.0f);
+        EXPECT_EQ(w.player.block_flash, 0.0f);
+    }
+}
+
 TEST(DamagePlayer, ABlowThatLands) {
     WorldState w = combat_hall(21);
     w.player.drink_timer = 0.5f;
@@ -230,7 +248,9 @@ TEST(DamageCreature, KnightGuardAndKnockback) {
         EXPECT_EQ(texts[0].text, c.taken == 10.0f ? "10" : "20");
         EXPECT_EQ(cr.hurt, 0.12f);
         EXPECT_EQ(cr.alerted, 1);
-        if (c.sparks) EXPECT_FLOAT_EQ(particles[0].x, 5.0f - cr.radius);
+        if (c.sparks) {
+            EXPECT_FLOAT_EQ(particles[0].x, 5.0f - cr.radius);
+        }
     }
 }
 
@@ -248,6 +268,37 @@ TEST(DamageCreature, BloodCountFollowsTheBlow) {
         Colour wraith = blood_colour(CREATURE_WRAITH);
         EXPECT_FLOAT_EQ(particles[0].color.g, 220.0f / 255.0f);
         EXPECT_EQ(particles[0].color.r, wraith.r);
+    }
+}
+
+TEST(DamageCreature, BloodColourByKind) {
+    struct Case {
+        uint8_t kind;
+        uint8_t r, g, b;
+    };
+    const Case cases[] = {
+        {CREATURE_HOLLOW, 150, 20, 28},          {CREATURE_CRAWLER, 150, 20, 28},
+        {CREATURE_SKELETAL_ARCHER, 215, 210, 190}, {CREATURE_WRAITH, 120, 220, 210},
+        {CREATURE_BRUTE, 150, 20, 28},           {CREATURE_CULTIST, 150, 20, 28},
+        {CREATURE_BELL_WARDEN, 150, 20, 28},     {CREATURE_HOLLOW_KING, 190, 120, 255},
+        {CREATURE_GNOME_WITCH, 120, 200, 70},    {CREATURE_BONE_SPIDER, 215, 210, 190},
+        {CREATURE_SPIRIT_WOLF, 120, 220, 210},   {CREATURE_SKELETON_KNIGHT, 215, 210, 190},
+    };
+    for (const Case& c : cases) {
+        // The drops of a hit, the sparks aside, wear the kind's colour.
+        Creature cr = test_creature(c.kind, 5.0f, 5.0f, 1);
+        cr.look = Vec2{1.0f, 0.0f};  // a knight facing away: no guard sparks
+        std::vector<Particle> particles;
+        std::vector<FloatingText> texts;
+        uint64_t rng = seed_random_state(4);
+        damage_creature(cr, particles, texts, rng, 10.0f, 1.0f, 0.0f, 4.0f, 0);
+        ASSERT_EQ(particles.size(), 7u + 5u) << int(c.kind);
+        for (size_t i = 0; i < 7; ++i) {
+            EXPECT_FLOAT_EQ(particles[i].color.r, c.r / 255.0f) << int(c.kind);
+            EXPECT_FLOAT_EQ(particles[i].color.g, c.g / 255.0f) << int(c.kind);
+            EXPECT_FLOAT_EQ(particles[i].color.b, c.b / 255.0f) << int(c.kind);
+            EXPECT_EQ(particles[i].glow, 0);
+        }
     }
 }
 

@@ -300,6 +300,67 @@ TEST(Projectiles, TrailsByLook) {
     }
 }
 
+TEST(Projectiles, HowAFlightEnds) {
+    // One step of one projectile in the hall, a Hollow standing at (5.5, 15).
+    // Draws: 5 wall sparks take two each; a hit on the Hollow 7 blood drops
+    // and 5 sparks of five draws and one for the number; a blow on the player
+    // 12 particles of four and one for the stain.
+    struct Case {
+        const char* name;
+        Projectile shot;
+        uint8_t marked_dying;  // already cut out of the air by the sword
+        float dt;
+        size_t left;           // projectiles after the step
+        size_t particles;
+        float hollow_health;
+        float player_health;
+        int draws;
+    };
+    Projectile short_lived = bolt(10.3f, 10.0f, -10.0f, 0.0f, 0, LOOK_ARROW);
+    short_lived.life = 0.005f;
+    const Case cases[] = {
+        {"into a wall", bolt(29.9f, 10.5f, 10.0f, 0.0f, 1, LOOK_ARROW), 0, 0.05f, 0, 5, 43.0f, 100.0f, 10},
+        {"into a creature", bolt(5.0f, 15.0f, 10.0f, 0.0f, 1, LOOK_ARROW), 0, 0.01f, 0, 12, 33.0f, 100.0f, 61},
+        {"into the player", bolt(10.5f, 10.0f, -10.0f, 0.0f, 0, LOOK_ARROW), 0, 0.01f, 0, 12, 43.0f, 90.0f, 49},
+        {"cut out of the air", bolt(10.1f, 10.0f, -10.0f, 0.0f, 0, LOOK_ARROW), 1, 0.01f, 0, 0, 43.0f, 100.0f, 0},
+        {"its life runs out over the player", short_lived, 0, 0.01f, 0, 0, 43.0f, 100.0f, 0},
+        {"flies on", bolt(5.0f, 20.0f, 10.0f, 0.0f, 1, LOOK_ARROW), 0, 0.01f, 1, 0, 43.0f, 100.0f, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WorldState w = combat_hall();
+        w.creatures.push_back(test_creature(CREATURE_HOLLOW, 5.5f, 15.0f, 1));
+        Projectile shot = c.shot;
+        shot.dying = c.marked_dying;
+        w.projectiles.push_back(shot);
+        uint64_t expected_rng = w.rng;
+        for (int i = 0; i < c.draws; ++i) expected_rng = step_random(expected_rng);
+        step_projectiles(w, c.dt);
+        EXPECT_EQ(w.projectiles.size(), c.left);
+        EXPECT_EQ(w.particles.size(), c.particles);
+        EXPECT_FLOAT_EQ(w.creatures[0].health, c.hollow_health);
+        EXPECT_FLOAT_EQ(w.player.health, c.player_health);
+        EXPECT_EQ(w.rng, expected_rng);
+    }
+}
+
+TEST(EffectRings, EverySpellStyleHasItsColour) {
+    struct Case {
+        uint8_t style;
+        uint8_t r, g, b;
+    };
+    const Case cases[] = {{6, 175, 226, 255}, {7, 201, 172, 248}, {8, 150, 220, 255},
+                          {9, 160, 240, 255}, {10, 255, 236, 150}, {11, 220, 40, 60}};
+    for (const Case& c : cases) {
+        WorldState w = combat_hall();
+        push_spell_effect(w, 1.0f, 1.0f, 3.0f, 0.5f, c.style);
+        ASSERT_EQ(w.rings.size(), 1u);
+        SCOPED_TRACE(int(c.style));
+        expect_colour(w.rings[0].color, c.r, c.g, c.b);
+        EXPECT_EQ(w.rings[0].style, c.style);
+    }
+}
+
 TEST(Projectiles, NumbersThatAreNotFiniteNeverReachTheWorld) {
     WorldState w = combat_hall();
     spawn_soul_bolt(w, NaN, 1.0f, 1.0f, 1.0f, 5.0f);
@@ -326,6 +387,36 @@ TEST(Projectiles, NumbersThatAreNotFiniteNeverReachTheWorld) {
     w.particles.push_back(bad);
     step_particles(w.particles, 0.01f);
     EXPECT_TRUE(w.particles.empty());
+}
+
+TEST(Projectiles, OneHoldingANumberThatIsNotFiniteDiesWithoutEffect) {
+    // Friendly shots sit on a Hollow, hostile ones on the player: each would
+    // hit this frame but for the poisoned field.
+    enum Field { X, Y, VX, VY, RADIUS, DAMAGE, LIFE };
+    const float bad[] = {NaN, std::numeric_limits<float>::infinity()};
+    for (uint8_t friendly : {0, 1}) {
+        for (Field field : {X, Y, VX, VY, RADIUS, DAMAGE, LIFE}) {
+            for (float value : bad) {
+                WorldState w = combat_hall();
+                w.creatures.push_back(test_creature(CREATURE_HOLLOW, 5.0f, 15.0f, 1));
+                Projectile p = friendly ? bolt(5.0f, 15.0f, 0.1f, 0.0f, 1, LOOK_ARROW)
+                                        : bolt(10.0f, 10.0f, 0.1f, 0.0f, 0, LOOK_ARROW);
+                float* fields[] = {&p.x, &p.y, &p.vx, &p.vy, &p.radius, &p.damage, &p.life};
+                *fields[field] = value;
+                w.projectiles.push_back(p);
+                const uint64_t before = w.rng;
+                step_projectiles(w, 0.01f);
+                SCOPED_TRACE(testing::Message() << "friendly " << int(friendly) << " field " << field << " value "
+                                                << value);
+                EXPECT_TRUE(w.projectiles.empty());
+                EXPECT_EQ(w.creatures[0].health, w.creatures[0].max_health);
+                EXPECT_EQ(w.player.health, 100.0f);
+                EXPECT_TRUE(w.particles.empty());
+                EXPECT_TRUE(w.sounds.empty());
+                EXPECT_EQ(w.rng, before);
+            }
+        }
+    }
 }
 
 // The lists of a world written out byte for byte.

@@ -2,7 +2,9 @@
 // generator's draws.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <vector>
 
 #include "game/particles.h"
 #include "game/reliquaries.h"
@@ -142,6 +144,98 @@ TEST(Container, DrawsFromAFixedSeed) {
     }
     EXPECT_GT(orbs, 10);
     EXPECT_GT(souls, 200);
+}
+
+// The state after n steps of the generator.
+uint64_t stepped(uint64_t state, int n) {
+    for (int i = 0; i < n; ++i) state = step_random(state);
+    return state;
+}
+
+TEST(Reliquary, WhatFixedSeedsGive) {
+    // Worked out apart from this code, from the generator's rules: the
+    // 24 sparks take 96 draws, then the bulb count, two draws a bulb, then the
+    // armament's draws.
+    enum Found { WEAPON, FIREBOMB, ELIXIR, NOTHING };
+    struct Case {
+        const char* name;
+        uint64_t seed;
+        std::array<uint8_t, 5> owned;
+        uint32_t bulbs;
+        float first_vx, first_vy;  // the first bulb's velocity
+        Found found;
+        int weapon;                // found, or -1
+        int draws;                 // steps of the generator in all
+        const char* toast;
+    };
+    const Case cases[] = {
+        {"four unowned, one drawn", 1, {1, 0, 0, 0, 0}, 4, 0.759715f, 0.868352f, WEAPON, 4, 106,
+         "Found the Moonblade - press 5 (or R) to wield it"},
+        {"four unowned, three bulbs", 13, {1, 0, 0, 0, 0}, 3, 0.606005f, -2.422053f, WEAPON, 2, 104,
+         "Found the Twin Fangs - press 3 (or R) to wield it"},
+        {"one unowned, no draw for it", 3, {1, 1, 1, 0, 1}, 6, 1.423057f, -2.043397f, WEAPON, 3, 109,
+         "Found the Pilgrim's Spear - press 4 (or R) to wield it"},
+        {"all owned: a firebomb", 1, {1, 1, 1, 1, 1}, 4, 0.759715f, 0.868352f, FIREBOMB, -1, 106,
+         "Found a Firebomb - throw it with G"},
+        {"all owned: an elixir", 4, {1, 1, 1, 1, 1}, 5, 0.056274f, -1.374574f, ELIXIR, -1, 109,
+         "Found an Elixir - drink it with H"},
+        {"all owned: nothing more", 7, {1, 1, 1, 1, 1}, 5, 0.303299f, -1.705222f, NOTHING, -1, 109, "before"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WorldState w = world_with(OBJECT_RELIQUARY, c.seed);
+        w.player.owned = c.owned;
+        w.toast = "before";
+        open_reliquary(w, 1);
+        ASSERT_EQ(w.loot.size(), c.bulbs);
+        EXPECT_NEAR(w.loot[0].vx, c.first_vx, 1e-5f);
+        EXPECT_NEAR(w.loot[0].vy, c.first_vy, 1e-5f);
+        for (const LootDrop& d : w.loot) {
+            EXPECT_EQ(d.amount, 1u);
+            EXPECT_EQ(d.kind, LOOT_SOULS);
+            EXPECT_EQ(d.bulb_flag, 1);
+        }
+        for (int k = 0; k < 5; ++k) EXPECT_EQ(w.player.owned[k], c.owned[k] || k == c.weapon) << k;
+        EXPECT_EQ(w.player.weapon, 0);
+        EXPECT_EQ(w.player.bombs, c.found == FIREBOMB ? 2u : 1u);
+        EXPECT_EQ(w.player.elixirs, c.found == ELIXIR ? 1u : 0u);
+        EXPECT_EQ(w.toast, c.toast);
+        EXPECT_EQ(w.rng, stepped(seed_random_state(c.seed), c.draws));
+        EXPECT_EQ(w.action, REQUEST_RELIC_CHOICE);
+    }
+}
+
+TEST(Container, WhatFixedSeedsGive) {
+    // Worked out the same way: 48 draws for the splinters, the orb draw,
+    // then the orb's angle or the drop count and three draws a drop.
+    struct Case {
+        uint64_t seed;
+        uint8_t kind;
+        std::vector<uint32_t> amounts;  // of the drops, in order
+        float first_vx, first_vy;
+        int draws;
+    };
+    const Case cases[] = {
+        {1, LOOT_HEALTH, {10}, 0.906044f, 1.782999f, 50},
+        {4, LOOT_SOULS, {1}, 0.155766f, -2.664118f, 53},
+        {6, LOOT_SOULS, {1, 1}, 0.849681f, -0.856939f, 56},
+        {5, LOOT_SOULS, {3, 3, 3}, 0.572349f, -0.957160f, 59},
+        {14, LOOT_SOULS, {1, 2, 3}, -0.892298f, -1.255220f, 59},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.seed);
+        WorldState w = world_with(OBJECT_CONTAINER, c.seed);
+        open_container(w, 1);
+        ASSERT_EQ(w.loot.size(), c.amounts.size());
+        EXPECT_NEAR(w.loot[0].vx, c.first_vx, 1e-5f);
+        EXPECT_NEAR(w.loot[0].vy, c.first_vy, 1e-5f);
+        for (size_t i = 0; i < w.loot.size(); ++i) {
+            EXPECT_EQ(w.loot[i].amount, c.amounts[i]) << i;
+            EXPECT_EQ(w.loot[i].kind, c.kind);
+            EXPECT_EQ(w.loot[i].bulb_flag, 0);
+        }
+        EXPECT_EQ(w.rng, stepped(seed_random_state(c.seed), c.draws));
+    }
 }
 
 TEST(OpenedObjects, ASecondOpeningChangesNothing) {

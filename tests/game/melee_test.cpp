@@ -84,6 +84,12 @@ TEST(MeleeHit, ReachArcAndWalls) {
         {"at reach edge", CREATURE_HOLLOW, 1.6f + 0.34f - 0.01f, 0.0f, false, true},
         {"Wraith behind a wall", CREATURE_WRAITH, 1.5f, 0.0f, true, true},
         {"Hollow behind a wall", CREATURE_HOLLOW, 1.5f, 0.0f, true, false},
+        // Past 0.55 the arc counts again: 1 + min(0.34 / 0.56, 0.6) = 1.6 < π.
+        {"0.56 behind", CREATURE_HOLLOW, -0.56f, 0.0f, false, false},
+        {"0.5 behind and aside", CREATURE_HOLLOW, -0.4f, 0.3f, false, true},
+        {"Spirit Wolf behind a wall", CREATURE_SPIRIT_WOLF, 1.5f, 0.0f, true, true},
+        {"Hollow King behind a wall", CREATURE_HOLLOW_KING, 1.5f, 0.0f, true, true},
+        {"Skeleton Knight behind a wall", CREATURE_SKELETON_KNIGHT, 1.5f, 0.0f, true, false},
     };
     for (const Case& c : cases) {
         ScriptedInput s;

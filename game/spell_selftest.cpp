@@ -10,6 +10,7 @@
 #include "game/reliquaries.h"
 #include "game/spells.h"
 #include "game/world.h"
+#include "game/world_update.h"
 #include "platform/env.h"
 
 namespace {
@@ -29,13 +30,6 @@ bool cast_from_full(WorldState& w, uint8_t spell, Vec2 aim) {
     w.player.spell = spell;
     cast_spell(w, aim);
     return near(w.player.focus, 100.0f - SPELLS[spell].cost);
-}
-
-// One frame of the world as far as the player goes: the prologue, then the
-// player's update with the voice spell.
-void step_player_frame(WorldState& w, float dt, uint8_t voice_spell) {
-    PlayerCommand none;
-    if (run_player_prologue(w, none, dt)) update_player(w, none, dt, voice_spell);
 }
 
 }  // namespace
@@ -128,10 +122,10 @@ SpellSelftest run_spell_selftest_checks() {
     damage_creature(knight, a.particles, a.floating_texts, a.rng, 20.0f, -1.0f, 0.0f, 0.0f, 0);
     r.knight = near(h0 - h1, 10.0f, 0.01f) && near(h1 - knight.health, 20.0f, 0.01f);
 
-    // 9. A voice cast of Silver Ward through one frame.
+    // 9. A voice cast of Silver Ward through one step of the world.
     WorldState b = new_game_state(76);
     b.player.focus = 100.0f;
-    step_player_frame(b, 1.0f / 60.0f, SPELL_SILVER_WARD);
+    update_world(b, PlayerCommand{}, 1.0f / 60.0f, SPELL_SILVER_WARD);
     ok &= b.player.last_spell == SPELL_SILVER_WARD && b.player.invuln_timer > 1.9f && near(b.player.focus, 69.0f, 1.0f);
 
     r.ok = ok && r.chain && r.frost && r.wisp && r.pact && r.refused && r.knight;

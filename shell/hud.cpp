@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <span>
 #include "game/area_name.h"
 #include "game/creature.h"
 #include "game/level_object.h"
@@ -244,33 +245,10 @@ void draw_control_hints(const WorldState& world, const UiFonts& ui, const Bindin
     const float a = control_hints_alpha(world);
     if (!(a > 0)) return;
     std::string& text = hud_text().line;
-    const char* sep = "   \u00b7   ";
-    text.clear();
-    for (BindingAction k : {ACTION_UP, ACTION_LEFT, ACTION_DOWN, ACTION_RIGHT}) {
-        append_label(text, b, k);
-        text += ' ';
-    }
-    text += "Move";
-    text += sep;
-    append_label(text, b, ACTION_SPRINT);
-    text += " Sprint";
-    text += sep;
-    append_label(text, b, ACTION_JUMP);
-    text += " Jump";
     const UiColor colour = ui_rgb(230, 219, 201, a);
+    write_control_hint_line(text, b, 1);
     draw_shadow_text(ui, text, w / 2, h - 64 * s, 15 * s, colour, false);
-    text.clear();
-    append_label(text, b, ACTION_ATTACK);
-    text += " Attack";
-    text += sep;
-    append_label(text, b, ACTION_BOLT);
-    text += " Cast";
-    text += sep;
-    append_label(text, b, ACTION_ROLL);
-    text += " Dodge";
-    text += sep;
-    append_label(text, b, ACTION_INTERACT);
-    text += " Interact";
+    write_control_hint_line(text, b, 2);
     draw_shadow_text(ui, text, w / 2, h - 43 * s, 15 * s, colour, false);
 }
 
@@ -311,6 +289,31 @@ void write_vital_text(std::string& out, float value, float maximum) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%lld / %lld", whole(value), whole(maximum));
     out = buf;
+}
+
+void write_control_hint_line(std::string& out, const BindingSet& bindings, int line) {
+    struct Hint {
+        BindingAction action;
+        const char* name;
+    };
+    static constexpr Hint LINE_1[] = {{ACTION_SPRINT, "Sprint"}, {ACTION_JUMP, "Jump"}};
+    static constexpr Hint LINE_2[] = {
+        {ACTION_ATTACK, "Attack"}, {ACTION_BOLT, "Cast"}, {ACTION_ROLL, "Dodge"}, {ACTION_INTERACT, "Interact"}};
+    out.clear();
+    if (line == 1) {
+        // The four movement keys share one name, "Move", which leads the line.
+        for (BindingAction k : {ACTION_UP, ACTION_LEFT, ACTION_DOWN, ACTION_RIGHT}) {
+            append_label(out, bindings, k);
+            out += ' ';
+        }
+        out += "Move";
+    }
+    for (const Hint& hint : line == 1 ? std::span<const Hint>(LINE_1) : std::span<const Hint>(LINE_2)) {
+        if (!out.empty()) out += "   \u00b7   ";
+        append_label(out, bindings, hint.action);
+        out += ' ';
+        out += hint.name;
+    }
 }
 
 void write_prompt_text(std::string& out, std::string_view prompt, std::string_view interact_label) {

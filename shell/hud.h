@@ -38,6 +38,10 @@ float spell_flash_strength(float spell_cooldown);
 // "{value} / {maximum}", both rounded up, a negative value as 0. Writes into
 // `out` (no allocation once it has room).
 void write_vital_text(std::string& out, float value, float maximum);
+// Line 1 or 2 of the first depth's control hints with the bound keys'
+// labels: "{up} {left} {down} {right} Move   ·   {sprint} Sprint   ·   {jump} Jump"
+// and "{attack} Attack   ·   {cast} Cast   ·   {roll} Dodge   ·   {interact} Interact".
+void write_control_hint_line(std::string& out, const BindingSet& bindings, int line);
 // The prompt with every "[E]" replaced by the interact key's label in brackets.
 void write_prompt_text(std::string& out, std::string_view prompt, std::string_view interact_label);
 // "Goblin Tavern", "Dadaziriv" or "Depth XIV  ·  The Ember Deep".

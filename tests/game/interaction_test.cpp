@@ -183,6 +183,75 @@ TEST(BuildControls, WheelAndKeysChooseThePiece) {
     }
 }
 
+// Fake village services that count their calls.
+struct ServiceCalls {
+    int placements = 0, tavern_entries = 0, layouts = 0, ticks = 0;
+};
+ServiceCalls g_calls;
+
+VillageServices counting_services() {
+    VillageServices s;
+    s.check_build_placement = [](WorldState&) { ++g_calls.placements; };
+    s.enter_tavern = [](WorldState&) { ++g_calls.tavern_entries; };
+    s.layout_village = [](WorldState&) { ++g_calls.layouts; };
+    s.village_tick = [](WorldState&, float, bool) { ++g_calls.ticks; };
+    return s;
+}
+
+// Placement asks the village on Attack's press in build mode only; the held
+// button alone places nothing.
+TEST(BuildControls, AttackPressPlacesThroughTheVillage) {
+    VillageServices saved = village_services();
+    set_village_services(counting_services());
+    struct Case {
+        uint8_t build_mode;
+        bool pressed;
+        int placements;
+    } cases[] = {{1, true, 1}, {1, false, 0}, {0, true, 0}};
+    for (const Case& c : cases) {
+        g_calls = ServiceCalls{};
+        ScriptedInput s;
+        WorldState w = open_room_world();
+        w.in_village = 1;
+        w.village.build_mode = c.build_mode;
+        PlayerCommand attack;
+        attack.attack = true;
+        attack.attack_pressed = c.pressed;
+        player_frame(w, attack);
+        EXPECT_EQ(g_calls.placements, c.placements) << int(c.build_mode) << c.pressed;
+        EXPECT_EQ(g_calls.ticks, 1);  // the village's own step runs every frame
+        EXPECT_EQ(w.player.swing_timer > 0.0f, c.build_mode == 0);
+    }
+    set_village_services(saved);
+}
+
+// The tavern door asks the village to enter; the way out lays the village
+// out again and stands the player outside the door, facing away from it.
+TEST(InteractionExit, TavernDoorInAndOut) {
+    VillageServices saved = village_services();
+    set_village_services(counting_services());
+    g_calls = ServiceCalls{};
+    WorldState w = open_room_world();
+    w.in_village = 1;
+    w.objects.push_back(object_at(OBJECT_FIXTURE, 22.0f, 20.5f, 6));
+    run_interaction_step(w, TEST_DT, true);
+    EXPECT_EQ(g_calls.tavern_entries, 1);
+
+    WorldState t = open_room_world();
+    t.in_village = 1;
+    t.village.in_tavern = 1;
+    t.map.exit = Vec2{21.0f, 20.5f};
+    run_interaction_step(t, TEST_DT, true);
+    EXPECT_EQ(g_calls.layouts, 1);
+    EXPECT_EQ(t.player.player_pos.x, 25.0f);
+    EXPECT_EQ(t.player.player_pos.y, 64.6f);
+    EXPECT_EQ(t.player.smooth_pos.y, 64.6f);
+    EXPECT_EQ(t.fov_pos.x, 25.0f);
+    EXPECT_EQ(t.player.yaw, -0.49f);
+    EXPECT_TRUE(has_sound(t, 18));
+    set_village_services(saved);
+}
+
 TEST(Demolish, Refunds) {
     install_village_services();
     struct Case {

@@ -6,6 +6,7 @@
 
 #include "game/melee.h"
 #include "game/tables.h"
+#include "game/village_services.h"
 #include "player_fixture.h"
 
 namespace {
@@ -84,6 +85,12 @@ TEST(MeleeHit, ReachArcAndWalls) {
         {"at reach edge", CREATURE_HOLLOW, 1.6f + 0.34f - 0.01f, 0.0f, false, true},
         {"Wraith behind a wall", CREATURE_WRAITH, 1.5f, 0.0f, true, true},
         {"Hollow behind a wall", CREATURE_HOLLOW, 1.5f, 0.0f, true, false},
+        // Past 0.55 the arc counts again: 1 + min(0.34 / 0.56, 0.6) = 1.6 < π.
+        {"0.56 behind", CREATURE_HOLLOW, -0.56f, 0.0f, false, false},
+        {"0.5 behind and aside", CREATURE_HOLLOW, -0.4f, 0.3f, false, true},
+        {"Spirit Wolf behind a wall", CREATURE_SPIRIT_WOLF, 1.5f, 0.0f, true, true},
+        {"Hollow King behind a wall", CREATURE_HOLLOW_KING, 1.5f, 0.0f, true, true},
+        {"Skeleton Knight behind a wall", CREATURE_SKELETON_KNIGHT, 1.5f, 0.0f, true, false},
     };
     for (const Case& c : cases) {
         ScriptedInput s;
@@ -211,6 +218,82 @@ TEST(MeleeHit, StormcallWaveOnTheFinisherOnly) {
             EXPECT_NEAR(w.projectiles[0].damage, 0.55f * base * 2.0f, 1e-3f);
         }
     }
+}
+
+// The Storms imbue: after a hit, with chance 0.4, half the base damage (no
+// spread) arcs to a creature between 0.5 × reach and reach + 3. The one hit
+// stands at 0.7, closer than 0.8, so the only candidate is the one at 3.0.
+TEST(MeleeHit, StormsImbueArcsHalfTheBaseToAFartherCreature) {
+    int arced = 0, kept = 0;
+    for (uint64_t seed = 1; seed <= 40; ++seed) {
+        for (bool near_one : {true, false}) {
+            WorldState w = open_room_world();
+            w.rng = seed;
+            w.player.imbue[0] = 3;
+            if (near_one) w.creatures.push_back(test_creature(w, CREATURE_HOLLOW, 21.2f, 20.5f));
+            w.creatures.push_back(test_creature(w, CREATURE_HOLLOW, 23.5f, 20.5f));
+            float base = melee_base_damage(w);
+            resolve_melee_hit(w);
+            const Creature& far = w.creatures.back();
+            if (!near_one) {
+                EXPECT_EQ(far.health, 1000.0f) << "no hit, no arc";
+                EXPECT_TRUE(w.rings.empty());
+                continue;
+            }
+            if (far.health < 1000.0f) {
+                ++arced;
+                EXPECT_NEAR(1000.0f - far.health, 0.5f * base, 1e-3f);
+                ASSERT_EQ(w.rings.size(), 1u);
+                EXPECT_EQ(w.rings[0].end_radius, 1.2f);
+                EXPECT_EQ(w.rings[0].x, 23.5f);
+            } else {
+                ++kept;
+                EXPECT_TRUE(w.rings.empty());
+            }
+        }
+    }
+    EXPECT_GT(arced, 4);  // about 16 of 40
+    EXPECT_GT(kept, 10);
+}
+
+// A fake village that records the felling call.
+struct FellCall {
+    int calls = 0;
+    float x = 0, y = 0, yaw = 0, reach = 0, arc = 0;
+};
+FellCall g_fell;
+void record_fell(WorldState&, float x, float y, float yaw, float reach, float arc) {
+    g_fell = FellCall{g_fell.calls + 1, x, y, yaw, reach, arc};
+}
+
+TEST(MeleeHit, FellsThroughTheVillageOnlyOutsideBuildMode) {
+    VillageServices saved = village_services();
+    VillageServices fake;
+    fake.fell_or_split = record_fell;
+    set_village_services(fake);
+    struct Case {
+        uint8_t village, build_mode;
+        bool fells;
+    } cases[] = {{1, 0, true}, {1, 1, false}, {0, 0, false}};
+    for (const Case& c : cases) {
+        g_fell = FellCall{};
+        WorldState w = open_room_world();
+        w.in_village = c.village;
+        w.village.build_mode = c.build_mode;
+        w.player.yaw = 0.5f;
+        w.player.weapon = 1;  // Reaver Greataxe: reach 1.6 × 1.1, arc 2 × 1.25
+        w.player.owned[1] = 1;
+        resolve_melee_hit(w);
+        EXPECT_EQ(g_fell.calls, c.fells ? 1 : 0) << int(c.village) << int(c.build_mode);
+        if (c.fells) {
+            EXPECT_EQ(g_fell.x, 20.5f);
+            EXPECT_EQ(g_fell.y, 20.5f);
+            EXPECT_EQ(g_fell.yaw, 0.5f);
+            EXPECT_NEAR(g_fell.reach, 1.76f, 1e-5f);
+            EXPECT_NEAR(g_fell.arc, 2.5f, 1e-5f);
+        }
+    }
+    set_village_services(saved);
 }
 
 TEST(MeleeHit, ContainersInTheArcBreak) {

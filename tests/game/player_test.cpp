@@ -187,15 +187,21 @@ TEST(PlayerFirebomb, LandingPoint) {
         int32_t wall_x;  // rock column, 0 for none
         float start_x;
         float want_x;
+        bool blocked = false;  // the column is open floor, blocked by a built piece
     } cases[] = {
         {0, 15.5f, 15.5f + 3.9f},   // open: 13 steps of 0.3
         {22, 20.4f, 20.4f + 5 * 0.3f},  // 21.9 is the last point before column 22
         {21, 20.9f, 20.9f},          // the first step already lands in rock
+        {22, 20.4f, 20.4f + 5 * 0.3f, true},  // a blocked cell stops it like rock
     };
     for (const Case& c : cases) {
         ScriptedInput s;
         WorldState w = open_room_world();
-        if (c.wall_x) wall_column(w, c.wall_x);
+        if (c.wall_x && c.blocked) {
+            for (int32_t y = 0; y < MAP_HEIGHT; ++y) w.map.blocked[cell_index(c.wall_x, y)] = 1;
+        } else if (c.wall_x) {
+            wall_column(w, c.wall_x);
+        }
         w.player.player_pos = Vec2{c.start_x, 20.5f};
         Vec2 at = firebomb_landing_point(w);
         EXPECT_NEAR(at.x, c.want_x, 1e-4f) << c.wall_x;

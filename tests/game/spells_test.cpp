@@ -41,6 +41,27 @@ TEST(SpellCost, CastAtTheCostRefusedJustUnder) {
     }
 }
 
+// Every spell's focus cost, written out: cast with exactly that much focus
+// (leaving none), refused with 0.01 less.
+TEST(SpellCost, EverySpellAtItsCostAndJustUnder) {
+    const float costs[SPELL_COUNT] = {20, 35, 29, 36, 28, 33, 31, 18, 32, 38, 40, 0};
+    for (uint8_t s = 0; s < SPELL_COUNT; ++s) {
+        if (s == SPELL_BLOOD_PACT) continue;  // costs health, below
+        for (float under : {0.0f, 0.01f}) {
+            WorldState w = caster(s, costs[s] - under);
+            w.player.health = 50.0f;
+            cast_spell(w, AHEAD);
+            bool cast = under == 0.0f;
+            EXPECT_EQ(w.player.last_spell == s && has_sound(w, 5), cast) << int(s) << " " << under;
+            EXPECT_NEAR(w.player.focus, cast ? 0.0f : costs[s] - under, 1e-4f) << int(s);
+        }
+    }
+    // Blood Pact asks no focus at all.
+    WorldState w = caster(SPELL_BLOOD_PACT, 0.0f);
+    cast_spell(w, AHEAD);
+    EXPECT_EQ(w.player.focus, 100.0f);
+}
+
 TEST(SpellCost, RefusalToastOnlyWithTheBookOpen) {
     WorldState w = caster(SPELL_GRAVE_LANCE, 10.0f);
     w.player.book_open = true;

@@ -6,6 +6,7 @@
 #include "game/area_name.h"
 #include "net/net_session.h"
 #include "shell/hud.h"
+#include "shell/settings.h"
 #include "shell/panels.h"
 #include "village/village_menus.h"
 #include "shell/roman_numeral.h"
@@ -103,6 +104,21 @@ TEST(Hud, ControlHintsOnlyEarlyOnTheFirstDepthWithTheBookShut) {
     world.depth = 1;
     world.in_village = 1;
     EXPECT_EQ(control_hints_alpha(world), 0.0f);
+}
+
+TEST(Hud, ControlHintLinesNameTheBoundKeys) {
+    BindingSet bindings = DEFAULT_BINDINGS;
+    bindings[ACTION_JUMP] = key_binding(KEY_J);  // a rebound key shows its own label
+    auto label = [&](BindingAction a) { return binding_to_label(bindings[a]); };
+    const std::string dot = "   \u00b7   ";
+    std::string line = "stale text";
+    write_control_hint_line(line, bindings, 1);
+    EXPECT_EQ(line, label(ACTION_UP) + " " + label(ACTION_LEFT) + " " + label(ACTION_DOWN) + " " + label(ACTION_RIGHT) +
+                        " Move" + dot + label(ACTION_SPRINT) + " Sprint" + dot + binding_to_label(key_binding(KEY_J)) +
+                        " Jump");
+    write_control_hint_line(line, bindings, 2);
+    EXPECT_EQ(line, label(ACTION_ATTACK) + " Attack" + dot + label(ACTION_BOLT) + " Cast" + dot + label(ACTION_ROLL) +
+                        " Dodge" + dot + label(ACTION_INTERACT) + " Interact");
 }
 
 TEST(Hud, SpellFlashAndBossNames) {

@@ -437,3 +437,29 @@ TEST_F(LoopFixture, BonfireBuysAndTheWaysHomeEndTheRun) {
         EXPECT_FALSE(loop.run_exists);
     }
 }
+
+// A victory banks the run's kills and counts once even when the game is
+// closed on the victory screen and the run continued from the title: the
+// run file then holds kills=0 and won=1, so the king's depth gives neither
+// the kills nor the victory again.
+TEST_F(LoopFixture, VictoryIsRecordedOnceAcrossAContinuedRun) {
+    WorldState& w = *loop.world;
+    w.depth = 8;
+    enter_next_depth(w);  // depth 9, the king's
+    w.kills = 40;
+    ASSERT_TRUE(save_run(w));  // as written when the final depth was entered
+    w.kills = 55;
+    w.won = 1;
+    loop.lifetime = LifetimeRecord{8, 0, 0, 0.7f};
+    record_run_end(w, loop.lifetime, loop.new_best, true);
+    EXPECT_EQ(loop.lifetime.kills, 55u);
+    EXPECT_EQ(loop.lifetime.victories, 1u);
+
+    std::unique_ptr<WorldState> back = load_continued_run(4);  // closed, then "Continue descent"
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->depth, 9u);
+    EXPECT_EQ(back->won, 1);  // the king slain again gives no second victory
+    back->kills += 2;
+    record_run_end(*back, loop.lifetime, loop.new_best, false);  // and a death there
+    EXPECT_EQ(loop.lifetime.kills, 57u);
+}

@@ -163,8 +163,13 @@ std::unique_ptr<WorldState> load_continued_run(uint64_t seed) {
     if (std::optional<std::string> profile = read_save_file(PROFILE_FILE, nullptr)) {
         load_village(*world, *profile, false);
         // The brews drunk before setting out last the whole expedition.
-        world->player.brew = static_cast<uint8_t>(read_kv_u32(*profile, "brew") & 15);
-        recompute_player_stats(world->player);
+        PlayerState& p = world->player;
+        p.brew = static_cast<uint8_t>(read_kv_u32(*profile, "brew") & 15);
+        recompute_player_stats(p);
+        // The saved health was measured against the brewed maximum: read it
+        // again rather than keep the brewless cap plus the brew's gain.
+        p.health = std::min(p.max_health, float(std::max<uint32_t>(1, read_run_kv_u32(*text, "hp").value_or(100))));
+        p.health_shown = p.health;
     }
     return world;
 }

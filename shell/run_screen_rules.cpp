@@ -191,6 +191,10 @@ void record_run_end(WorldState& world, LifetimeRecord& lifetime, bool& new_best,
     world.kills = 0;
     if (victory && lifetime.victories < UINT32_MAX) lifetime.victories += 1;
     save_lifetime_record(lifetime);
+    // The run goes on after a victory ("Descend Further"), so run.txt stays,
+    // but rewritten with the kills just banked gone and the won flag set:
+    // closed here and continued, the run gives neither a second time.
+    if (victory) save_run(world);
 }
 
 void write_death_cause_line(std::string& out, const WorldState& world) {

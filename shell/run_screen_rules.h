@@ -73,7 +73,8 @@ void replenish(WorldState& world);
 void restore_for_bonfire(WorldState& world);
 
 // Entering the death or victory screen: run.txt deleted after a death, the
-// best depth, kills (banked once) and victories recorded in save.txt.
+// best depth, kills (banked once) and victories recorded in save.txt; after
+// a victory run.txt is written again (kills 0, won 1).
 void record_run_end(WorldState& world, LifetimeRecord& lifetime, bool& new_best, bool victory);
 // "You fell defending Dadaziriv" or "You fell on Depth IV — The Weeping Marsh".
 std::string death_cause_line(const WorldState& world);

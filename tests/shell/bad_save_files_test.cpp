@@ -286,8 +286,9 @@ TEST_P(BadSaveFiles, StartUpReachesTheTitleAndKeepsTheOriginal) {
         EXPECT_EQ(kept_on_entry, !kind.usable_profile) << "a profile is read, anything else kept aside";
         std::optional<std::string> saved = read_file(path);
         ASSERT_TRUE(saved.has_value()) << "entering the village writes a profile";
-        if (std::string(kind.name) == "CR LF" || std::string(kind.name) == "BOM")
+        if (std::string(kind.name) == "CR LF" || std::string(kind.name) == "BOM") {
             EXPECT_EQ(*saved, file.valid) << "a profile in another dress reads as the same profile";
+        }
         if (kept_on_entry) {
             // Started afresh: a first profile, with the starting weapon and bread.
             WorldState back = new_game_state(3);

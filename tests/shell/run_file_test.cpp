@@ -303,3 +303,27 @@ TEST_F(RunFolder, PauseSaveInTheVillageRemovesTheRun) {
     EXPECT_EQ(life.kills, 4u);
     EXPECT_EQ(life.best_depth, 0u);
 }
+
+// With Troll-Blood drunk before setting out, the saved health is measured
+// against the brewed maximum of 140: continuing gives back that health, not
+// the health plus the brew's 40, and not the health capped at the brewless 100.
+TEST_F(RunFolder, ContinuedRunKeepsTheSavedHealthUnderTheBrew) {
+    WorldState home = new_game_state(2);
+    home.player.brew = BREW_TROLL_BLOOD_BIT;
+    ASSERT_TRUE(save_profile(home));
+    struct Case { float saved; float back; };
+    const Case cases[] = {{77.0f, 77.0f}, {130.0f, 130.0f}, {140.0f, 140.0f}, {0.4f, 1.0f}};
+    for (const Case& c : cases) {
+        WorldState run = new_game_state(2);
+        run.player.brew = BREW_TROLL_BLOOD_BIT;
+        recompute_player_stats(run.player);
+        ASSERT_EQ(run.player.max_health, 140.0f);
+        run.player.health = c.saved;
+        ASSERT_TRUE(save_run(run));
+        std::unique_ptr<WorldState> back = load_continued_run(3);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->player.max_health, 140.0f) << c.saved;
+        EXPECT_EQ(back->player.health, c.back) << c.saved;
+        EXPECT_EQ(back->player.health_shown, c.back) << c.saved;
+    }
+}

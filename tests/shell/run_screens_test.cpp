@@ -6,6 +6,7 @@
 #include "platform/files.h"
 #include "shell/run_file.h"
 #include "shell/run_screen_rules.h"
+#include "village/village_home.h"
 #include "tests/shell/loop_fixture.h"
 
 namespace {
@@ -327,4 +328,138 @@ TEST_F(LoopFixture, WorldRequestsOpenTheRunScreens) {
     frame();  // the screen shows on: nothing is recorded again
     EXPECT_EQ(loop.lifetime.kills, 6u);
     EXPECT_EQ(load_lifetime_record().kills, 6u);
+}
+
+namespace {
+// One left click at (x, y) on the next frame.
+void click_at(LoopFixture& f, float x, float y) {
+    f.input.next_frame(1.0f / 60);
+    f.input.move_mouse(x, y);
+    f.input.click(0);
+    run_frame(f.loop);
+    f.input.unclick(0);
+}
+// The pause menu's buttons at 1280 x 720 (s = 1): x0 = 640 − 439, y0 = 0.22 · 720.
+constexpr float PAUSE_BX = 201 + 710, PAUSE_Y0 = 0.22f * 720;
+}  // namespace
+
+// The save buttons as the player clicks them: in a depth the title then offers
+// the run back at its depth with the kills banked once; in Dadaziriv the title
+// offers nothing to continue; quitting ends the loop without a new best depth.
+TEST_F(LoopFixture, PauseSaveButtonsLeaveOneRunBehind) {
+    WorldState& w = *loop.world;
+    w.depth = 4;
+    enter_next_depth(w);  // depth 5
+    w.kills = 10;
+    w.player.souls = 250;
+    loop.lifetime = LifetimeRecord{2, 0, 100, 0.7f};
+    show(Screen::Pause);
+    click_at(*this, PAUSE_BX, PAUSE_Y0 + 139);  // "Save & exit to title"
+    ASSERT_EQ(loop.screen.id, Screen::Title);
+    EXPECT_TRUE(loop.run_exists);
+    EXPECT_EQ(loop.lifetime.best_depth, 4u);
+    EXPECT_EQ(loop.lifetime.kills, 110u);
+    EXPECT_EQ(load_lifetime_record(), loop.lifetime);
+    EXPECT_TRUE(file_exists(build_profile_path()));
+    std::unique_ptr<WorldState> back = load_continued_run(11);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->depth, 5u);
+    EXPECT_EQ(back->player.souls, 250u);
+    EXPECT_EQ(back->kills, 0u);  // already in the lifetime record
+
+    // The same button in the village: the stale run is gone from the title.
+    return_home(w, true);
+    ASSERT_EQ(w.depth, 0u);
+    w.village.letters = 6;
+    show(Screen::Pause);
+    click_at(*this, PAUSE_BX, PAUSE_Y0 + 139);
+    ASSERT_EQ(loop.screen.id, Screen::Title);
+    EXPECT_FALSE(loop.run_exists);
+    EXPECT_FALSE(path_entry_exists(build_run_path()));
+    EXPECT_EQ(load_lifetime_record().best_depth, 4u);
+
+    // "Save & quit game" from depth 9 ends the loop and keeps the best depth.
+    w.depth = 8;
+    w.in_village = 0;
+    enter_next_depth(w);
+    w.kills = 3;
+    show(Screen::Pause);
+    click_at(*this, PAUSE_BX, PAUSE_Y0 + 196);
+    EXPECT_TRUE(loop.quit);
+    EXPECT_EQ(load_lifetime_record().best_depth, 4u);
+    EXPECT_EQ(load_lifetime_record().kills, 113u);
+    EXPECT_EQ(read_run_kv_u32(read_file(build_run_path()).value_or(""), "depth"), 9u);
+}
+
+// Key 1 at the bonfire buys Vigor I with exactly 45 souls and then refuses;
+// the stats bought are the expedition's. Both ways home that end a run (the
+// bonfire's and the victory screen's "Return to Dadaziriv") write the profile
+// and take "Continue descent" off the title.
+TEST_F(LoopFixture, BonfireBuysAndTheWaysHomeEndTheRun) {
+    WorldState& w = *loop.world;
+    w.player.souls = 45;
+    show(Screen::Bonfire);
+    press(*this, KEY_1);
+    EXPECT_EQ(w.player.vigor, 1);
+    EXPECT_EQ(w.player.souls, 0u);
+    EXPECT_EQ(w.player.max_health, 118.0f);
+    press(*this, KEY_1);
+    EXPECT_EQ(w.player.vigor, 1);
+    EXPECT_EQ(loop.screen.id, Screen::Bonfire);
+
+    struct Case { Screen screen; float x, y; };
+    const Case cases[] = {
+        {Screen::Bonfire, 0.6f * 1280, 720 - 122},      // centre (0.6W, H − 122s)
+        {Screen::Victory, 640 + 180, 0.76f * 720},      // right button at (W/2 + 180s, 0.76H)
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.screen));
+        if (w.in_village) {
+            w.in_village = 0;
+            w.depth = 3;
+            enter_next_depth(w);
+        }
+        w.player.vigor = 2;
+        ASSERT_TRUE(save_run(w));
+        std::filesystem::remove(build_profile_path());
+        show(c.screen);
+        click_at(*this, c.x, c.y);
+        EXPECT_EQ(loop.screen.id, Screen::Playing);
+        EXPECT_EQ(w.in_village, 1);
+        EXPECT_EQ(w.player.vigor, 0);
+        EXPECT_FALSE(path_entry_exists(build_run_path()));
+        EXPECT_TRUE(file_exists(build_profile_path()));
+        loop.run_exists = true;
+        show(Screen::Credits);  // the title checks for run.txt each time it is entered
+        loop.credits_return = ScreenState{Screen::Title, 0, {}};
+        press(*this, KEY_ESCAPE);
+        ASSERT_EQ(loop.screen.id, Screen::Title);
+        EXPECT_FALSE(loop.run_exists);
+    }
+}
+
+// A victory banks the run's kills and counts once even when the game is
+// closed on the victory screen and the run continued from the title: the
+// run file then holds kills=0 and won=1, so the king's depth gives neither
+// the kills nor the victory again.
+TEST_F(LoopFixture, VictoryIsRecordedOnceAcrossAContinuedRun) {
+    WorldState& w = *loop.world;
+    w.depth = 8;
+    enter_next_depth(w);  // depth 9, the king's
+    w.kills = 40;
+    ASSERT_TRUE(save_run(w));  // as written when the final depth was entered
+    w.kills = 55;
+    w.won = 1;
+    loop.lifetime = LifetimeRecord{8, 0, 0, 0.7f};
+    record_run_end(w, loop.lifetime, loop.new_best, true);
+    EXPECT_EQ(loop.lifetime.kills, 55u);
+    EXPECT_EQ(loop.lifetime.victories, 1u);
+
+    std::unique_ptr<WorldState> back = load_continued_run(4);  // closed, then "Continue descent"
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->depth, 9u);
+    EXPECT_EQ(back->won, 1);  // the king slain again gives no second victory
+    back->kills += 2;
+    record_run_end(*back, loop.lifetime, loop.new_best, false);  // and a death there
+    EXPECT_EQ(loop.lifetime.kills, 57u);
 }

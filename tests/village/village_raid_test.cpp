@@ -173,3 +173,31 @@ TEST(Fireworks, IndoorsSparklersAndLowParticlesGoAtOnce) {
     step_village_particles(world, 1.0f / 60.0f);
     EXPECT_EQ(list.size(), 34u);
 }
+
+// Rockets lit together burst together: every one of them, however many.
+TEST(Fireworks, EveryRocketWhoseFuseRunsOutBursts) {
+    WorldState world = village_world();
+    stand_at(world, 60.0f, 46.0f, 0.0f);
+    auto& list = world.village.village_particles;
+    constexpr size_t ROCKETS = 70;
+    for (size_t i = 0; i < ROCKETS; ++i) {
+        VillageParticle rocket;
+        rocket.x = 50.0f + 0.2f * float(i);
+        rocket.y = 12.0f;
+        rocket.z = 40.0f;
+        rocket.life = rocket.max_life = 0.01f;
+        rocket.red = 1.0f;
+        rocket.alpha = 1.0f;
+        rocket.size = 0.14f;
+        rocket.kind = 0;
+        list.push_back(rocket);
+    }
+    step_village_particles(world, 1.0f / 60.0f);
+    // 80 sparks and a flash each; no rocket is left and none left a trail.
+    ASSERT_EQ(list.size(), ROCKETS * 81);
+    EXPECT_TRUE(std::none_of(list.begin(), list.end(), [](const VillageParticle& p) { return p.kind == 0; }));
+    // Each burst starts where its rocket stood: the last flash at the last rocket.
+    EXPECT_FLOAT_EQ(list.back().size, 4.5f);
+    EXPECT_FLOAT_EQ(list.back().x, 50.0f + 0.2f * float(ROCKETS - 1));
+    EXPECT_FLOAT_EQ(list.back().y, 12.0f);
+}

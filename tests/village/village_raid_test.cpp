@@ -201,3 +201,24 @@ TEST(Fireworks, EveryRocketWhoseFuseRunsOutBursts) {
     EXPECT_FLOAT_EQ(list.back().x, 50.0f + 0.2f * float(ROCKETS - 1));
     EXPECT_FLOAT_EQ(list.back().y, 12.0f);
 }
+
+// The player standing in the ring the creatures come out of: no creature of
+// five waves appears within 10 of them, nor on blocked ground.
+TEST(Raid, NoCreatureComesOutBesideThePlayer) {
+    WorldState world = raid_world(4);  // Thin the Dark: 30 waves
+    stand_at(world, 60.5f, 74.5f, 0.0f);  // 28.5 south of the plaza, inside the ring
+    start_raid(world);
+    size_t seen = 0;
+    for (uint32_t wave = 1; wave <= 5; ++wave) {
+        world.creatures.clear();
+        world.village.raid_timer = 0.0f;
+        village_tick(world, 0.01f, false);
+        ASSERT_EQ(world.village.raid_wave, wave + 1);
+        for (const Creature& c : world.creatures) {
+            EXPECT_GT(std::hypot(c.pos.x - 60.5f, c.pos.y - 74.5f), 10.0f) << "wave " << wave;
+            EXPECT_TRUE(box_is_free(world.map, c.pos.x, c.pos.y, 0.35f));
+        }
+        seen += world.creatures.size();
+    }
+    EXPECT_GE(seen, 40u);  // 5 + 7 + 9 + 11 + 13 sent, a few may find no spot
+}

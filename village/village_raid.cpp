@@ -158,14 +158,11 @@ void step_village_particles(WorldState& world, float dt) {
     std::vector<VillageParticle>& list = world.village.village_particles;
     if (list.empty()) return;
 
-    // Trails and bursts are appended after the pass; a frame makes only a few.
-    struct Burst {
-        float x, y, z, r, g, b, a;
-    };
-    std::array<Burst, 64> bursts;
-    size_t burst_count = 0;
+    // Trails are appended after the pass, then the bursts. A rocket whose fuse
+    // ran out stays where it burst (it is removed at the end of the step), so
+    // the bursts are read from the rockets themselves: however many burst in
+    // one step, nothing is noted aside and nothing is allocated for them.
     const size_t before = list.size();
-
     for (size_t i = 0; i < before; ++i) {
         VillageParticle& p = list[i];
         p.life -= dt;
@@ -176,27 +173,23 @@ void step_village_particles(WorldState& world, float dt) {
             p.vz *= drag;
         } else {
             p.vy -= ROCKET_GRAVITY * dt;
-            if (p.life <= 0.0f) {
-                if (burst_count < bursts.size())
-                    bursts[burst_count++] = Burst{p.x, p.y, p.z, p.red, p.green, p.blue, p.alpha};
-            } else {
-                VillageParticle trail;
-                trail.x = p.x;
-                trail.y = p.y;
-                trail.z = p.z;
-                trail.vx = -0.3f + 0.6f * next_random_unit(world) - 0.08f * p.vx;
-                trail.vy = -0.3f + 0.6f * next_random_unit(world) - 0.08f * p.vy;
-                trail.vz = -0.3f + 0.6f * next_random_unit(world) - 0.08f * p.vz;
-                trail.life = trail.max_life = 0.45f;
-                trail.red = 1.0f;
-                trail.green = 0.824f;
-                trail.blue = 0.549f;
-                trail.alpha = 1.0f;
-                trail.size = 0.05f;
-                trail.kind = 1;
-                // The list may grow and move; the rocket is read again through its index.
-                list.push_back(trail);
-            }
+            if (p.life <= 0.0f) continue;  // bursts below, from where it stands
+            VillageParticle trail;
+            trail.x = p.x;
+            trail.y = p.y;
+            trail.z = p.z;
+            trail.vx = -0.3f + 0.6f * next_random_unit(world) - 0.08f * p.vx;
+            trail.vy = -0.3f + 0.6f * next_random_unit(world) - 0.08f * p.vy;
+            trail.vz = -0.3f + 0.6f * next_random_unit(world) - 0.08f * p.vz;
+            trail.life = trail.max_life = 0.45f;
+            trail.red = 1.0f;
+            trail.green = 0.824f;
+            trail.blue = 0.549f;
+            trail.alpha = 1.0f;
+            trail.size = 0.05f;
+            trail.kind = 1;
+            // The list may grow and move; the rocket is read again through its index.
+            list.push_back(trail);
         }
         VillageParticle& q = list[i];
         q.x += q.vx * dt;
@@ -204,8 +197,9 @@ void step_village_particles(WorldState& world, float dt) {
         q.z += q.vz * dt;
     }
 
-    for (size_t b = 0; b < burst_count; ++b) {
-        const Burst& burst = bursts[b];
+    for (size_t r = 0; r < before; ++r) {
+        if (list[r].kind != 0 || list[r].life > 0.0f) continue;
+        const VillageParticle burst = list[r];
         const float s = 4.5f + 1.5f * next_random_unit(world);
         for (uint32_t k = 0; k < BURST_SPARKS; ++k) {
             const float u = 2.0f * next_random_unit(world) - 1.0f;
@@ -222,10 +216,10 @@ void step_village_particles(WorldState& world, float dt) {
             spark.vz = f * s * q * std::sin(phi);
             spark.life = spark.max_life = 1.3f + 0.6f * w;
             const bool pale = k % 3 == 0;
-            spark.red = pale ? (burst.r + 1.0f) / 2.0f : burst.r;
-            spark.green = pale ? (burst.g + 1.0f) / 2.0f : burst.g;
-            spark.blue = pale ? (burst.b + 1.0f) / 2.0f : burst.b;
-            spark.alpha = burst.a;
+            spark.red = pale ? (burst.red + 1.0f) / 2.0f : burst.red;
+            spark.green = pale ? (burst.green + 1.0f) / 2.0f : burst.green;
+            spark.blue = pale ? (burst.blue + 1.0f) / 2.0f : burst.blue;
+            spark.alpha = burst.alpha;
             spark.size = 0.16f;
             spark.kind = 1;
             list.push_back(spark);

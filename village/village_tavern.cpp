@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "game/boons.h"
 #include "game/world.h"
 #include "village/village_events.h"
 #include "village/village_layout.h"
@@ -10,9 +11,6 @@
 
 namespace {
 
-constexpr uint8_t BOON_GLASS_BLADE = 14;
-constexpr uint8_t BOON_DEEP_FLASK = 15;
-constexpr uint8_t BREW_TROLL_BLOOD_BIT = 1 << 1;
 constexpr uint8_t MYSTERY_MUG = 4;
 
 struct CellSpan {
@@ -82,19 +80,7 @@ void leave_tavern(WorldState& world) {
     put_player(world, Vec2{25.0f, 64.6f}, -0.49f);
 }
 
-void recompute_brew_maxima(WorldState& world) {
-    PlayerState& p = world.player;
-    float max_health = 100.0f + 18.0f * float(p.vigor) - 15.0f * float(p.boons[BOON_GLASS_BLADE]);
-    if (p.brew & BREW_TROLL_BLOOD_BIT) max_health += 40.0f;
-    max_health = std::max(30.0f, max_health);
-    if (max_health > p.max_health) p.health += max_health - p.max_health;
-    p.max_health = max_health;
-    p.health = std::min(p.health, p.max_health);
-    p.max_stamina = 100.0f + 18.0f * float(p.endurance);
-    const uint32_t max_flasks = 3u + p.vessel + p.boons[BOON_DEEP_FLASK];
-    if (max_flasks > p.max_flasks) p.flasks += max_flasks - p.max_flasks;
-    p.max_flasks = max_flasks;
-}
+void recompute_brew_maxima(WorldState& world) { recompute_player_stats(world.player); }
 
 bool buy_brew(WorldState& world, uint8_t brew) {
     if (brew >= BREWS.size()) return false;

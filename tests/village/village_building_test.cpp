@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "game/creature_behaviour.h"
 #include "game/interaction.h"
+#include "game/population.h"
 #include "game/world.h"
 #include "village/village_building.h"
+#include "village/village_layout.h"
 #include "village/village_services.h"
 #include "village_fixture.h"
 #include "village/village_tables.h"
@@ -252,4 +255,43 @@ TEST(Building, RoofWorkTakesThreeLogsAfterThePiece) {
     world.prompt.reset();
     village_tick(world, 1.0f / 60.0f, false);
     EXPECT_EQ(*world.prompt, "[E]  Sleep");
+}
+
+// A creature outside a closed pen of Log Walls cannot reach the player inside;
+// once the east wall is taken down it walks in through that very cell.
+TEST(Building, ACreatureWalksInThroughTheCellOfARemovedWall) {
+    install_village_services();
+    WorldState world = plot_world();
+    // The pen: the eight cells around (82, 50), all finished Log Walls.
+    for (int32_t row = 49; row <= 51; ++row)
+        for (int32_t column = 81; column <= 83; ++column)
+            if (column != 82 || row != 50) cell_at(world, column, row) = BuildCell{PIECE_LOG_WALL, 4, 0};
+    layout_village(world);  // stands the finished walls in the map
+    world.village.villagers.clear();
+    stand_at(world, 82.2f, 50.5f, EAST);  // inside, the east wall 1.7 ahead
+    build_distance_field(world.map, world.player.player_pos.x, world.player.player_pos.y);
+    ASSERT_EQ(world.map.blocked[cell_index(83, 50)], 1);
+
+    spawn_creature(world, CREATURE_HOLLOW, 86.5f, 46.5f, false);
+    ASSERT_EQ(world.creatures.size(), 1u);
+    Creature& c = world.creatures[0];
+    const float dt = 1.0f / 60.0f;
+    // Walks the creature as the world steers a chaser; true once it stands
+    // in the player's cell, with `door` set when it passed through (83, 50).
+    auto walk = [&](int steps, bool& door) {
+        for (int i = 0; i < steps; ++i) {
+            steer_creature(world, c, chase_direction(world, c), 1.0f, dt);
+            if (cell_of(c.pos.x) == 83 && cell_of(c.pos.y) == 50) door = true;
+            if (cell_of(c.pos.x) == 82 && cell_of(c.pos.y) == 50) return true;
+        }
+        return false;
+    };
+    bool door = false;
+    EXPECT_FALSE(walk(60 * 20, door));  // twenty seconds outside the closed pen
+    EXPECT_FALSE(door);
+
+    demolish_ahead(world);
+    ASSERT_EQ(world.map.blocked[cell_index(83, 50)], 0);
+    EXPECT_TRUE(walk(60 * 20, door)) << c.pos.x << "," << c.pos.y << " d=" << world.map.distance[cell_index(cell_of(c.pos.x), cell_of(c.pos.y))] << " speed " << c.speed;
+    EXPECT_TRUE(door);
 }

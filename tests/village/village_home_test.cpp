@@ -110,7 +110,9 @@ TEST(Felling, TheOuterRingOfTheWoodsIsNeverFelled) {
         EXPECT_EQ(world.village.felled.size(), c.felled ? 1u : 0u);
         EXPECT_TRUE(world.toast.empty());
         EXPECT_FALSE(world.particles.empty());  // the axe glances off in sparks
-        if (!c.felled) EXPECT_EQ(world.village.last_hit.column, -1);
+        if (!c.felled) {
+            EXPECT_EQ(world.village.last_hit.column, -1);
+        }
     }
 }
 
@@ -185,5 +187,54 @@ TEST(Homecoming, DeathCostsWhatWasGatheredSurvivingKeepsIt) {
         EXPECT_EQ(world.village.tipsiness, 0.0f);
         EXPECT_EQ(world.player.player_pos, (Vec2{60.5f, 74.5f}));
         EXPECT_EQ(world.objects.size(), 35u);
+    }
+}
+
+// The other three edges of the 120 by 120 area: a pillar in the last two
+// columns or rows, or in the first two rows, stands; one just inside falls.
+TEST(Felling, TheOuterRingHoldsOnEverySide) {
+    struct Case {
+        int32_t column, row;  // the pillar struck at
+        int32_t dx, dz;       // towards open ground
+        bool felled;
+    };
+    const Case cases[] = {
+        {118, 46, -1, 0, false}, {117, 46, -1, 0, true},  // east
+        {60, 1, 0, 1, false},    {60, 2, 0, 1, true},     // north
+        {60, 118, 0, -1, false}, {60, 117, 0, -1, true},  // south
+    };
+    for (const Case& c : cases) {
+        WorldState world = village_world();
+        world.player.weapon = FELLING_WEAPON;
+        // A lane three cells wide of open ground from the edge line inwards,
+        // rock behind it: the pillars of the edge line face the player.
+        for (int32_t k = -2; k <= 5; ++k)
+            for (int32_t j = -1; j <= 1; ++j) {
+                const int64_t x = int64_t(c.column) + int64_t(k) * c.dx + int64_t(j) * c.dz;
+                const int64_t z = int64_t(c.row) + int64_t(k) * c.dz + int64_t(j) * c.dx;
+                if (x < 0 || z < 0) continue;
+                world.map.floor[cell_index(int32_t(x), int32_t(z))] = k >= 1 ? 1 : 0;
+            }
+        const WallPillar pillar = wall_pillar_at(world.map, c.column, c.row);
+        ASSERT_TRUE(pillar.present) << c.column << "," << c.row;
+        const float sx = float(c.column + c.dx) + 0.5f, sz = float(c.row + c.dz) + 0.5f;
+        const float yaw = std::atan2(pillar.y - sz, pillar.x - sx);
+        const int32_t revision = world.map.revision;
+        for (int i = 0; i < 4; ++i) fell_or_split(world, sx, sz, yaw, REACH, ARC);
+        EXPECT_EQ(world.map.revision, revision + (c.felled ? 1 : 0)) << c.column << "," << c.row;
+        ASSERT_EQ(world.village.felled.size(), c.felled ? 1u : 0u) << c.column << "," << c.row;
+        if (c.felled) {
+            // A pillar of the edge line fell (the nearest of them): its cell is open.
+            const FelledSpot spot = world.village.felled[0];
+            EXPECT_EQ(c.dx != 0 ? spot.x : spot.y, c.dx != 0 ? c.column : c.row);
+            EXPECT_EQ(world.map.floor[cell_index(spot.x, spot.y)], 1);
+            EXPECT_GT(world.village.inv[ITEM_WOOD] + world.village.inv[ITEM_STONE], 0u);
+        } else {
+            EXPECT_EQ(world.map.floor[cell_index(c.column, c.row)], 0);
+            EXPECT_EQ(world.village.inv[ITEM_WOOD] + world.village.inv[ITEM_STONE], 0u);
+            EXPECT_EQ(world.village.last_hit.column, -1);
+        }
+        EXPECT_TRUE(world.toast.empty()) << world.toast;
+        EXPECT_FALSE(world.particles.empty());  // the axe glances off in sparks
     }
 }

@@ -173,3 +173,52 @@ TEST(Fireworks, IndoorsSparklersAndLowParticlesGoAtOnce) {
     step_village_particles(world, 1.0f / 60.0f);
     EXPECT_EQ(list.size(), 34u);
 }
+
+// Rockets lit together burst together: every one of them, however many.
+TEST(Fireworks, EveryRocketWhoseFuseRunsOutBursts) {
+    WorldState world = village_world();
+    stand_at(world, 60.0f, 46.0f, 0.0f);
+    auto& list = world.village.village_particles;
+    constexpr size_t ROCKETS = 70;
+    for (size_t i = 0; i < ROCKETS; ++i) {
+        VillageParticle rocket;
+        rocket.x = 50.0f + 0.2f * float(i);
+        rocket.y = 12.0f;
+        rocket.z = 40.0f;
+        rocket.life = rocket.max_life = 0.01f;
+        rocket.red = 1.0f;
+        rocket.alpha = 1.0f;
+        rocket.size = 0.14f;
+        rocket.kind = 0;
+        list.push_back(rocket);
+    }
+    step_village_particles(world, 1.0f / 60.0f);
+    // 80 sparks and a flash each; no rocket is left and none left a trail.
+    ASSERT_EQ(list.size(), ROCKETS * 81);
+    EXPECT_TRUE(std::none_of(list.begin(), list.end(), [](const VillageParticle& p) { return p.kind == 0; }));
+    // Each burst starts where its rocket stood: the last flash at the last rocket.
+    EXPECT_FLOAT_EQ(list.back().size, 4.5f);
+    EXPECT_FLOAT_EQ(list.back().x, 50.0f + 0.2f * float(ROCKETS - 1));
+    EXPECT_FLOAT_EQ(list.back().y, 12.0f);
+}
+
+// The player standing in the ring the creatures come out of: no creature of
+// five waves appears within 10 of them, nor on blocked ground.
+TEST(Raid, NoCreatureComesOutBesideThePlayer) {
+    WorldState world = raid_world(4);  // Thin the Dark: 30 waves
+    stand_at(world, 60.5f, 74.5f, 0.0f);  // 28.5 south of the plaza, inside the ring
+    start_raid(world);
+    size_t seen = 0;
+    for (uint32_t wave = 1; wave <= 5; ++wave) {
+        world.creatures.clear();
+        world.village.raid_timer = 0.0f;
+        village_tick(world, 0.01f, false);
+        ASSERT_EQ(world.village.raid_wave, wave + 1);
+        for (const Creature& c : world.creatures) {
+            EXPECT_GT(std::hypot(c.pos.x - 60.5f, c.pos.y - 74.5f), 10.0f) << "wave " << wave;
+            EXPECT_TRUE(box_is_free(world.map, c.pos.x, c.pos.y, 0.35f));
+        }
+        seen += world.creatures.size();
+    }
+    EXPECT_GE(seen, 40u);  // 5 + 7 + 9 + 11 + 13 sent, a few may find no spot
+}

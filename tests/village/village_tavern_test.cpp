@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bitset>
 
 #include "game/world.h"
@@ -105,4 +106,50 @@ TEST(Brews, TheMysteryMugTurnsOutToBeOneOfTheFour) {
         while (!(world.player.brew & (1 << d))) ++d;
         EXPECT_EQ(world.toast, "The Mystery Mug was... " + std::string(BREWS[d].name) + "! The room tilts.");
     }
+}
+
+TEST(Brews, TrollBloodGrowsHealthByTheNewMaximumThenHealsTwenty) {
+    struct Case {
+        uint8_t brew;
+        float health;           // before, the maximum being 100 − 15 a Glass Blade stack, at least 30
+        uint8_t glass_blades;
+        float health_after, max_after;
+    };
+    const Case cases[] = {
+        {1, 100.0f, 0, 140.0f, 140.0f},  // full: +40 with the maximum, the 20 capped
+        {1, 50.0f, 0, 110.0f, 140.0f},   // 50 + 40 + 20
+        {1, 10.0f, 5, 65.0f, 65.0f},     // from 30 (held up) to 100 − 75 + 40: +35, +20 capped at 65
+        {0, 10.0f, 6, 30.0f, 30.0f},     // Swamp Grog: 100 − 90 is held at 30; 10 + 20
+    };
+    for (const Case& c : cases) {
+        WorldState world;
+        world.player.souls = 100;
+        world.player.boons[14] = c.glass_blades;  // Glass Blade
+        world.player.max_health = std::max(30.0f, 100.0f - 15.0f * float(c.glass_blades));
+        world.player.health = c.health;
+        ASSERT_TRUE(buy_brew(world, c.brew));
+        EXPECT_EQ(world.player.max_health, c.max_after) << c.health << " " << int(c.glass_blades);
+        EXPECT_EQ(world.player.health, c.health_after) << c.health << " " << int(c.glass_blades);
+    }
+}
+
+TEST(Tavern, TablesStandOnTheirCellsAndTheFolkOnTheFloor) {
+    WorldState world = village_world();
+    enter_tavern(world);
+    size_t tables = 0;
+    for (const LevelObject& o : world.objects) {
+        const int32_t column = cell_of(o.x), row = cell_of(o.y);
+        if (o.kind == 11 && o.variant == 8) {
+            ++tables;
+            EXPECT_FALSE(cell_is_open(world.map, column, row)) << o.x << "," << o.y;  // one on each table cell
+        }
+        if (o.kind == 10 && o.variant != 11) {
+            EXPECT_TRUE(box_is_free(world.map, o.x, o.y, 0.3f)) << int(o.variant);
+        }
+        if (o.kind == 10 && o.variant == 11) {
+            EXPECT_EQ(row, 39);  // behind the bar of row 40
+            EXPECT_TRUE(cell_is_open(world.map, column, row));
+        }
+    }
+    EXPECT_EQ(tables, 6u);
 }

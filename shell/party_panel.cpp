@@ -62,8 +62,14 @@ void draw_member_row(LoopState& loop, float s, const PartyPanelRow& row, float y
     draw_ui_text(ui, text, cx + 38 * s, y + 19 * s, 17 * s, ui_rgb(236, 226, 210), true);
     if (row.is_self) {
         const bool muted = loop.settings.mic_muted;
-        const char* line = muted ? "Microphone muted" : speaking ? "Talking" : "In the party";
-        draw_ui_text(ui, line, cx + 38 * s, y + 34 * s, 12 * s, muted ? ui_rgb(240, 120, 100) : ui_rgb(166, 152, 134),
+        // A missing microphone or speaker is said here: the party goes on without it.
+        const std::string_view problem = loop.voice_chat ? voice_device_problem(*loop.voice_chat) : "";
+        const std::string_view line = muted              ? "Microphone muted"
+                                      : !problem.empty() ? problem
+                                      : speaking         ? "Talking"
+                                                         : "In the party";
+        const bool warn = muted || !problem.empty();
+        draw_ui_text(ui, line, cx + 38 * s, y + 34 * s, 12 * s, warn ? ui_rgb(240, 120, 100) : ui_rgb(166, 152, 134),
                      false);
         return;
     }

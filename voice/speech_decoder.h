@@ -48,6 +48,15 @@ struct HeardPhrase {
     int frames = 0;           // 10 ms frames of the utterance
 };
 
+// Results below this confidence are dropped.
+constexpr float LEAST_CONFIDENCE = 0.65f;
+
+// Whether a finished utterance casts: a phrase of the grammar heard with at
+// least LEAST_CONFIDENCE.
+inline bool phrase_is_kept(const HeardPhrase& heard) {
+    return heard.phrase >= 0 && heard.confidence >= LEAST_CONFIDENCE;
+}
+
 // Starts listening afresh (forgets a half-heard utterance).
 void restart_speech(SpeechDecoder& decoder);
 

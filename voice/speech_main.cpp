@@ -30,8 +30,6 @@
 
 namespace {
 
-// Results below this confidence are dropped.
-constexpr float LEAST_CONFIDENCE = 0.65f;
 constexpr size_t READ_SAMPLES = 1600;  // 0.1 s a read
 constexpr auto IDLE_WAIT = std::chrono::milliseconds(10);
 
@@ -81,7 +79,7 @@ void listen(SessionRequest& request, SpeechDecoder& decoder) {
             continue;
         }
         std::optional<HeardPhrase> heard = feed_speech(decoder, samples.data(), got);
-        if (heard && heard->phrase >= 0 && heard->confidence >= LEAST_CONFIDENCE)
+        if (heard && phrase_is_kept(*heard))
             say("SPELL " + std::to_string(session) + " " + std::to_string(heard->phrase));
     }
     close_voice_device(mic);

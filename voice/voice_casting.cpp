@@ -24,7 +24,8 @@ std::vector<std::string_view> spell_names() {
     return names;
 }
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == '\v'; }
+// ASCII white space: space, tab, line feed, form feed, carriage return (not the vertical tab).
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
 
 std::vector<std::string_view> tokens_of(std::string_view line) {
     std::vector<std::string_view> tokens;

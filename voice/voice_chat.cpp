@@ -165,3 +165,10 @@ std::string_view voice_chat_notice(const VoiceChatState& state, bool trying_to_t
     }
     return {};
 }
+
+std::string_view voice_device_problem(const VoiceChatState& state) {
+    const VoiceShared& shared = *state.threads.shared;
+    if (!shared.mic_ok.load()) return TEXT_PANEL_NO_MICROPHONE;
+    if (!shared.speaker_ok.load()) return TEXT_NO_SPEAKER;
+    return {};
+}

@@ -36,6 +36,7 @@ constexpr float TOGGLE_SOUND_VOLUME = 0.6f;
 inline constexpr std::string_view TEXT_NO_MICROPHONE = "No microphone found (check Windows mic access).";
 inline constexpr std::string_view TEXT_TALKING = "Talking\u2026";
 inline constexpr std::string_view TEXT_NO_SPEAKER = "No sound output found: party voices can't be heard.";
+inline constexpr std::string_view TEXT_PANEL_NO_MICROPHONE = "No microphone found: the party can't hear you.";
 
 // Voice chat while it runs: the threads, the mixer they share and the step's own state.
 struct VoiceChatState {
@@ -101,3 +102,7 @@ bool member_speaking(const VoiceChatState& state, uint8_t id, double now);
 // microphone warning while the player tries to talk without one, "Talking…",
 // or the sound-output warning while someone speaks unheard.
 std::string_view voice_chat_notice(const VoiceChatState& state, bool trying_to_talk, double now);
+
+// Why voice chat runs without one of its devices, for the party panel: the
+// microphone first, then the sound output; empty while both work.
+std::string_view voice_device_problem(const VoiceChatState& state);

@@ -12,6 +12,7 @@
 
 #include "game/tables.h"
 #include "platform/child_process.h"
+#include "voice/speech_decoder.h"
 
 namespace {
 
@@ -87,6 +88,35 @@ struct SpokenFiles {
         return out;
     }
 };
+
+TEST(SpeechConfidence, AcousticScorePerFrameDecidesWhatCasts) {
+    struct Case {
+        int phrase;
+        int32_t score;  // the grammar path's acoustic score
+        int frames;     // 10 ms frames
+        float confidence;
+        bool kept;
+    };
+    const Case cases[] = {
+        {0, -4300, 100, 0.65051f, true},   // e^(-43 / 100): just above the line
+        {0, -4400, 100, 0.64404f, false},  // e^(-44 / 100): just below
+        {3, -1766, 127, 0.87018f, true},   // a spoken "Soul Bolt"
+        {5, -8600, 200, 0.65051f, true},   // the same per frame over a longer utterance
+        {2, 0, 50, 1.0f, true},            // as good as any path
+        {2, 700, 50, 1.0f, true},          // a score above the best is no better than it
+        {1, -100, 0, 0.0f, false},         // no frames heard
+        {-1, 0, 50, 1.0f, false},          // no phrase of the grammar
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.score << " over " << c.frames);
+        HeardPhrase heard;
+        heard.phrase = c.phrase;
+        heard.frames = c.frames;
+        heard.confidence = phrase_confidence(c.score, c.frames);
+        EXPECT_NEAR(heard.confidence, c.confidence, 1e-5f);
+        EXPECT_EQ(phrase_is_kept(heard), c.kept);
+    }
+}
 
 TEST(SpeechProgram, ProtocolWithoutSpeech) {
     SpokenFiles files;

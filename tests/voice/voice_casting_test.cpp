@@ -80,6 +80,8 @@ TEST(VoiceCasting, ListeningSessionsAndTheirLines) {
         {"microphone missing", {"MIC {n}"}, 6, false, NO_SPELL, SPEECH_TEXTS.microphone},
         {"tabs and blank lines", {"", "  ", "SPELL\t{n}\t7 extra"}, 0, false, 7, RELEASE_TEXT},
         {"unknown tags", {"HELLO {n}", "spell {n} 3"}, 0, false, NO_SPELL, {}},
+        {"a vertical tab is no separator", {"SPELL\v{n}\v3", "SPELL {n}\v3"}, 0, false, NO_SPELL, {}},
+        {"form feed and carriage return separate", {"SPELL\f{n}\r9"}, 0, false, 9, RELEASE_TEXT},
         {"wrap after the last session", {"SPELL {n} 5"}, LAST_SESSION, false, 5, RELEASE_TEXT},
     };
     for (const SessionCase& c : cases) {

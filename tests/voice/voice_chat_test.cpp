@@ -292,4 +292,23 @@ TEST(VoiceChatStep, NoticeSaysWhyVoiceIsMissing) {
     EXPECT_EQ(voice_chat_notice(st, false, 10.0), "Talking\u2026");
 }
 
+TEST(VoiceChatStep, PanelSaysWhichDeviceIsMissing) {
+    struct Case {
+        bool mic_ok, speaker_ok;
+        std::string_view problem;
+    };
+    const Case cases[] = {
+        {true, true, ""},
+        {false, true, "No microphone found: the party can't hear you."},
+        {true, false, "No sound output found: party voices can't be heard."},
+        {false, false, "No microphone found: the party can't hear you."},
+    };
+    for (const Case& c : cases) {
+        VoiceChatState st(no_threads());
+        st.threads.shared->mic_ok.store(c.mic_ok);
+        st.threads.shared->speaker_ok.store(c.speaker_ok);
+        EXPECT_EQ(voice_device_problem(st), c.problem) << c.mic_ok << c.speaker_ok;
+    }
+}
+
 }  // namespace

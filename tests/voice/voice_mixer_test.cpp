@@ -185,4 +185,39 @@ TEST(VoiceFrameCoding, SilentFrameIs323BytesIn432Characters) {
     EXPECT_EQ(samples->size(), 640u);
 }
 
+// Standard base64 to bytes, for looking inside a payload.
+std::vector<uint8_t> base64_bytes(const std::string& text) {
+    const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::vector<uint8_t> bytes;
+    uint32_t bits = 0;
+    int pending = 0;
+    for (char c : text) {
+        if (c == '=') break;
+        bits = bits << 6 | uint32_t(alphabet.find(c));
+        pending += 6;
+        if (pending >= 8) {
+            pending -= 8;
+            bytes.push_back(uint8_t(bits >> pending));
+        }
+    }
+    return bytes;
+}
+
+TEST(VoiceFrameCoding, SilentFrameCarriesTheIndexInItsHeaderAndStepsItDownToZero) {
+    for (int32_t carried : {0, 1, 30, 88}) {
+        SCOPED_TRACE(carried);
+        std::vector<int16_t> zeros(640, 0);
+        int32_t index = carried;
+        std::string text = encode_voice_packet(zeros, index);
+        EXPECT_EQ(text.size(), 432u);
+        std::vector<uint8_t> bytes = base64_bytes(text);
+        ASSERT_EQ(bytes.size(), 323u);  // 2 + 1 header bytes, 639 codes in 320 bytes
+        EXPECT_EQ(bytes[0], 0);
+        EXPECT_EQ(bytes[1], 0);
+        EXPECT_EQ(bytes[2], carried);
+        EXPECT_EQ(bytes[322] >> 4, 0);  // the odd last code leaves the high nibble empty
+        EXPECT_EQ(index, 0);
+    }
+}
+
 }  // namespace

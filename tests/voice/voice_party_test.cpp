@@ -6,7 +6,9 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <thread>
@@ -185,6 +187,60 @@ TEST_F(VoiceParty, NothingWhenTheSpeakerIsMutedOrMutedByName) {
         EXPECT_GT(h.packets, 5u);  // the voice arrives...
         for (int16_t s : h.mixed) ASSERT_EQ(s, 0);  // ...and is not heard
     }
+}
+
+TEST_F(VoiceParty, RealThreadsOnTheSilentDriverStartAndStopWithTheParty) {
+    ASSERT_STREQ(std::getenv("SDL_AUDIODRIVER"), "dummy");
+    // The speaker's capture thread reads the silent driver's microphone and
+    // the listener's playback thread feeds its speaker. (The silent driver
+    // opens one microphone and one speaker a process, and both players live
+    // in this one.)
+    VoiceThreadOptions capture_only, playback_only;
+    capture_only.playback = false;
+    playback_only.capture = false;
+    std::optional<VoiceChatState> say, hear;
+    start_voice_chat(say, capture_only);
+    start_voice_chat(hear, playback_only);
+    const std::set<std::string> no_mutes;
+    size_t packets = 0;
+    bool played = false;
+    const double start = net_clock_seconds();
+    for (double now = start; now - start < 1.5 && !(packets >= 8 && played); now = net_clock_seconds()) {
+        poll(joiner, 0.01f);
+        poll(host, 0.01f);
+        VoiceChatInput in;
+        in.mode = VOICE_MODE_HOLD;
+        in.on_playing = true;
+        in.foreground = true;
+        in.bind_held = true;  // the joiner holds the talk key: its silence is sent
+        in.dt = 0.01f;
+        in.now = now;
+        in.muted_names = &no_mutes;
+        update_voice_chat(*say, joiner.mic_open, joiner.session, *joiner.world, in);
+        packets += host.session.voice_queue.size();
+        in.bind_held = false;
+        update_voice_chat(*hear, host.mic_open, host.session, *host.world, in);
+        // The host's playback thread starts the stream once 1,920 samples wait.
+        if (packets >= 3) {
+            std::lock_guard<std::mutex> guard(hear->threads.shared->mixer.lock);
+            for (const PeerVoiceStream& s : hear->threads.shared->mixer.streams)
+                if (s.peer == joiner.session.own_id && s.started) played = true;
+        }
+        std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_TRUE(say->threads.shared->mic_ok.load());
+    EXPECT_TRUE(hear->threads.shared->speaker_ok.load());
+    EXPECT_GE(packets, 8u) << "the silent driver's microphone frames reach the other player";
+    EXPECT_TRUE(played) << "the playback thread started the speaker's stream";
+    EXPECT_TRUE(say->talking);
+
+    std::weak_ptr<VoiceShared> said = say->threads.shared, heard = hear->threads.shared;
+    stop_voice_chat(say);
+    stop_voice_chat(hear);
+    EXPECT_FALSE(say);
+    EXPECT_FALSE(hear);
+    EXPECT_TRUE(said.expired());   // both threads of each player ended and let go
+    EXPECT_TRUE(heard.expired());
 }
 
 }  // namespace

@@ -44,8 +44,7 @@ std::unique_ptr<MusicWorker> start_music_worker(int track, MusicSource source) {
     auto worker = std::make_unique<MusicWorker>();
     worker->track = track;
     worker->result = std::make_shared<MusicResult>();
-    // A thread that cannot be created throws, which ends the program.
-    worker->thread = std::thread([track, source, result = worker->result] {
+    worker->thread = start_worker_thread("music-worker", [track, source, result = worker->result] {
         try {
             result->bytes = source(track);
             result->ok = true;
@@ -55,6 +54,7 @@ std::unique_ptr<MusicWorker> start_music_worker(int track, MusicSource source) {
         }
         result->done.store(true, std::memory_order_release);
     });
+    if (!worker_thread_started(worker->thread)) worker->result->done.store(true, std::memory_order_release);
     return worker;
 }
 
@@ -62,7 +62,7 @@ namespace {
 
 // Joins a finished worker and hands back its bytes, or nothing when it failed.
 std::optional<std::vector<uint8_t>> collect(MusicWorker& worker) {
-    worker.thread.join();
+    join_worker_thread(worker.thread);
     if (!worker.result->ok) return std::nullopt;
     return std::move(worker.result->bytes);
 }

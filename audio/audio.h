@@ -9,11 +9,11 @@
 #include <cstdint>
 #include <memory>
 #include <span>
-#include <thread>
 #include <vector>
 #include "audio/effects.h"
 #include "audio/music_tracks.h"
 #include "platform/sound_output.h"
+#include "platform/worker_thread.h"
 
 // Effect ids and what the game uses them for.
 enum SoundEffectId : uint8_t {
@@ -101,21 +101,16 @@ struct MusicResult {
 };
 
 // One worker thread making one track. Dropping a worker that has not been
-// collected detaches it: it finishes into its own result and is forgotten.
+// collected lets it go: it finishes into its own result and is forgotten.
 struct MusicWorker {
     int track = 0;
-    std::thread thread;
+    WorkerThread thread;  // the "music-worker" thread
     std::shared_ptr<MusicResult> result;
-    MusicWorker() = default;
-    MusicWorker(MusicWorker&&) = default;
-    MusicWorker& operator=(MusicWorker&&) = delete;
-    ~MusicWorker() {
-        if (thread.joinable()) thread.detach();
-    }
 };
 
-// Starts a worker making `track` with `source`. Failing to create the
-// thread ends the program.
+// Starts a worker making `track` with `source`. When the system refuses a
+// thread the result is done at once and failed, as a track that failed to
+// render.
 std::unique_ptr<MusicWorker> start_music_worker(int track, MusicSource source);
 
 struct AudioState {

@@ -4,8 +4,8 @@
 #include <atomic>
 #include <cmath>
 #include <numbers>
-#include <thread>
 #include "audio/voices.h"
+#include "platform/worker_thread.h"
 
 namespace {
 
@@ -297,14 +297,19 @@ std::vector<MonoBuffer> synth_all_effects(unsigned threads) {
     // Longest first, each thread taking the next item as it becomes free.
     std::stable_sort(items.begin(), items.end(),
                      [](const Item& a, const Item& b) { return a.to - a.from > b.to - b.from; });
+    // A thread the system refuses is made up for on this one, which then
+    // takes every item left.
     std::atomic<size_t> next{0};
-    std::vector<std::thread> workers;
+    auto take_items = [&] {
+        for (size_t k; (k = next.fetch_add(1)) < items.size();)
+            synth_effect_range(items[k].id, items[k].from, items[k].to, out[items[k].id].data());
+    };
+    std::vector<WorkerThread> workers;
     unsigned n_workers = unsigned(std::min<size_t>(threads, items.size()));
-    for (unsigned i = 0; i < n_workers; ++i)
-        workers.emplace_back([&] {
-            for (size_t k; (k = next.fetch_add(1)) < items.size();)
-                synth_effect_range(items[k].id, items[k].from, items[k].to, out[items[k].id].data());
-        });
-    for (std::thread& w : workers) w.join();
+    for (unsigned i = 0; i < n_workers; ++i) {
+        workers.push_back(start_worker_thread("effect-synth", take_items));
+        if (!worker_thread_started(workers.back())) take_items();
+    }
+    for (WorkerThread& w : workers) join_worker_thread(w);
     return out;
 }

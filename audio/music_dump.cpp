@@ -10,6 +10,7 @@
 #include "audio/wav.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/worker_thread.h"
 
 std::string format_duration(uint64_t ns) {
     struct Unit {
@@ -63,14 +64,19 @@ std::vector<std::string> dump_all_music(const std::string& folder) {
         write(base + ".wav", std::string_view(reinterpret_cast<const char*>(wav.data()), wav.size()));
         write(base + ".peak.txt", format_peak(peak));
     };
+    // A thread the system refuses is made up for on this one, which then
+    // takes every track left.
     std::atomic<int> next{0};
+    auto take_tracks = [&] {
+        for (int t; (t = next.fetch_add(1)) < RENDERED_TRACK_COUNT;) dump_track(t);
+    };
     unsigned n = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
-    std::vector<std::thread> workers;
-    for (unsigned i = 0; i < n; ++i)
-        workers.emplace_back([&] {
-            for (int t; (t = next.fetch_add(1)) < RENDERED_TRACK_COUNT;) dump_track(t);
-        });
-    for (std::thread& w : workers) w.join();
+    std::vector<WorkerThread> workers;
+    for (unsigned i = 0; i < n; ++i) {
+        workers.push_back(start_worker_thread("music-dump", take_tracks));
+        if (!worker_thread_started(workers.back())) take_tracks();
+    }
+    for (WorkerThread& w : workers) join_worker_thread(w);
     std::sort(failed.begin(), failed.end());
     return failed;
 }

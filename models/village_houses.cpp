@@ -5,6 +5,7 @@
 
 #include "models/village_models.h"
 #include "models/village_parts.h"
+#include "game/scalar.h"
 #include "game/village_state.h"
 
 namespace {
@@ -68,20 +69,15 @@ enum GoblinEffect : uint8_t {
     EFFECT_RAINBOW = 9,
 };
 
-uint32_t mix_index(uint32_t u, uint32_t salt) {
-    uint32_t v = u ^ salt;
-    return ((v >> 13) ^ v) * 0x4BF19F61u;
-}
-
 }  // namespace
 
 MushroomLook mushroom_look(uint32_t index) {
     const uint32_t u = index * 0x165667B1u;
-    const uint32_t a = mix_index(u, 0xFBE6B0F4u);
-    const uint32_t b = mix_index(u, 0x30952446u);
+    const uint32_t a = mix_hash(u ^ 0xFBE6B0F4u);
+    const uint32_t b = mix_hash(u ^ 0x30952446u);
     MushroomLook look;
-    look.stem_height = 1.5f + 0.6f * float(((b >> 16) ^ b) % 100u) / 100.0f;
-    look.cap = ((a >> 16) ^ a) & 3u;
+    look.stem_height = 1.5f + 0.6f * float(b % 100u) / 100.0f;
+    look.cap = a & 3u;
     return look;
 }
 

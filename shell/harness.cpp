@@ -45,15 +45,9 @@ void set_up_village_menu(LoopState& loop, const HarnessScene& scene) {
 
 void set_up_zoo(LoopState& loop, const HarnessScene&) { run_zoo(*loop.world); }
 
-// The autopilot runs: "bot" plays the start-up world; the film is not in this build.
-void set_up_autopilot(LoopState& loop, const HarnessScene& scene) {
-    if (std::string_view(scene.name) == "bot") {
-        loop.bot = start_bot_run(*loop.world, loop.world_seed, loop.harness.god);
-        return;
-    }
-    std::fprintf(stderr, "harness: the \"%s\" run is not in this build\n", scene.name);
-    loop.exit_code = 2;
-    loop.quit = true;
+// The "bot" run plays the start-up world.
+void set_up_autopilot(LoopState& loop, const HarnessScene&) {
+    loop.bot = start_bot_run(*loop.world, loop.world_seed, loop.harness.god);
 }
 
 // The summit court of the Crownspine Citadel, seen from its middle, looking north.
@@ -104,24 +98,22 @@ void set_up_offers(LoopState& loop, const HarnessScene& scene) {
 // What each set-up kind does, in SceneSetup order.
 struct SceneSetupRow {
     SceneSetup kind;
-    bool built;     // false: the scene says its set-up is not in this build and shows its screen
     void (*apply)(LoopState& loop, const HarnessScene& scene);  // null: nothing to do
-    bool fails;     // a run this build cannot make: the harness ends at once with status 2
 };
 
 constexpr SceneSetupRow SCENE_SETUPS[] = {
-    {SceneSetup::None, true, nullptr, false},
-    {SceneSetup::Depth, true, set_up_depth, false},
-    {SceneSetup::DepthPlaced, true, set_up_placed, false},
-    {SceneSetup::VillagePreview, true, set_up_village, false},
-    {SceneSetup::VillageMenu, true, set_up_village_menu, false},
-    {SceneSetup::BestiaryPreview, true, set_up_preview, false},
-    {SceneSetup::Zoo, true, set_up_zoo, false},
-    {SceneSetup::BoonOffers, true, set_up_offers, false},
-    {SceneSetup::Party, true, set_up_party_scene, false},
-    {SceneSetup::AutopilotRun, true, set_up_autopilot, false},
-    {SceneSetup::RunInProgress, true, set_up_run, false},
-    {SceneSetup::Film, true, set_up_film, false},
+    {SceneSetup::None, nullptr},
+    {SceneSetup::Depth, set_up_depth},
+    {SceneSetup::DepthPlaced, set_up_placed},
+    {SceneSetup::VillagePreview, set_up_village},
+    {SceneSetup::VillageMenu, set_up_village_menu},
+    {SceneSetup::BestiaryPreview, set_up_preview},
+    {SceneSetup::Zoo, set_up_zoo},
+    {SceneSetup::BoonOffers, set_up_offers},
+    {SceneSetup::Party, set_up_party_scene},
+    {SceneSetup::AutopilotRun, set_up_autopilot},
+    {SceneSetup::RunInProgress, set_up_run},
+    {SceneSetup::Film, set_up_film},
 };
 
 constexpr bool scene_setups_in_order() {
@@ -185,14 +177,6 @@ void setup_harness_scene(LoopState& loop) {
         loop.screen = ScreenState{found.screen, scene->sub, {}};
         const SceneSetupRow& setup = scene_setup_row(scene->setup);
         if (setup.apply) setup.apply(loop, *scene);
-        if (!setup.built)
-            std::fprintf(stderr, "harness: scene \"%s\" shows its screen; its world set-up is not in this build\n",
-                         name.c_str());
-        if (setup.fails) {
-            std::fprintf(stderr, "harness: the \"%s\" run is not in this build\n", name.c_str());
-            loop.exit_code = 2;
-            loop.quit = true;
-        }
     } else {
         // Any other name plays the start-up world; say so, a typo looks the same.
         std::fprintf(stderr, "harness: no scene is named \"%s\"; playing the start-up world\n", name.c_str());

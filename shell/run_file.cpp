@@ -31,16 +31,7 @@ void for_each_list_item(std::string_view value, Fn&& fn) {
 }  // namespace
 
 std::optional<std::string_view> read_run_kv_value(std::string_view text, std::string_view key) {
-    while (!text.empty()) {
-        size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        size_t eq = line.find('=');
-        if (eq == std::string_view::npos) continue;
-        if (trim_space(line.substr(0, eq)) == key) return trim_space(line.substr(eq + 1));
-    }
-    return std::nullopt;
+    return find_kv_value(text, key);
 }
 
 std::optional<uint32_t> read_run_kv_u32(std::string_view text, std::string_view key) {

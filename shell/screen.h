@@ -50,19 +50,18 @@ enum class SubPageRule : uint8_t {
     Offers,   // other offered boons are another screen
 };
 
-// What a harness scene does to the world before its screen opens. The kinds
-// marked "not in this build" say so on standard error and show the screen.
+// What a harness scene does to the world before its screen opens.
 enum class SceneSetup : uint8_t {
     None,             // the start-up world as it is
     Depth,            // depth `value`, built by the descent from the one above it
     DepthPlaced,      // depth `value` with the player set at the summit court
     VillagePreview,   // the village laid out, the player at its start
-    VillageMenu,      // the village preview behind a folk menu or the stash (not in this build)
+    VillageMenu,      // the village preview behind a folk menu or the stash
     BestiaryPreview,  // creature ORVEK_PREVIEW_MOB; `value` 1 opens the book
     Zoo,              // the creature zoo around the player
     BoonOffers,       // a run at depth 1 with `value` boons offered (1 to 3)
     Party,            // the village, the player where the party meets; the party from ORVEK_NET
-    AutopilotRun,     // a scripted run over many frames (not in this build: the run fails)
+    AutopilotRun,     // the "bot" run: the start-up world played by a script over many frames
     RunInProgress,    // a run at depth `value` with souls, stats, boons and a run time
     Film,             // the film's scenes, one picture a frame (ORVEK_DURS)
 };
@@ -81,7 +80,6 @@ struct HarnessScene {
 // One screen: everything the loop and the harness need to know of it, in one row.
 struct ScreenRow {
     Screen id;
-    const char* title;       // the big title of a screen still being built; "" for the others
     ScreenMusic music;
     SubPageRule sub_pages;
     void (*run)(LoopState& loop, float s);  // the frame's code, with the UI scale s

@@ -1,8 +1,5 @@
 // The screen table and the dispatch: each screen picks its music by its row's
 // rule, then its row's run function draws and runs it.
-//
-// Screens that are still being built show their name over the backdrop and go
-// back with Escape, so every path through the menus stays walkable.
 #include <algorithm>
 #include <cstdio>
 #include "platform/draw.h"
@@ -20,13 +17,6 @@
 #include "game/boons.h"
 
 namespace {
-
-const UiColor LOGO_FILL = ui_rgb(240, 224, 196);
-const UiColor LOGO_OUTLINE = ui_rgb(255, 120, 40);
-
-void click_sound(LoopState& loop) { play_effect(loop, SFX_CLICK, 1.0f); }
-
-void go_to(LoopState& loop, Screen id, uint8_t sub = 0) { loop.next_screen = ScreenState{id, sub, {}}; }
 
 uint64_t depth_track(const WorldState& world) { return depth_music_track(world.depth, is_outdoor(world.map)); }
 
@@ -50,19 +40,6 @@ void choose_music(LoopState& loop) {
         case ScreenMusic::Bonfire: track = TRACK_BONFIRE; break;
         case ScreenMusic::Depth: track = depth_track(world); break;
         case ScreenMusic::Victory: track = TRACK_VICTORY; break;
-    }
-}
-
-// A screen that is not built yet: its name, and Escape goes back.
-void run_unbuilt_screen(LoopState& loop, float s) {
-    float w = loop.screen_w, h = loop.screen_h;
-    draw_menu_backdrop(loop, false);
-    draw_outlined_text(loop.ui, screen_row(loop.screen.id).title, w / 2, 0.3f * h, 58 * s, LOGO_FILL, LOGO_OUTLINE);
-    draw_shadow_text(loop.ui, "This part of the game is still being built.", w / 2, 0.45f * h, 20 * s,
-                     ui_rgb(206, 196, 178), false);
-    if (draw_centered_button(loop.ui, "Back", w / 2, h - 64 * s, 220 * s, 48 * s, true) || is_key_pressed(KEY_ESCAPE)) {
-        click_sound(loop);
-        go_to(loop, Screen::Title);
     }
 }
 
@@ -142,26 +119,27 @@ constexpr HarnessScene MULTIPLAYER_SCENES[] = {
 }  // namespace
 
 // Every screen, in Screen order. A new screen is one row here (and its state
-// record in LoopState once it keeps state between frames); a new harness
-// scene is one line in its screen's scene list above.
+// record in LoopState when it keeps state between frames); a new harness
+// scene is one line in its screen's scene list above and one in
+// tests/shell/harness_scenes.txt.
 const std::array<ScreenRow, SCREEN_COUNT> SCREEN_TABLE = {{
-    {Screen::Intro, "", M::Menu, P::None, run_intro_screen, INTRO_SCENES},
-    {Screen::GnomeShop, "", M::VillageOrShop, P::None, run_gnome_shop_screen, SHOP_SCENES},
-    {Screen::Title, "", M::Menu, P::None, run_title_screen, TITLE_SCENES},
-    {Screen::TitleHelp, "", M::Menu, P::None, run_title_screen, HELP_SCENES},
-    {Screen::Credits, "", M::Keep, P::None, run_credits_screen, CREDITS_SCENES},
-    {Screen::SettingsMenu, "", M::MenuFromTitle, P::None, run_settings_screen, SETTINGS_SCENES},
-    {Screen::Playing, "", M::Playing, P::None, run_playing_screen, PLAYING_SCENES},
-    {Screen::Bestiary, "", M::Bestiary, P::None, run_bestiary_screen, BESTIARY_SCENES},
-    {Screen::Pause, "", M::Keep, P::None, run_pause_screen, PAUSE_SCENES},
-    {Screen::RelicChoice, "", M::Keep, P::Offers, run_relic_choice_screen, RELIC_SCENES},
-    {Screen::Bonfire, "", M::Bonfire, P::None, run_bonfire_screen, BONFIRE_SCENES},
-    {Screen::Dead, "", M::Depth, P::None, run_run_end_screen, DEAD_SCENES},
-    {Screen::Victory, "", M::Victory, P::None, run_run_end_screen, VICTORY_SCENES},
-    {Screen::VillageMenu, "", M::VillageOrShop, P::SubPage, run_village_menu_screen, VILLAGE_MENU_SCENES},
-    {Screen::Stash, "", M::Keep, P::SubPage, run_stash_screen, STASH_SCENES},
-    {Screen::MultiplayerMenu, "", M::Menu, P::SubPage, run_multiplayer_screen, MULTIPLAYER_SCENES},
-    {Screen::Transition, "", M::Keep, P::None, run_transition_screen, {}},
+    {Screen::Intro, M::Menu, P::None, run_intro_screen, INTRO_SCENES},
+    {Screen::GnomeShop, M::VillageOrShop, P::None, run_gnome_shop_screen, SHOP_SCENES},
+    {Screen::Title, M::Menu, P::None, run_title_screen, TITLE_SCENES},
+    {Screen::TitleHelp, M::Menu, P::None, run_title_screen, HELP_SCENES},
+    {Screen::Credits, M::Keep, P::None, run_credits_screen, CREDITS_SCENES},
+    {Screen::SettingsMenu, M::MenuFromTitle, P::None, run_settings_screen, SETTINGS_SCENES},
+    {Screen::Playing, M::Playing, P::None, run_playing_screen, PLAYING_SCENES},
+    {Screen::Bestiary, M::Bestiary, P::None, run_bestiary_screen, BESTIARY_SCENES},
+    {Screen::Pause, M::Keep, P::None, run_pause_screen, PAUSE_SCENES},
+    {Screen::RelicChoice, M::Keep, P::Offers, run_relic_choice_screen, RELIC_SCENES},
+    {Screen::Bonfire, M::Bonfire, P::None, run_bonfire_screen, BONFIRE_SCENES},
+    {Screen::Dead, M::Depth, P::None, run_run_end_screen, DEAD_SCENES},
+    {Screen::Victory, M::Victory, P::None, run_run_end_screen, VICTORY_SCENES},
+    {Screen::VillageMenu, M::VillageOrShop, P::SubPage, run_village_menu_screen, VILLAGE_MENU_SCENES},
+    {Screen::Stash, M::Keep, P::SubPage, run_stash_screen, STASH_SCENES},
+    {Screen::MultiplayerMenu, M::Menu, P::SubPage, run_multiplayer_screen, MULTIPLAYER_SCENES},
+    {Screen::Transition, M::Keep, P::None, run_transition_screen, {}},
 }};
 
 FoundScene find_harness_scene(std::string_view name) {

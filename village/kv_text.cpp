@@ -2,7 +2,7 @@
 
 #include "platform/text.h"
 
-std::string read_kv_value(std::string_view text, std::string_view key) {
+std::optional<std::string_view> find_kv_value(std::string_view text, std::string_view key) {
     while (!text.empty()) {
         size_t end = text.find('\n');
         std::string_view line = text.substr(0, end);
@@ -10,9 +10,13 @@ std::string read_kv_value(std::string_view text, std::string_view key) {
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         size_t eq = line.find('=');
         if (eq == std::string_view::npos) continue;
-        if (trim_space(line.substr(0, eq)) == key) return std::string(trim_space(line.substr(eq + 1)));
+        if (trim_space(line.substr(0, eq)) == key) return trim_space(line.substr(eq + 1));
     }
-    return {};
+    return std::nullopt;
+}
+
+std::string read_kv_value(std::string_view text, std::string_view key) {
+    return std::string(find_kv_value(text, key).value_or(std::string_view{}));
 }
 
 std::optional<uint32_t> parse_save_u32(std::string_view s) {

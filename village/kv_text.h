@@ -12,7 +12,10 @@
 
 // The value of the first line whose text before its first "=", trimmed, equals
 // `key` (case counts); the rest of that line, trimmed. Lines end at "\n" with an
-// optional "\r". Empty when no line matches.
+// optional "\r". None when no line matches.
+std::optional<std::string_view> find_kv_value(std::string_view text, std::string_view key);
+
+// find_kv_value as a string, empty when no line matches.
 std::string read_kv_value(std::string_view text, std::string_view key);
 
 // An unsigned 32-bit number: an optional "+" then ASCII digits, nothing else.

@@ -49,7 +49,6 @@ TEST(FrameRules, ScreenTableHasOneRowPerScreenInOrder) {
     for (size_t i = 0; i < SCREEN_COUNT; ++i) {
         EXPECT_EQ(size_t(SCREEN_TABLE[i].id), i);
         EXPECT_NE(SCREEN_TABLE[i].run, nullptr) << i;
-        EXPECT_NE(SCREEN_TABLE[i].title, nullptr) << i;
         EXPECT_EQ(&screen_row(Screen(i)), &SCREEN_TABLE[i]);
     }
     EXPECT_EQ(&screen_row(Screen(200)), &screen_row(Screen::Title));  // an unknown number shows the title

@@ -69,6 +69,16 @@ void draw_ember(MeshBatch& batch, const Tree& tree) {
     add_lathe(batch, tree.centreline(tree.height - 0.1f), {0.0f, 1.0f, 0.0f}, profile, EMBER, 0.85f, 0.68f);
 }
 
+// The distant ember: two crossed upright triangles of the lathe's base and
+// height (triangles show both faces).
+void draw_distant_ember(MeshBatch& batch, const Tree& tree) {
+    const float s = tree.scale, r = 0.047f * s;
+    const Vec3 base = tree.centreline(tree.height - 0.1f), tip = base + Vec3{0.0f, 0.18f * s, 0.0f};
+    const Vec3 a = flat(tree.angle) * r, b = flat(tree.angle + 0.5f * HALF_TURN) * r;
+    add_triangle(batch, base - a, base + a, tip, EMBER, 0.85f, 0.68f, normalize_or_zero(cross(a, Vec3{0, 1, 0})));
+    add_triangle(batch, base - b, base + b, tip, EMBER, 0.85f, 0.68f, normalize_or_zero(cross(b, Vec3{0, 1, 0})));
+}
+
 void draw_fungi(MeshBatch& batch, const Tree& tree) {
     float s = tree.scale;
     const float shelves[3][2] = {{0.38f, 0.0f}, {0.6f, 1.4f}, {0.82f, 2.8f}};  // height, turn
@@ -173,8 +183,10 @@ void draw_conifer_layers(MeshBatch& batch, const Tree& tree, bool snowy) {
 
 namespace {
 
-void draw_prop(MeshBatch& batch, Vec3 base, float scale, uint32_t seed, uint64_t variant, Colour bark, float light,
-               bool full_detail, bool far) {
+// The tree record of one prop: its turn and lean come from the seed, its
+// trunk height from the variant.
+Tree make_tree(Vec3 base, float scale, uint32_t seed, uint64_t variant, Colour bark, float light, bool full_detail,
+               bool far) {
     Tree tree;
     tree.far = far;
     tree.base = base;
@@ -186,6 +198,12 @@ void draw_prop(MeshBatch& batch, Vec3 base, float scale, uint32_t seed, uint64_t
     tree.bark = bark;
     tree.light = light;
     tree.full = full_detail;
+    return tree;
+}
+
+void draw_prop(MeshBatch& batch, Vec3 base, float scale, uint32_t seed, uint64_t variant, Colour bark, float light,
+               bool full_detail, bool far) {
+    const Tree tree = make_tree(base, scale, seed, variant, bark, light, full_detail, far);
     float h = tree.height;
 
     batch.material = SURFACE_BARK;
@@ -258,17 +276,7 @@ void draw_far_scenery_prop(MeshBatch& batch, Vec3 base, float scale, uint32_t se
 
 void draw_distant_scenery_prop(MeshBatch& batch, Vec3 base, float scale, uint32_t seed, uint64_t variant,
                                Colour bark, float light) {
-    Tree tree;
-    tree.far = true;
-    tree.base = base;
-    tree.scale = scale;
-    tree.seed = seed;
-    tree.angle = (static_cast<float>(seed & 1023u) / 1024.0f) * FULL_TURN;
-    tree.lean = flat(tree.angle) * 0.26f;
-    tree.height = trunk_height(variant);
-    tree.bark = bark;
-    tree.light = light;
-    tree.full = false;
+    const Tree tree = make_tree(base, scale, seed, variant, bark, light, false, true);
     batch.material = SURFACE_BARK;
     batch.detail = 5;
     switch (variant) {
@@ -276,7 +284,7 @@ void draw_distant_scenery_prop(MeshBatch& batch, Vec3 base, float scale, uint32_
         case PROP_EMBER_SNAG:
             tree.tube(batch, tree.centreline(-0.08f), tree.centreline(tree.height), 0.17f, 0.022f, bark);
             batch.material = SURFACE_PLAIN;
-            if (variant == PROP_EMBER_SNAG) draw_ember(batch, tree);
+            if (variant == PROP_EMBER_SNAG) draw_distant_ember(batch, tree);
             break;
         default: {
             // One four-point skirt from the lowest layer's rim to the top.

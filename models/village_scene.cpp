@@ -23,11 +23,12 @@ struct SceneCall {
     Vec3 right, up;
     float time;
     const FrustumPlanes& frustum;
+    float simple_beyond;  // world units
 };
 
 float ground_distance(float dx, float dz) { return std::sqrt(dx * dx + dz * dz); }
 
-constexpr float OBJECT_CULL_RADIUS = 12.0f;  // world units
+constexpr float OBJECT_CULL_RADIUS = VILLAGE_MODEL_RADIUS;
 constexpr float OBJECT_CULL_LIFT = 5.0f;     // world units
 
 void draw_objects(const SceneCall& c) {
@@ -43,6 +44,8 @@ void draw_objects(const SceneCall& c) {
         // within OBJECT_CULL_RADIUS of a point OBJECT_CULL_LIFT above its foot.
         const float foot = ground_height(c.world.map, x, z);
         if (!sphere_in_frustum({x, foot + OBJECT_CULL_LIFT, z}, OBJECT_CULL_RADIUS, c.frustum)) continue;
+        const uint64_t saved_detail = c.opaque.detail;
+        if (ground_distance(x - c.camera_x, z - c.camera_z) > c.simple_beyond) c.opaque.detail = 5;
         VillageObjectCall call{c.world.map, c.opaque, c.glow, {}, uint32_t(i), o.variant, 0.0f,
                                c.camera_x, c.camera_z, c.time};
         call.frame.light = light_at(c.world.map, c.level.lights, x, z) + 0.2f;
@@ -61,6 +64,7 @@ void draw_objects(const SceneCall& c) {
         case OBJECT_FIXTURE: draw_village_fixture(call); break;
         default: break;
         }
+        c.opaque.detail = saved_detail;
     }
 }
 
@@ -113,8 +117,9 @@ bool village_point_in_reach(float dx, float dz) { return ground_distance(dx, dz)
 
 void draw_village(const WorldState& world, const LevelMeshCache& level, MeshBatch& opaque, MeshBatch& glow,
                   float camera_x, float camera_z, Vec3 camera_right, Vec3 camera_up, float time,
-                  const FrustumPlanes& frustum) {
-    const SceneCall call{world, level, opaque, glow, camera_x, camera_z, camera_right, camera_up, time, frustum};
+                  const FrustumPlanes& frustum, float simple_beyond) {
+    const SceneCall call{world, level, opaque, glow, camera_x, camera_z, camera_right, camera_up, time, frustum,
+                         simple_beyond};
     draw_objects(call);
     draw_walkers(call);
     draw_particles(call);

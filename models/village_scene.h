@@ -19,6 +19,10 @@ inline constexpr float VILLAGE_DRAW_DISTANCE = 48.0f;
 inline constexpr float WALKER_CULL_RADIUS = 2.7f;
 inline constexpr float WALKER_CULL_LIFT = 1.0f;
 
+// Every village model (the Elder's tree and the tavern the tallest) lies
+// within this radius of a point 5 units above its foot, world units.
+inline constexpr float VILLAGE_MODEL_RADIUS = 12.0f;
+
 // Detail of a walker figure at ground distance d: 10 nearer than 6, 7 nearer
 // than 12, else 5.
 uint64_t walker_detail(float distance);
@@ -34,7 +38,8 @@ bool village_point_in_reach(float dx, float dz);
 // cache light the scene; `time` (the world clock, seconds) drives every
 // animation; the frustum culls only the walkers. Leaves the opaque batch's
 // material at 0, its detail as it found it and both batches' moving value
-// untouched. Keeps no state.
+// untouched. Keeps no state. A level object whose foot lies farther than
+// `simple_beyond` (ground distance, world units) is built at detail 5.
 void draw_village(const WorldState& world, const LevelMeshCache& level, MeshBatch& opaque, MeshBatch& glow,
                   float camera_x, float camera_z, Vec3 camera_right, Vec3 camera_up, float time,
-                  const FrustumPlanes& frustum);
+                  const FrustumPlanes& frustum, float simple_beyond = 1e30f);

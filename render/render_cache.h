@@ -43,6 +43,8 @@ struct RenderFigures {
     uint32_t distant_meshes_drawn = 0;  // distant meshes drawn in place of the farthest chunks
     uint64_t tier_triangles[3] = {};  // the level's triangles drawn from full, far and distant meshes
     uint64_t triangles = 0;          // static meshes and batches together
+    uint64_t object_triangles = 0;   // the opaque and glow batches (objects, village, creatures, effects)
+    uint64_t view_triangles = 0;     // the first-person view model, its glow and the book
     uint32_t draw_calls = 0;         // GL draw calls of the 3D frame and its post passes
     // With `RenderCache::time_passes` (a benchmark): each pass timed to the
     // GPU's end, milliseconds, and the samples that passed the depth test in

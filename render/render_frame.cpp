@@ -17,6 +17,7 @@
 #include "platform/gpu_queries.h"
 #include "platform/texture.h"
 #include "render/creature_pass.h"
+#include "render/detail_distances.h"
 #include "render/scene_passes.h"
 #include "render/embedded_textures.h"
 #include "render/frame_camera.h"
@@ -282,26 +283,6 @@ struct PassClock {
         last = now;
     }
 };
-
-// Beyond this distance a chunk's simple far mesh stands in for it: where
-// the fog (at the place's density, before the thickening near the ground)
-// covers FAR_DETAIL_FOG of the colour, and never nearer than
-// FAR_DETAIL_LEAST, so the picture within 20 units of the eye is the full one.
-// Beyond the second, where the fog covers DISTANT_DETAIL_FOG, the distant mesh.
-constexpr float FAR_DETAIL_FOG = 0.4f;
-constexpr float FAR_DETAIL_LEAST = 20.0f;  // world units
-constexpr float DISTANT_DETAIL_FOG = 0.7f;
-constexpr float DISTANT_DETAIL_LEAST = 32.0f;  // world units
-
-float far_detail_distance(float fog_density) {
-    if (!(fog_density > 0.0f)) return 1e30f;
-    return std::max(FAR_DETAIL_LEAST, -std::log(1.0f - FAR_DETAIL_FOG) / fog_density);
-}
-
-float distant_detail_distance(float fog_density) {
-    if (!(fog_density > 0.0f)) return 1e30f;
-    return std::max(DISTANT_DETAIL_LEAST, -std::log(1.0f - DISTANT_DETAIL_FOG) / fog_density);
-}
 
 // Horizontal distance from (x, z) to chunk (cx, cy)'s square of cells.
 float chunk_gap(float x, float z, int32_t cx, int32_t cy) {
@@ -662,6 +643,7 @@ void render_frame(WorldState& world, RenderCaches& caches, const SceneLook& look
     fig.distant_meshes_drawn = 0;
     fig.tier_triangles[0] = fig.tier_triangles[1] = fig.tier_triangles[2] = 0;
     fig.triangles = 0;
+    fig.object_triangles = fig.view_triangles = 0;
     fig.shadow_ms = fig.world_ms = fig.objects_ms = fig.post_ms = fig.sight_ms = 0;
     fig.samples = 0;
     const int draw_calls_before = current_frame_draw_stats().draw_calls;
@@ -728,24 +710,29 @@ void render_frame(WorldState& world, RenderCaches& caches, const SceneLook& look
     const CreaturePassView creature_view{cam.eye, cam.right, cam.camera_up, reach, world.clock, &planes,
                                          rc.level->lights};
     draw_scene_before_village(world, creature_view, rc.opaque, rc.glow);
-    draw_village_pass(world, rc, cam, planes);
+    draw_village_pass(world, rc, cam, planes, look.lean ? atm.density : 0.0f);
     draw_scene_before_creatures(world, creature_view, rc.opaque, rc.glow);
 
     // The creatures of the place, then the corpses.
-    draw_creature_pass(world, creature_view, rc.opaque, rc.glow, rc.health_bars);
+    // On a lean frame the creatures and corpses deep in the fog are left out.
+    CreaturePassView figure_view = creature_view;
+    if (look.lean) figure_view.reach = figure_reach(atm.density, reach);
+    draw_creature_pass(world, figure_view, rc.opaque, rc.glow, rc.health_bars);
     const PartyPassView party_view{cam.eye, cam.right, cam.camera_up, reach, monotonic_seconds(), &planes,
                                    rc.level->lights};
     draw_party_members(world, party_view, rc.opaque, rc.glow, rc.name_plates);
-    draw_corpse_pass(world, creature_view, rc.opaque, rc.glow);
+    draw_corpse_pass(world, figure_view, rc.opaque, rc.glow);
     draw_scene_after_corpses(world, creature_view, rc.opaque, rc.glow);
 
     // The first-person view model; the open book's pages come back as a mesh.
     ViewModelFrame view_frame;
     draw_view_model(world, cam, screen_w, screen_h, rc.view_model, rc.view_model_glow, rc.glow, view_frame);
 
+    const uint64_t level_triangles = fig.triangles;
     fig.triangles += draw_world_batch(rc, rc.opaque);
     use_material(rc.glow_material);
     fig.triangles += draw_batch(rc.glow);
+    fig.object_triangles = fig.triangles - level_triangles;
     if (!world.player.dead) {
         rc.world_uniforms.view_model = 1.0f;
         for_each_world_material(rc, [](Material m) { set_material_float(m, "ViewModel", 1.0f); });
@@ -763,6 +750,7 @@ void render_frame(WorldState& world, RenderCaches& caches, const SceneLook& look
         fig.triangles += draw_batch(rc.view_model_glow);
         set_material_float(rc.glow_material, "ViewModel", 0.0f);
     }
+    fig.view_triangles = fig.triangles - level_triangles - fig.object_triangles;
     use_default_material();
     clock.mark(fig.objects_ms);
     if (clock.on) {

@@ -9,6 +9,7 @@ struct RenderCache;
 struct FrameCamera;
 
 // Does nothing unless the world's in-village flag is set and the level
-// geometry is built.
+// geometry is built. With a fog density above 0 (a lean frame) the models
+// wholly beyond the far detail distance are built at the least detail.
 void draw_village_pass(const WorldState& world, RenderCache& rc, const FrameCamera& camera,
-                       const FrustumPlanes& planes);
+                       const FrustumPlanes& planes, float fog_density = 0.0f);

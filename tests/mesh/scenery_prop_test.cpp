@@ -189,3 +189,34 @@ TEST(SceneryProp, FarStandInCountsAndPlace) {
             }
     }
 }
+
+// The distant snag: its trunk tube, and its ember as two crossed triangles
+// carrying the ember's colour and light, reaching the full ember's tip.
+TEST(SceneryProp, DistantSnagEmberIsTwoTrianglesUpToTheFullTip) {
+    MeshBatch full = tree(5, PROP_EMBER_SNAG, false);
+    float full_tip = -1e9f;
+    for (size_t i = full.vertices.size() - 18; i < full.vertices.size(); ++i)
+        full_tip = std::max(full_tip, full.vertices[i].y);
+
+    MeshBatch distant = make_mesh_batch(10);
+    draw_distant_scenery_prop(distant, BASE, 0.9f, 5, PROP_EMBER_SNAG, BARK, 0.41f);
+    ASSERT_EQ(distant.vertices.size(), 12u + 6u);  // a tube of five sides, two triangles
+    ASSERT_EQ(distant.indices.size(), 30u + 6u);
+    float tip = -1e9f, low = 1e9f;
+    for (size_t i = 12; i < distant.vertices.size(); ++i) {
+        const Vertex& v = distant.vertices[i];
+        EXPECT_EQ(v.r, 239);
+        EXPECT_EQ(v.u, 0.85f);
+        EXPECT_EQ(v.v, 0.68f);
+        tip = std::max(tip, v.y);
+        low = std::min(low, v.y);
+    }
+    EXPECT_NEAR(tip, full_tip, 1e-4f);
+    EXPECT_NEAR(tip - low, 0.18f * 0.9f, 1e-4f);
+    // The two triangles stand across each other.
+    const Vertex &a0 = distant.vertices[12], &a1 = distant.vertices[13], &b0 = distant.vertices[15],
+                 &b1 = distant.vertices[16];
+    const float ax = a1.x - a0.x, az = a1.z - a0.z, bx = b1.x - b0.x, bz = b1.z - b0.z;
+    EXPECT_NEAR(ax * bx + az * bz, 0.0f, 1e-5f);
+    EXPECT_GT(std::hypot(ax, az), 0.08f);
+}

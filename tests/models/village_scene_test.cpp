@@ -22,8 +22,9 @@ struct Scene {
         world.in_village = 1;
         world.depth = 0;
     }
-    void draw(float camera_x, float camera_z, float time = 0.0f) {
-        draw_village(world, level, opaque, glow, camera_x, camera_z, TEST_RIGHT, TEST_UP, time, frustum);
+    void draw(float camera_x, float camera_z, float time = 0.0f, float simple_beyond = 1e30f) {
+        draw_village(world, level, opaque, glow, camera_x, camera_z, TEST_RIGHT, TEST_UP, time, frustum,
+                     simple_beyond);
     }
     void add_object(uint8_t kind, uint8_t variant, float x, float z) {
         LevelObject o;
@@ -48,6 +49,25 @@ TEST(VillageScene, ObjectsAreDrawnOnlyStrictlyNearerThan48) {
         s.add_object(OBJECT_VILLAGE_FOLK, 6, FAR_FROM_PLOT_X, 100.0f - c.distance);
         s.draw(FAR_FROM_PLOT_X, 100.0f);
         EXPECT_EQ(vertex_count(s.opaque) > 0, c.drawn) << "distance " << c.distance;
+    }
+}
+
+// A model whose foot lies beyond `simple_beyond` is built at detail 5 (fewer
+// vertices), one nearer at the batch's own; the batch's detail is kept.
+TEST(VillageScene, ModelsBeyondTheSimpleDistanceAtTheLeastDetail) {
+    for (uint8_t kind : {uint8_t(OBJECT_FORGE), uint8_t(OBJECT_YARD_PIECE), uint8_t(OBJECT_OVEN)}) {
+        SCOPED_TRACE(int(kind));
+        auto vertices = [&](float distance, float simple_beyond) {
+            Scene s;
+            s.add_object(kind, 0, FAR_FROM_PLOT_X, 100.0f - distance);
+            s.draw(FAR_FROM_PLOT_X, 100.0f, 0.0f, simple_beyond);
+            EXPECT_EQ(s.opaque.detail, 10u);
+            return vertex_count(s.opaque);
+        };
+        const size_t full = vertices(35.0f, 1e30f);
+        EXPECT_EQ(vertices(35.0f, 35.5f), full);
+        EXPECT_LT(vertices(35.0f, 34.5f), full);
+        EXPECT_GT(vertices(35.0f, 34.5f), 0u);
     }
 }
 

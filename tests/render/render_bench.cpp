@@ -184,23 +184,27 @@ int main(int argc, char** argv) {
         // savings off and on, the mean and the worst.
         {
             const float yaw0 = world.player.yaw;
-            uint64_t sum[2] = {0, 0}, worst[2] = {0, 0}, worst_tiers[3] = {0, 0, 0};
+            uint64_t sum[2] = {0, 0}, worst[2] = {0, 0}, worst_tiers[3] = {0, 0, 0}, worst_objects = 0, worst_view = 0;
             for (int m = 0; m < 2; ++m)
                 for (int k = 0; k < 8; ++k) {
                     world.player.yaw = yaw0 + 0.785398f * float(k);
                     frame(modes[m]);
                     sum[m] += rc.figures.triangles;
-                    if (m == 1 && rc.figures.triangles > worst[m])
+                    if (m == 1 && rc.figures.triangles > worst[m]) {
                         std::copy_n(rc.figures.tier_triangles, 3, worst_tiers);
+                        worst_objects = rc.figures.object_triangles;
+                        worst_view = rc.figures.view_triangles;
+                    }
                     worst[m] = std::max<uint64_t>(worst[m], rc.figures.triangles);
                 }
             world.player.yaw = yaw0;
             std::printf("%-8s eight headings: triangles off mean %llu worst %llu, on mean %llu worst %llu "
-                        "(level full %llu, far %llu, distant %llu)\n",
+                        "(level full %llu, far %llu, distant %llu, objects %llu, view %llu)\n",
                         scene, (unsigned long long)(sum[0] / 8), (unsigned long long)worst[0],
                         (unsigned long long)(sum[1] / 8), (unsigned long long)worst[1],
                         (unsigned long long)worst_tiers[0], (unsigned long long)worst_tiers[1],
-                        (unsigned long long)worst_tiers[2]);
+                        (unsigned long long)worst_tiers[2], (unsigned long long)worst_objects,
+                        (unsigned long long)worst_view);
         }
         double post_ms = 0, copy_ms = 0;
         if (rc.scene_target) {

@@ -12,6 +12,7 @@
 
 #include "assets/embedded_images.h"
 #include "game/world.h"
+#include "render/detail_distances.h"
 #include "render/embedded_textures.h"
 #include "render/frame_camera.h"
 #include "render/post_process.h"
@@ -388,3 +389,31 @@ TEST(EmbeddedImages, StoredFormatsSizesAndSeamlessEdges) {
 }
 
 }  // namespace
+
+// Where the savings draw more simply or leave things out: the fog's share
+// at the place's density, each with its least distance.
+TEST(DetailDistances, FogSharesAndLeastDistances) {
+    struct Case {
+        float density, far, distant, figures;  // figures within a reach of 105
+    } cases[] = {
+        {0.0374f, 20.0f, 32.1916f, 43.0332f},  // valley of band 1: far and distant at their least
+        {0.0312f, 20.0f, 38.5886f, 51.5847f},
+        {0.08f, 20.0f, 32.0f, 40.0f},          // indoors: all at their least
+        {0.01f, 51.0826f, 120.397f, 105.0f},   // thin fog: the figures keep the whole reach
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.density);
+        EXPECT_NEAR(far_detail_distance(c.density), c.far, 1e-3f);
+        EXPECT_NEAR(distant_detail_distance(c.density), c.distant, 1e-3f);
+        EXPECT_NEAR(figure_reach(c.density, 105.0f), c.figures, 1e-3f);
+    }
+    EXPECT_NEAR(fog_cover_distance(0.05f, 0.5f), 13.8629f, 1e-3f);
+    EXPECT_NEAR(village_simple_beyond(0.03f), 20.0f + 12.0f, 1e-3f);
+    EXPECT_NEAR(village_simple_beyond(0.015f), 34.0550f + 12.0f, 1e-3f);
+    // No fog: nothing is simplified and the figures keep the reach.
+    for (float d : {0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN()}) {
+        EXPECT_GT(far_detail_distance(d), 1e29f);
+        EXPECT_GT(distant_detail_distance(d), 1e29f);
+        EXPECT_EQ(figure_reach(d, 56.0f), 56.0f);
+    }
+}

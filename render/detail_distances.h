@@ -1,0 +1,23 @@
+// How far from the eye the frame-cost savings may draw things more simply or
+// leave them out: each distance is where the fog, at the place's density
+// (before the thickening near the ground), covers a given share of a
+// colour, and never nearer than a least distance, so the picture within 20
+// units of the eye is always the full one.
+#pragma once
+
+// Where the fog covers this share of a colour, world units (1e30 without fog).
+float fog_cover_distance(float fog_density, float share);
+
+// Beyond this a chunk is drawn from its simple far mesh: fog 40 %, at least 20.
+float far_detail_distance(float fog_density);
+
+// Beyond this a chunk is drawn from its distant mesh: fog 70 %, at least 32.
+float distant_detail_distance(float fog_density);
+
+// Beyond this the creatures and corpses are left out: fog 80 %, at least 40,
+// and never farther than `reach` (the draw distance).
+float figure_reach(float fog_density, float reach);
+
+// The village's models are built at the least detail when their foot lies
+// beyond this: the far detail distance plus the radius that holds any model.
+float village_simple_beyond(float fog_density);

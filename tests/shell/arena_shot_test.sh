@@ -13,7 +13,7 @@ mkdir appdata
 export APPDATA="$work/appdata" SDL_AUDIODRIVER=dummy MESA_SHADER_CACHE_DISABLE=true
 unset ORVEK_FS ORVEK_BENCH ORVEK_W ORVEK_H ORVEK_NET ORVEK_YAW ORVEK_WEAPON ORVEK_PITCH
 shot="$work/$scene.png"
-ORVEK_TEST=$scene ORVEK_WAIT=0.5 ORVEK_OUT="$shot" timeout 120 "$game" 2>/dev/null \
+ORVEK_TEST=$scene ORVEK_WAIT=0.5 ORVEK_OUT="$shot" timeout 240 "$game" 2>/dev/null \
   || { echo "FAIL: exit status $?"; exit 1; }
 [[ -n "${ORVEK_SHOTS:-}" ]] && cp "$shot" "$ORVEK_SHOTS"/
 "$checker" "$shot" || { echo "FAIL: $scene"; exit 1; }

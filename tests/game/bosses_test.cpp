@@ -397,7 +397,9 @@ TEST(Bosses, EachPatternStartsWhenItsWindUpTimerRunsOut) {
             case 1: EXPECT_EQ(b.hit_done, 0); break;
             case 2:
                 EXPECT_TRUE(has_sound(w, SOUND_CHIME, 1.0f));
-                if (!k.enraged) EXPECT_FLOAT_EQ(b.cooldown, 1.4f);
+                if (!k.enraged) {
+                    EXPECT_FLOAT_EQ(b.cooldown, 1.4f);
+                }
                 break;
             case 11: EXPECT_EQ(b.special_cooldown, 0.0f); break;  // the volley timer starts at once
             case 13:

@@ -1,12 +1,11 @@
 #include "voice/voice_casting.h"
 
-#include <thread>
 
 #include "game/tables.h"
 #include "platform/env.h"
 #include "platform/files.h"
 #include "platform/text.h"
-#include "platform/thread_name.h"
+#include "platform/worker_thread.h"
 #include "voice/speech_script.h"
 
 namespace {
@@ -74,7 +73,11 @@ VoiceCastingState start_voice_casting() { return start_voice_casting_with(speech
 VoiceCastingState start_voice_casting_with(SpeechCommand command) {
     auto sessions = make_casting_channel<uint32_t>();
     auto lines = make_casting_channel<std::string>();
-    std::thread(speech_recognizer_thread, sessions, lines, std::move(command)).detach();
+    WorkerThread driver = start_worker_thread("speech-driver", [sessions, lines, command = std::move(command)] {
+        speech_recognizer_thread(sessions, lines, command);
+    });
+    if (worker_thread_started(driver)) release_worker_thread(driver);
+    else send_to_channel(*lines, std::string(ERROR_TAG));  // no thread: the same as no recogniser
     VoiceCastingState state;
     state.status = STARTING_TEXT;
     state.sessions = ChannelEnd<uint32_t>(sessions);
@@ -84,24 +87,32 @@ VoiceCastingState start_voice_casting_with(SpeechCommand command) {
 
 void speech_recognizer_thread(CastingChannelHandle<uint32_t> sessions, CastingChannelHandle<std::string> lines,
                               SpeechCommand command) {
-    set_current_thread_name("speech-driver");
     std::optional<ChildProcess> child;
     if (!command.program.empty()) child = start_child_process(command.program, command.arguments, command.options);
     if (!child) {
         send_to_channel(*lines, std::string(ERROR_TAG));
         return;
     }
-    std::thread reader(speech_output_reader, take_child_output(*child), lines);
+    ChildProcess output = take_child_output(*child);
+    WorkerThread reader =
+        start_worker_thread("speech-reader", [output, lines] { speech_output_reader(output, lines); });
+    if (!worker_thread_started(reader)) {
+        // No thread to read the child: end it, as when it cannot be started.
+        close_child_output(output);
+        kill_child_process(*child);
+        wait_child_process(*child);
+        send_to_channel(*lines, std::string(ERROR_TAG));
+        return;
+    }
     while (std::optional<uint32_t> session = receive_from_channel(*sessions)) {
         if (!write_child_input(*child, std::to_string(*session) + "\n")) break;  // the child is gone
     }
     kill_child_process(*child);  // one that has already ended is no error
     wait_child_process(*child);
-    reader.join();
+    join_worker_thread(reader);
 }
 
 void speech_output_reader(ChildProcess output, CastingChannelHandle<std::string> lines) {
-    set_current_thread_name("speech-reader");
     bool terminal_seen = false;
     std::string pending;
     bool open = true;

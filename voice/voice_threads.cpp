@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <system_error>
 
 #include "platform/clock.h"
-#include "platform/thread_name.h"
 #include "platform/voice_audio.h"
 
 namespace {
@@ -81,7 +79,6 @@ int16_t voice_tone_sample(uint64_t k) {
 }
 
 void voice_capture_thread(std::shared_ptr<VoiceShared> shared, bool tone) {
-    set_current_thread_name("voice-capture");
     if (tone) {
         run_tone_loop(*shared);
     } else {
@@ -91,7 +88,6 @@ void voice_capture_thread(std::shared_ptr<VoiceShared> shared, bool tone) {
 }
 
 void voice_playback_thread(std::shared_ptr<VoiceShared> shared) {
-    set_current_thread_name("voice-playback");
     VoiceDevice speaker = open_speaker();
     if (speaker.id == 0) {
         shared->speaker_ok.store(false);
@@ -116,15 +112,14 @@ VoiceThreads start_voice_threads(const VoiceThreadOptions& options) {
     VoiceThreads t;
     t.shared = std::make_shared<VoiceShared>();
     // A thread that cannot be started counts as a device that cannot be opened.
-    try {
-        if (options.capture) t.capture = std::thread(voice_capture_thread, t.shared, options.tone);
-    } catch (const std::system_error&) {
-        t.shared->mic_ok.store(false);
+    if (options.capture) {
+        t.capture = start_worker_thread("voice-capture",
+                                        [shared = t.shared, tone = options.tone] { voice_capture_thread(shared, tone); });
+        if (!worker_thread_started(t.capture)) t.shared->mic_ok.store(false);
     }
-    try {
-        if (options.playback) t.playback = std::thread(voice_playback_thread, t.shared);
-    } catch (const std::system_error&) {
-        t.shared->speaker_ok.store(false);
+    if (options.playback) {
+        t.playback = start_worker_thread("voice-playback", [shared = t.shared] { voice_playback_thread(shared); });
+        if (!worker_thread_started(t.playback)) t.shared->speaker_ok.store(false);
     }
     return t;
 }
@@ -136,8 +131,8 @@ void stop_voice_threads(VoiceThreads& threads) {
         threads.shared->run.store(false);
     }
     threads.shared->wake.notify_all();
-    if (threads.capture.joinable()) threads.capture.join();
-    if (threads.playback.joinable()) threads.playback.join();
+    join_worker_thread(threads.capture);
+    join_worker_thread(threads.playback);
     std::lock_guard<std::mutex> guard(threads.shared->frames.lock);
     threads.shared->frames.receiver_gone = true;
 }

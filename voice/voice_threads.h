@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
+#include "platform/worker_thread.h"
 #include "net/voice_line.h"  // VOICE_FRAME_SAMPLES
 #include "voice/voice_mixer.h"
 
@@ -58,8 +58,8 @@ void voice_playback_thread(std::shared_ptr<VoiceShared> shared);
 
 struct VoiceThreads {
     std::shared_ptr<VoiceShared> shared;
-    std::thread capture;
-    std::thread playback;
+    WorkerThread capture;
+    WorkerThread playback;
 };
 
 struct VoiceThreadOptions {

@@ -81,7 +81,7 @@ TEST(VoiceThreads, CaptureEndsWhenTheReceiverIsGone) {
         threads.shared->frames.receiver_gone = true;
     }
     // The tone loop ends by itself at its next send, run flag still set.
-    threads.capture.join();
+    join_worker_thread(threads.capture);
     EXPECT_TRUE(threads.shared->run.load());
     stop_voice_threads(threads);
     EXPECT_FALSE(send_voice_frame(threads.shared->frames, VoiceFrame{}));

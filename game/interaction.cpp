@@ -53,15 +53,7 @@ void pray(WorldState& world, LevelObject& saint) {
     queue_sound(world, SOUND_CHIME, 0.8f);
     Colour tears = colour_from_bytes(140, 200, 255);
     spawn_particles(world, saint.x, saint.y, 30, tears, 3.5f, 1);
-    EffectRing ring;
-    ring.x = saint.x;
-    ring.y = saint.y;
-    ring.start_radius = 0.2f;
-    ring.end_radius = 3.0f;
-    ring.duration = 0.8f;
-    ring.color = tears;
-    ring.style = RING_STYLE_PLAIN;
-    world.rings.push_back(ring);
+    push_plain_ring(world, saint.x, saint.y, 3.0f, 0.8f, tears);
     world.toast = "The saint's tears mend you. Flasks refilled.";
     world.toast_time = 3.5f;
 }

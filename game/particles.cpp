@@ -64,8 +64,6 @@ void spawn_particles(WorldState& world, float x, float y, uint32_t n, Colour col
     spawn_particles(world.particles, world.rng, x, y, n, color, max_speed, glow);
 }
 
-namespace {
-
 // Every ring starts at 0.2; one of no duration, or with a value that is not
 // finite, is never made (the renderer divides by the duration).
 void push_ring(WorldState& world, float x, float y, float end_radius, float duration, Colour color, uint8_t style) {
@@ -80,8 +78,6 @@ void push_ring(WorldState& world, float x, float y, float end_radius, float dura
     ring.style = style;
     world.rings.push_back(ring);
 }
-
-}  // namespace
 
 void push_effect_ring(WorldState& world, float x, float y, Colour color) {
     push_ring(world, x, y, 2.0f, 0.3f, color, RING_STYLE_PLAIN);

@@ -30,6 +30,12 @@ void spawn_particles(WorldState& world, float x, float y, uint32_t n, Colour col
 // A plain ring growing from 0.2 to 2.0 over 0.3 s.
 void push_effect_ring(WorldState& world, float x, float y, Colour color);
 
+// A ring of any colour and style growing from 0.2 to `end_radius` world
+// units over `duration` seconds; none is made when a value is not finite or
+// the duration is not above 0 (the renderer divides by it).
+void push_ring(WorldState& world, float x, float y, float end_radius, float duration, Colour color,
+               uint8_t style = RING_STYLE_PLAIN);
+
 // A plain ring in `color` from 0.2 to end_radius over duration seconds;
 // dropped, like a spell ring, when it has no duration or a value that is not
 // finite.

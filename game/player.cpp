@@ -116,15 +116,7 @@ void run_firebomb(WorldState& world) {
     p.bombs -= 1;
     Vec2 at = firebomb_landing_point(world);
     explode_at(world, at.x, at.y, 2.8f, 75.0f);
-    EffectRing ring;
-    ring.x = at.x;
-    ring.y = at.y;
-    ring.start_radius = 0.2f;
-    ring.end_radius = 2.8f;
-    ring.duration = 0.5f;
-    ring.color = colour_from_bytes(255, 120, 40);
-    ring.style = RING_STYLE_PLAIN;
-    world.rings.push_back(ring);
+    push_plain_ring(world, at.x, at.y, 2.8f, 0.5f, colour_from_bytes(255, 120, 40));
     queue_sound(world, SOUND_THUD, 1.0f);
     queue_sound(world, SOUND_BLAST, 0.9f);
     world.shake = std::max(world.shake, 0.5f);

@@ -192,15 +192,7 @@ void cast_spell(WorldState& world, Vec2 aim) {
 
 void spell_burst(WorldState& world, float x, float y, float radius, float damage, uint8_t kind) {
     Colour colour = spell_colour(kind);
-    EffectRing ring;
-    ring.x = x;
-    ring.y = y;
-    ring.start_radius = 0.2f;
-    ring.end_radius = radius;
-    ring.duration = 0.48f;
-    ring.color = colour;
-    ring.style = kind;
-    world.rings.push_back(ring);
+    push_ring(world, x, y, radius, 0.48f, colour, kind);
     spawn_particles(world, x, y, 30, colour, 5.5f, 1);
     for (Creature& c : world.creatures) {
         float dx = c.pos.x - x, dy = c.pos.y - y;
@@ -212,15 +204,7 @@ void spell_burst(WorldState& world, float x, float y, float radius, float damage
 }
 
 void explode_at(WorldState& world, float x, float y, float radius, float damage) {
-    EffectRing ring;
-    ring.x = x;
-    ring.y = y;
-    ring.start_radius = 0.2f;
-    ring.end_radius = radius;
-    ring.duration = 0.35f;
-    ring.color = colour_from_bytes(255, 150, 70);
-    ring.style = RING_STYLE_PLAIN;
-    world.rings.push_back(ring);
+    push_plain_ring(world, x, y, radius, 0.35f, colour_from_bytes(255, 150, 70));
     spawn_particles(world, x, y, 18, colour_from_bytes(255, 170, 80), 6.0f, 1);
     for (Creature& c : world.creatures) {
         float dx = c.pos.x - x, dy = c.pos.y - y;

@@ -81,7 +81,11 @@ void run_update_notice(LoopState& loop) {
 void play_effect(LoopState& loop, uint8_t id, float volume) { play_sfx(loop.audio, id, volume); }
 
 SceneLook scene_look(const LoopState& loop) {
-    SceneLook look{loop.ui.style, loop.ui.scene_scale, loop.camera, !loop.harness.full_draw};
+    SceneLook look;
+    look.style = loop.ui.style;
+    look.scene_scale = loop.ui.scene_scale;
+    look.camera = loop.camera;
+    look.lean = !loop.harness.full_draw;
     look.regular_font = loop.ui.regular.value_or(default_font());
     look.bold_font = loop.ui.bold.value_or(default_font());
     return look;

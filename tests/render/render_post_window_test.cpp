@@ -30,6 +30,12 @@
 
 namespace {
 
+SceneLook look_of_style(uint64_t style) {
+    SceneLook look;
+    look.style = style;
+    return look;
+}
+
 const char* const BROKEN_FRAGMENT = "#version 100\nvoid main() { gl_FragColor = no_such_value; }\n";
 
 class PostWindow : public ::testing::Test {
@@ -184,7 +190,7 @@ TEST_F(PostWindow, FiveLooksFiveImagesAndTheLastSceneAgain) {
     world.clock = 12.5f;
     std::vector<std::vector<uint8_t>> looks;
     for (uint64_t style = 0; style < SHADER_STYLE_COUNT; ++style) {
-        looks.push_back(render(world, style == 0 ? 2 : 1, SceneLook{style, 1.0f, CameraSettings{}}));
+        looks.push_back(render(world, style == 0 ? 2 : 1, look_of_style(style)));
         save("look" + std::to_string(style) + ".png", looks.back());
     }
     for (size_t i = 0; i < looks.size(); ++i)
@@ -198,7 +204,7 @@ TEST_F(PostWindow, FiveLooksFiveImagesAndTheLastSceneAgain) {
     // without rendering the world again.
     const uint32_t scenes = caches_of(world).render_cache->figures.scenes_drawn;
     for (uint64_t style : {2u, 4u}) {
-        std::vector<uint8_t> again = redraw(world, SceneLook{style, 1.0f, CameraSettings{}});
+        std::vector<uint8_t> again = redraw(world, look_of_style(style));
         EXPECT_LT(mean_difference(again, looks[style]), 0.05f) << "look " << style;
     }
     EXPECT_EQ(caches_of(world).render_cache->figures.scenes_drawn, scenes);

@@ -6,12 +6,7 @@ set -u
 game=$1
 checker=$2
 scene=$3
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-mkdir appdata
-export APPDATA="$work/appdata" SDL_AUDIODRIVER=dummy MESA_SHADER_CACHE_DISABLE=true
-unset ORVEK_FS ORVEK_BENCH ORVEK_W ORVEK_H ORVEK_NET ORVEK_YAW ORVEK_WEAPON ORVEK_PITCH
+source "$(dirname "$0")/harness_env.sh"
 shot="$work/$scene.png"
 ORVEK_TEST=$scene ORVEK_WAIT=0.5 ORVEK_OUT="$shot" timeout 240 "$game" 2>/dev/null \
   || { echo "FAIL: exit status $?"; exit 1; }

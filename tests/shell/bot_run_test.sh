@@ -6,12 +6,7 @@
 # Usage: bot_run_test.sh GAME
 set -u
 game=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-mkdir appdata
-export APPDATA="$work/appdata" SDL_AUDIODRIVER=dummy MESA_SHADER_CACHE_DISABLE=true
-unset ORVEK_FS ORVEK_BENCH ORVEK_NET
+source "$(dirname "$0")/harness_env.sh"
 fail() { echo "FAIL: $*"; exit 1; }
 
 start=$(date +%s)

@@ -5,12 +5,8 @@
 set -u
 game=$1
 checker=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-mkdir appdata out
-export APPDATA="$work/appdata" SDL_AUDIODRIVER=dummy MESA_SHADER_CACHE_DISABLE=true
-unset ORVEK_FS ORVEK_BENCH ORVEK_NET ORVEK_WAIT
+source "$(dirname "$0")/harness_env.sh"
+mkdir out
 
 fail() { echo "FAIL: $*"; ls "$work/out" | head -5; exit 1; }
 

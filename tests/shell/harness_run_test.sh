@@ -17,12 +17,7 @@
 set -u
 game=$1
 mode=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-mkdir appdata
-export APPDATA="$work/appdata" SDL_AUDIODRIVER=dummy MESA_SHADER_CACHE_DISABLE=true
-unset ORVEK_FS ORVEK_BENCH ORVEK_W ORVEK_H ORVEK_NET
+source "$(dirname "$0")/harness_env.sh"
 
 fail() { echo "FAIL: $*"; ls -laR "$work"; exit 1; }
 

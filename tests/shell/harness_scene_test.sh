@@ -10,13 +10,7 @@ checker=$2
 scene=$3
 output=$4
 shift 4
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-mkdir appdata
-export APPDATA="$work/appdata" SDL_AUDIODRIVER=dummy MESA_SHADER_CACHE_DISABLE=true
-unset ORVEK_FS ORVEK_BENCH ORVEK_W ORVEK_H ORVEK_NET ORVEK_DURS ORVEK_PREVIEW_MOB ORVEK_PREVIEW_TIME \
-  ORVEK_BOOK_SPREAD ORVEK_WEAPON ORVEK_PITCH ORVEK_YAW ORVEK_ZOO ORVEK_PARTY_CAST
+source "$(dirname "$0")/harness_env.sh"
 
 fail() { echo "FAIL ($scene): $*"; ls -la "$work"; exit 1; }
 

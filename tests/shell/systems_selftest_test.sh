@@ -4,12 +4,7 @@
 # the six flags, all true, on standard error. Usage: systems_selftest_test.sh GAME
 set -u
 game=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-mkdir appdata
-export APPDATA="$work/appdata" SDL_AUDIODRIVER=dummy
-unset ORVEK_FS ORVEK_BENCH ORVEK_W ORVEK_H ORVEK_NET
+source "$(dirname "$0")/harness_env.sh"
 fail() { echo "FAIL: $*"; exit 1; }
 
 ORVEK_TEST=systems ORVEK_OUT="$work/out.txt" ORVEK_SPELLDEBUG=1 timeout 120 "$game" 2> err.txt || fail "exit status $?: $(cat err.txt)"

@@ -7,12 +7,7 @@ set -u
 game=$1
 checker=$2
 scene=$3
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-mkdir appdata
-export APPDATA="$work/appdata" SDL_AUDIODRIVER=dummy MESA_SHADER_CACHE_DISABLE=true
-unset ORVEK_FS ORVEK_BENCH ORVEK_W ORVEK_H ORVEK_NET ORVEK_YAW ORVEK_WEAPON ORVEK_PITCH ORVEK_DBG
+source "$(dirname "$0")/harness_env.sh"
 fail() { echo "FAIL: $*"; exit 1; }
 
 extra=()

@@ -3,12 +3,7 @@
 # order, each true, the last all_ok=true. Usage: vlogic_selftest_test.sh GAME
 set -u
 game=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-mkdir appdata
-export APPDATA="$work/appdata" SDL_AUDIODRIVER=dummy
-unset ORVEK_FS ORVEK_BENCH ORVEK_W ORVEK_H ORVEK_NET
+source "$(dirname "$0")/harness_env.sh"
 fail() { echo "FAIL: $*"; exit 1; }
 
 ORVEK_TEST=vlogic ORVEK_OUT="$work/out.txt" timeout 120 "$game" || fail "exit status $?"

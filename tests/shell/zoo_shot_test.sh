@@ -9,12 +9,7 @@ set -u
 game=$1
 checker=$2
 group=$3
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-mkdir appdata
-export APPDATA="$work/appdata" SDL_AUDIODRIVER=dummy MESA_SHADER_CACHE_DISABLE=true
-unset ORVEK_FS ORVEK_BENCH ORVEK_W ORVEK_H ORVEK_NET ORVEK_YAW ORVEK_WEAPON ORVEK_PITCH
+source "$(dirname "$0")/harness_env.sh"
 
 # 0.8 game seconds: the fade from black is over.
 # A different world each run: a tree can stand in front of a creature, so a

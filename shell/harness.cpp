@@ -214,6 +214,11 @@ void run_harness_frame_end(LoopState& loop) {
         });
         if (!casting) return;
     }
+    // Beside the first member (ORVEK_NEAR), wait a while for wandering
+    // villagers to leave the near view, where they would hide or crowd it.
+    if (loop.party_test && loop.harness.near_party && loop.game_clock <= loop.wait_time + NEAR_VIEW_WAIT &&
+        villager_close_in_view(*loop.world))
+        return;
     // The party's lines and the fireworks line go to one result file; with
     // both, the fireworks line follows the party's instead of replacing them.
     std::string result;

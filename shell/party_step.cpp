@@ -68,6 +68,19 @@ void face_first_party_member(WorldState& world, bool place_near) {
     if (dx != 0 || dy != 0) p.yaw = std::atan2(dy, dx);
 }
 
+bool villager_close_in_view(const WorldState& world) {
+    const PlayerState& p = world.player;
+    const float fx = std::cos(p.yaw), fz = std::sin(p.yaw);
+    const float min_cos = std::cos(NEAR_VIEW_HALF_ANGLE);
+    for (const Villager& v : world.village.villagers) {
+        const float dx = v.x - p.player_pos.x, dz = v.z - p.player_pos.y;
+        const float d = std::sqrt(dx * dx + dz * dz);
+        if (d >= NEAR_VIEW_RANGE) continue;
+        if (d < 0.001f || (dx * fx + dz * fz) / d >= min_cos) return true;
+    }
+    return false;
+}
+
 void set_up_party_scene(LoopState& loop, const HarnessScene&) {
     WorldState& world = *loop.world;
     world.depth = 0;

@@ -30,6 +30,14 @@ void run_party_rules(LoopState& loop);
 // beside it with ORVEK_NEAR.
 void face_first_party_member(WorldState& world, bool place_near);
 
+// Harness: true while a villager stands near the player and in front of it
+// (within NEAR_VIEW_RANGE and NEAR_VIEW_HALF_ANGLE of where it faces), so a
+// screenshot now would show the villager large beside or over the party.
+constexpr float NEAR_VIEW_RANGE = 7.0f;        // world units
+constexpr float NEAR_VIEW_HALF_ANGLE = 0.96f;  // radians either side of the facing (55 degrees)
+bool villager_close_in_view(const WorldState& world);
+constexpr float NEAR_VIEW_WAIT = 8.0f;  // seconds of game clock past ORVEK_WAIT the harness waits for it
+
 struct HarnessScene;
 // The harness scene "party": the village with the player at (49.5, 46.2);
 // the session comes from ORVEK_NET.

@@ -139,3 +139,32 @@ TEST(FacingParty, TurnsTowardsTheFirstMemberAndPlacesBesideIt) {
     EXPECT_FLOAT_EQ(w.player.player_pos.y, start.y + 4 + 1.2f);
     EXPECT_NEAR(w.player.yaw, std::atan2(-1.2f, -2.2f), 1e-5f);
 }
+
+TEST(FacingParty, OnlyVillagersCloseAndInFrontCrowdTheView) {
+    WorldState w = new_game_state(15);
+    w.village.villagers.clear();
+    w.player.player_pos = Vec2{10, 10};
+    w.player.yaw = 0;  // facing +x
+    EXPECT_FALSE(villager_close_in_view(w));
+    struct Case {
+        float x, z;
+        bool crowded;
+    };
+    const Case cases[] = {
+        {13.0f, 10.0f, true},    // straight ahead, 3 units
+        {16.9f, 10.0f, true},    // straight ahead, just inside the range
+        {17.1f, 10.0f, false},   // straight ahead, just beyond it
+        {13.0f, 13.5f, true},    // 49 degrees off the facing
+        {12.0f, 13.5f, false},   // 60 degrees off
+        {10.0f, 12.0f, false},   // beside, 2 units
+        {7.0f, 10.0f, false},    // behind
+        {10.0f, 10.0f, true},    // standing on the player
+    };
+    for (const Case& c : cases) {
+        Villager v;
+        v.x = c.x;
+        v.z = c.z;
+        w.village.villagers.assign(1, v);
+        EXPECT_EQ(villager_close_in_view(w), c.crowded) << c.x << "," << c.z;
+    }
+}

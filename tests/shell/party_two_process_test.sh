@@ -5,6 +5,9 @@
 # (ORVEK_CODEOUT), the other joining with that code from the file
 # (ORVEK_NET=join:@file) and standing beside the host (ORVEK_NEAR). The
 # joiner's result lists the host; its screenshot shows the host's knight.
+# Only the host keeps casting (ORVEK_PARTY_CAST): the joiner's own spell
+# would wash its picture in the spell's glow; the joiner instead waits for a
+# frame of the host's cast pose, and for no villager close in its view.
 # Usage: party_two_process_test.sh GAME RELAY SHOT_CHECK
 set -u
 game=$1
@@ -54,7 +57,7 @@ done
 grep -Eq '^[A-Z0-9]{6}$' "$work/code.txt" || fail "lobby code file holds \"$(cat "$work/code.txt")\""
 
 (cd "$work/join" && APPDATA="$work/join" ORVEK_TEST=party ORVEK_NET="join:@$work/code.txt" ORVEK_NAME=Joina \
-  ORVEK_PARTY_CAST=1 ORVEK_NEAR=1 ORVEK_WAIT=1 ORVEK_OUT="$work/join/shot.png" \
+  ORVEK_NEAR=1 ORVEK_WAIT=1 ORVEK_OUT="$work/join/shot.png" \
   timeout 150 "$work/orvek" >"$work/join.out" 2>"$work/join.err") || fail "the joiner ended with status $?"
 
 result=$(cat "$work/join/shot.png.txt" 2>/dev/null)

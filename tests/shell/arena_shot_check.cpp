@@ -9,8 +9,7 @@
 #include <cstdio>
 #include <optional>
 
-#include "platform/files.h"
-#include "platform/image.h"
+#include "tests/shell/shot_image.h"
 
 namespace {
 
@@ -48,13 +47,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: arena_shot_check ARENA.png\n");
         return 2;
     }
-    auto bytes = read_file(argv[1]);
-    std::optional<DecodedImage> im;
-    if (bytes) im = decode_image(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size());
-    if (!im || im->width != W || im->height != H) {
-        std::printf("FAIL: the picture is not a %dx%d PNG\n", W, H);
-        return 1;
-    }
+    const std::optional<DecodedImage> im = read_shot(argv[1], W, H);
+    if (!im) return 1;
     // The sky fills the top, the road and the ground the bottom (the player
     // looks up the road, level).
     const Band sky = band(*im, 200, 60, 1080, 240);

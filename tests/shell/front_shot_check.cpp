@@ -4,52 +4,17 @@
 // a run: pause, boon, boon2, boon1, bonfire, dead, victory. Prints each failed
 // check and exits 1 when any fails.
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <set>
 #include <string>
-#include "platform/files.h"
-#include "platform/image.h"
+#include "tests/shell/shot_image.h"
 
 namespace {
 
 constexpr int W = 1280, H = 720;
 
-struct Shot {
-    DecodedImage image;
-    const uint8_t* at(int x, int y) const { return &image.rgba[(size_t(y) * size_t(W) + size_t(x)) * 4]; }
-
-    // Pixels in [x0, x1) x [y0, y1) within `tol` of the colour on every channel.
-    int count(int x0, int y0, int x1, int y1, int r, int g, int b, int tol = 20) const {
-        int n = 0;
-        for (int y = std::max(y0, 0); y < std::min(y1, H); ++y)
-            for (int x = std::max(x0, 0); x < std::min(x1, W); ++x) {
-                const uint8_t* p = at(x, y);
-                if (std::abs(p[0] - r) <= tol && std::abs(p[1] - g) <= tol && std::abs(p[2] - b) <= tol) ++n;
-            }
-        return n;
-    }
-
-    // Pixels in the box whose red channel is at least `min_red` and above blue:
-    // warm text whatever its fade.
-    int count_warm(int x0, int y0, int x1, int y1, int min_red) const {
-        int n = 0;
-        for (int y = std::max(y0, 0); y < std::min(y1, H); ++y)
-            for (int x = std::max(x0, 0); x < std::min(x1, W); ++x) {
-                const uint8_t* p = at(x, y);
-                if (p[0] >= min_red && p[0] > p[2]) ++n;
-            }
-        return n;
-    }
-};
-
-int failures = 0;
-
-void check(bool ok, const std::string& what) {
-    if (!ok) {
-        std::printf("FAIL: %s\n", what.c_str());
-        ++failures;
-    }
+// Pixels in the box whose red channel is at least `min_red` and above blue:
+// warm text whatever its fade.
+int count_warm(const Shot& s, int x0, int y0, int x1, int y1, int min_red) {
+    return s.count_if(x0, y0, x1, y1, [&](const uint8_t* p) { return p[0] >= min_red && p[0] > p[2]; });
 }
 
 // At least `min` pixels of the colour in the box.
@@ -62,13 +27,8 @@ void expect_colour(const Shot& s, const std::string& what, int x0, int y0, int x
 
 // A menu picture has many colours and is not one flat field.
 void expect_not_flat(const Shot& s) {
-    std::set<uint32_t> colours;
-    for (int y = 0; y < H; y += 3)
-        for (int x = 0; x < W; x += 3) {
-            const uint8_t* p = s.at(x, y);
-            colours.insert(uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]);
-        }
-    check(colours.size() > 200, "only " + std::to_string(colours.size()) + " distinct colours");
+    const size_t colours = s.colour_count();
+    check(colours > 200, "only " + std::to_string(colours) + " distinct colours");
 }
 
 // The edge of a button or row (normal palette) along its top, looked for in
@@ -119,12 +79,12 @@ void check_intro(const Shot& s) {
     expect_colour(s, "dark disc", W / 2 - 72, int(cy) - 70, W / 2 + 72, int(cy) + 70, 12, 8, 17, 2000, 10);
     // The title and the tagline fade in; the capture frame's clock varies by
     // up to a frame, so they are looked for as warm light text.
-    int title = s.count_warm(250, int(0.6f * H) - 75, 1030, int(0.6f * H) + 5, 160);
+    int title = count_warm(s, 250, int(0.6f * H) - 75, 1030, int(0.6f * H) + 5, 160);
     check(title > 8000, "title: " + std::to_string(title) + " warm light pixels");
-    int tagline = s.count_warm(400, int(0.6f * H) + 30, 880, int(0.6f * H) + 55, 100);
+    int tagline = count_warm(s, 400, int(0.6f * H) + 30, 880, int(0.6f * H) + 55, 100);
     check(tagline > 600, "tagline: " + std::to_string(tagline) + " warm light pixels");
     // Nothing of the kind on either side of the title.
-    int beside = s.count_warm(0, int(0.6f * H) - 75, 240, int(0.6f * H) + 55, 160);
+    int beside = count_warm(s, 0, int(0.6f * H) - 75, 240, int(0.6f * H) + 55, 160);
     check(beside < 300, "light text left of the title: " + std::to_string(beside));
     expect_colour(s, "skip prompt", 520, H - 45, 760, H - 20, 162, 139, 118, 100, 25);
     // The warm glow: the lower middle is lit orange-red, red well above blue.
@@ -267,7 +227,7 @@ void check_bonfire(const Shot& s) {
                   104, 100, 40, 20);
     expect_colour(s, "affordable price", 990, int(0.36f * H + 64) + 14, 1070, int(0.36f * H + 64) + 40, 200, 235,
                   255, 30, 30);
-    check(s.count_warm(220, 380, 340, 535, 200) > 600, "the fire's flames");
+    check(count_warm(s, 220, 380, 340, 535, 200) > 600, "the fire's flames");
     expect_edge(s, "Return to Dadaziriv", 0.6f * W - 200, H - 122.0f - 23, 400);
     expect_edge(s, "Descend", 0.6f * W - 200, H - 62.0f - 27, 400);
 }
@@ -276,11 +236,11 @@ void check_run_end(const Shot& s, bool victory) {
     if (!victory) {
         expect_colour(s, "ASHES TO ASHES", 200, 180, 1080, 250, 190, 40, 40, 1500, 30);
         expect_colour(s, "cause of the fall", 380, 265, 900, 295, 190, 176, 156, 100, 30);
-        check(s.count_warm(0, 0, 40, 40, 40) > 1000, "red edges of the death screen");
+        check(count_warm(s, 0, 0, 40, 40, 40) > 1000, "red edges of the death screen");
     } else {
         expect_colour(s, "victory heading", 130, 230, 1150, 295, 255, 236, 190, 2000, 30);
         expect_colour(s, "the king's epilogue", 270, 310, 1010, 392, 196, 182, 158, 200, 30);
-        check(s.count_warm(590, 80, 690, 160, 180) > 300, "the crown emblem");
+        check(count_warm(s, 590, 80, 690, 160, 180) > 300, "the crown emblem");
     }
     expect_colour(s, "summary line", 390, 395, 890, 422, 170, 160, 144, 100, 30);
     expect_colour(s, "A new deepest descent", 500, 430, 780, 456, 255, 214, 130, 100, 30);
@@ -296,16 +256,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::string screen = argv[1];
-    auto bytes = read_file(argv[2]);
-    if (!bytes) {
-        std::printf("FAIL: cannot read %s\n", argv[2]);
-        return 1;
-    }
-    auto image = decode_image(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size());
-    if (!image || image->width != W || image->height != H) {
-        std::printf("FAIL: not a %dx%d PNG\n", W, H);
-        return 1;
-    }
+    auto image = read_shot(argv[2], W, H);
+    if (!image) return 1;
     Shot shot{std::move(*image)};
     expect_not_flat(shot);
     if (screen == "title") check_title(shot);
@@ -324,6 +276,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "unknown screen %s\n", screen.c_str());
         return 2;
     }
-    std::printf("%s: %s\n", screen.c_str(), failures == 0 ? "all checks passed" : "checks failed");
-    return failures == 0 ? 0 : 1;
+    std::printf("%s: %s\n", screen.c_str(), shot_failures == 0 ? "all checks passed" : "checks failed");
+    return shot_failures == 0 ? 0 : 1;
 }

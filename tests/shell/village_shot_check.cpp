@@ -6,45 +6,12 @@
 // exits 1 when any fails.
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <set>
 #include <string>
-#include "platform/files.h"
-#include "platform/image.h"
+#include "tests/shell/shot_image.h"
 
 namespace {
 
 constexpr int W = 1280, H = 720;
-
-struct Shot {
-    DecodedImage image;
-    const uint8_t* at(int x, int y) const { return &image.rgba[(size_t(y) * size_t(W) + size_t(x)) * 4]; }
-
-    template <class Test>
-    int count_if(int x0, int y0, int x1, int y1, Test test) const {
-        int n = 0;
-        for (int y = std::max(y0, 0); y < std::min(y1, H); ++y)
-            for (int x = std::max(x0, 0); x < std::min(x1, W); ++x)
-                if (test(at(x, y))) ++n;
-        return n;
-    }
-
-    int count(int x0, int y0, int x1, int y1, int r, int g, int b, int tol) const {
-        return count_if(x0, y0, x1, y1, [&](const uint8_t* p) {
-            return std::abs(p[0] - r) <= tol && std::abs(p[1] - g) <= tol && std::abs(p[2] - b) <= tol;
-        });
-    }
-};
-
-int failures = 0;
-
-void check(bool ok, const std::string& what) {
-    if (!ok) {
-        std::printf("FAIL: %s\n", what.c_str());
-        ++failures;
-    }
-}
 
 void expect_count(int n, int min, int max, const std::string& what) {
     check(n >= min && n <= max, what + ": " + std::to_string(n) + " pixels, want " + std::to_string(min) + " to " +
@@ -53,13 +20,8 @@ void expect_count(int n, int min, int max, const std::string& what) {
 
 // Many colours in the picture: the scene behind the menu, not a flat field.
 void expect_not_flat(const Shot& s, size_t min_colours) {
-    std::set<uint32_t> colours;
-    for (int y = 0; y < H; y += 3)
-        for (int x = 0; x < W; x += 3) {
-            const uint8_t* p = s.at(x, y);
-            colours.insert(uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]);
-        }
-    check(colours.size() >= min_colours, "only " + std::to_string(colours.size()) + " distinct colours");
+    const size_t colours = s.colour_count();
+    check(colours >= min_colours, "only " + std::to_string(colours) + " distinct colours");
 }
 
 // The title: cream letters (240, 224, 196) with a green outline (120, 255,
@@ -138,16 +100,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string scene = argv[1];
-    auto bytes = read_file(argv[2]);
-    if (!bytes) {
-        std::printf("FAIL: cannot read %s\n", argv[2]);
-        return 1;
-    }
-    auto image = decode_image(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size());
-    if (!image || image->width != W || image->height != H) {
-        std::printf("FAIL: not a %dx%d PNG\n", W, H);
-        return 1;
-    }
+    auto image = read_shot(argv[2], W, H);
+    if (!image) return 1;
     Shot shot{std::move(*image)};
     // The rough width of each title at 48 px.
     if (scene == "elder") check_menu(shot, 450);
@@ -162,5 +116,5 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "unknown scene %s\n", scene.c_str());
         return 2;
     }
-    return failures == 0 ? 0 : 1;
+    return shot_failures == 0 ? 0 : 1;
 }

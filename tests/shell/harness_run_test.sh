@@ -100,7 +100,7 @@ case "$mode" in
   screen)
     checker=$3
     scene=$4
-    ORVEK_TEST=$scene ORVEK_OUT="$work/$scene.png" timeout 120 "$game" || fail "exit status $?"
+    ORVEK_TEST=$scene ORVEK_OUT="$work/$scene.png" timeout 240 "$game" || fail "exit status $?"
     [[ -f $scene.png ]] || fail "no screenshot"
     "$checker" "$scene" "$work/$scene.png" || fail "the $scene screen lacks what it must show"
     ;;

@@ -39,4 +39,21 @@ struct LoopFixture : ::testing::Test {
         input.next_frame(dt);
         run_frame(loop);
     }
+    // One frame with a key pressed in it; the key is up again before the next.
+    void press(uint16_t key) {
+        input.next_frame(1.0f / 60);
+        input.key(key);
+        run_frame(loop);
+        input.unkey(key);
+    }
+    // A left click at (x, y): the press frame, then the release frame.
+    void click(float x, float y) {
+        input.move_mouse(x, y);
+        input.next_frame(1.0f / 60);
+        input.click(MOUSE_LEFT);
+        run_frame(loop);
+        input.next_frame(1.0f / 60);
+        input.unclick(MOUSE_LEFT);
+        run_frame(loop);
+    }
 };

@@ -30,25 +30,9 @@ struct MultiplayerMenuTest : LoopFixture {
         loop.screen = ScreenState{Screen::MultiplayerMenu, page, {}};
         loop.next_screen = loop.screen;
     }
-    void press(uint16_t key) {
-        input.next_frame(1.0f / 60);
-        input.key(key);
-        run_frame(loop);
-        input.unkey(key);
-    }
     void type(const std::u32string& text) {
         input.next_frame(1.0f / 60);
         input.type(text);
-        run_frame(loop);
-    }
-    // A click at (x, y): the press frame, then the release frame.
-    void click(float x, float y) {
-        input.move_mouse(x, y);
-        input.next_frame(1.0f / 60);
-        input.click(MOUSE_LEFT);
-        run_frame(loop);
-        input.next_frame(1.0f / 60);
-        input.unclick(MOUSE_LEFT);
         run_frame(loop);
     }
     // The form's action button and its centre (page 2 has two fields).

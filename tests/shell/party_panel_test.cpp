@@ -46,15 +46,6 @@ struct PartyPanelTest : LoopFixture {
         udp_close(relay);
         LoopFixture::TearDown();
     }
-    void click(float x, float y) {
-        input.move_mouse(x, y);
-        input.next_frame(1.0f / 60);
-        input.click(MOUSE_LEFT);
-        run_frame(loop);
-        input.next_frame(1.0f / 60);
-        input.unclick(MOUSE_LEFT);
-        run_frame(loop);
-    }
     // Lines the relay socket got, "RP" lines only (hellos come too).
     std::vector<std::string> reports() {
         std::vector<std::string> got;

@@ -108,31 +108,24 @@ TEST_F(LoopFixture, ThePortalLeadsIntoTheFirstDepth) {
     EXPECT_EQ(w.action, REQUEST_NONE);
 }
 
-// One frame with a key that went down in it.
-void press(LoopFixture& f, uint16_t key) {
-    f.input.next_frame(1.0f / 60);
-    f.input.key(key);
-    run_frame(f.loop);
-    f.input.unkey(key);
-}
 
 TEST_F(LoopFixture, ARequestBeatsEscapeAndTheDeadCannotPause) {
     WorldState& w = *loop.world;
     show(Screen::Playing);
-    press(*this, KEY_ESCAPE);
+    press(KEY_ESCAPE);
     EXPECT_EQ(loop.screen.id, Screen::Pause);
 
     show(Screen::Playing);
     w.action = REQUEST_DESCEND;
-    press(*this, KEY_ESCAPE);
+    press(KEY_ESCAPE);
     EXPECT_EQ(loop.screen.id, Screen::Bonfire);
 
     show(Screen::Playing);
     w.player.dead = true;
     w.player.death_timer = 2.0f;
-    press(*this, KEY_ESCAPE);
+    press(KEY_ESCAPE);
     EXPECT_EQ(loop.screen.id, Screen::Playing);
-    press(*this, KEY_I);
+    press(KEY_I);
     EXPECT_EQ(loop.screen.id, Screen::Playing);
 }
 
@@ -153,7 +146,7 @@ TEST_F(LoopFixture, VillageRequestsOpenTheirScreensAndTheMapKeyFlips) {
     EXPECT_EQ(loop.screen.id, Screen::GnomeShop);
 
     show(Screen::Playing);
-    press(*this, KEY_I);
+    press(KEY_I);
     EXPECT_EQ(loop.screen, (ScreenState{Screen::Stash, 0, {}}));
 
     show(Screen::Playing);
@@ -165,7 +158,7 @@ TEST_F(LoopFixture, VillageRequestsOpenTheirScreensAndTheMapKeyFlips) {
     frame();  // held, not pressed again
     EXPECT_NE(w.map_shown, shown);
     input.unkey(KEY_TAB);
-    press(*this, KEY_TAB);
+    press(KEY_TAB);
     EXPECT_EQ(w.map_shown, shown);
 }
 

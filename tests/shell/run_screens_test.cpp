@@ -9,16 +9,6 @@
 #include "village/village_home.h"
 #include "tests/shell/loop_fixture.h"
 
-namespace {
-// One frame with a key pressed in it (edges are cleared when a frame starts).
-void press(LoopFixture& f, uint16_t key) {
-    f.input.next_frame(1.0f / 60);
-    f.input.key(key);
-    run_frame(f.loop);
-    f.input.unkey(key);
-}
-}  // namespace
-
 TEST(RunScreenRules, RunClockAndLines) {
     struct Case { float seconds; const char* text; };
     const Case cases[] = {{125.7f, "2:05"}, {0.0f, "0:00"}, {59.99f, "0:59"}, {60.0f, "1:00"},
@@ -181,11 +171,11 @@ TEST_F(LoopFixture, RunEndRecordsOnce) {
 
 TEST_F(LoopFixture, PauseOpensFromPlayingAndResumes) {
     show(Screen::Playing);
-    press(*this, KEY_ESCAPE);
+    press(KEY_ESCAPE);
     EXPECT_EQ(loop.screen.id, Screen::Pause);
     frame();
     EXPECT_EQ(loop.screen.id, Screen::Pause);
-    press(*this, KEY_ESCAPE);
+    press(KEY_ESCAPE);
     EXPECT_EQ(loop.screen.id, Screen::Playing);
 }
 
@@ -201,12 +191,12 @@ TEST_F(LoopFixture, PauseScrollIsKeptOnlyAcrossTheSettings) {
     EXPECT_EQ(loop.pause_scroll, 2u);
     show(Screen::SettingsMenu);
     loop.settings_return = ScreenState{Screen::Pause, 0, {}};
-    press(*this, KEY_ESCAPE);
+    press(KEY_ESCAPE);
     ASSERT_EQ(loop.screen.id, Screen::Pause);
     EXPECT_EQ(loop.pause_scroll, 2u);
-    press(*this, KEY_ESCAPE);  // resume, then pause again
+    press(KEY_ESCAPE);  // resume, then pause again
     frame();
-    press(*this, KEY_ESCAPE);
+    press(KEY_ESCAPE);
     ASSERT_EQ(loop.screen.id, Screen::Pause);
     EXPECT_EQ(loop.pause_scroll, 0u);
 }
@@ -220,13 +210,13 @@ TEST_F(LoopFixture, RelicChoiceWorksWithFewerOffers) {
         for (size_t i = 0; i < count; ++i) loop.screen.offers[i] = offered[i];
         loop.next_screen = loop.screen;
         if (count < 3) {
-            press(*this, uint16_t(KEY_1 + count));  // the key of a card that is not there picks nothing
+            press(uint16_t(KEY_1 + count));  // the key of a card that is not there picks nothing
             EXPECT_EQ(loop.screen.id, Screen::RelicChoice);
             int held = 0;
             for (uint8_t b : loop.world->player.boons) held += b;
             EXPECT_EQ(held, 0);
         }
-        press(*this, uint16_t(KEY_1 + count - 1));  // the last card
+        press(uint16_t(KEY_1 + count - 1));  // the last card
         EXPECT_EQ(loop.screen.id, Screen::Playing);
         EXPECT_EQ(loop.world->player.boons[offered[count - 1]], 1);
     }
@@ -234,7 +224,7 @@ TEST_F(LoopFixture, RelicChoiceWorksWithFewerOffers) {
     loop.screen = ScreenState{Screen::RelicChoice, 0, {NO_OFFER, NO_OFFER, NO_OFFER}};
     loop.next_screen = loop.screen;
     loop.world->player.focus = 0;
-    press(*this, KEY_4);
+    press(KEY_4);
     EXPECT_EQ(loop.screen.id, Screen::Playing);
     EXPECT_EQ(loop.world->player.focus, 100.0f);
 }
@@ -242,7 +232,7 @@ TEST_F(LoopFixture, RelicChoiceWorksWithFewerOffers) {
 TEST_F(LoopFixture, BonfireDescentWritesTheRun) {
     show(Screen::Bonfire);
     const uint32_t depth = loop.world->depth;
-    press(*this, KEY_ENTER);
+    press(KEY_ENTER);
     EXPECT_EQ(loop.screen.id, Screen::Playing);
     EXPECT_EQ(loop.world->depth, depth + 1);
     std::unique_ptr<WorldState> saved = load_continued_run(3);
@@ -259,7 +249,7 @@ TEST_F(LoopFixture, WakingInTheVillageEndsTheRun) {
     ASSERT_TRUE(save_run(w));
     show(Screen::Dead);
     loop.new_best = true;
-    press(*this, KEY_ENTER);
+    press(KEY_ENTER);
     EXPECT_EQ(loop.screen.id, Screen::Playing);
     EXPECT_EQ(w.in_village, 1);
     EXPECT_EQ(w.depth, 0u);
@@ -278,7 +268,7 @@ TEST_F(LoopFixture, VictoryDescendsFurtherThroughTheBonfire) {
     w.player.health = 10;
     w.player.flasks = 0;
     show(Screen::Victory);
-    press(*this, KEY_ENTER);  // does nothing here
+    press(KEY_ENTER);  // does nothing here
     EXPECT_EQ(loop.screen.id, Screen::Victory);
     // "Descend Further" at (W/2 − 180s, 0.76H) with s = 1 at 1280 x 720.
     input.next_frame(1.0f / 60);
@@ -399,11 +389,11 @@ TEST_F(LoopFixture, BonfireBuysAndTheWaysHomeEndTheRun) {
     WorldState& w = *loop.world;
     w.player.souls = 45;
     show(Screen::Bonfire);
-    press(*this, KEY_1);
+    press(KEY_1);
     EXPECT_EQ(w.player.vigor, 1);
     EXPECT_EQ(w.player.souls, 0u);
     EXPECT_EQ(w.player.max_health, 118.0f);
-    press(*this, KEY_1);
+    press(KEY_1);
     EXPECT_EQ(w.player.vigor, 1);
     EXPECT_EQ(loop.screen.id, Screen::Bonfire);
 
@@ -432,7 +422,7 @@ TEST_F(LoopFixture, BonfireBuysAndTheWaysHomeEndTheRun) {
         loop.run_exists = true;
         show(Screen::Credits);  // the title checks for run.txt each time it is entered
         loop.credits_return = ScreenState{Screen::Title, 0, {}};
-        press(*this, KEY_ESCAPE);
+        press(KEY_ESCAPE);
         ASSERT_EQ(loop.screen.id, Screen::Title);
         EXPECT_FALSE(loop.run_exists);
     }

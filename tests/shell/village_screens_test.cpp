@@ -22,13 +22,6 @@ struct VillageScreens : LoopFixture {
         loop.screen = ScreenState{id, sub, {}};
         loop.next_screen = loop.screen;
     }
-    // One frame with a key pressed in it.
-    void press(uint16_t key) {
-        input.next_frame(1.0f / 60);
-        input.key(key);
-        run_frame(loop);
-        input.unkey(key);
-    }
     // One frame with a left click at (x, y).
     void click_at(float x, float y) {
         input.next_frame(1.0f / 60);

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "game/world.h"
-#include "mesh/arena_structures.h"
+#include "mesh/arena_pieces.h"
 #include "mesh/arena_terrain.h"
 #include "mesh/indoor_cells.h"
 #include "mesh/outdoor_cells.h"
@@ -247,29 +247,9 @@ LevelMeshCache build_level_geometry(const WorldState& world, std::span<const Lev
 
     result.mesh_piece.assign(result.meshes.size(), -1);
     result.far_piece.assign(result.far_meshes.size(), -1);
-    if (is_arena(map)) {
-        MeshBatch road = make_mesh_batch(10);
-        build_arena_road(build, road);
-        close_chunk(road, result, -1);
-        for (size_t i = result.mesh_piece.size(); i < result.meshes.size(); ++i)
-            result.mesh_piece.push_back(arena_road_piece(result.meshes[i].centre.z));
-        build.far = true;
-        MeshBatch far_road = make_mesh_batch(10);
-        build_arena_road(build, far_road);
-        append_static_meshes(result.far_meshes, take_meshes(far_road));
-        result.far_chunk.resize(result.far_meshes.size(), -1);
-        for (size_t i = result.far_piece.size(); i < result.far_meshes.size(); ++i)
-            result.far_piece.push_back(arena_road_piece(result.far_meshes[i].centre.z));
-        build.far = false;
-        MeshBatch gate = make_mesh_batch(10);
-        build_arena_gate_and_keep(build, gate);
-        close_chunk(gate, result, -1);
-    }
-    if (is_arena(map)) {
-        MeshBatch ring = make_mesh_batch(10);
-        build_hall_ring(build, ring);
-        close_chunk(ring, result, -1);
-    }
+    result.distant_piece.assign(result.distant_meshes.size(), -1);
+    // The road, the gate and keep, and the hall ring, with their far and distant copies.
+    if (is_arena(map)) build_arena_pieces(build, result);
 
     if (tavern) {
         MeshBatch batch = make_mesh_batch(10);

@@ -11,7 +11,7 @@
 #include "game/world.h"
 #include "mesh/primitives.h"
 #include "mesh/chunk_sight.h"
-#include "mesh/arena_structures.h"
+#include "mesh/arena_pieces.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/gpu_queries.h"
@@ -317,11 +317,13 @@ void select_static_meshes(const WorldState& world, RenderCache& rc, const FrameC
             }
     auto chunk_tier = [&](int32_t c) { return c >= 0 && size_t(c) < rc.chunk_far.size() ? rc.chunk_far[size_t(c)] : 0; };
     auto chunk_is_far = [&](int32_t c) { return chunk_tier(c) != 0; };
-    // The arena road's pieces: drawn from their far copies when every mesh of
-    // the piece lies beyond the far distance.
+    // The arena's pieces (road, gate and keep, hall ring): drawn from their
+    // far copies when every mesh of the piece lies beyond the far distance,
+    // from their distant copies when beyond the distant distance.
     const bool pieces = far && level.mesh_piece.size() == level.meshes.size() &&
                         level.far_piece.size() == level.far_meshes.size();
-    rc.piece_gap.assign(size_t(ROAD_ROWS / ROAD_ROWS_PER_PIECE), 1e30f);
+    const bool distant_pieces = pieces && distant && level.distant_piece.size() == level.distant_meshes.size();
+    rc.piece_gap.assign(size_t(ARENA_PIECES), 1e30f);
     if (pieces)
         for (size_t i = 0; i < level.meshes.size(); ++i) {
             const int32_t p = level.mesh_piece[i];
@@ -332,16 +334,19 @@ void select_static_meshes(const WorldState& world, RenderCache& rc, const FrameC
             const float gap = std::sqrt(dx * dx + dz * dz);
             rc.piece_gap[size_t(p)] = std::min(rc.piece_gap[size_t(p)], std::isfinite(gap) ? gap : 0.0f);
         }
-    auto piece_is_far = [&](const std::vector<int32_t>& piece_of, size_t i) {
-        if (!pieces) return false;
+    // 0 full, 1 far, 2 distant; 0 for a mesh of no piece.
+    auto piece_tier = [&](const std::vector<int32_t>& piece_of, size_t i) {
+        if (!pieces) return 0;
         const int32_t p = piece_of[i];
-        return p >= 0 && size_t(p) < rc.piece_gap.size() && rc.piece_gap[size_t(p)] > far_distance;
+        if (p < 0 || size_t(p) >= rc.piece_gap.size()) return 0;
+        const float gap = rc.piece_gap[size_t(p)];
+        return distant_pieces && gap > distant_distance ? 2 : gap > far_distance ? 1 : 0;
     };
 
     rc.mesh_visible.assign(level.meshes.size(), 0);
     for (size_t i = 0; i < level.meshes.size(); ++i) {
         const StaticMesh& s = level.meshes[i];
-        if (far && (chunk_is_far(level.mesh_chunk[i]) || piece_is_far(level.mesh_piece, i))) continue;
+        if (far && (chunk_is_far(level.mesh_chunk[i]) || piece_tier(level.mesh_piece, i) != 0)) continue;
         if (!box_is_drawn(s.centre, s.half_extents, cam.eye, reach, planes)) continue;
         if (sight) {
             const int32_t c = level.mesh_chunk[i];
@@ -359,7 +364,7 @@ void select_static_meshes(const WorldState& world, RenderCache& rc, const FrameC
     for (size_t i = 0; i < level.far_meshes.size(); ++i) {
         const StaticMesh& s = level.far_meshes[i];
         const int32_t c = level.far_chunk[i];
-        if (c >= 0 ? chunk_tier(c) != 1 : !piece_is_far(level.far_piece, i)) continue;
+        if (c >= 0 ? chunk_tier(c) != 1 : piece_tier(level.far_piece, i) != 1) continue;
         if (!box_is_drawn(s.centre, s.half_extents, cam.eye, reach, planes)) continue;
         rc.far_visible[i] = 1;
         ++fig.far_meshes_drawn;
@@ -367,7 +372,8 @@ void select_static_meshes(const WorldState& world, RenderCache& rc, const FrameC
     if (!distant) return;
     for (size_t i = 0; i < level.distant_meshes.size(); ++i) {
         const StaticMesh& s = level.distant_meshes[i];
-        if (chunk_tier(level.distant_chunk[i]) != 2) continue;
+        const int32_t c = level.distant_chunk[i];
+        if (c >= 0 ? chunk_tier(c) != 2 : !distant_pieces || piece_tier(level.distant_piece, i) != 2) continue;
         if (!box_is_drawn(s.centre, s.half_extents, cam.eye, reach, planes)) continue;
         rc.distant_visible[i] = 1;
         ++fig.distant_meshes_drawn;

@@ -11,7 +11,7 @@
 #include "game/depth_map.h"
 #include "level_fixtures.h"
 #include "mesh/chunk_sight.h"
-#include "mesh/arena_structures.h"
+#include "mesh/arena_pieces.h"
 #include "mesh/level_geometry.h"
 
 namespace {
@@ -199,37 +199,60 @@ TEST(FarMeshes, SimplerStandInsForOpenSkyChunks) {
             hi[size_t(k)] = {std::max(hi[size_t(k)].x, b.x), std::max(hi[size_t(k)].y, b.y), std::max(hi[size_t(k)].z, b.z)};
         }
         uint64_t full_total = 0, simple_total = 0;
-        // The arena road's far pieces: no chunk, one piece each, inside the
-        // full piece's box and lighter than it.
+        // The arena's pieces (the road's, the gate and keep, the hall ring):
+        // no chunk; a far and a distant copy of each piece and of nothing
+        // else, inside the full piece's box, the far lighter than the full
+        // piece and the distant no heavier than the far one.
         ASSERT_EQ(cache.mesh_piece.size(), cache.meshes.size());
         ASSERT_EQ(cache.far_piece.size(), cache.far_meshes.size());
-        const size_t road_pieces = size_t(ROAD_ROWS / ROAD_ROWS_PER_PIECE);
-        std::vector<uint64_t> piece_full(road_pieces, 0), piece_far(road_pieces, 0);
-        std::vector<float> piece_lo(road_pieces, 1e9f), piece_hi(road_pieces, -1e9f);
-        for (size_t i = 0; i < cache.meshes.size(); ++i) {
-            const int32_t p = cache.mesh_piece[i];
-            if (p < 0) continue;
-            ASSERT_LT(size_t(p), road_pieces);
-            EXPECT_EQ(cache.mesh_chunk[i], -1);
-            piece_full[size_t(p)] += cache.meshes[i].mesh.indices.size() / 3;
-            piece_lo[size_t(p)] = std::min(piece_lo[size_t(p)], cache.meshes[i].centre.z - cache.meshes[i].half_extents.z);
-            piece_hi[size_t(p)] = std::max(piece_hi[size_t(p)], cache.meshes[i].centre.z + cache.meshes[i].half_extents.z);
-        }
-        for (size_t i = 0; i < cache.far_meshes.size(); ++i) {
-            const int32_t p = cache.far_piece[i];
-            if (p < 0) continue;
-            ASSERT_LT(size_t(p), road_pieces);
-            EXPECT_EQ(cache.far_chunk[i], -1);
-            const StaticMesh& m = cache.far_meshes[i];
-            piece_far[size_t(p)] += m.mesh.indices.size() / 3;
-            EXPECT_GE(m.centre.z - m.half_extents.z, piece_lo[size_t(p)] - 0.01f);
-            EXPECT_LE(m.centre.z + m.half_extents.z, piece_hi[size_t(p)] + 0.01f);
-        }
-        for (size_t p = 0; p < road_pieces; ++p) {
-            EXPECT_EQ(piece_far[p] == 0, piece_full[p] == 0) << "piece " << p;
-            EXPECT_LT(piece_far[p], piece_full[p] / 3 + 1) << "piece " << p;
-            if (is_arena(c.world.map)) {
-                EXPECT_GT(piece_full[p], 0u) << "piece " << p;
+        ASSERT_EQ(cache.distant_piece.size(), cache.distant_meshes.size());
+        const size_t pieces = size_t(ARENA_PIECES);
+        struct PieceTotals {
+            uint64_t triangles[3] = {0, 0, 0};  // full, far, distant
+            Vec3 lo{1e9f, 1e9f, 1e9f}, hi{-1e9f, -1e9f, -1e9f};
+        };
+        std::vector<PieceTotals> piece(pieces);
+        const std::vector<StaticMesh>* copies[3] = {&cache.meshes, &cache.far_meshes, &cache.distant_meshes};
+        const std::vector<int32_t>* piece_of[3] = {&cache.mesh_piece, &cache.far_piece, &cache.distant_piece};
+        const std::vector<int32_t>* chunk_of[3] = {&cache.mesh_chunk, &cache.far_chunk, &cache.distant_chunk};
+        for (int t = 0; t < 3; ++t)
+            for (size_t i = 0; i < copies[t]->size(); ++i) {
+                const int32_t p = (*piece_of[t])[i];
+                if (p < 0) continue;
+                SCOPED_TRACE(testing::Message() << "copy " << t << " piece " << p);
+                ASSERT_LT(size_t(p), pieces);
+                EXPECT_EQ((*chunk_of[t])[i], -1);
+                const StaticMesh& m = (*copies[t])[i];
+                PieceTotals& q = piece[size_t(p)];
+                q.triangles[t] += m.mesh.indices.size() / 3;
+                const Vec3 a = m.centre - m.half_extents, b = m.centre + m.half_extents;
+                if (t == 0) {
+                    q.lo = {std::min(q.lo.x, a.x), std::min(q.lo.y, a.y), std::min(q.lo.z, a.z)};
+                    q.hi = {std::max(q.hi.x, b.x), std::max(q.hi.y, b.y), std::max(q.hi.z, b.z)};
+                    continue;
+                }
+                // The full meshes come first. A plain box reaches the corners
+                // of a turned rounded one (the towers' battlements, the arch).
+                const float slack = p < ROAD_PIECES ? 0.01f : 0.5f;
+                EXPECT_GE(a.x, q.lo.x - slack);
+                EXPECT_GE(a.y, q.lo.y - slack);
+                EXPECT_GE(a.z, q.lo.z - slack);
+                EXPECT_LE(b.x, q.hi.x + slack);
+                EXPECT_LE(b.y, q.hi.y + slack);
+                EXPECT_LE(b.z, q.hi.z + slack);
+            }
+        for (size_t p = 0; p < pieces; ++p) {
+            SCOPED_TRACE(testing::Message() << "piece " << p);
+            const uint64_t* n = piece[p].triangles;
+            EXPECT_EQ(n[0] > 0, is_arena(c.world.map));  // every piece built in the arena, none elsewhere
+            EXPECT_EQ(n[1] == 0, n[0] == 0);
+            EXPECT_EQ(n[2] == 0, n[0] == 0);
+            if (n[0] == 0) continue;
+            EXPECT_LT(n[1], n[0]);
+            EXPECT_LE(n[2], n[1]);
+            if (p < size_t(ROAD_PIECES)) {  // a cobble's flat top, then four of its corners
+                EXPECT_LT(n[1], n[0] / 3 + 1);
+                EXPECT_LT(n[2], n[1] / 2);
             }
         }
         for (size_t i = 0; i < cache.far_meshes.size(); ++i) {
@@ -256,6 +279,7 @@ TEST(FarMeshes, SimplerStandInsForOpenSkyChunks) {
         uint64_t distant_total = 0;
         for (size_t i = 0; i < cache.distant_meshes.size(); ++i) {
             const int32_t k = cache.distant_chunk[i];
+            if (cache.distant_piece[i] >= 0) continue;
             ASSERT_GE(k, 0);
             ASSERT_LT(size_t(k), chunks);
             const StaticMesh& m = cache.distant_meshes[i];

@@ -8,6 +8,7 @@
 #include "mesh/arena_terrain.h"
 #include "mesh/indoor_cells.h"
 #include "mesh/outdoor_cells.h"
+#include "mesh/stand_ins.h"
 
 namespace {
 
@@ -218,15 +219,25 @@ LevelMeshCache build_level_geometry(const WorldState& world, std::span<const Lev
     const bool far_meshes = is_outdoor(map) || is_arena(map);
     result.chunk_columns = (columns + LEVEL_CHUNK - 1) / LEVEL_CHUNK;
     result.chunk_rows = (rows + LEVEL_CHUNK - 1) / LEVEL_CHUNK;
+    const bool stand_ins = is_arena(map);  // the full chunk meshes' stand-ins
+    std::vector<CellMeshes> cell_meshes;
     for (int32_t y0 = 0; y0 < rows; y0 += LEVEL_CHUNK) {
         for (int32_t x0 = 0; x0 < columns; x0 += LEVEL_CHUNK) {
             MeshBatch batch = make_mesh_batch(10);
             int32_t y1 = std::min(y0 + LEVEL_CHUNK, rows);
             int32_t x1 = std::min(x0 + LEVEL_CHUNK, columns);
+            cell_meshes.clear();
             for (int32_t y = y0; y < y1; ++y)
-                for (int32_t x = x0; x < x1; ++x) build_cell(build, x, y, batch);
+                for (int32_t x = x0; x < x1; ++x) {
+                    const CellStart start = cell_start(batch);
+                    build_cell(build, x, y, batch);
+                    if (stand_ins) note_cell_meshes(cell_meshes, start, batch, x, y);
+                }
             const int32_t chunk = (x0 / LEVEL_CHUNK) + (y0 / LEVEL_CHUNK) * result.chunk_columns;
+            const size_t first_mesh = result.meshes.size();
             close_chunk(batch, result, chunk);
+            if (stand_ins)
+                build_stand_ins(build, result, cell_meshes, first_mesh, result.meshes.size() - first_mesh, build_cell);
             if (far_meshes) {
                 build.far = true;
                 MeshBatch simple = make_mesh_batch(10);
@@ -260,6 +271,7 @@ LevelMeshCache build_level_geometry(const WorldState& world, std::span<const Lev
     }
 
     result.mesh_piece.resize(result.meshes.size(), -1);
+    result.far_stand_in.resize(result.far_meshes.size(), -1);
     result.seed = map.seed;
     result.revision = map.revision;
     return result;

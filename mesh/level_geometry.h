@@ -55,6 +55,9 @@ struct LevelMeshCache {
     std::vector<int32_t> mesh_piece;
     std::vector<int32_t> far_piece;
     std::vector<int32_t> distant_piece;
+    // In the arena: per far mesh the index in `meshes` of the full chunk mesh
+    // it stands in for (mesh/stand_ins.h), -1 for the other far meshes.
+    std::vector<int32_t> far_stand_in;
     int32_t seed = 0;                      // DepthMap seed
     int32_t revision = 0;                  // DepthMap geometry revision
 };

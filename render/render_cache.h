@@ -114,6 +114,7 @@ struct RenderCache {
     std::vector<uint8_t> mesh_visible;
     std::vector<uint8_t> far_visible;  // per far mesh
     std::vector<uint8_t> distant_visible;  // per distant mesh
+    std::vector<uint8_t> mesh_stood_in;  // per level mesh: drawn from its stand-in this frame
     std::vector<float> piece_gap;      // per arena piece: horizontal gap from the eye, world units
     std::vector<uint8_t> chunk_far;    // per chunk: drawn from its full (0), far (1) or distant (2) meshes
     ChunkSight chunk_sight;          // this frame's chunks in sight (indoors)

@@ -260,6 +260,7 @@ void rebuild_level_if_needed(const WorldState& world, std::shared_ptr<LevelMeshC
                          upload_parts(rc, rc.level->distant_meshes, rc.distant_parts);
     rc.drawn_parts.reserve(parts);
     rc.mesh_visible.reserve(rc.level->meshes.size());
+    rc.mesh_stood_in.reserve(rc.level->meshes.size());
     rc.far_visible.reserve(rc.level->far_meshes.size());
     rc.distant_visible.reserve(rc.level->distant_meshes.size());
     rc.chunk_far.reserve(size_t(rc.level->chunk_columns) * size_t(rc.level->chunk_rows));
@@ -343,10 +344,23 @@ void select_static_meshes(const WorldState& world, RenderCache& rc, const FrameC
         return distant_pieces && gap > distant_distance ? 2 : gap > far_distance ? 1 : 0;
     };
 
+    // In the arena a full mesh of a chunk within the far distance that lies
+    // wholly beyond it is drawn from its stand-in (mesh/stand_ins.h).
+    rc.mesh_stood_in.assign(level.meshes.size(), 0);
+    if (far && level.far_stand_in.size() == level.far_meshes.size())
+        for (const int32_t i : level.far_stand_in) {
+            if (i < 0 || size_t(i) >= level.meshes.size() || chunk_is_far(level.mesh_chunk[size_t(i)])) continue;
+            const StaticMesh& s = level.meshes[size_t(i)];
+            const float dx = std::max(std::fabs(s.centre.x - cam.eye.x) - s.half_extents.x, 0.0f);
+            const float dz = std::max(std::fabs(s.centre.z - cam.eye.z) - s.half_extents.z, 0.0f);
+            rc.mesh_stood_in[size_t(i)] = dx * dx + dz * dz > far_distance * far_distance;  // a NaN box stays full
+        }
+
     rc.mesh_visible.assign(level.meshes.size(), 0);
     for (size_t i = 0; i < level.meshes.size(); ++i) {
         const StaticMesh& s = level.meshes[i];
-        if (far && (chunk_is_far(level.mesh_chunk[i]) || piece_tier(level.mesh_piece, i) != 0)) continue;
+        if (far && (chunk_is_far(level.mesh_chunk[i]) || piece_tier(level.mesh_piece, i) != 0 || rc.mesh_stood_in[i]))
+            continue;
         if (!box_is_drawn(s.centre, s.half_extents, cam.eye, reach, planes)) continue;
         if (sight) {
             const int32_t c = level.mesh_chunk[i];
@@ -364,7 +378,12 @@ void select_static_meshes(const WorldState& world, RenderCache& rc, const FrameC
     for (size_t i = 0; i < level.far_meshes.size(); ++i) {
         const StaticMesh& s = level.far_meshes[i];
         const int32_t c = level.far_chunk[i];
-        if (c >= 0 ? chunk_tier(c) != 1 : piece_tier(level.far_piece, i) != 1) continue;
+        const int32_t stands_for = i < level.far_stand_in.size() ? level.far_stand_in[i] : -1;
+        if (stands_for >= 0) {
+            if (size_t(stands_for) >= rc.mesh_stood_in.size() || !rc.mesh_stood_in[size_t(stands_for)]) continue;
+        } else if (c >= 0 ? chunk_tier(c) != 1 : piece_tier(level.far_piece, i) != 1) {
+            continue;
+        }
         if (!box_is_drawn(s.centre, s.half_extents, cam.eye, reach, planes)) continue;
         rc.far_visible[i] = 1;
         ++fig.far_meshes_drawn;

@@ -255,9 +255,10 @@ TEST(FarMeshes, SimplerStandInsForOpenSkyChunks) {
                 EXPECT_LT(n[2], n[1] / 2);
             }
         }
+        ASSERT_EQ(cache.far_stand_in.size(), cache.far_meshes.size());
         for (size_t i = 0; i < cache.far_meshes.size(); ++i) {
             const int32_t k = cache.far_chunk[i];
-            if (cache.far_piece[i] >= 0) continue;
+            if (cache.far_piece[i] >= 0 || cache.far_stand_in[i] >= 0) continue;
             ASSERT_GE(k, 0);
             ASSERT_LT(size_t(k), chunks);
             const StaticMesh& m = cache.far_meshes[i];
@@ -302,6 +303,37 @@ TEST(FarMeshes, SimplerStandInsForOpenSkyChunks) {
             simple_total += simple[k];
         }
         EXPECT_LT(double(simple_total), 0.6 * double(full_total));
+        // The arena's stand-ins: one for every full chunk mesh and for nothing
+        // else, inside the chunk's box; together they hold every cell's far
+        // geometry (a cell split between two full meshes in both stand-ins),
+        // and weigh no more than the full meshes.
+        std::vector<uint64_t> stand_ins(chunks, 0);
+        std::vector<uint32_t> stand_ins_of(cache.meshes.size(), 0);
+        for (size_t i = 0; i < cache.far_meshes.size(); ++i) {
+            const int32_t m = cache.far_stand_in[i];
+            if (m < 0) continue;
+            ASSERT_LT(size_t(m), cache.meshes.size());
+            EXPECT_EQ(cache.far_chunk[i], -1);
+            EXPECT_EQ(cache.far_piece[i], -1);
+            const int32_t k = cache.mesh_chunk[size_t(m)];
+            ASSERT_GE(k, 0);
+            ++stand_ins_of[size_t(m)];
+            const StaticMesh& f = cache.far_meshes[i];
+            stand_ins[size_t(k)] += f.mesh.indices.size() / 3;
+            const Vec3 a = f.centre - f.half_extents, b = f.centre + f.half_extents;
+            EXPECT_GE(a.x, lo[size_t(k)].x - 0.5f);
+            EXPECT_GE(a.z, lo[size_t(k)].z - 0.5f);
+            EXPECT_LE(b.x, hi[size_t(k)].x + 0.5f);
+            EXPECT_LE(b.z, hi[size_t(k)].z + 0.5f);
+            EXPECT_LE(b.y, hi[size_t(k)].y + 0.5f);
+        }
+        for (size_t m = 0; m < cache.meshes.size(); ++m)
+            EXPECT_EQ(stand_ins_of[m], is_arena(c.world.map) && cache.mesh_chunk[m] >= 0 ? 1u : 0u) << "mesh " << m;
+        for (size_t k = 0; k < chunks; ++k) {
+            if (!is_arena(c.world.map)) break;
+            EXPECT_GE(stand_ins[k], simple[k]) << "chunk " << k;
+            EXPECT_LE(stand_ins[k], full[k]) << "chunk " << k;
+        }
         EXPECT_LT(double(distant_total), 0.8 * double(simple_total));
         std::printf("%s: full %llu triangles, far %llu, distant %llu\n", c.name, (unsigned long long)full_total,
                     (unsigned long long)simple_total, (unsigned long long)distant_total);

@@ -356,12 +356,24 @@ void select_static_meshes(const WorldState& world, RenderCache& rc, const FrameC
             rc.mesh_stood_in[size_t(i)] = dx * dx + dz * dz > far_distance * far_distance;  // a NaN box stays full
         }
 
+    // In the arena the meshes wholly behind the ground are left out.
+    const bool horizon = far && rc.horizon_culling && is_arena(world.map);
+    if (horizon) {
+        refresh_ground_floor(rc.horizon, world.map);
+        find_horizon(rc.horizon, cam.eye, reach);
+    }
+    auto behind_ground = [&](const StaticMesh& s) {
+        if (!horizon || !box_behind_ground(rc.horizon, s.centre, s.half_extents)) return false;
+        ++fig.static_meshes_unseen;
+        return true;
+    };
+
     rc.mesh_visible.assign(level.meshes.size(), 0);
     for (size_t i = 0; i < level.meshes.size(); ++i) {
         const StaticMesh& s = level.meshes[i];
         if (far && (chunk_is_far(level.mesh_chunk[i]) || piece_tier(level.mesh_piece, i) != 0 || rc.mesh_stood_in[i]))
             continue;
-        if (!box_is_drawn(s.centre, s.half_extents, cam.eye, reach, planes)) continue;
+        if (!box_is_drawn(s.centre, s.half_extents, cam.eye, reach, planes) || behind_ground(s)) continue;
         if (sight) {
             const int32_t c = level.mesh_chunk[i];
             if (c >= 0 && size_t(c) < rc.chunk_sight.seen.size() && !rc.chunk_sight.seen[size_t(c)]) {
@@ -384,7 +396,7 @@ void select_static_meshes(const WorldState& world, RenderCache& rc, const FrameC
         } else if (c >= 0 ? chunk_tier(c) != 1 : piece_tier(level.far_piece, i) != 1) {
             continue;
         }
-        if (!box_is_drawn(s.centre, s.half_extents, cam.eye, reach, planes)) continue;
+        if (!box_is_drawn(s.centre, s.half_extents, cam.eye, reach, planes) || behind_ground(s)) continue;
         rc.far_visible[i] = 1;
         ++fig.far_meshes_drawn;
     }
@@ -393,7 +405,7 @@ void select_static_meshes(const WorldState& world, RenderCache& rc, const FrameC
         const StaticMesh& s = level.distant_meshes[i];
         const int32_t c = level.distant_chunk[i];
         if (c >= 0 ? chunk_tier(c) != 2 : !distant_pieces || piece_tier(level.distant_piece, i) != 2) continue;
-        if (!box_is_drawn(s.centre, s.half_extents, cam.eye, reach, planes)) continue;
+        if (!box_is_drawn(s.centre, s.half_extents, cam.eye, reach, planes) || behind_ground(s)) continue;
         rc.distant_visible[i] = 1;
         ++fig.distant_meshes_drawn;
     }

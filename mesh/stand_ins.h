@@ -4,9 +4,11 @@
 // few of its rows). A full mesh lying wholly beyond that distance may be drawn
 // from its stand-in instead: the far meshes of the cells whose geometry it
 // holds. A cell whose geometry the limit split between two meshes belongs to
-// both stand-ins, so whichever of the two is left out, its stand-in fills in
-// the cell, and the cell's far shape can only show beside a full mesh it
-// overlaps where that cell lies beyond the far distance.
+// both stand-ins: whichever of the two is left out, its stand-in fills in the
+// cell. Where the other is drawn full, the cell shows its full and its far
+// shape together; the left-out mesh lies wholly beyond the far distance, so
+// that cell lies beyond it less a cell's size (22 units in the arena, less
+// about 1.5).
 #pragma once
 #include <cstdint>
 #include <vector>

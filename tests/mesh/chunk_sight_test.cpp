@@ -255,6 +255,18 @@ TEST(FarMeshes, SimplerStandInsForOpenSkyChunks) {
                 EXPECT_LT(n[2], n[1] / 2);
             }
         }
+        if (is_arena(c.world.map)) {
+            uint64_t road[3] = {0, 0, 0};
+            for (size_t p = 0; p < size_t(ROAD_PIECES); ++p)
+                for (int t = 0; t < 3; ++t) road[t] += piece[p].triangles[t];
+            const uint64_t* gate = piece[size_t(GATE_AND_KEEP_PIECE)].triangles;
+            const uint64_t* ring = piece[size_t(HALL_RING_PIECE)].triangles;
+            std::printf("%s pieces (full / far / distant triangles): road %llu / %llu / %llu, gate and keep %llu / "
+                        "%llu / %llu, hall ring %llu / %llu / %llu\n",
+                        c.name, (unsigned long long)road[0], (unsigned long long)road[1], (unsigned long long)road[2],
+                        (unsigned long long)gate[0], (unsigned long long)gate[1], (unsigned long long)gate[2],
+                        (unsigned long long)ring[0], (unsigned long long)ring[1], (unsigned long long)ring[2]);
+        }
         ASSERT_EQ(cache.far_stand_in.size(), cache.far_meshes.size());
         for (size_t i = 0; i < cache.far_meshes.size(); ++i) {
             const int32_t k = cache.far_chunk[i];
@@ -329,11 +341,14 @@ TEST(FarMeshes, SimplerStandInsForOpenSkyChunks) {
         }
         for (size_t m = 0; m < cache.meshes.size(); ++m)
             EXPECT_EQ(stand_ins_of[m], is_arena(c.world.map) && cache.mesh_chunk[m] >= 0 ? 1u : 0u) << "mesh " << m;
+        uint64_t stand_in_total = 0;
         for (size_t k = 0; k < chunks; ++k) {
             if (!is_arena(c.world.map)) break;
             EXPECT_GE(stand_ins[k], simple[k]) << "chunk " << k;
             EXPECT_LE(stand_ins[k], full[k]) << "chunk " << k;
+            stand_in_total += stand_ins[k];
         }
+        if (is_arena(c.world.map)) std::printf("%s stand-ins: %llu triangles\n", c.name, (unsigned long long)stand_in_total);
         EXPECT_LT(double(distant_total), 0.8 * double(simple_total));
         std::printf("%s: full %llu triangles, far %llu, distant %llu\n", c.name, (unsigned long long)full_total,
                     (unsigned long long)simple_total, (unsigned long long)distant_total);

@@ -85,6 +85,11 @@ void build_cobble(LevelBuild& build, const RoadHashes& road, uint64_t v, uint32_
     Vec3 T[8];
     for (int j = 0; j < 8; ++j) T[j] = O[j] + (C - O[j]) * bevel + Vec3{0, 0.009f, 0};
     Colour stone = scale_colour(cobble_colour(v), static_cast<float>((g >> 14) % 39) * 0.016f + 0.7f);
+    if (build.distant) {  // deep in the fog a stone is a flat four-cornered top
+        add_quad(batch, O[0], O[2], O[4], O[6], stone, {0.54f, 0.54f, 0.54f, 0.54f}, 0.0f, UP,
+                 SURFACE_FRACTURED_ROCK);
+        return;
+    }
     if (build.far) {  // far away a stone is its top, flat on its outline
         for (int j = 0; j < 8; ++j) add_triangle(batch, O[j], O[(j + 1) % 8], C, stone, 0.54f, 0.0f, UP);
         return;
@@ -115,10 +120,14 @@ void build_lathe_pair(MeshBatch& batch, Vec3 base, LathePoint p0, LathePoint p1,
     add_capped_lathe(batch, base, UP, p0, p1, colour, light, 0.0f);
 }
 
-void build_gate_tower(MeshBatch& batch, float xp, float y0, uint64_t v, Colour wall) {
+// Detail of the gate's and keep's lathes: 12 sides, fewer in the far and
+// distant copies.
+uint64_t lathe_detail(const LevelBuild& build) { return build.distant ? 6 : build.far ? 8 : 12; }
+
+void build_gate_tower(MeshBatch& batch, float xp, float y0, uint64_t v, Colour wall, uint64_t lathe) {
     constexpr float Z = 30.5f;
     uint64_t saved_detail = batch.detail;
-    batch.detail = 12;
+    batch.detail = lathe;
     batch.material = SURFACE_BARK;
     build_lathe_pair(batch, {xp, y0, Z}, {1.0f, 0.0f}, {0.78f, 7.2f}, wall, 0.52f);
     build_lathe_pair(batch, {xp, y0 + 6.8f, Z}, {0.92f, 0.0f}, {1.02f, 0.46f}, scale_colour(wall, 1.16f), 0.58f);
@@ -174,7 +183,7 @@ void build_keep(LevelBuild& build, float xg, uint64_t v, Colour wall, MeshBatch&
         float x = xg + o;
         Vec3 base{x, g_k - 1.0f, z};
         uint64_t saved_detail = batch.detail;
-        batch.detail = 12;
+        batch.detail = lathe_detail(build);
         batch.material = SURFACE_MASONRY;
         build_lathe_pair(batch, base, {1.08f * r, 0.0f}, {0.92f * r, H}, hall_colour, 0.43f);
         build_lathe_pair(batch, base + Vec3{0, H - 0.5f, 0}, {r, 0.0f}, {1.22f * r, 0.45f}, scale_colour(wall, 0.94f),
@@ -273,11 +282,11 @@ void build_arena_gate_and_keep(LevelBuild& build, MeshBatch& batch) {
     float g = level_height(build, xg, 30.5f);
     float y0 = g - 0.7f;
 
-    batch.detail = 10;
+    batch.detail = build.far ? FAR_DETAIL : 10;  // the far copies' rounded boxes come out plain
     batch.material = SURFACE_BARK;
     if (opening.present) {
-        build_gate_tower(batch, xg - (w + 0.55f), y0, v, wall);
-        build_gate_tower(batch, xg + (w + 0.55f), y0, v, wall);
+        build_gate_tower(batch, xg - (w + 0.55f), y0, v, wall, lathe_detail(build));
+        build_gate_tower(batch, xg + (w + 0.55f), y0, v, wall, lathe_detail(build));
     }
     build_keep(build, xg, v, wall, batch);
     batch.material = SURFACE_PLAIN;
@@ -298,10 +307,11 @@ void build_hall_ring(LevelBuild& build, MeshBatch& batch) {
     batch.detail = 10;
     batch.material = SURFACE_BARK;
     static constexpr float RADII[2][2] = {{3.3f, 3.36f}, {4.5f, 4.55f}};
+    const int segments = build.far ? 16 : 48;  // the far copies' rings have fewer segments
     for (const auto& radii : RADII) {
-        for (int i = 0; i < 48; ++i) {
-            float a0 = FULL_TURN * static_cast<float>(i) / 48.0f;
-            float a1 = FULL_TURN * static_cast<float>(i + 1) / 48.0f;
+        for (int i = 0; i < segments; ++i) {
+            float a0 = FULL_TURN * static_cast<float>(i) / static_cast<float>(segments);
+            float a1 = FULL_TURN * static_cast<float>(i + 1) / static_cast<float>(segments);
             add_quad(batch, at(radii[0], a0), at(radii[0], a1), at(radii[1], a1), at(radii[1], a0), colour,
                      {0.55f, 0.55f, 0.55f, 0.55f}, 0.21f, UP, SURFACE_METAL);
         }

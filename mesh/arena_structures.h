@@ -17,12 +17,15 @@ struct GateOpening {
 };
 GateOpening find_gate_opening(const DepthMap& map);
 
-// With `build.far` each cobble is only its flat top (the road's far pieces).
+// With `build.far` each cobble is only its flat top (the road's far pieces),
+// with `build.distant` as well a flat quad on four of its corners.
 void build_arena_road(LevelBuild& build, MeshBatch& batch);
 // The road piece (0 .. ROAD_ROWS / ROAD_ROWS_PER_PIECE − 1) a point of the
 // road at `z` lies in, judged by the rows' mean spacing: right for every
 // point well inside a piece, such as the centre of one of its meshes.
 int32_t arena_road_piece(float z);
 // Without a gate opening only the keep is built, behind the hall's centre line.
+// With `build.far` the rounded boxes come out plain and the lathes have 8
+// sides (6 with `build.distant`), the hall ring 16 segments a ring.
 void build_arena_gate_and_keep(LevelBuild& build, MeshBatch& batch);
 void build_hall_ring(LevelBuild& build, MeshBatch& batch);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "mesh/primitives.h"
 #include "mesh/scenery_prop.h"
@@ -68,19 +69,24 @@ Colour terrain_colour(LevelBuild& build, Vec3 corner, Vec3 n, uint64_t v) {
 }
 
 void build_slope_decorations(const LevelCell& cell, Vec3 n, Vec3 c, const Colour (&colours)[4],
-                             MeshBatch& batch, bool distant) {
+                             MeshBatch& batch, bool far, bool distant) {
     uint32_t h = cell.hash;
     batch.material = SURFACE_STRATIFIED_ROCK;
     if (h % 9 == 0 && n.y < 0.83f && !distant) {  // scree: not in the distant meshes
         Vec3 u = normalize_or_zero({n.z, 0.0f, -n.x});
         Vec3 p = normalize_or_zero(cross(n, u));
         float f = static_cast<float>((h >> 10) % 7) * 0.11f + 0.47f;
-        add_rounded_box(batch, c - p * 0.14f + n * 0.0312f, u * f, p * 0.086f, n * 0.13f,
-                        scale_colour(colours[0], 0.84f), 0.46f, 0.0f);
-        add_rounded_box(batch, c + n * 0.09f, u * (f * 0.87f), p * 0.086f, n * 0.13f, scale_colour(colours[1], 0.93f),
-                        0.46f, 0.0f);
-        add_rounded_box(batch, c + p * 0.14f + n * 0.1488f, u * (f * 0.74f), p * 0.086f, n * 0.13f,
-                        scale_colour(colours[2], 1.02f), 0.46f, 0.0f);
+        if (far) {  // the far meshes: one block round the three slabs
+            add_rounded_box(batch, c + n * 0.09f, u * (f * 0.87f), p * 0.226f, n * 0.189f,
+                            scale_colour(colours[1], 0.93f), 0.46f, 0.0f);
+        } else {
+            add_rounded_box(batch, c - p * 0.14f + n * 0.0312f, u * f, p * 0.086f, n * 0.13f,
+                            scale_colour(colours[0], 0.84f), 0.46f, 0.0f);
+            add_rounded_box(batch, c + n * 0.09f, u * (f * 0.87f), p * 0.086f, n * 0.13f,
+                            scale_colour(colours[1], 0.93f), 0.46f, 0.0f);
+            add_rounded_box(batch, c + p * 0.14f + n * 0.1488f, u * (f * 0.74f), p * 0.086f, n * 0.13f,
+                            scale_colour(colours[2], 1.02f), 0.46f, 0.0f);
+        }
     }
     if (cell.y >= 32 && h % 17 == 0 && n.y > 0.44f) {  // rock spire
         float f = static_cast<float>((h >> 8) % 90) * 0.009f + 0.4f;
@@ -88,8 +94,9 @@ void build_slope_decorations(const LevelCell& cell, Vec3 n, Vec3 c, const Colour
         add_rounded_box(batch, c + Vec3{0, 0.18f * f, 0}, along(alpha) * (0.73f * f), {0, 0.54f * f, 0},
                         across(alpha) * (0.5f * f), scale_colour(colours[0], 0.91f), 0.38f, 0.0f);
         float beta = alpha + 0.6f;
-        add_rounded_box(batch, c + Vec3{0.46f * f, 0, 0.2f}, along(beta) * (0.42f * f), {0, 0.31f * f, 0},
-                        across(beta) * (0.34f * f), scale_colour(colours[1], 1.1f), 0.41f, 0.0f);
+        if (!distant)  // the distant meshes keep the spire's main block only
+            add_rounded_box(batch, c + Vec3{0.46f * f, 0, 0.2f}, along(beta) * (0.42f * f), {0, 0.31f * f, 0},
+                            across(beta) * (0.34f * f), scale_colour(colours[1], 1.1f), 0.41f, 0.0f);
     }
     batch.material = SURFACE_PLAIN;
 }
@@ -194,15 +201,118 @@ void build_hall_walls(const LevelBuild& build, const LevelCell& cell, const Room
                  SURFACE_STRATIFIED_ROCK);
         Vec3 centre = m + d * 0.36f;
         Colour trim = scale_colour(wall, 1.13f);
-        batch.material = SURFACE_STRATIFIED_ROCK;
-        add_rounded_box(batch, {centre.x, base + 0.26f, centre.z}, t * 0.51f, {0, 0.1f, 0}, ns * 0.43f, trim, 0.5f,
-                        0.0f);
-        add_rounded_box(batch, {centre.x, base + height - 0.13f, centre.z}, t * 0.51f, {0, 0.1f, 0}, ns * 0.43f,
-                        trim, 0.5f, 0.0f);
-        batch.material = SURFACE_PLAIN;
+        if (!build.distant) {  // the plinth and cornice are too slight for the distant meshes
+            batch.material = SURFACE_STRATIFIED_ROCK;
+            add_rounded_box(batch, {centre.x, base + 0.26f, centre.z}, t * 0.51f, {0, 0.1f, 0}, ns * 0.43f, trim,
+                            0.5f, 0.0f);
+            add_rounded_box(batch, {centre.x, base + height - 0.13f, centre.z}, t * 0.51f, {0, 0.1f, 0},
+                            ns * 0.43f, trim, 0.5f, 0.0f);
+            batch.material = SURFACE_PLAIN;
+        }
         if (outer)
             add_rounded_box(batch, {centre.x, base + 5.24f, centre.z}, t * 0.25f, {0, 0.35f, 0}, ns * 0.36f, wall,
                             0.57f, 0.0f);
+    }
+}
+
+// The distant meshes draw the terrain sheet in blocks of 2 by 2 cells, from
+// the block's corners on the terrain. A block merges when all four of its
+// cells lie in the walked area and outside the hall.
+constexpr int32_t SHEET_BLOCK = 2;  // cells a side
+
+bool sheet_block_merges(const LevelBuild& build, const Room* hall, int32_t bx, int32_t by) {
+    const int32_t columns = static_cast<int32_t>(std::min<uint64_t>(build.map.width, MAP_WIDTH));
+    const int32_t rows = static_cast<int32_t>(std::min<uint64_t>(build.map.height, MAP_HEIGHT));
+    if (bx < 0 || by < 0 || bx + SHEET_BLOCK > columns || by + SHEET_BLOCK > rows) return false;
+    for (int32_t y = by; y < by + SHEET_BLOCK; ++y)
+        for (int32_t x = bx; x < bx + SHEET_BLOCK; ++x)
+            if (hall && in_room(*hall, x, y)) return false;
+    return true;
+}
+
+// One point of the terrain sheet at a lattice corner (x, z): its place, the
+// colour of the sheet there and the light of the cell (cx, cz) it belongs to,
+// sampled as the level builder samples a cell's corner (0 on solid cells).
+struct SheetPoint {
+    Vec3 at;
+    Colour colour;
+    float light;
+};
+
+SheetPoint sheet_point(LevelBuild& build, float x, float z, int32_t cx, int32_t cz, Vec3 n, uint64_t v) {
+    SheetPoint p;
+    p.at = {x, level_height(build, x, z), z};
+    p.colour = terrain_colour(build, p.at, n, v);
+    p.light = 0.0f;
+    if (floor_at(build.map, cx, cz) != 0) {
+        // 30 % of the way from the cell's corner to its centre.
+        const float px = x + (static_cast<float>(cx) + 0.5f - x) * 0.3f;
+        const float pz = z + (static_cast<float>(cz) + 0.5f - z) * 0.3f;
+        p.light = level_light(build, px, pz);
+    }
+    p.light += 0.23f;
+    return p;
+}
+
+// The distant sheet of the block whose first cell is `cell` (only that cell
+// builds it). Along a side whose neighbour block is built otherwise (cell by
+// cell, or in another chunk, which may be drawn from a finer tier) the side's
+// middle point is kept on the terrain, so the block meets the neighbour's
+// corners without a crack.
+void build_distant_sheet(LevelBuild& build, const LevelCell& cell, const Room* hall, uint64_t v, MeshBatch& batch) {
+    const int32_t bx = cell.x, by = cell.y;
+    const float x0 = static_cast<float>(bx), z0 = static_cast<float>(by);
+    const float s = static_cast<float>(SHEET_BLOCK), h = 0.5f * s;
+    Vec3 corner[4];
+    const float cxs[4] = {x0, x0 + s, x0 + s, x0}, czs[4] = {z0, z0, z0 + s, z0 + s};
+    for (int k = 0; k < 4; ++k) corner[k] = {cxs[k], level_height(build, cxs[k], czs[k]), czs[k]};
+    const Vec3 n = normalize_or_zero(cross(corner[3] - corner[0], corner[1] - corner[0]));
+    // The cell each corner and side middle belongs to: the block's cell at that corner.
+    const int32_t cell_x[4] = {bx, bx + 1, bx + 1, bx}, cell_z[4] = {by, by, by + 1, by + 1};
+    SheetPoint ring[8];
+    int count = 0;
+    int corner_at[4] = {0, 0, 0, 0};
+    bool middle[4] = {false, false, false, false};
+    for (int k = 0; k < 4; ++k) {
+        corner_at[k] = count;
+        ring[count++] = sheet_point(build, cxs[k], czs[k], cell_x[k], cell_z[k], n, v);
+        const CellSide& side = CELL_SIDES[static_cast<size_t>(k)];
+        const int32_t nx = bx + side.dx * SHEET_BLOCK, nz = by + side.dy * SHEET_BLOCK;
+        const bool same_chunk = nx / LEVEL_CHUNK == bx / LEVEL_CHUNK && nz / LEVEL_CHUNK == by / LEVEL_CHUNK &&
+                                nx >= 0 && nz >= 0;
+        if (same_chunk && sheet_block_merges(build, hall, nx, nz)) continue;
+        middle[k] = true;
+        const int next = (k + 1) % 4;
+        ring[count++] = sheet_point(build, 0.5f * (cxs[k] + cxs[next]), 0.5f * (czs[k] + czs[next]), cell_x[k],
+                                    cell_z[k], n, v);
+    }
+    if (count == 4) {
+        const Colour colours[4] = {ring[0].colour, ring[1].colour, ring[2].colour, ring[3].colour};
+        add_quad_corners(batch, ring[0].at, ring[1].at, ring[2].at, ring[3].at, colours,
+                         {ring[0].light, ring[1].light, ring[2].light, ring[3].light}, n, SURFACE_STRATIFIED_ROCK);
+        return;
+    }
+    // A fan from a corner whose two sides keep no middle point, else from
+    // the block's centre on the terrain; two fan triangles a quad.
+    int apex = -1;
+    for (int k = 0; k < 4 && apex < 0; ++k)
+        if (!middle[k] && !middle[(k + 3) % 4]) apex = corner_at[k];
+    SheetPoint centre;
+    std::vector<int> fan;
+    if (apex < 0) {
+        centre = sheet_point(build, x0 + h, z0 + h, bx, by, n, v);
+        for (int i = 0; i <= count; ++i) fan.push_back(i % count);
+    } else {
+        for (int i = 1; i < count; ++i) fan.push_back((apex + i) % count);
+    }
+    const SheetPoint& a = apex < 0 ? centre : ring[apex];
+    for (size_t i = 0; i + 1 < fan.size(); i += 2) {
+        const SheetPoint& p = ring[fan[i]];
+        const SheetPoint& q = ring[fan[i + 1]];
+        const SheetPoint& r = i + 2 < fan.size() ? ring[fan[i + 2]] : q;  // an odd last triangle
+        const Colour colours[4] = {a.colour, p.colour, q.colour, r.colour};
+        add_quad_corners(batch, a.at, p.at, q.at, r.at, colours, {a.light, p.light, q.light, r.light}, n,
+                         SURFACE_STRATIFIED_ROCK);
     }
 }
 
@@ -242,11 +352,16 @@ void build_arena_cell(LevelBuild& build, const LevelCell& cell, MeshBatch& batch
     } else {
         Colour colours[4];
         for (int k = 0; k < 4; ++k) colours[k] = terrain_colour(build, c[k], n, v);
-        add_quad_corners(batch, c[0], c[1], c[2], c[3], colours,
-                         {l[0] + 0.23f, l[1] + 0.23f, l[2] + 0.23f, l[3] + 0.23f}, n, SURFACE_STRATIFIED_ROCK);
+        const int32_t bx = cell.x - cell.x % SHEET_BLOCK, by = cell.y - cell.y % SHEET_BLOCK;
+        if (build.distant && sheet_block_merges(build, has_hall ? &hall : nullptr, bx, by)) {
+            if (bx == cell.x && by == cell.y) build_distant_sheet(build, cell, has_hall ? &hall : nullptr, v, batch);
+        } else {
+            add_quad_corners(batch, c[0], c[1], c[2], c[3], colours,
+                             {l[0] + 0.23f, l[1] + 0.23f, l[2] + 0.23f, l[3] + 0.23f}, n, SURFACE_STRATIFIED_ROCK);
+        }
         Vec3 centre = (c[0] + c[1] + c[2] + c[3]) * 0.25f;
         if (!open && !near_walkable(map, cell.x, cell.y)) {
-            build_slope_decorations(cell, n, centre, colours, batch, build.distant);
+            build_slope_decorations(cell, n, centre, colours, batch, build.far, build.distant);
             float off_road = std::fabs(centre.x - arena_road_line(v, centre.z));
             if (cell.hash % 41 == 3 && cell.y >= 57 && cell.y <= 84 && n.y > 0.68f && off_road >= 6.0f &&
                 off_road < 19.0f && build.distant)

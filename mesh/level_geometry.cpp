@@ -4,10 +4,11 @@
 #include <cmath>
 
 #include "game/world.h"
-#include "mesh/arena_structures.h"
+#include "mesh/arena_pieces.h"
 #include "mesh/arena_terrain.h"
 #include "mesh/indoor_cells.h"
 #include "mesh/outdoor_cells.h"
+#include "mesh/stand_ins.h"
 
 namespace {
 
@@ -218,15 +219,25 @@ LevelMeshCache build_level_geometry(const WorldState& world, std::span<const Lev
     const bool far_meshes = is_outdoor(map) || is_arena(map);
     result.chunk_columns = (columns + LEVEL_CHUNK - 1) / LEVEL_CHUNK;
     result.chunk_rows = (rows + LEVEL_CHUNK - 1) / LEVEL_CHUNK;
+    const bool stand_ins = is_arena(map);  // the full chunk meshes' stand-ins
+    std::vector<CellMeshes> cell_meshes;
     for (int32_t y0 = 0; y0 < rows; y0 += LEVEL_CHUNK) {
         for (int32_t x0 = 0; x0 < columns; x0 += LEVEL_CHUNK) {
             MeshBatch batch = make_mesh_batch(10);
             int32_t y1 = std::min(y0 + LEVEL_CHUNK, rows);
             int32_t x1 = std::min(x0 + LEVEL_CHUNK, columns);
+            cell_meshes.clear();
             for (int32_t y = y0; y < y1; ++y)
-                for (int32_t x = x0; x < x1; ++x) build_cell(build, x, y, batch);
+                for (int32_t x = x0; x < x1; ++x) {
+                    const CellStart start = cell_start(batch);
+                    build_cell(build, x, y, batch);
+                    if (stand_ins) note_cell_meshes(cell_meshes, start, batch, x, y);
+                }
             const int32_t chunk = (x0 / LEVEL_CHUNK) + (y0 / LEVEL_CHUNK) * result.chunk_columns;
+            const size_t first_mesh = result.meshes.size();
             close_chunk(batch, result, chunk);
+            if (stand_ins)
+                build_stand_ins(build, result, cell_meshes, first_mesh, result.meshes.size() - first_mesh, build_cell);
             if (far_meshes) {
                 build.far = true;
                 MeshBatch simple = make_mesh_batch(10);
@@ -247,29 +258,9 @@ LevelMeshCache build_level_geometry(const WorldState& world, std::span<const Lev
 
     result.mesh_piece.assign(result.meshes.size(), -1);
     result.far_piece.assign(result.far_meshes.size(), -1);
-    if (is_arena(map)) {
-        MeshBatch road = make_mesh_batch(10);
-        build_arena_road(build, road);
-        close_chunk(road, result, -1);
-        for (size_t i = result.mesh_piece.size(); i < result.meshes.size(); ++i)
-            result.mesh_piece.push_back(arena_road_piece(result.meshes[i].centre.z));
-        build.far = true;
-        MeshBatch far_road = make_mesh_batch(10);
-        build_arena_road(build, far_road);
-        append_static_meshes(result.far_meshes, take_meshes(far_road));
-        result.far_chunk.resize(result.far_meshes.size(), -1);
-        for (size_t i = result.far_piece.size(); i < result.far_meshes.size(); ++i)
-            result.far_piece.push_back(arena_road_piece(result.far_meshes[i].centre.z));
-        build.far = false;
-        MeshBatch gate = make_mesh_batch(10);
-        build_arena_gate_and_keep(build, gate);
-        close_chunk(gate, result, -1);
-    }
-    if (is_arena(map)) {
-        MeshBatch ring = make_mesh_batch(10);
-        build_hall_ring(build, ring);
-        close_chunk(ring, result, -1);
-    }
+    result.distant_piece.assign(result.distant_meshes.size(), -1);
+    // The road, the gate and keep, and the hall ring, with their far and distant copies.
+    if (is_arena(map)) build_arena_pieces(build, result);
 
     if (tavern) {
         MeshBatch batch = make_mesh_batch(10);
@@ -280,6 +271,7 @@ LevelMeshCache build_level_geometry(const WorldState& world, std::span<const Lev
     }
 
     result.mesh_piece.resize(result.meshes.size(), -1);
+    result.far_stand_in.resize(result.far_meshes.size(), -1);
     result.seed = map.seed;
     result.revision = map.revision;
     return result;

@@ -47,11 +47,17 @@ struct LevelMeshCache {
     // each tree as one skirt or one trunk; no small props.
     std::vector<StaticMesh> distant_meshes;
     std::vector<int32_t> distant_chunk;
-    // The arena's road, in pieces of ROAD_ROWS_PER_PIECE rows: per mesh and
-    // per far mesh the piece it belongs to (-1 for everything else). The far
-    // meshes hold a flat-topped copy of each piece (with far_chunk -1).
+    // The arena's structures in pieces (mesh/arena_pieces.h: the road in
+    // pieces of ROAD_ROWS_PER_PIECE rows, the gate with the keep, the hall
+    // ring): per mesh, far mesh and distant mesh the piece it belongs to (-1
+    // for everything else). The far and distant meshes hold a simpler copy of
+    // each piece (with far_chunk and distant_chunk -1).
     std::vector<int32_t> mesh_piece;
     std::vector<int32_t> far_piece;
+    std::vector<int32_t> distant_piece;
+    // In the arena: per far mesh the index in `meshes` of the full chunk mesh
+    // it stands in for (mesh/stand_ins.h), -1 for the other far meshes.
+    std::vector<int32_t> far_stand_in;
     int32_t seed = 0;                      // DepthMap seed
     int32_t revision = 0;                  // DepthMap geometry revision
 };

@@ -16,6 +16,7 @@
 #include "mesh/chunk_sight.h"
 #include "mesh/level_geometry.h"
 #include "platform/gpu_queries.h"
+#include "render/terrain_horizon.h"
 #include "render/creature_pass.h"
 #include "render/scene_labels.h"
 #include "models/party_knight.h"
@@ -38,7 +39,7 @@ inline constexpr int BOOK_TARGET_HEIGHT = 320;   // pixels
 struct RenderFigures {
     uint32_t static_meshes_drawn = 0;
     uint32_t static_meshes_total = 0;
-    uint32_t static_meshes_unseen = 0;  // skipped as out of sight (indoor chunks)
+    uint32_t static_meshes_unseen = 0;  // skipped as out of sight (indoor chunks, behind the arena's ground)
     uint32_t far_meshes_drawn = 0;   // simple far meshes drawn in place of far chunks
     uint32_t distant_meshes_drawn = 0;  // distant meshes drawn in place of the farthest chunks
     uint64_t tier_triangles[3] = {};  // the level's triangles drawn from full, far and distant meshes
@@ -114,7 +115,12 @@ struct RenderCache {
     std::vector<uint8_t> mesh_visible;
     std::vector<uint8_t> far_visible;  // per far mesh
     std::vector<uint8_t> distant_visible;  // per distant mesh
-    std::vector<float> piece_gap;      // per arena road piece: horizontal gap from the eye, world units
+    std::vector<uint8_t> mesh_stood_in;  // per level mesh: drawn from its stand-in this frame
+    // In the arena: the ground's horizon round the eye; lean frames leave out
+    // the level meshes wholly behind it. Tests turn it off to compare.
+    TerrainHorizon horizon;
+    bool horizon_culling = true;
+    std::vector<float> piece_gap;      // per arena piece: horizontal gap from the eye, world units
     std::vector<uint8_t> chunk_far;    // per chunk: drawn from its full (0), far (1) or distant (2) meshes
     ChunkSight chunk_sight;          // this frame's chunks in sight (indoors)
     struct DrawnPart {

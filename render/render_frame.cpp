@@ -11,7 +11,7 @@
 #include "game/world.h"
 #include "mesh/primitives.h"
 #include "mesh/chunk_sight.h"
-#include "mesh/arena_structures.h"
+#include "mesh/arena_pieces.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/gpu_queries.h"
@@ -260,6 +260,7 @@ void rebuild_level_if_needed(const WorldState& world, std::shared_ptr<LevelMeshC
                          upload_parts(rc, rc.level->distant_meshes, rc.distant_parts);
     rc.drawn_parts.reserve(parts);
     rc.mesh_visible.reserve(rc.level->meshes.size());
+    rc.mesh_stood_in.reserve(rc.level->meshes.size());
     rc.far_visible.reserve(rc.level->far_meshes.size());
     rc.distant_visible.reserve(rc.level->distant_meshes.size());
     rc.chunk_far.reserve(size_t(rc.level->chunk_columns) * size_t(rc.level->chunk_rows));
@@ -317,11 +318,13 @@ void select_static_meshes(const WorldState& world, RenderCache& rc, const FrameC
             }
     auto chunk_tier = [&](int32_t c) { return c >= 0 && size_t(c) < rc.chunk_far.size() ? rc.chunk_far[size_t(c)] : 0; };
     auto chunk_is_far = [&](int32_t c) { return chunk_tier(c) != 0; };
-    // The arena road's pieces: drawn from their far copies when every mesh of
-    // the piece lies beyond the far distance.
+    // The arena's pieces (road, gate and keep, hall ring): drawn from their
+    // far copies when every mesh of the piece lies beyond the far distance,
+    // from their distant copies when beyond the distant distance.
     const bool pieces = far && level.mesh_piece.size() == level.meshes.size() &&
                         level.far_piece.size() == level.far_meshes.size();
-    rc.piece_gap.assign(size_t(ROAD_ROWS / ROAD_ROWS_PER_PIECE), 1e30f);
+    const bool distant_pieces = pieces && distant && level.distant_piece.size() == level.distant_meshes.size();
+    rc.piece_gap.assign(size_t(ARENA_PIECES), 1e30f);
     if (pieces)
         for (size_t i = 0; i < level.meshes.size(); ++i) {
             const int32_t p = level.mesh_piece[i];
@@ -332,17 +335,45 @@ void select_static_meshes(const WorldState& world, RenderCache& rc, const FrameC
             const float gap = std::sqrt(dx * dx + dz * dz);
             rc.piece_gap[size_t(p)] = std::min(rc.piece_gap[size_t(p)], std::isfinite(gap) ? gap : 0.0f);
         }
-    auto piece_is_far = [&](const std::vector<int32_t>& piece_of, size_t i) {
-        if (!pieces) return false;
+    // 0 full, 1 far, 2 distant; 0 for a mesh of no piece.
+    auto piece_tier = [&](const std::vector<int32_t>& piece_of, size_t i) {
+        if (!pieces) return 0;
         const int32_t p = piece_of[i];
-        return p >= 0 && size_t(p) < rc.piece_gap.size() && rc.piece_gap[size_t(p)] > far_distance;
+        if (p < 0 || size_t(p) >= rc.piece_gap.size()) return 0;
+        const float gap = rc.piece_gap[size_t(p)];
+        return distant_pieces && gap > distant_distance ? 2 : gap > far_distance ? 1 : 0;
+    };
+
+    // In the arena a full mesh of a chunk within the far distance that lies
+    // wholly beyond it is drawn from its stand-in (mesh/stand_ins.h).
+    rc.mesh_stood_in.assign(level.meshes.size(), 0);
+    if (far && level.far_stand_in.size() == level.far_meshes.size())
+        for (const int32_t i : level.far_stand_in) {
+            if (i < 0 || size_t(i) >= level.meshes.size() || chunk_is_far(level.mesh_chunk[size_t(i)])) continue;
+            const StaticMesh& s = level.meshes[size_t(i)];
+            const float dx = std::max(std::fabs(s.centre.x - cam.eye.x) - s.half_extents.x, 0.0f);
+            const float dz = std::max(std::fabs(s.centre.z - cam.eye.z) - s.half_extents.z, 0.0f);
+            rc.mesh_stood_in[size_t(i)] = dx * dx + dz * dz > far_distance * far_distance;  // a NaN box stays full
+        }
+
+    // In the arena the meshes wholly behind the ground are left out.
+    const bool horizon = far && rc.horizon_culling && is_arena(world.map);
+    if (horizon) {
+        refresh_ground_floor(rc.horizon, world.map);
+        find_horizon(rc.horizon, cam.eye, reach);
+    }
+    auto behind_ground = [&](const StaticMesh& s) {
+        if (!horizon || !box_behind_ground(rc.horizon, s.centre, s.half_extents)) return false;
+        ++fig.static_meshes_unseen;
+        return true;
     };
 
     rc.mesh_visible.assign(level.meshes.size(), 0);
     for (size_t i = 0; i < level.meshes.size(); ++i) {
         const StaticMesh& s = level.meshes[i];
-        if (far && (chunk_is_far(level.mesh_chunk[i]) || piece_is_far(level.mesh_piece, i))) continue;
-        if (!box_is_drawn(s.centre, s.half_extents, cam.eye, reach, planes)) continue;
+        if (far && (chunk_is_far(level.mesh_chunk[i]) || piece_tier(level.mesh_piece, i) != 0 || rc.mesh_stood_in[i]))
+            continue;
+        if (!box_is_drawn(s.centre, s.half_extents, cam.eye, reach, planes) || behind_ground(s)) continue;
         if (sight) {
             const int32_t c = level.mesh_chunk[i];
             if (c >= 0 && size_t(c) < rc.chunk_sight.seen.size() && !rc.chunk_sight.seen[size_t(c)]) {
@@ -359,16 +390,22 @@ void select_static_meshes(const WorldState& world, RenderCache& rc, const FrameC
     for (size_t i = 0; i < level.far_meshes.size(); ++i) {
         const StaticMesh& s = level.far_meshes[i];
         const int32_t c = level.far_chunk[i];
-        if (c >= 0 ? chunk_tier(c) != 1 : !piece_is_far(level.far_piece, i)) continue;
-        if (!box_is_drawn(s.centre, s.half_extents, cam.eye, reach, planes)) continue;
+        const int32_t stands_for = i < level.far_stand_in.size() ? level.far_stand_in[i] : -1;
+        if (stands_for >= 0) {
+            if (size_t(stands_for) >= rc.mesh_stood_in.size() || !rc.mesh_stood_in[size_t(stands_for)]) continue;
+        } else if (c >= 0 ? chunk_tier(c) != 1 : piece_tier(level.far_piece, i) != 1) {
+            continue;
+        }
+        if (!box_is_drawn(s.centre, s.half_extents, cam.eye, reach, planes) || behind_ground(s)) continue;
         rc.far_visible[i] = 1;
         ++fig.far_meshes_drawn;
     }
     if (!distant) return;
     for (size_t i = 0; i < level.distant_meshes.size(); ++i) {
         const StaticMesh& s = level.distant_meshes[i];
-        if (chunk_tier(level.distant_chunk[i]) != 2) continue;
-        if (!box_is_drawn(s.centre, s.half_extents, cam.eye, reach, planes)) continue;
+        const int32_t c = level.distant_chunk[i];
+        if (c >= 0 ? chunk_tier(c) != 2 : !distant_pieces || piece_tier(level.distant_piece, i) != 2) continue;
+        if (!box_is_drawn(s.centre, s.half_extents, cam.eye, reach, planes) || behind_ground(s)) continue;
         rc.distant_visible[i] = 1;
         ++fig.distant_meshes_drawn;
     }

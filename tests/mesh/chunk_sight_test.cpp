@@ -11,7 +11,7 @@
 #include "game/depth_map.h"
 #include "level_fixtures.h"
 #include "mesh/chunk_sight.h"
-#include "mesh/arena_structures.h"
+#include "mesh/arena_pieces.h"
 #include "mesh/level_geometry.h"
 
 namespace {
@@ -199,42 +199,78 @@ TEST(FarMeshes, SimplerStandInsForOpenSkyChunks) {
             hi[size_t(k)] = {std::max(hi[size_t(k)].x, b.x), std::max(hi[size_t(k)].y, b.y), std::max(hi[size_t(k)].z, b.z)};
         }
         uint64_t full_total = 0, simple_total = 0;
-        // The arena road's far pieces: no chunk, one piece each, inside the
-        // full piece's box and lighter than it.
+        // The arena's pieces (the road's, the gate and keep, the hall ring):
+        // no chunk; a far and a distant copy of each piece and of nothing
+        // else, inside the full piece's box, the far lighter than the full
+        // piece and the distant no heavier than the far one.
         ASSERT_EQ(cache.mesh_piece.size(), cache.meshes.size());
         ASSERT_EQ(cache.far_piece.size(), cache.far_meshes.size());
-        const size_t road_pieces = size_t(ROAD_ROWS / ROAD_ROWS_PER_PIECE);
-        std::vector<uint64_t> piece_full(road_pieces, 0), piece_far(road_pieces, 0);
-        std::vector<float> piece_lo(road_pieces, 1e9f), piece_hi(road_pieces, -1e9f);
-        for (size_t i = 0; i < cache.meshes.size(); ++i) {
-            const int32_t p = cache.mesh_piece[i];
-            if (p < 0) continue;
-            ASSERT_LT(size_t(p), road_pieces);
-            EXPECT_EQ(cache.mesh_chunk[i], -1);
-            piece_full[size_t(p)] += cache.meshes[i].mesh.indices.size() / 3;
-            piece_lo[size_t(p)] = std::min(piece_lo[size_t(p)], cache.meshes[i].centre.z - cache.meshes[i].half_extents.z);
-            piece_hi[size_t(p)] = std::max(piece_hi[size_t(p)], cache.meshes[i].centre.z + cache.meshes[i].half_extents.z);
-        }
-        for (size_t i = 0; i < cache.far_meshes.size(); ++i) {
-            const int32_t p = cache.far_piece[i];
-            if (p < 0) continue;
-            ASSERT_LT(size_t(p), road_pieces);
-            EXPECT_EQ(cache.far_chunk[i], -1);
-            const StaticMesh& m = cache.far_meshes[i];
-            piece_far[size_t(p)] += m.mesh.indices.size() / 3;
-            EXPECT_GE(m.centre.z - m.half_extents.z, piece_lo[size_t(p)] - 0.01f);
-            EXPECT_LE(m.centre.z + m.half_extents.z, piece_hi[size_t(p)] + 0.01f);
-        }
-        for (size_t p = 0; p < road_pieces; ++p) {
-            EXPECT_EQ(piece_far[p] == 0, piece_full[p] == 0) << "piece " << p;
-            EXPECT_LT(piece_far[p], piece_full[p] / 3 + 1) << "piece " << p;
-            if (is_arena(c.world.map)) {
-                EXPECT_GT(piece_full[p], 0u) << "piece " << p;
+        ASSERT_EQ(cache.distant_piece.size(), cache.distant_meshes.size());
+        const size_t pieces = size_t(ARENA_PIECES);
+        struct PieceTotals {
+            uint64_t triangles[3] = {0, 0, 0};  // full, far, distant
+            Vec3 lo{1e9f, 1e9f, 1e9f}, hi{-1e9f, -1e9f, -1e9f};
+        };
+        std::vector<PieceTotals> piece(pieces);
+        const std::vector<StaticMesh>* copies[3] = {&cache.meshes, &cache.far_meshes, &cache.distant_meshes};
+        const std::vector<int32_t>* piece_of[3] = {&cache.mesh_piece, &cache.far_piece, &cache.distant_piece};
+        const std::vector<int32_t>* chunk_of[3] = {&cache.mesh_chunk, &cache.far_chunk, &cache.distant_chunk};
+        for (int t = 0; t < 3; ++t)
+            for (size_t i = 0; i < copies[t]->size(); ++i) {
+                const int32_t p = (*piece_of[t])[i];
+                if (p < 0) continue;
+                SCOPED_TRACE(testing::Message() << "copy " << t << " piece " << p);
+                ASSERT_LT(size_t(p), pieces);
+                EXPECT_EQ((*chunk_of[t])[i], -1);
+                const StaticMesh& m = (*copies[t])[i];
+                PieceTotals& q = piece[size_t(p)];
+                q.triangles[t] += m.mesh.indices.size() / 3;
+                const Vec3 a = m.centre - m.half_extents, b = m.centre + m.half_extents;
+                if (t == 0) {
+                    q.lo = {std::min(q.lo.x, a.x), std::min(q.lo.y, a.y), std::min(q.lo.z, a.z)};
+                    q.hi = {std::max(q.hi.x, b.x), std::max(q.hi.y, b.y), std::max(q.hi.z, b.z)};
+                    continue;
+                }
+                // The full meshes come first. A plain box reaches the corners
+                // of a turned rounded one (the towers' battlements, the arch).
+                const float slack = p < ROAD_PIECES ? 0.01f : 0.5f;
+                EXPECT_GE(a.x, q.lo.x - slack);
+                EXPECT_GE(a.y, q.lo.y - slack);
+                EXPECT_GE(a.z, q.lo.z - slack);
+                EXPECT_LE(b.x, q.hi.x + slack);
+                EXPECT_LE(b.y, q.hi.y + slack);
+                EXPECT_LE(b.z, q.hi.z + slack);
+            }
+        for (size_t p = 0; p < pieces; ++p) {
+            SCOPED_TRACE(testing::Message() << "piece " << p);
+            const uint64_t* n = piece[p].triangles;
+            EXPECT_EQ(n[0] > 0, is_arena(c.world.map));  // every piece built in the arena, none elsewhere
+            EXPECT_EQ(n[1] == 0, n[0] == 0);
+            EXPECT_EQ(n[2] == 0, n[0] == 0);
+            if (n[0] == 0) continue;
+            EXPECT_LT(n[1], n[0]);
+            EXPECT_LE(n[2], n[1]);
+            if (p < size_t(ROAD_PIECES)) {  // a cobble's flat top, then four of its corners
+                EXPECT_LT(n[1], n[0] / 3 + 1);
+                EXPECT_LT(n[2], n[1] / 2);
             }
         }
+        if (is_arena(c.world.map)) {
+            uint64_t road[3] = {0, 0, 0};
+            for (size_t p = 0; p < size_t(ROAD_PIECES); ++p)
+                for (int t = 0; t < 3; ++t) road[t] += piece[p].triangles[t];
+            const uint64_t* gate = piece[size_t(GATE_AND_KEEP_PIECE)].triangles;
+            const uint64_t* ring = piece[size_t(HALL_RING_PIECE)].triangles;
+            std::printf("%s pieces (full / far / distant triangles): road %llu / %llu / %llu, gate and keep %llu / "
+                        "%llu / %llu, hall ring %llu / %llu / %llu\n",
+                        c.name, (unsigned long long)road[0], (unsigned long long)road[1], (unsigned long long)road[2],
+                        (unsigned long long)gate[0], (unsigned long long)gate[1], (unsigned long long)gate[2],
+                        (unsigned long long)ring[0], (unsigned long long)ring[1], (unsigned long long)ring[2]);
+        }
+        ASSERT_EQ(cache.far_stand_in.size(), cache.far_meshes.size());
         for (size_t i = 0; i < cache.far_meshes.size(); ++i) {
             const int32_t k = cache.far_chunk[i];
-            if (cache.far_piece[i] >= 0) continue;
+            if (cache.far_piece[i] >= 0 || cache.far_stand_in[i] >= 0) continue;
             ASSERT_GE(k, 0);
             ASSERT_LT(size_t(k), chunks);
             const StaticMesh& m = cache.far_meshes[i];
@@ -256,6 +292,7 @@ TEST(FarMeshes, SimplerStandInsForOpenSkyChunks) {
         uint64_t distant_total = 0;
         for (size_t i = 0; i < cache.distant_meshes.size(); ++i) {
             const int32_t k = cache.distant_chunk[i];
+            if (cache.distant_piece[i] >= 0) continue;
             ASSERT_GE(k, 0);
             ASSERT_LT(size_t(k), chunks);
             const StaticMesh& m = cache.distant_meshes[i];
@@ -278,6 +315,40 @@ TEST(FarMeshes, SimplerStandInsForOpenSkyChunks) {
             simple_total += simple[k];
         }
         EXPECT_LT(double(simple_total), 0.6 * double(full_total));
+        // The arena's stand-ins: one for every full chunk mesh and for nothing
+        // else, inside the chunk's box; together they hold every cell's far
+        // geometry (a cell split between two full meshes in both stand-ins),
+        // and weigh no more than the full meshes.
+        std::vector<uint64_t> stand_ins(chunks, 0);
+        std::vector<uint32_t> stand_ins_of(cache.meshes.size(), 0);
+        for (size_t i = 0; i < cache.far_meshes.size(); ++i) {
+            const int32_t m = cache.far_stand_in[i];
+            if (m < 0) continue;
+            ASSERT_LT(size_t(m), cache.meshes.size());
+            EXPECT_EQ(cache.far_chunk[i], -1);
+            EXPECT_EQ(cache.far_piece[i], -1);
+            const int32_t k = cache.mesh_chunk[size_t(m)];
+            ASSERT_GE(k, 0);
+            ++stand_ins_of[size_t(m)];
+            const StaticMesh& f = cache.far_meshes[i];
+            stand_ins[size_t(k)] += f.mesh.indices.size() / 3;
+            const Vec3 a = f.centre - f.half_extents, b = f.centre + f.half_extents;
+            EXPECT_GE(a.x, lo[size_t(k)].x - 0.5f);
+            EXPECT_GE(a.z, lo[size_t(k)].z - 0.5f);
+            EXPECT_LE(b.x, hi[size_t(k)].x + 0.5f);
+            EXPECT_LE(b.z, hi[size_t(k)].z + 0.5f);
+            EXPECT_LE(b.y, hi[size_t(k)].y + 0.5f);
+        }
+        for (size_t m = 0; m < cache.meshes.size(); ++m)
+            EXPECT_EQ(stand_ins_of[m], is_arena(c.world.map) && cache.mesh_chunk[m] >= 0 ? 1u : 0u) << "mesh " << m;
+        uint64_t stand_in_total = 0;
+        for (size_t k = 0; k < chunks; ++k) {
+            if (!is_arena(c.world.map)) break;
+            EXPECT_GE(stand_ins[k], simple[k]) << "chunk " << k;
+            EXPECT_LE(stand_ins[k], full[k]) << "chunk " << k;
+            stand_in_total += stand_ins[k];
+        }
+        if (is_arena(c.world.map)) std::printf("%s stand-ins: %llu triangles\n", c.name, (unsigned long long)stand_in_total);
         EXPECT_LT(double(distant_total), 0.8 * double(simple_total));
         std::printf("%s: full %llu triangles, far %llu, distant %llu\n", c.name, (unsigned long long)full_total,
                     (unsigned long long)simple_total, (unsigned long long)distant_total);

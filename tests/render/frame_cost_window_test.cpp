@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "game/arena.h"
 #include "platform/draw.h"
 #include "platform/screenshot.h"
 #include "platform/window.h"
@@ -215,4 +216,41 @@ TEST_F(FrameCostWindow, ScriptedWalkHasNoPopping) {
         EXPECT_GT(switches, 0u);
         forget_scene_caches();
     }
+}
+
+// In the arena the lean frames leave out the level meshes wholly behind the
+// ground (over the valley's crests): from the start, along the road and in
+// the hall, in four headings each, the picture with that on is the one with
+// it off. A mesh in sight left out would show as a patch of sky or of the
+// wrong slope.
+TEST_F(FrameCostWindow, NothingInSightIsLeftBehindTheArenaGround) {
+    WorldState world = make_scene_world("boss");
+    RenderCaches& caches = caches_of(world);
+    int w = 0, h = 0;
+    draw(world, caches, true, w, h);
+    RenderCache& rc = *caches.render_cache;
+    const std::vector<Vec2> spots{world.map.start, {arena_road_centre(world.map.arena_variant, 90.5f), 90.5f},
+                                  {arena_road_centre(world.map.arena_variant, 60.5f), 60.5f}, world.map.exit};
+    uint32_t hidden = 0;
+    for (size_t s = 0; s < spots.size(); ++s) {
+        world.player.player_pos = spots[s];
+        for (int k = 0; k < 4; ++k) {
+            world.player.yaw = 0.4f + 1.5707963f * float(k);
+            SCOPED_TRACE(testing::Message() << "spot " << s << " heading " << k);
+            rc.horizon_culling = true;
+            const std::vector<uint8_t> on = draw(world, caches, true, w, h);
+            hidden += rc.figures.static_meshes_unseen;
+            rc.horizon_culling = false;
+            const std::vector<uint8_t> off = draw(world, caches, true, w, h);
+            const Difference d = compare(on, off, nullptr, 12);
+            EXPECT_LE(d.off_by_more, size_t(w) * size_t(h) / 5000) << "largest " << d.largest;
+            if (d.off_by_more > size_t(w) * size_t(h) / 5000) {
+                save("horizon_on_" + std::to_string(s) + "_" + std::to_string(k), w, h, on);
+                save("horizon_off_" + std::to_string(s) + "_" + std::to_string(k), w, h, off);
+            }
+        }
+    }
+    rc.horizon_culling = true;
+    std::printf("%zu spots, 4 headings: %u meshes left out behind the ground\n", spots.size(), hidden);
+    EXPECT_GT(hidden, 0u);
 }

@@ -12,11 +12,7 @@ namespace {
 
 constexpr float ARENA_HALL_ROW = 31.0f;  // the arena's marker shows only with the eye below this z
 constexpr float PORTAL_RING = 1.75f;     // world units, centre to the ring stones
-constexpr float PORTAL_LIFT = 2.3f;      // world units above the ground
 constexpr float WEDGE_ANGLE = 0.22439948f;  // radians, 2π / 28
-constexpr float PORTAL_CULL_RADIUS = 7.2f;  // world units about the centre: the 5-unit glow's corners
-constexpr float PORTAL_SOLID_RADIUS = 3.9f; // world units about the centre: the base's corners (3.7)
-constexpr float PORTAL_REACH = 3.2f;        // world units: the base and the orbiting stones
 constexpr uint64_t SIMPLE_PORTAL_DETAIL = 5;
 
 constexpr Vec3 Z_AXIS{0, 0, 1};

@@ -16,9 +16,8 @@ constexpr float CULL_RADIUS = 4.0f;        // world units around O + (0, 1, 0)
 constexpr float DETAIL_NEAR = 49.0f;       // squared world units: rivets and keyhole within 7
 constexpr uint64_t LATHE_DETAIL = 12;
 // Lean frames: an object wholly beyond the far detail distance (its foot
-// farther than it plus OBJECT_REACH, which holds the trader's hut and the
-// trader) is built at SIMPLE_DETAIL, its lathes too.
-constexpr float OBJECT_REACH = 1.5f;       // world units
+// farther than it plus LEVEL_OBJECT_REACH) is built at SIMPLE_DETAIL, its
+// lathes too.
 constexpr uint64_t SIMPLE_DETAIL = 5;
 
 // A lathe's detail: LATHE_DETAIL, or the batch's own when the object is built simply.
@@ -202,7 +201,7 @@ void draw_level_objects(const WorldState& world, const CreaturePassView& view, M
         const float light = light_at(world.map, view.lights, o.x, o.y);
         const Vec3 origin{o.x, g, o.y};
         const uint64_t detail = opaque.detail;
-        if (std::hypot(o.x - view.eye.x, o.y - view.eye.z) - OBJECT_REACH > view.far_detail)
+        if (std::hypot(o.x - view.eye.x, o.y - view.eye.z) - LEVEL_OBJECT_REACH > view.far_detail)
             opaque.detail = SIMPLE_DETAIL;
         switch (o.kind) {
         case OBJECT_RELIQUARY: draw_reliquary(o, origin, light, view, double(view.time), opaque, glow); break;

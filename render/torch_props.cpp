@@ -13,13 +13,6 @@ namespace {
 constexpr float WALL_OFFSET = 0.22f;    // world units towards −z from the point
 constexpr float SMOKE_NEAR = 144.0f;    // squared world units: smoke within 12
 constexpr uint64_t LATHE_DETAIL = 12;
-// A torch post with its flames lies within POST_CULL_RADIUS of the point
-// POST_CULL_OFFSET along x and POST_CULL_LIFT above its foot, and within
-// POST_REACH of its foot horizontally (bracket 0.31, flame sprites 0.7).
-constexpr float POST_CULL_OFFSET = 0.12f;  // world units
-constexpr float POST_CULL_LIFT = 1.0f;     // world units
-constexpr float POST_CULL_RADIUS = 1.3f;   // world units
-constexpr float POST_REACH = 0.8f;         // world units
 // Far posts: the rounded boxes plain.
 constexpr uint64_t SIMPLE_PROP_DETAIL = 5;
 constexpr Vec3 UP{0, 1, 0};

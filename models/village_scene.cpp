@@ -105,6 +105,7 @@ void draw_walkers(const SceneCall& c) {
         c.opaque.detail = walker_detail(d);
         const float light = light_at(c.world.map, c.level.lights, w.x, w.z) + 0.2f;
         const bool far = d - WALKER_FIGURE_REACH > c.far_detail;
+        if (c.counts) ++c.counts->walkers_drawn, c.counts->walkers_far += far;
         draw_walker(c.opaque, c.glow, w, uint32_t(i), y, light, c.time, c.right, c.up, far);
     }
     c.opaque.detail = saved_detail;

@@ -51,6 +51,8 @@ void draw_village_object(const WorldState& world, const LevelMeshCache& level, s
 struct VillagePassCounts {
     std::vector<uint64_t> objects;
     uint64_t walkers = 0;
+    uint32_t walkers_drawn = 0;  // figures in reach and in view
+    uint32_t walkers_far = 0;    // of them drawn as far figures
     uint64_t particles = 0;
     uint64_t plot = 0;
 };

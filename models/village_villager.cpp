@@ -386,7 +386,7 @@ void draw_villager_far(MeshBatch& opaque, MeshBatch& glow, Vec3 feet, float yaw,
              PartAxes{pose.head, pose.side, WORLD_UP, pose.forward, s},
              light, time, phase_seed, camera_right, camera_up};
     const PartAxes& a = f.body;
-    // The legs from the boots to the hips, the coat, the head and its gear:
+    // The legs from the boots to the hips, the coat, the head and its hat:
     // the figure's outline and colours without the small parts.
     set_material(opaque, SURFACE_PLAIN);
     const Colour trousers = scale_colour(look.coat, 0.55f);
@@ -402,7 +402,20 @@ void draw_villager_far(MeshBatch& opaque, MeshBatch& glow, Vec3 feet, float yaw,
     add_frame_ellipsoid(opaque, a, a.at(0.0f, 0.36f, 0.0f), 0.17f, 0.21f, 0.16f, look.coat, light, 0.0f);
     set_material(opaque, SURFACE_PLAIN);
     add_frame_ellipsoid(opaque, f.head, pose.head, 0.111f, 0.117f, 0.107f, look.skin, light, 0.0f);
-    draw_head_gear(f);
+    // The pointed hat as one cone from its brim to its tip, the goblin's cap
+    // without its point; the other hats as near.
+    const Vec3 hb = f.head.at(0.0f, 0.07f, 0.0f);
+    const uint8_t style = look.style;
+    if (look.goblin) {
+        add_frame_ellipsoid(opaque, f.head, hb - WORLD_UP * (0.02f * s), 0.112f, 0.05f, 0.112f, look.hat, light, 0.0f);
+    } else if (style != STYLE_BAKER && style != STYLE_CAPTAIN && style != STYLE_FARMER) {
+        const float g = style == STYLE_ELDER ? 1.3f : 1.0f;
+        const Vec3 tip = hb + WORLD_UP * (0.17f * g * s) + (pose.forward * -0.05f + WORLD_UP * 0.13f) * (s * g) +
+                         pose.side * pose.hat_sway;
+        add_cylinder(opaque, hb - WORLD_UP * (0.015f * s), tip, 0.126f * s, 0.02f * s, look.hat, light, 0.05f);
+    } else {
+        draw_head_gear(f);
+    }
     set_material(opaque, SURFACE_PLAIN);
     opaque.detail = saved_detail;
     opaque.moving = saved_moving;

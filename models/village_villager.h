@@ -70,8 +70,9 @@ void draw_villager(MeshBatch& opaque, MeshBatch& glow, Vec3 feet, float yaw, flo
 inline constexpr uint64_t FAR_FIGURE_DETAIL = 5;
 
 // The figure as it is seen from far off, deep in the fog: the same pose, legs,
-// coat, head and head gear at FAR_FIGURE_DETAIL, without the face, hands,
-// belt, tools and accessories (a tenth of the full figure's triangles). Leaves
+// coat, head and hat (a pointed hat one cone, a goblin's cap without its
+// point) at FAR_FIGURE_DETAIL, without the face, hands, belt, tools and
+// accessories (about a sixth of the figure's triangles at detail 5). Leaves
 // the batch's material at 0 and its detail and moving value as it found them.
 void draw_villager_far(MeshBatch& opaque, MeshBatch& glow, Vec3 feet, float yaw, float light,
                        const VillagerLook& look, float time, float phase_seed, float walk_phase,

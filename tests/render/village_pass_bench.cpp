@@ -65,8 +65,13 @@ uint64_t triangles(const MeshBatch& b) {
 
 using Split = std::array<uint64_t, G_COUNT>;
 
+// Walkers in view and how many of them are far figures, by heading.
+struct WalkerTally {
+    uint32_t drawn = 0, far = 0;
+};
+
 // The objects pass of one frame as the renderer builds it, split by group.
-Split split_of(const WorldState& world, const LevelMeshCache& level, bool lean) {
+Split split_of(const WorldState& world, const LevelMeshCache& level, bool lean, WalkerTally& tally) {
     const FrameCamera cam = build_frame_camera(world, CameraSettings{}, 16.0f / 9.0f);
     const FrustumPlanes planes = frustum_planes_of(cam.view_proj);
     const Atmosphere atm = choose_atmosphere(world.map, world.depth);
@@ -83,6 +88,7 @@ Split split_of(const WorldState& world, const LevelMeshCache& level, bool lean) 
     const uint64_t village_end = triangles(opaque) + triangles(glow);
     for (size_t i = 0; i < world.objects.size(); ++i) s[group_of(world.objects[i])] += counts.objects[i];
     s[G_WALKERS] = counts.walkers;
+    tally = {counts.walkers_drawn, counts.walkers_far};
     s[G_PARTICLES] = counts.particles;
     s[G_PLOT] = counts.plot;
     draw_scene_before_creatures(world, view, opaque, glow);
@@ -107,10 +113,11 @@ int main() {
     const float yaw0 = world.player.yaw;
     constexpr int HEADINGS = 8;
     std::array<Split, HEADINGS> by_heading[2];
+    std::array<WalkerTally, HEADINGS> tallies[2];
     for (int m = 0; m < 2; ++m)
         for (int k = 0; k < HEADINGS; ++k) {
             world.player.yaw = yaw0 + 0.785398f * float(k);
-            by_heading[m][size_t(k)] = split_of(world, level, m == 1);
+            by_heading[m][size_t(k)] = split_of(world, level, m == 1, tallies[m][size_t(k)]);
         }
     world.player.yaw = yaw0;
     std::printf("village objects pass, triangles by heading (0 = the start view), savings off / on\n");
@@ -129,5 +136,9 @@ int main() {
     };
     for (size_t g = 0; g < G_COUNT; ++g) row(GROUP_NAMES[g], [g](const Split& s) { return s[g]; });
     row("all", [](const Split& s) { return total(s); });
+    std::printf("%-20s", "walkers in view/far");
+    for (int k = 0; k < HEADINGS; ++k)
+        std::printf(" %6u/%6u", tallies[1][size_t(k)].drawn, tallies[1][size_t(k)].far);
+    std::printf("\n");
     return 0;
 }

@@ -17,9 +17,10 @@ constexpr Colour WOOD = rgb(0.518f, 0.361f, 0.227f);
 void set_material(MeshBatch& b, SurfaceKind kind) { b.material = float(kind); }
 float frac(float v) { return v - std::trunc(v); }
 
-void add_fine_lathe(MeshBatch& b, Vec3 base, std::span<const LathePoint> profile, Colour colour, float light) {
+void add_fine_lathe(MeshBatch& b, Vec3 base, std::span<const LathePoint> profile, Colour colour, float light,
+                    bool far) {
     const uint64_t saved = b.detail;
-    b.detail = 12;
+    b.detail = part_detail(far, 12);
     add_lathe(b, base, WORLD_UP, profile, colour, light, 0.0f);
     b.detail = saved;
 }
@@ -51,8 +52,8 @@ void draw_windmill(const VillageObjectCall& call) {
     set_material(b, SURFACE_MASONRY);
     const LathePoint tower[2] = {{1.6f, 0.0f}, {1.05f, 5.2f}};
     const LathePoint tower_top[2] = {{1.05f, 5.2f}, {0.001f, 5.201f}};
-    add_fine_lathe(b, f.origin, tower, plaster, light);
-    add_fine_lathe(b, f.origin, tower_top, plaster, light);
+    add_fine_lathe(b, f.origin, tower, plaster, light, call.far);
+    add_fine_lathe(b, f.origin, tower_top, plaster, light, call.far);
     set_material(b, SURFACE_PLANKS);
     const LathePoint cap[3] = {{1.35f, 0.0f}, {0.7425f, 0.9f}, {0.001f, 1.8f}};
     add_lathe(b, f.at(0, 5.1f, 0), f.up, cap, rgb(0.588f, 0.235f, 0.173f), light, 0.0f);

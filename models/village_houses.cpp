@@ -127,8 +127,8 @@ VillagerLook folk_look(uint8_t variant) {
 
 void draw_village_folk(const VillageObjectCall& c) {
     const ObjectFrame& fr = c.frame;
-    draw_villager(c.opaque, c.glow, fr.position, c.viewer_angle, fr.light, folk_look(c.variant), c.time,
-                  float(c.index), 0.0f, fr.camera_right, fr.camera_up);
+    draw_model_figure(c.opaque, c.glow, fr.position, c.viewer_angle, fr.light, folk_look(c.variant), c.time,
+                      float(c.index), fr.camera_right, fr.camera_up, c.far);
 }
 
 WalkerFigure walker_figure(const Villager& w, uint32_t index, float t) {
@@ -173,11 +173,12 @@ WalkerFigure walker_figure(const Villager& w, uint32_t index, float t) {
 }
 
 void draw_walker(MeshBatch& opaque, MeshBatch& glow, const Villager& w, uint32_t index, float ground, float light,
-                 float t, Vec3 right, Vec3 up) {
+                 float t, Vec3 right, Vec3 up, bool far) {
     const WalkerFigure fig = walker_figure(w, index, t);
     const float scale = fig.look.scale;
-    draw_villager(opaque, glow, {w.x, ground + fig.lift, w.z}, w.yaw, fig.glowing ? 1.0f : light, fig.look, t,
-                  float(index), fig.walk_phase, right, up);
+    (far ? draw_villager_far : draw_villager)(opaque, glow, {w.x, ground + fig.lift, w.z}, w.yaw,
+                                              fig.glowing ? 1.0f : light, fig.look, t, float(index), fig.walk_phase,
+                                              right, up);
     if (!w.goblin) return;
     const Vec3 facing{std::cos(w.yaw), 0.0f, std::sin(w.yaw)};
     switch (w.effect) {

@@ -21,6 +21,10 @@ struct VillageObjectCall {
     float viewer_angle = 0.0f; // atan2(camera z − z, camera x − x)
     float camera_x = 0.0f, camera_z = 0.0f;
     float time = 0.0f;         // world clock, seconds
+    // Wholly beyond the far detail distance: the batch's detail is
+    // SIMPLE_MODEL_DETAIL, parts of a fixed detail take it too and the
+    // figures are far figures (draw_villager_far).
+    bool far = false;
 };
 
 // Kinds 5 to 8: the Elder's tree with the Elder, Grundle's forge, Mother
@@ -59,6 +63,7 @@ struct WalkerFigure {
 WalkerFigure walker_figure(const Villager& walker, uint32_t index, float time);
 
 // Draws one walker at ground height `ground` with `light` (already plus 0.2),
-// with the sprites of a goblin's effect.
+// with the sprites of a goblin's effect; `far` draws the far figure
+// (draw_villager_far) with the same sprites.
 void draw_walker(MeshBatch& opaque, MeshBatch& glow, const Villager& walker, uint32_t index, float ground,
-                 float light, float time, Vec3 camera_right, Vec3 camera_up);
+                 float light, float time, Vec3 camera_right, Vec3 camera_up, bool far = false);

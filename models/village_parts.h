@@ -10,6 +10,13 @@
 
 inline constexpr Vec3 WORLD_UP{0.0f, 1.0f, 0.0f};
 
+// The detail a village model wholly beyond the far detail distance is built
+// at; parts that pick their own detail drop it then (part_detail).
+inline constexpr uint64_t SIMPLE_MODEL_DETAIL = 5;
+
+// The detail a part asks for, or SIMPLE_MODEL_DETAIL for a far model.
+inline uint64_t part_detail(bool far, uint64_t wanted) { return far ? SIMPLE_MODEL_DETAIL : wanted; }
+
 inline constexpr Colour rgb(float r, float g, float b, float a = 1.0f) { return Colour{r, g, b, a}; }
 inline constexpr Colour with_alpha(Colour c, float a) { return Colour{c.r, c.g, c.b, a}; }
 

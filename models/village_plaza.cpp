@@ -15,10 +15,12 @@ constexpr float BUNTING_SAG = 0.9f;       // the middle hangs a quarter of this 
 
 void set_material(MeshBatch& b, SurfaceKind kind) { b.material = float(kind); }
 
-// A lathe drawn at detail 12 with the batch's detail restored after.
-void add_fine_lathe(MeshBatch& b, Vec3 base, std::span<const LathePoint> profile, Colour colour, float light) {
+// A lathe drawn at detail 12 (a far model's at its least) with the batch's
+// detail restored after.
+void add_fine_lathe(MeshBatch& b, Vec3 base, std::span<const LathePoint> profile, Colour colour, float light,
+                    bool far) {
     const uint64_t saved = b.detail;
-    b.detail = 12;
+    b.detail = part_detail(far, 12);
     add_lathe(b, base, WORLD_UP, profile, colour, light, 0.0f);
     b.detail = saved;
 }
@@ -55,22 +57,22 @@ void draw_plaza_fountain(const VillageObjectCall& call) {
     set_material(b, SURFACE_MASONRY);
     const LathePoint wall[2] = {{1.5f, 0.0f}, {1.45f, 0.65f}};
     const LathePoint top[2] = {{1.45f, 0.65f}, {0.001f, 0.651f}};
-    add_fine_lathe(b, at(0, -0.2f, 0), wall, FOUNTAIN_STONE, light);
-    add_fine_lathe(b, at(0, -0.2f, 0), top, FOUNTAIN_STONE, light);
+    add_fine_lathe(b, at(0, -0.2f, 0), wall, FOUNTAIN_STONE, light, call.far);
+    add_fine_lathe(b, at(0, -0.2f, 0), top, FOUNTAIN_STONE, light, call.far);
     set_material(b, SURFACE_PLAIN);
     add_ellipsoid(b, at(0, 0.42f, 0), {1.3f, 0, 0}, {0, 0.02f, 0}, {0, 0, 1.3f}, rgb(0.275f, 0.510f, 0.745f), light,
                   0.35f);
     set_material(b, SURFACE_MASONRY);
     const LathePoint column[2] = {{0.26f, 0.0f}, {0.2f, 1.25f}};
     const LathePoint column_top[2] = {{0.2f, 1.25f}, {0.001f, 1.251f}};
-    add_fine_lathe(b, P, column, FOUNTAIN_STONE, light);
-    add_fine_lathe(b, P, column_top, FOUNTAIN_STONE, light);
+    add_fine_lathe(b, P, column, FOUNTAIN_STONE, light, call.far);
+    add_fine_lathe(b, P, column_top, FOUNTAIN_STONE, light, call.far);
     add_ellipsoid(b, at(0, 1.25f, 0), {0.6f, 0, 0}, {0, 0.12f, 0}, {0, 0, 0.6f}, FOUNTAIN_STONE, light, 0.0f);
 
     // A stone gnome that never moves: time, seed and walk phase all 0.
     const VillagerLook statue{rgb(0.667f, 0.659f, 0.627f), rgb(0.667f, 0.659f, 0.627f), rgb(0.690f, 0.682f, 0.651f),
                               1.0f, STYLE_PLAIN, 0};
-    draw_villager(b, call.glow, at(0, 1.35f, 0), 1.57f, light, statue, 0.0f, 0.0f, 0.0f, right, up);
+    draw_model_figure(b, call.glow, at(0, 1.35f, 0), 1.57f, light, statue, 0.0f, 0.0f, right, up, call.far);
     set_material(b, SURFACE_PLAIN);
 
     for (int k = 0; k < 10; ++k) {

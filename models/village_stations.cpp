@@ -24,8 +24,8 @@ void set_material(MeshBatch& b, SurfaceKind kind) { b.material = float(kind); }
 void draw_keeper(const VillageObjectCall& c, Colour coat, Colour hat, uint8_t style) {
     const ObjectFrame& f = c.frame;
     const VillagerLook look{coat, hat, GNOME_SKIN, 1.1f, style, 0};
-    draw_villager(c.opaque, c.glow, f.position + f.forward * -0.15f, c.viewer_angle, f.light, look, c.time,
-                  float(c.index), 0.0f, f.camera_right, f.camera_up);
+    draw_model_figure(c.opaque, c.glow, f.position + f.forward * -0.15f, c.viewer_angle, f.light, look, c.time,
+                      float(c.index), f.camera_right, f.camera_up, c.far);
 }
 
 void draw_bough(MeshBatch& b, float hb, float radius, int layer, int k, Vec3 foot, float light) {
@@ -87,14 +87,16 @@ void draw_elder_tree(const VillageObjectCall& c) {
     const Vec3 right = c.frame.camera_right, up = c.frame.camera_up;
     const uint64_t saved_detail = b.detail;
 
-    b.detail = 7;
+    // The tree picks each part's detail; built simple, every part takes the
+    // least.
+    b.detail = part_detail(c.far, 7);
     set_material(b, SURFACE_BARK);
     constexpr float TRUNK_H[4] = {-0.08f, 0.6f, 2.24f, 3.5f};
     constexpr float TRUNK_R[4] = {0.493f, 0.3335f, 0.1914f, 0.0638f};
     for (int k = 0; k < 3; ++k)
         add_cylinder(b, P + elder_tree_axis(TRUNK_H[k]), P + elder_tree_axis(TRUNK_H[k + 1]), TRUNK_R[k],
                      TRUNK_R[k + 1], BARK, light, 0.0f);
-    b.detail = 5;
+    b.detail = part_detail(c.far, 5);
     const Vec3 limb_root = P + elder_tree_axis(0.24f);
     for (Vec3 end : {Vec3{0.890f, 2.355f, -0.264f}, Vec3{-0.216f, 2.355f, 0.902f}, Vec3{-0.673f, 2.355f, -0.639f}})
         add_cylinder(b, limb_root, P + end, 0.2378f, 0.0696f, LIMB, light, 0.0f);
@@ -108,7 +110,7 @@ void draw_elder_tree(const VillageObjectCall& c) {
         draw_skirt(b, hb, radius, i, P, light);
     }
 
-    b.detail = 10;
+    b.detail = part_detail(c.far, 10);
     set_material(b, SURFACE_BARK);
     add_cylinder(b, P + Vec3{0.0f, -0.3f, 0.0f}, P + Vec3{0.0f, 7.0f, 0.0f}, 1.45f, 0.8f, BARK, light, 0.0f);
     for (int k = 0; k < 8; ++k) {
@@ -143,8 +145,8 @@ void draw_elder_tree(const VillageObjectCall& c) {
 
     const float ex = P.x + 1.0f, ez = P.z + 2.3f;
     const VillagerLook elder{rgb(0.329f, 0.220f, 0.549f), rgb(0.275f, 0.157f, 0.471f), GNOME_SKIN, 1.3f, STYLE_ELDER, 0};
-    draw_villager(b, c.glow, {ex, ground_height(c.map, ex, ez), ez}, std::atan2(c.camera_z - ez, c.camera_x - ex),
-                  light, elder, c.time, 0.0f, 0.0f, right, up);
+    draw_model_figure(b, c.glow, {ex, ground_height(c.map, ex, ez), ez}, std::atan2(c.camera_z - ez, c.camera_x - ex),
+                      light, elder, c.time, 0.0f, right, up, c.far);
     b.detail = saved_detail;
     set_material(b, SURFACE_PLAIN);
 }
@@ -162,7 +164,7 @@ void draw_forge_station(const VillageObjectCall& c) {
 
     set_material(b, SURFACE_BARK);
     const uint64_t saved_detail = b.detail;
-    b.detail = 12;
+    b.detail = part_detail(c.far, 12);
     const Vec3 hearth = f.at(-0.75f, 0.0f, 1.05f);
     const LathePoint drum[2] = {{0.4f, 0.0f}, {0.32f, 0.65f}};
     const LathePoint top[2] = {{0.32f, 0.65f}, {0.001f, 0.651f}};

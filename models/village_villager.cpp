@@ -372,3 +372,58 @@ void draw_villager(MeshBatch& opaque, MeshBatch& glow, Vec3 feet, float yaw, flo
     set_material(opaque, SURFACE_PLAIN);
     opaque.moving = saved_moving;
 }
+
+void draw_villager_far(MeshBatch& opaque, MeshBatch& glow, Vec3 feet, float yaw, float light, const VillagerLook& look,
+                       float time, float phase_seed, float walk_phase, Vec3 camera_right, Vec3 camera_up) {
+    const float saved_moving = opaque.moving;
+    const uint64_t saved_detail = opaque.detail;
+    opaque.moving = MOVING_SURFACE;
+    opaque.detail = FAR_FIGURE_DETAIL;
+    const VillagerPose pose = villager_pose(feet, yaw, look, time, phase_seed, walk_phase);
+    const float s = look.scale;
+    Figure f{opaque, glow, look, pose,
+             PartAxes{pose.body, pose.side, WORLD_UP, pose.forward, s},
+             PartAxes{pose.head, pose.side, WORLD_UP, pose.forward, s},
+             light, time, phase_seed, camera_right, camera_up};
+    const PartAxes& a = f.body;
+    // The legs from the boots to the hips, the coat, the head and its hat:
+    // the figure's outline and colours without the small parts.
+    set_material(opaque, SURFACE_PLAIN);
+    const Colour trousers = scale_colour(look.coat, 0.55f);
+    for (float side : {-1.0f, 1.0f}) {
+        const Vec3 boot = side < 0.0f ? pose.left_boot : pose.right_boot;
+        add_cylinder(opaque, boot - WORLD_UP * (0.035f * s), a.at(0.06f * side, 0.2f, 0.0f), 0.045f * s, 0.04f * s,
+                     trousers, light, 0.0f);
+    }
+    set_material(opaque, SURFACE_CLOTH);
+    if (look.style == STYLE_ELDER)
+        add_cylinder(opaque, feet + WORLD_UP * (0.02f * s), a.at(0.0f, 0.4f, 0.0f), 0.17f * s, 0.13f * s, look.coat,
+                     light, 0.0f);
+    add_frame_ellipsoid(opaque, a, a.at(0.0f, 0.36f, 0.0f), 0.17f, 0.21f, 0.16f, look.coat, light, 0.0f);
+    set_material(opaque, SURFACE_PLAIN);
+    add_frame_ellipsoid(opaque, f.head, pose.head, 0.111f, 0.117f, 0.107f, look.skin, light, 0.0f);
+    // The pointed hat as one cone from its brim to its tip, the goblin's cap
+    // without its point; the other hats as near.
+    const Vec3 hb = f.head.at(0.0f, 0.07f, 0.0f);
+    const uint8_t style = look.style;
+    if (look.goblin) {
+        add_frame_ellipsoid(opaque, f.head, hb - WORLD_UP * (0.02f * s), 0.112f, 0.05f, 0.112f, look.hat, light, 0.0f);
+    } else if (style != STYLE_BAKER && style != STYLE_CAPTAIN && style != STYLE_FARMER) {
+        const float g = style == STYLE_ELDER ? 1.3f : 1.0f;
+        const Vec3 tip = hb + WORLD_UP * (0.17f * g * s) + (pose.forward * -0.05f + WORLD_UP * 0.13f) * (s * g) +
+                         pose.side * pose.hat_sway;
+        add_cylinder(opaque, hb - WORLD_UP * (0.015f * s), tip, 0.126f * s, 0.02f * s, look.hat, light, 0.05f);
+    } else {
+        draw_head_gear(f);
+    }
+    set_material(opaque, SURFACE_PLAIN);
+    opaque.detail = saved_detail;
+    opaque.moving = saved_moving;
+}
+
+void draw_model_figure(MeshBatch& opaque, MeshBatch& glow, Vec3 feet, float yaw, float light,
+                       const VillagerLook& look, float time, float phase_seed, Vec3 camera_right, Vec3 camera_up,
+                       bool far) {
+    (far ? draw_villager_far : draw_villager)(
+        opaque, glow, feet, yaw, light, look, time, phase_seed, 0.0f, camera_right, camera_up);
+}

@@ -65,3 +65,22 @@ VillagerPose villager_pose(Vec3 feet, float yaw, const VillagerLook& look, float
 void draw_villager(MeshBatch& opaque, MeshBatch& glow, Vec3 feet, float yaw, float light,
                    const VillagerLook& look, float time, float phase_seed, float walk_phase,
                    Vec3 camera_right, Vec3 camera_up);
+
+// The detail of the far figure's parts.
+inline constexpr uint64_t FAR_FIGURE_DETAIL = 5;
+
+// The figure as it is seen from far off, deep in the fog: the same pose, legs,
+// coat, head and hat (a pointed hat one cone, a goblin's cap without its
+// point) at FAR_FIGURE_DETAIL, without the face, hands, belt, tools and
+// accessories (about a sixth of the figure's triangles at detail 5). Leaves
+// the batch's material at 0 and its detail and moving value as it found them.
+void draw_villager_far(MeshBatch& opaque, MeshBatch& glow, Vec3 feet, float yaw, float light,
+                       const VillagerLook& look, float time, float phase_seed, float walk_phase,
+                       Vec3 camera_right, Vec3 camera_up);
+
+// The standing figure of a village model (a station's keeper, the folk, the
+// Elder, the plaza statue): draw_villager, or draw_villager_far for a model
+// far off.
+void draw_model_figure(MeshBatch& opaque, MeshBatch& glow, Vec3 feet, float yaw, float light,
+                       const VillagerLook& look, float time, float phase_seed, Vec3 camera_right, Vec3 camera_up,
+                       bool far);

@@ -23,6 +23,9 @@ struct CreaturePassView {
     float time = 0.0f;         // world clock, seconds
     const FrustumPlanes* planes = nullptr;
     std::span<const PointLight> lights;  // the place's fixed lights
+    // Lean frames: the scene's props lying wholly beyond this ground distance
+    // (world units) are built at the least detail; 1e30 builds them all full.
+    float far_detail = 1e30f;
 };
 
 // Where a hurt creature's health bar goes, in drawing order.

@@ -5,14 +5,15 @@
 
 #include "game/terrain.h"
 #include "game/world.h"
+#include "mesh/frustum.h"
 #include "mesh/primitives.h"
 
 namespace {
 
 constexpr float ARENA_HALL_ROW = 31.0f;  // the arena's marker shows only with the eye below this z
 constexpr float PORTAL_RING = 1.75f;     // world units, centre to the ring stones
-constexpr float PORTAL_LIFT = 2.3f;      // world units above the ground
 constexpr float WEDGE_ANGLE = 0.22439948f;  // radians, 2π / 28
+constexpr uint64_t SIMPLE_PORTAL_DETAIL = 5;
 
 constexpr Vec3 Z_AXIS{0, 0, 1};
 
@@ -42,15 +43,19 @@ void draw_tavern_door(float ex, float ez, float light, const CreaturePassView& v
     add_billboard(glow, {ex, 2.65f, zd - 0.3f}, 0.7f, Colour{1, 0.745098f, 0.392157f, 0.3f}, view.right, view.up, false);
 }
 
+// `solid` false leaves out the masonry and the orbiting stones (out of view)
+// and keeps the sprites and the disc.
 void draw_portal(float ex, float ez, float g, float light, const CreaturePassView& view, MeshBatch& opaque,
-                 MeshBatch& glow) {
+                 MeshBatch& glow, bool solid) {
     const float t = view.time;
     const Vec3 c{ex, g + PORTAL_LIFT, ez};
     opaque.material = SURFACE_MASONRY;
-    add_rounded_box(opaque, {ex, g + 0.12f, ez}, {2.6f, 0, 0}, {0, 0.12f, 0}, {0, 0, 1.3f},
-                    Colour{0.462745f, 0.447059f, 0.486275f, 1}, light, 0.0f);
-    add_rounded_box(opaque, {ex, g + 0.34f, ez}, {2.1f, 0, 0}, {0, 0.1f, 0}, {0, 0, 0.95f},
-                    Colour{0.509804f, 0.494118f, 0.541176f, 1}, light, 0.0f);
+    if (solid) {
+        add_rounded_box(opaque, {ex, g + 0.12f, ez}, {2.6f, 0, 0}, {0, 0.12f, 0}, {0, 0, 1.3f},
+                        Colour{0.462745f, 0.447059f, 0.486275f, 1}, light, 0.0f);
+        add_rounded_box(opaque, {ex, g + 0.34f, ez}, {2.1f, 0, 0}, {0, 0.1f, 0}, {0, 0, 0.95f},
+                        Colour{0.509804f, 0.494118f, 0.541176f, 1}, light, 0.0f);
+    }
     for (int j = 0; j < 20; ++j) {
         const float phi = FULL_TURN * float(j) / 20.0f;
         const float co = std::cos(phi), si = std::sin(phi);
@@ -60,8 +65,9 @@ void draw_portal(float ex, float ez, float g, float light, const CreaturePassVie
                               : (j & 1) ? Colour{0.384314f, 0.368627f, 0.431373f, 1}
                                         : Colour{0.439216f, 0.423529f, 0.486275f, 1};
         const Vec3 stone = c + PORTAL_RING * Vec3{co, si, 0};
-        add_rounded_box(opaque, stone, 0.31f * Vec3{-si, co, 0}, radial * Vec3{co, si, 0}, {0, 0, depth}, colour, light,
-                        0.0f);
+        if (solid)
+            add_rounded_box(opaque, stone, 0.31f * Vec3{-si, co, 0}, radial * Vec3{co, si, 0}, {0, 0, depth}, colour,
+                            light, 0.0f);
         if (!(j & 1)) continue;
         const float p = 0.5f + 0.5f * std::sin(float(j) + 2.0f * t);
         for (float side : {-0.3f, 0.3f})
@@ -97,7 +103,8 @@ void draw_portal(float ex, float ez, float g, float light, const CreaturePassVie
         const float sk = std::sin(a), ck = std::cos(a);
         const Vec3 stone{ex + 2.9f * ck, c.y + 0.5f * sk + 0.2f + 0.15f * std::sin(1.3f * t + float(k)), ez + 1.2f * sk};
         const float r = 0.17f;
-        add_ellipsoid(opaque, stone, {r, 0, 0}, {0, r, 0}, {0, 0, r}, Colour{0.376471f, 0.360784f, 0.423529f, 1}, light,
+        if (solid)
+            add_ellipsoid(opaque, stone, {r, 0, 0}, {0, r, 0}, {0, 0, r}, Colour{0.376471f, 0.360784f, 0.423529f, 1}, light,
                       0.0f);
         add_billboard(glow, stone, 0.35f, Colour{0.666667f, 0.509804f, 1, 0.3f}, view.right, view.up, false);
     }
@@ -154,6 +161,20 @@ void draw_exit_marker(const WorldState& world, const CreaturePassView& view, Mes
     const float g = ground_height(world.map, ex, ez);
     const float light = light_at(world.map, view.lights, ex, ez) + 0.2f;
     if (look == EXIT_TAVERN_DOOR) draw_tavern_door(ex, ez, light, view, opaque, glow);
-    else if (look == EXIT_PORTAL) draw_portal(ex, ez, g, light, view, opaque, glow);
+    else if (look == EXIT_PORTAL) {
+        // The portal and its glow (the widest sprite's corners) lie within
+        // PORTAL_CULL_RADIUS of its centre, its stones within
+        // PORTAL_SOLID_RADIUS, and within PORTAL_REACH of its foot
+        // horizontally. Wholly beyond the far detail distance the stones are
+        // plain boxes.
+        const Vec3 c{ex, g + PORTAL_LIFT, ez};
+        if (view.planes && !sphere_in_frustum(c, PORTAL_CULL_RADIUS, *view.planes)) return;
+        const bool solid = !view.planes || sphere_in_frustum(c, PORTAL_SOLID_RADIUS, *view.planes);
+        const uint64_t detail = opaque.detail;
+        const float dx = ex - view.eye.x, dz = ez - view.eye.z;
+        if (std::sqrt(dx * dx + dz * dz) - PORTAL_REACH > view.far_detail) opaque.detail = SIMPLE_PORTAL_DETAIL;
+        draw_portal(ex, ez, g, light, view, opaque, glow, solid);
+        opaque.detail = detail;
+    }
     else draw_doorway(world, ex, ez, g, light, view, opaque, glow);
 }

@@ -34,4 +34,15 @@ struct PortalMote {
 };
 PortalMote portal_mote(int m, float t);
 
+// The village portal's centre lies PORTAL_LIFT above its foot; all of it
+// (the 5-unit glow's corners) within PORTAL_CULL_RADIUS of the centre, its
+// stones within PORTAL_SOLID_RADIUS (the base's corners 3.7) and within
+// PORTAL_REACH of its foot horizontally. Out of view it is left out, its
+// stones alone out of view they are; wholly beyond the view's far detail
+// distance the stones are plain.
+inline constexpr float PORTAL_LIFT = 2.3f;          // world units above the ground
+inline constexpr float PORTAL_CULL_RADIUS = 7.2f;   // world units
+inline constexpr float PORTAL_SOLID_RADIUS = 3.9f;  // world units
+inline constexpr float PORTAL_REACH = 3.2f;         // world units
+
 void draw_exit_marker(const WorldState& world, const CreaturePassView& view, MeshBatch& opaque, MeshBatch& glow);

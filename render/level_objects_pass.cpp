@@ -15,6 +15,15 @@ constexpr float LID_OPEN_ANGLE = 1.46f;    // radians
 constexpr float CULL_RADIUS = 4.0f;        // world units around O + (0, 1, 0)
 constexpr float DETAIL_NEAR = 49.0f;       // squared world units: rivets and keyhole within 7
 constexpr uint64_t LATHE_DETAIL = 12;
+// Lean frames: an object wholly beyond the far detail distance (its foot
+// farther than it plus LEVEL_OBJECT_REACH) is built at SIMPLE_DETAIL, its
+// lathes too.
+constexpr uint64_t SIMPLE_DETAIL = 5;
+
+// A lathe's detail: LATHE_DETAIL, or the batch's own when the object is built simply.
+uint64_t lathe_detail(const MeshBatch& batch) {
+    return batch.detail <= SIMPLE_DETAIL ? batch.detail : LATHE_DETAIL;
+}
 constexpr Vec3 UP{0, 1, 0};
 
 struct Solid {
@@ -23,14 +32,14 @@ struct Solid {
     // A lathe at detail 12, the batch's detail restored.
     void lathe(Vec3 base, LathePoint a, LathePoint b, Colour c, float emissive = 0.0f) {
         const uint64_t detail = batch.detail;
-        batch.detail = LATHE_DETAIL;
+        batch.detail = lathe_detail(batch);
         add_capped_lathe(batch, base, UP, a, b, c, light, emissive);
         batch.detail = detail;
     }
     // An open lathe (no cap), detail 12.
     void cone(Vec3 base, LathePoint a, LathePoint b, Colour c, float emissive = 0.0f) {
         const uint64_t detail = batch.detail;
-        batch.detail = LATHE_DETAIL;
+        batch.detail = lathe_detail(batch);
         const LathePoint profile[2] = {a, b};
         add_lathe(batch, base, UP, profile, c, light, emissive);
         batch.detail = detail;
@@ -191,6 +200,9 @@ void draw_level_objects(const WorldState& world, const CreaturePassView& view, M
         if (view.planes && !sphere_in_frustum(Vec3{o.x, g + 1.0f, o.y}, CULL_RADIUS, *view.planes)) continue;
         const float light = light_at(world.map, view.lights, o.x, o.y);
         const Vec3 origin{o.x, g, o.y};
+        const uint64_t detail = opaque.detail;
+        if (std::hypot(o.x - view.eye.x, o.y - view.eye.z) - LEVEL_OBJECT_REACH > view.far_detail)
+            opaque.detail = SIMPLE_DETAIL;
         switch (o.kind) {
         case OBJECT_RELIQUARY: draw_reliquary(o, origin, light, view, double(view.time), opaque, glow); break;
         case OBJECT_CONTAINER: draw_urn(o, origin, light, opaque); break;
@@ -198,5 +210,6 @@ void draw_level_objects(const WorldState& world, const CreaturePassView& view, M
         case OBJECT_BRAZIER: draw_brazier(i, origin, light, view, opaque, glow); break;
         default: draw_trader(i, origin, light, view, opaque, glow); break;
         }
+        opaque.detail = detail;
     }
 }

@@ -19,5 +19,10 @@ float reliquary_lid_angle(float opening);
 // f(1 − f) × 1.2 over the opening that ends at 0.
 float reliquary_glow(float opening, bool used);
 
+// Every object of kinds 0 to 4 (the trader's hut and the trader the widest)
+// lies within this ground distance of its foot, world units; one wholly
+// beyond the view's far detail distance is built at the least detail.
+inline constexpr float LEVEL_OBJECT_REACH = 1.5f;
+
 // Kinds 0 to 4 in list order, culled by the draw distance and the frustum.
 void draw_level_objects(const WorldState& world, const CreaturePassView& view, MeshBatch& opaque, MeshBatch& glow);

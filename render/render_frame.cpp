@@ -746,9 +746,12 @@ void render_frame(WorldState& world, RenderCaches& caches, const SceneLook& look
     rc.view_model.moving = MOVING_SURFACE;
     const CreaturePassView creature_view{cam.eye, cam.right, cam.camera_up, reach, world.clock, &planes,
                                          rc.level->lights};
-    draw_scene_before_village(world, creature_view, rc.opaque, rc.glow);
+    // On a lean frame the torch posts and the portal far off are built simply.
+    CreaturePassView prop_view = creature_view;
+    if (look.lean) prop_view.far_detail = far_detail_distance(atm.density);
+    draw_scene_before_village(world, prop_view, rc.opaque, rc.glow);
     draw_village_pass(world, rc, cam, planes, look.lean ? atm.density : 0.0f);
-    draw_scene_before_creatures(world, creature_view, rc.opaque, rc.glow);
+    draw_scene_before_creatures(world, prop_view, rc.opaque, rc.glow);
 
     // The creatures of the place, then the corpses.
     // On a lean frame the creatures and corpses deep in the fog are left out.

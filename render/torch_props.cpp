@@ -5,6 +5,7 @@
 
 #include "game/terrain.h"
 #include "game/world.h"
+#include "mesh/frustum.h"
 #include "mesh/primitives.h"
 
 namespace {
@@ -12,6 +13,8 @@ namespace {
 constexpr float WALL_OFFSET = 0.22f;    // world units towards −z from the point
 constexpr float SMOKE_NEAR = 144.0f;    // squared world units: smoke within 12
 constexpr uint64_t LATHE_DETAIL = 12;
+// Far posts: the rounded boxes plain.
+constexpr uint64_t SIMPLE_PROP_DETAIL = 5;
 constexpr Vec3 UP{0, 1, 0};
 
 Colour bytes(int r, int g, int b) { return Colour{r / 255.0f, g / 255.0f, b / 255.0f, 1.0f}; }
@@ -64,7 +67,14 @@ void draw_torch_props(const WorldState& world, const CreaturePassView& view, Mes
         const float dx = x - view.eye.x, dz = z - view.eye.z;
         if (!(std::sqrt(dx * dx + dz * dz) < view.reach)) continue;
         if (outdoor) {
-            draw_post(x, z, ground_height(world.map, x, z), i, flames, opaque, glow);
+            const float g = ground_height(world.map, x, z);
+            if (view.planes && !sphere_in_frustum({x + POST_CULL_OFFSET, g + POST_CULL_LIFT, z}, POST_CULL_RADIUS,
+                                                  *view.planes))
+                continue;
+            const uint64_t detail = opaque.detail;
+            if (std::sqrt(dx * dx + dz * dz) - POST_REACH > view.far_detail) opaque.detail = SIMPLE_PROP_DETAIL;
+            draw_post(x, z, g, i, flames, opaque, glow);
+            opaque.detail = detail;
             continue;
         }
         draw_wall_torch(x, z, i, flames, opaque, glow);

@@ -5,6 +5,8 @@
 #include "game/world.h"
 #include "mesh/level_geometry.h"
 #include "models/village_frame.h"
+#include "models/village_fixtures.h"
+#include "models/village_reach.h"
 #include "models/village_scene.h"
 #include "tests/models/batch_probe.h"
 
@@ -25,6 +27,10 @@ struct Scene {
     void draw(float camera_x, float camera_z, float time = 0.0f, float simple_beyond = 1e30f) {
         draw_village(world, level, opaque, glow, camera_x, camera_z, TEST_RIGHT, TEST_UP, time, frustum,
                      simple_beyond);
+    }
+    void draw_far(float camera_x, float camera_z, float far_detail) {
+        draw_village(world, level, opaque, glow, camera_x, camera_z, TEST_RIGHT, TEST_UP, 0.0f, frustum, 1e30f,
+                     far_detail);
     }
     void add_object(uint8_t kind, uint8_t variant, float x, float z) {
         LevelObject o;
@@ -68,6 +74,69 @@ TEST(VillageScene, ModelsBeyondTheSimpleDistanceAtTheLeastDetail) {
         EXPECT_EQ(vertices(35.0f, 35.5f), full);
         EXPECT_LT(vertices(35.0f, 34.5f), full);
         EXPECT_GT(vertices(35.0f, 34.5f), 0u);
+    }
+}
+
+// With a far detail distance, a model is built simply (fewer vertices) once
+// its foot lies farther than that distance plus its own ground reach, so no
+// part of it nearer changes; the Elder's tree, the fountain and the tavern,
+// whose parts pick their own detail, and the folk, as far figures, too.
+TEST(VillageScene, ModelsWhollyBeyondTheFarDetailDistanceAreSimple) {
+    struct Case {
+        uint8_t kind, variant;
+    };
+    for (Case c : {Case{OBJECT_ELDER, 0}, Case{OBJECT_FORGE, 0}, Case{OBJECT_POST, 0}, Case{OBJECT_YARD_PIECE, 0},
+                   Case{OBJECT_VILLAGE_FOLK, 9}, Case{OBJECT_FIXTURE, FIXTURE_FOUNTAIN},
+                   Case{OBJECT_FIXTURE, FIXTURE_WINDMILL}, Case{OBJECT_FIXTURE, FIXTURE_TAVERN}}) {
+        SCOPED_TRACE(testing::Message() << int(c.kind) << " " << int(c.variant));
+        const float ground = village_model_reach(c.kind, c.variant).ground;
+        auto vertices = [&](float far_detail) {
+            Scene s;
+            s.add_object(c.kind, c.variant, FAR_FROM_PLOT_X, 100.0f - 30.0f);
+            s.draw_far(FAR_FROM_PLOT_X, 100.0f, far_detail);
+            EXPECT_EQ(s.opaque.detail, 10u);
+            return vertex_count(s.opaque);
+        };
+        const size_t full = vertices(1e30f);
+        EXPECT_EQ(vertices(30.0f - ground + 0.05f), full);
+        const size_t simple = vertices(30.0f - ground - 0.05f);
+        EXPECT_LT(simple, full);
+        EXPECT_GT(simple, 0u);
+    }
+}
+
+// A walker whose feet lie farther than the far detail distance plus
+// WALKER_FIGURE_REACH is the far figure; nearer, the full one.
+TEST(VillageScene, WalkersWhollyBeyondTheFarDetailDistanceAreFarFigures) {
+    auto vertices = [](float far_detail) {
+        Scene s;
+        Villager v;
+        v.x = 25.0f;
+        v.id = 777;
+        s.world.village.villagers.push_back(v);
+        s.draw_far(0.0f, 0.0f, far_detail);
+        EXPECT_EQ(s.opaque.detail, 10u);
+        return vertex_count(s.opaque);
+    };
+    const size_t full = vertices(1e30f);
+    EXPECT_EQ(vertices(25.0f - WALKER_FIGURE_REACH + 0.05f), full);
+    EXPECT_LT(vertices(25.0f - WALKER_FIGURE_REACH - 0.05f) * 4, full);
+}
+
+// The view test takes each model's own sphere: a mushroom house and the
+// tavern are culled once their sphere lies wholly beyond a plane, drawn while
+// it reaches back over it.
+TEST(VillageScene, ModelsAreCulledByTheirOwnSphere) {
+    for (auto [kind, variant] :
+         {std::pair{int(OBJECT_YARD_PIECE), 0}, std::pair{int(OBJECT_FIXTURE), int(FIXTURE_TAVERN)}}) {
+        const VillageModelReach r = village_model_reach(uint8_t(kind), uint8_t(variant));
+        for (float margin : {-0.02f, 0.02f}) {
+            Scene s;
+            s.add_object(uint8_t(kind), uint8_t(variant), 20.0f, 0.0f);
+            s.frustum.planes[0] = {-1.0f, 0.0f, 0.0f, 20.0f - r.radius + margin};  // keeps x <= d
+            s.draw(0.0f, 0.0f);
+            EXPECT_EQ(vertex_count(s.opaque) > 0, margin > 0.0f) << kind << " margin " << margin;
+        }
     }
 }
 

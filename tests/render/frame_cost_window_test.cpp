@@ -141,6 +141,63 @@ TEST_P(FrameCostScene, PictureNearTheEyeIsUnchanged) {
 INSTANTIATE_TEST_SUITE_P(Scenes, FrameCostScene, ::testing::Values("village", "dungeon", "boss", "crypt", "snow"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
+// The village looked at in eight headings from its start and four from the
+// plaza's edge: within 20 units of the eye each picture with the savings (the models,
+// walkers, torch posts and portal far off built simply, each model culled by
+// its own sphere) is the one without them, as at the start view above. The
+// whole pictures differ only a little (the far models are plain in the fog).
+TEST_F(FrameCostWindow, VillageLookingRoundNearTheEyeIsUnchanged) {
+    WorldState world = make_scene_world("village");
+    RenderCaches& caches = caches_of(world);
+    int w = 0, h = 0;
+    for (int i = 0; i < 2; ++i) draw(world, caches, true, w, h);
+    const Vec2 start = world.player.player_pos;
+    const float yaw0 = world.player.yaw;
+    struct View {
+        Vec2 at;
+        float yaw;
+        std::vector<uint8_t> on, off, mask;
+    };
+    std::vector<View> views;
+    for (Vec2 at : {start, Vec2{60.0f, 58.0f}})
+        for (int k = 0; k < 8; k += at.y == start.y ? 1 : 2) {
+            View v{at, yaw0 + 0.785398f * float(k), {}, {}, {}};
+            world.player.player_pos = v.at;
+            world.player.yaw = v.yaw;
+            v.on = draw(world, caches, true, w, h);
+            v.off = draw(world, caches, false, w, h);
+            views.push_back(std::move(v));
+        }
+    set_fragment_source_for_test(TEST_PROGRAM_WORLD, NEAR_MASK_WORLD);
+    set_fragment_source_for_test(TEST_PROGRAM_SKY, BLACK_SKY);
+    set_fragment_source_for_test(TEST_PROGRAM_COMPOSITE, PLAIN_COMPOSITE);
+    {
+        RenderCaches mask_caches;
+        mask_caches.level_meshes = caches.level_meshes;
+        for (View& v : views) {
+            world.player.player_pos = v.at;
+            world.player.yaw = v.yaw;
+            v.mask = draw(world, mask_caches, false, w, h);
+        }
+    }
+    for (int p = 0; p < TEST_PROGRAM_COUNT; ++p) set_fragment_source_for_test(TestProgram(p), nullptr);
+    for (size_t i = 0; i < views.size(); ++i) {
+        const View& v = views[i];
+        SCOPED_TRACE(testing::Message() << "view " << i);
+        const Difference near = compare(v.on, v.off, &v.mask, 12);
+        const Difference all = compare(v.on, v.off, nullptr, 12);
+        std::printf("village view %2zu: near pixels %zu, off by more than 12: %zu (largest %d); whole picture: %zu\n",
+                    i, near.compared, near.off_by_more, near.largest, all.off_by_more);
+        EXPECT_GT(near.compared, size_t(w) * size_t(h) / 50);
+        EXPECT_LE(near.off_by_more, near.compared / 200);
+        EXPECT_LE(all.off_by_more, size_t(w) * size_t(h) / 50);
+        if (near.off_by_more > near.compared / 200 || all.off_by_more > size_t(w) * size_t(h) / 50) {
+            save("lean_village_view_on_" + std::to_string(i), w, h, v.on);
+            save("lean_village_view_off_" + std::to_string(i), w, h, v.off);
+        }
+    }
+}
+
 // On an indoor depth, from the start, the exit and the first rooms' centres,
 // in four headings each, the picture with the savings (chunks out of sight
 // skipped) is the whole picture drawn without them: a skipped chunk in sight

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/terrain.h"
+#include "mesh/frustum.h"
 #include "mesh/primitives.h"
 #include "render/ambient_extras.h"
 #include "render/effects_pass.h"
@@ -342,6 +343,122 @@ TEST(TorchProps, PhasesSmokeAndTheBatchLeftPlain) {
     EXPECT_GT(vertex_count(f.opaque), 0u);
     draw_at(f.reach);
     EXPECT_EQ(vertex_count(f.opaque) + vertex_count(f.glow), 0u);
+}
+
+// Under open sky: a torch post and its flames lie inside its view sphere and
+// within POST_REACH of its foot; a post whose sphere lies beyond a view
+// plane is left out, one reaching back over it drawn; a post wholly beyond
+// the far detail distance has plain boxes (fewer vertices), nearer it is
+// whole; the batch's detail is kept.
+TEST(TorchProps, PostsOutOfViewAreLeftOutAndFarPostsArePlain) {
+    SceneFixture f;
+    f.world.map.place = PlaceKind::Village;
+    FrustumPlanes planes{};
+    auto draw_post = [&](float dx, float far_detail) {
+        f.world.map.torches = {Vec2{f.eye.x + dx, f.eye.z}};
+        f.reset();
+        CreaturePassView v = f.view();
+        v.planes = &planes;
+        v.far_detail = far_detail;
+        draw_torch_props(f.world, v, f.opaque, f.glow);
+        EXPECT_EQ(f.opaque.detail, 10u);
+        return vertex_count(f.opaque);
+    };
+    const float x = f.eye.x + 25.0f;
+    const float g = f.ground(x, f.eye.z);
+    const size_t whole = draw_post(25.0f, 1e30f);
+    ASSERT_GT(whole, 0u);
+    const Vec3 centre{x + POST_CULL_OFFSET, g + POST_CULL_LIFT, f.eye.z};
+    for (const MeshBatch* b : {&f.opaque, &f.glow})
+        for (const Vertex& v : all_vertices(*b)) {
+            EXPECT_LE(length(Vec3{v.x, v.y, v.z} - centre), POST_CULL_RADIUS);
+            EXPECT_LE(std::hypot(v.x - x, v.z - f.eye.z), POST_REACH);
+        }
+    EXPECT_EQ(draw_post(25.0f, 25.0f - POST_REACH + 0.05f), whole);
+    const size_t plain = draw_post(25.0f, 25.0f - POST_REACH - 0.05f);
+    EXPECT_LT(plain, whole);
+    EXPECT_GT(plain, 0u);
+    for (float margin : {-0.02f, 0.02f}) {
+        planes.planes[0] = {-1.0f, 0.0f, 0.0f, centre.x - POST_CULL_RADIUS + margin};  // keeps x <= d
+        EXPECT_EQ(draw_post(25.0f, 1e30f) > 0, margin > 0.0f) << margin;
+    }
+}
+
+// The village portal lies inside its view sphere, its stones inside the
+// smaller one and within PORTAL_REACH of its foot. Out of view it is left
+// out; with only its stones out of view the disc and sprites stay; wholly
+// beyond the far detail distance the stones are plain boxes.
+TEST(ExitMarker, PortalOutOfViewAndFarOff) {
+    SceneFixture f;
+    f.world.in_village = 1;
+    f.world.map.place = PlaceKind::Village;
+    f.world.map.exit = Vec2{f.eye.x + 25.0f, f.eye.z};
+    const float ex = f.world.map.exit.x, ez = f.world.map.exit.y;
+    const Vec3 c{ex, f.ground(ex, ez) + PORTAL_LIFT, ez};
+    FrustumPlanes planes{};
+    auto draw = [&](float far_detail) {
+        f.reset();
+        CreaturePassView v = f.view();
+        v.planes = &planes;
+        v.far_detail = far_detail;
+        draw_exit_marker(f.world, v, f.opaque, f.glow);
+        EXPECT_EQ(f.opaque.detail, 10u);
+    };
+    draw(1e30f);
+    const size_t stones = vertex_count(f.opaque), sprites = vertex_count(f.glow);
+    ASSERT_GT(stones, 0u);
+    for (const Vertex& v : all_vertices(f.opaque)) {
+        EXPECT_LE(length(Vec3{v.x, v.y, v.z} - c), PORTAL_SOLID_RADIUS);
+        EXPECT_LE(std::hypot(v.x - ex, v.z - ez), PORTAL_REACH);
+    }
+    for (const Vertex& v : all_vertices(f.glow)) EXPECT_LE(length(Vec3{v.x, v.y, v.z} - c), PORTAL_CULL_RADIUS);
+    draw(25.0f - PORTAL_REACH + 0.05f);
+    EXPECT_EQ(vertex_count(f.opaque), stones);
+    draw(25.0f - PORTAL_REACH - 0.05f);
+    EXPECT_LT(vertex_count(f.opaque), stones);
+    EXPECT_GT(vertex_count(f.opaque), 0u);
+    EXPECT_EQ(vertex_count(f.glow), sprites);
+
+    struct Case {
+        float plane_d;  // the view keeps x <= plane_d
+        bool stones, sprites;
+    };
+    for (Case k : {Case{c.x - PORTAL_SOLID_RADIUS + 0.02f, true, true}, Case{c.x - PORTAL_SOLID_RADIUS - 0.02f, false, true},
+                   Case{c.x - PORTAL_CULL_RADIUS + 0.02f, false, true}, Case{c.x - PORTAL_CULL_RADIUS - 0.02f, false, false}}) {
+        planes.planes[0] = {-1.0f, 0.0f, 0.0f, k.plane_d};
+        draw(1e30f);
+        EXPECT_EQ(vertex_count(f.opaque) > 0, k.stones) << k.plane_d;
+        EXPECT_EQ(vertex_count(f.glow), k.sprites ? sprites : 0u) << k.plane_d;
+    }
+}
+
+// Every level object of kinds 0 to 4 lies within LEVEL_OBJECT_REACH of its
+// foot; one wholly beyond the far detail distance is built with fewer
+// vertices (the trader's lathes too), nearer it is whole.
+TEST(LevelObjects, ObjectsWhollyBeyondTheFarDetailDistanceAreSimple) {
+    SceneFixture f;
+    for (uint8_t kind = OBJECT_RELIQUARY; kind <= OBJECT_GNOME_TRADER; ++kind) {
+        LevelObject o;
+        o.kind = kind;
+        o.x = f.eye.x + 25.0f, o.y = f.eye.z;
+        f.world.objects = {o};
+        auto draw = [&](float far_detail) {
+            f.reset();
+            CreaturePassView v = f.view();
+            v.far_detail = far_detail;
+            draw_level_objects(f.world, v, f.opaque, f.glow);
+            EXPECT_EQ(f.opaque.detail, 10u) << int(kind);
+            return vertex_count(f.opaque);
+        };
+        const size_t whole = draw(1e30f);
+        for (const MeshBatch* b : {&f.opaque, &f.glow})
+            for (const Vertex& v : all_vertices(*b))
+                EXPECT_LE(std::hypot(v.x - o.x, v.z - o.y), LEVEL_OBJECT_REACH) << int(kind);
+        EXPECT_EQ(draw(25.0f - LEVEL_OBJECT_REACH + 0.05f), whole) << int(kind);
+        const size_t simple = draw(25.0f - LEVEL_OBJECT_REACH - 0.05f);
+        EXPECT_LT(simple, whole) << int(kind);
+        EXPECT_GT(simple, 0u) << int(kind);
+    }
 }
 
 TEST(ExitMarker, LooksByPlaceAndDistance) {

@@ -238,6 +238,7 @@ LevelMeshCache build_level_geometry(const WorldState& world, std::span<const Lev
                 MeshBatch distant = make_mesh_batch(10);
                 for (int32_t y = y0; y < y1; ++y)
                     for (int32_t x = x0; x < x1; ++x) build_cell(build, x, y, distant);
+                if (is_outdoor(map) && !is_arena(map)) build_distant_ground(build, x0, y0, x1, y1, distant);
                 append_static_meshes(result.distant_meshes, take_meshes(distant));
                 result.distant_chunk.resize(result.distant_meshes.size(), chunk);
                 build.far = build.distant = false;

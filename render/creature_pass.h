@@ -23,6 +23,9 @@ struct CreaturePassView {
     float time = 0.0f;         // world clock, seconds
     const FrustumPlanes* planes = nullptr;
     std::span<const PointLight> lights;  // the place's fixed lights
+    // Beyond this (x–z, world units) a creature or corpse that is not a boss
+    // is drawn as its box stand-in (models/creature_stand_in).
+    float stand_in_beyond = 1e30f;
 };
 
 // Where a hurt creature's health bar goes, in drawing order.

@@ -34,3 +34,5 @@ float figure_reach(float fog_density, float reach) {
 }
 
 float village_simple_beyond(float fog_density) { return far_detail_distance(fog_density) + VILLAGE_MODEL_RADIUS; }
+
+float creature_stand_in_beyond(float fog_density) { return far_detail_distance(fog_density); }

@@ -18,6 +18,10 @@ float distant_detail_distance(float fog_density);
 // and never farther than `reach` (the draw distance).
 float figure_reach(float fog_density, float reach);
 
+// Beyond this the creatures and corpses are drawn as box stand-ins of their
+// size and colours: the far detail distance (fog 40 %, at least 20).
+float creature_stand_in_beyond(float fog_density);
+
 // The village's models are built at the least detail when their foot lies
 // beyond this: the far detail distance plus the radius that holds any model.
 float village_simple_beyond(float fog_density);

@@ -397,6 +397,7 @@ void draw_static_meshes(RenderCache& rc, const FrameCamera& cam, bool lean) {
                 selected = true;
                 draw_gpu_mesh(p.gpu, nullptr);
                 fig.triangles += p.triangles;
+                fig.tier_triangles[0] += p.triangles;
             }
         }
         return;
@@ -717,6 +718,7 @@ void render_frame(WorldState& world, RenderCaches& caches, const SceneLook& look
     // On a lean frame the creatures and corpses deep in the fog are left out.
     CreaturePassView figure_view = creature_view;
     if (look.lean) figure_view.reach = figure_reach(atm.density, reach);
+    if (look.lean) figure_view.stand_in_beyond = creature_stand_in_beyond(atm.density);
     draw_creature_pass(world, figure_view, rc.opaque, rc.glow, rc.health_bars);
     const PartyPassView party_view{cam.eye, cam.right, cam.camera_up, reach, monotonic_seconds(), &planes,
                                    rc.level->lights};

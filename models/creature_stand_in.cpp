@@ -91,6 +91,15 @@ CreatureStandIn build_stand_in(uint8_t kind, bool elite) {
         const auto most = std::max_element(s.surface.begin(), s.surface.end()) - s.surface.begin();
         box.surface = float(int(most) % int(MOVING_SURFACE));
     }
+    // The stack stands on the model's foot and reaches its top.
+    if (out.count > 0) {
+        StandInBox& low = out.boxes[0];
+        StandInBox& high = out.boxes[size_t(out.count - 1)];
+        const float low_top = low.centre.y + low.half.y, high_bottom = high.centre.y - high.half.y;
+        low.centre.y = 0.5f * (bottom + low_top), low.half.y = std::max(LEAST_HALF, 0.5f * (low_top - bottom));
+        if (out.count > 1)
+            high.centre.y = 0.5f * (high_bottom + top), high.half.y = std::max(LEAST_HALF, 0.5f * (top - high_bottom));
+    }
     return out;
 }
 
@@ -141,10 +150,12 @@ float draw_creature_stand_in(MeshBatch& batch, MeshBatch& glow, const Creature& 
     batch.moving = MOVING_SURFACE;
     for (int i = 0; i < stand_in.count; ++i) {
         const StandInBox& box = stand_in.boxes[size_t(i)];
+        // A lying body's boxes may dip a little into the ground, where the
+        // model flattens its lowest points onto it.
         const Vec3 centre = origin + frame.side * box.centre.x + up * box.centre.y + ahead * box.centre.z;
+        const Vec3 a = frame.side * box.half.x, b = up * box.half.y, c = ahead * box.half.z;
         batch.material = box.surface;
-        add_box_plain(batch, centre, frame.side * box.half.x, up * box.half.y, ahead * box.half.z,
-                      hurt_flash(frame, box.colour), light, box.emissive);
+        add_box_plain(batch, centre, a, b, c, hurt_flash(frame, box.colour), light, box.emissive);
     }
     batch.detail = MODEL_DETAIL_NEAR;
     batch.material = SURFACE_PLAIN;

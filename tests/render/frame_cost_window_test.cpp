@@ -137,7 +137,7 @@ TEST_P(FrameCostScene, PictureNearTheEyeIsUnchanged) {
         EXPECT_LE(near.off_by_more, near.compared / 200);
     }
 }
-INSTANTIATE_TEST_SUITE_P(Scenes, FrameCostScene, ::testing::Values("village", "dungeon", "boss", "crypt", "snow"),
+INSTANTIATE_TEST_SUITE_P(Scenes, FrameCostScene, ::testing::Values("village", "dungeon", "boss", "crypt", "snow", "wastes"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 // On an indoor depth, from the start, the exit and the first rooms' centres,

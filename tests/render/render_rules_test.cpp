@@ -406,6 +406,7 @@ TEST(DetailDistances, FogSharesAndLeastDistances) {
         EXPECT_NEAR(far_detail_distance(c.density), c.far, 1e-3f);
         EXPECT_NEAR(distant_detail_distance(c.density), c.distant, 1e-3f);
         EXPECT_NEAR(figure_reach(c.density, 105.0f), c.figures, 1e-3f);
+        EXPECT_NEAR(creature_stand_in_beyond(c.density), c.far, 1e-3f);  // where the far meshes begin
     }
     EXPECT_NEAR(fog_cover_distance(0.05f, 0.5f), 13.8629f, 1e-3f);
     EXPECT_NEAR(village_simple_beyond(0.03f), 20.0f + 12.0f, 1e-3f);

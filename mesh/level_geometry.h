@@ -23,6 +23,9 @@
 
 struct WorldState;
 
+inline constexpr int32_t LEVEL_CHUNK = 8;               // cells a chunk side
+using ChunkRows = std::array<uint32_t, LEVEL_CHUNK + 1>;
+
 // The static geometry of one place: every mesh in building order, the fixed
 // lights that lit it, the tavern's candle flames, and the stamp of the map it
 // was built from.
@@ -47,6 +50,13 @@ struct LevelMeshCache {
     // each tree as one skirt or one trunk; no small props.
     std::vector<StaticMesh> distant_meshes;
     std::vector<int32_t> distant_chunk;
+    // Per mesh and per far mesh: where in its indices each of its chunk's
+    // rows of cells begins (the last entry its end; rows past the chunk's
+    // last are empty), for the renderer to draw a chunk's rows near the eye
+    // full and the others from the far mesh. A mesh of no chunk has
+    // everything in row 0.
+    std::vector<ChunkRows> mesh_rows;
+    std::vector<ChunkRows> far_rows;
     // The arena's road, in pieces of ROAD_ROWS_PER_PIECE rows: per mesh and
     // per far mesh the piece it belongs to (-1 for everything else). The far
     // meshes hold a flat-topped copy of each piece (with far_chunk -1).
@@ -63,7 +73,6 @@ struct LevelPalette {
     Colour ceiling;
 };
 
-inline constexpr int32_t LEVEL_CHUNK = 8;               // cells a chunk side
 inline constexpr float WALL_HEIGHT_LOW = 2.3f;          // world units
 inline constexpr float WALL_HEIGHT_HIGH = 4.35f;        // arena and tavern interior
 inline constexpr int32_t TAVERN_MAP_SEED = 6952665;

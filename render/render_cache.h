@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mesh/mesh_batch.h"
@@ -87,6 +88,7 @@ struct RenderCache {
         uint32_t mesh = 0;        // index in the level's static meshes
         GpuMesh gpu;              // that mesh's triangles of one variant
         uint32_t triangles = 0;
+        ChunkRows rows{};         // where each row of the mesh's chunk begins in gpu's indices
     };
     std::array<std::vector<LevelPart>, WORLD_VARIANT_COUNT> level_parts;  // by world variant
     // The same for the level's simple far meshes (index in far_meshes).
@@ -116,12 +118,17 @@ struct RenderCache {
     std::vector<uint8_t> distant_visible;  // per distant mesh
     std::vector<float> piece_gap;      // per arena road piece: horizontal gap from the eye, world units
     std::vector<uint8_t> chunk_far;    // per chunk: drawn from its full (0), far (1) or distant (2) meshes
+    // Per chunk drawn full: its rows of cells [first, second) reach within the
+    // far distance; on a lean frame the rest are drawn from the far mesh.
+    std::vector<std::pair<uint8_t, uint8_t>> chunk_near_rows;
     ChunkSight chunk_sight;          // this frame's chunks in sight (indoors)
     struct DrawnPart {
         float distance = 0;          // squared, eye to the mesh's box centre
         uint8_t variant = 0;
         uint8_t far = 0;             // 1: in far_parts, 2: in distant_parts
         uint32_t part = 0;           // index in level_parts[variant] (or far_parts)
+        uint32_t first_index = 0;    // the part's indices drawn: from here
+        uint32_t index_count = 0;    // this many
     };
     std::vector<DrawnPart> drawn_parts;  // this frame's level parts, nearest first
     bool time_passes = false;        // benchmark: time each pass, count samples

@@ -228,11 +228,25 @@ void release_level_gpu(RenderCache& rc) {
 }
 
 // Each static mesh goes to the GPU as one part per surface variant it holds.
+// A mesh's chunk rows (`rows`, when given one a mesh) carry over to each
+// part: where each row begins among the part's own indices.
 size_t upload_parts(RenderCache& rc, const std::vector<StaticMesh>& meshes,
-                    std::array<std::vector<RenderCache::LevelPart>, WORLD_VARIANT_COUNT>& out) {
+                    std::array<std::vector<RenderCache::LevelPart>, WORLD_VARIANT_COUNT>& out,
+                    const std::vector<ChunkRows>* rows = nullptr) {
     size_t count = 0;
+    VariantIndices row_scratch;
     for (size_t i = 0; i < meshes.size(); ++i) {
         const FinishedMesh& m = meshes[i].mesh;
+        std::array<ChunkRows, WORLD_VARIANT_COUNT> part_rows{};
+        const bool has_rows = rows && rows->size() == meshes.size();
+        for (size_t r = 0; has_rows && r + 1 < part_rows[0].size(); ++r) {
+            const uint32_t a = (*rows)[i][r], b = (*rows)[i][r + 1];
+            if (b > a && b <= m.indices.size())
+                split_by_variant(m.vertices.data(), m.indices.data() + a, b - a, row_scratch);
+            for (int v = 0; v < WORLD_VARIANT_COUNT; ++v)
+                part_rows[size_t(v)][r + 1] =
+                    part_rows[size_t(v)][r] + (b > a && b <= m.indices.size() ? uint32_t(row_scratch[size_t(v)].size()) : 0u);
+        }
         split_by_variant(m.vertices.data(), m.indices.data(), m.indices.size(), rc.split_scratch);
         for (int v = 0; v < WORLD_VARIANT_COUNT; ++v) {
             const std::vector<uint16_t>& group = rc.split_scratch[size_t(v)];
@@ -243,6 +257,12 @@ size_t upload_parts(RenderCache& rc, const std::vector<StaticMesh>& meshes,
             part.gpu = upload_mesh(rc.vertex_scratch.data(), int(rc.vertex_scratch.size()), rc.index_scratch.data(),
                                    int(rc.index_scratch.size()));
             part.triangles = uint32_t(group.size() / 3);
+            // Rows that do not add up to the part (no rows given) hold it all in row 0.
+            part.rows = part_rows[size_t(v)];
+            if (part.rows.back() != group.size()) {
+                part.rows.fill(uint32_t(group.size()));
+                part.rows[0] = 0;
+            }
             out[size_t(v)].push_back(part);
             ++count;
         }
@@ -255,8 +275,8 @@ void rebuild_level_if_needed(const WorldState& world, std::shared_ptr<LevelMeshC
     if (rc.level == level) return;
     release_level_gpu(rc);
     rc.level = level;
-    const size_t parts = upload_parts(rc, rc.level->meshes, rc.level_parts) +
-                         upload_parts(rc, rc.level->far_meshes, rc.far_parts) +
+    const size_t parts = upload_parts(rc, rc.level->meshes, rc.level_parts, &rc.level->mesh_rows) +
+                         upload_parts(rc, rc.level->far_meshes, rc.far_parts, &rc.level->far_rows) +
                          upload_parts(rc, rc.level->distant_meshes, rc.distant_parts);
     rc.drawn_parts.reserve(parts);
     rc.mesh_visible.reserve(rc.level->meshes.size());
@@ -292,6 +312,14 @@ float chunk_gap(float x, float z, int32_t cx, int32_t cy) {
     return std::sqrt(dx * dx + dz * dz);
 }
 
+// Horizontal distance from (x, z) to row r of chunk (cx, cy)'s cells.
+float row_gap(float x, float z, int32_t cx, int32_t cy, int32_t r) {
+    const float x0 = float(cx * LEVEL_CHUNK), z0 = float(cy * LEVEL_CHUNK + r);
+    const float dx = std::max({x0 - x, 0.0f, x - (x0 + float(LEVEL_CHUNK))});
+    const float dz = std::max({z0 - z, 0.0f, z - (z0 + 1.0f)});
+    return std::sqrt(dx * dx + dz * dz);
+}
+
 // Marks the static meshes to draw this frame: within reach, inside the
 // frustum and, on a lean frame, indoors only in a chunk the eye can see and
 // under open sky the far mesh in place of a chunk beyond `far_distance`.
@@ -315,7 +343,24 @@ void select_static_meshes(const WorldState& world, RenderCache& rc, const FrameC
                 rc.chunk_far[size_t(cx + cy * level.chunk_columns)] =
                     distant && gap > distant_distance ? 2 : gap > far_distance ? 1 : 0;
             }
+    // A chunk drawn full keeps only its rows of cells within the far
+    // distance full; the far mesh draws the others.
+    rc.chunk_near_rows.assign(rc.chunk_far.size(), {uint8_t(0), uint8_t(LEVEL_CHUNK)});
+    if (far)
+        for (int32_t cy = 0; cy < level.chunk_rows; ++cy)
+            for (int32_t cx = 0; cx < level.chunk_columns; ++cx) {
+                const size_t c = size_t(cx + cy * level.chunk_columns);
+                if (rc.chunk_far[c] != 0) continue;
+                int first = LEVEL_CHUNK, last = -1;
+                for (int r = 0; r < LEVEL_CHUNK; ++r)
+                    if (row_gap(cam.eye.x, cam.eye.z, cx, cy, r) <= far_distance) first = std::min(first, r), last = r;
+                if (last >= first) rc.chunk_near_rows[c] = {uint8_t(first), uint8_t(last + 1)};
+            }
     auto chunk_tier = [&](int32_t c) { return c >= 0 && size_t(c) < rc.chunk_far.size() ? rc.chunk_far[size_t(c)] : 0; };
+    auto partly_far = [&](int32_t c) {
+        return c >= 0 && size_t(c) < rc.chunk_near_rows.size() && rc.chunk_far[size_t(c)] == 0 &&
+               (rc.chunk_near_rows[size_t(c)].first > 0 || rc.chunk_near_rows[size_t(c)].second < LEVEL_CHUNK);
+    };
     auto chunk_is_far = [&](int32_t c) { return chunk_tier(c) != 0; };
     // The arena road's pieces: drawn from their far copies when every mesh of
     // the piece lies beyond the far distance.
@@ -359,7 +404,7 @@ void select_static_meshes(const WorldState& world, RenderCache& rc, const FrameC
     for (size_t i = 0; i < level.far_meshes.size(); ++i) {
         const StaticMesh& s = level.far_meshes[i];
         const int32_t c = level.far_chunk[i];
-        if (c >= 0 ? chunk_tier(c) != 1 : !piece_is_far(level.far_piece, i)) continue;
+        if (c >= 0 ? chunk_tier(c) != 1 && !partly_far(c) : !piece_is_far(level.far_piece, i)) continue;
         if (!box_is_drawn(s.centre, s.half_extents, cam.eye, reach, planes)) continue;
         rc.far_visible[i] = 1;
         ++fig.far_meshes_drawn;
@@ -403,18 +448,39 @@ void draw_static_meshes(RenderCache& rc, const FrameCamera& cam, bool lean) {
         return;
     }
     rc.drawn_parts.clear();
+    const LevelMeshCache& level = *rc.level;
     for (uint8_t far = 0; far < 3; ++far) {
         const auto& all = tier_parts(rc, far);
         const auto& visible = far == 2 ? rc.distant_visible : far ? rc.far_visible : rc.mesh_visible;
         const auto& meshes = tier_meshes(rc, far);
+        const std::vector<int32_t>* chunk_of = far == 0 ? &level.mesh_chunk : far == 1 ? &level.far_chunk : nullptr;
         for (int v = 0; v < WORLD_VARIANT_COUNT; ++v) {
             const auto& parts = all[size_t(v)];
             for (size_t k = 0; k < parts.size(); ++k) {
-                if (!visible[parts[k].mesh]) continue;
-                const Vec3 d = meshes[parts[k].mesh].centre - cam.eye;
+                const RenderCache::LevelPart& p = parts[k];
+                if (!visible[p.mesh]) continue;
+                const Vec3 d = meshes[p.mesh].centre - cam.eye;
                 float d2 = d.x * d.x + d.y * d.y + d.z * d.z;
                 if (!std::isfinite(d2)) d2 = 0.0f;
-                rc.drawn_parts.push_back({d2, uint8_t(v), far, uint32_t(k)});
+                // In a chunk drawn full, the full mesh's near rows and the
+                // far mesh's other rows.
+                const int32_t c = chunk_of && p.mesh < chunk_of->size() ? (*chunk_of)[p.mesh] : -1;
+                const bool split = c >= 0 && size_t(c) < rc.chunk_far.size() && rc.chunk_far[size_t(c)] == 0 &&
+                                   size_t(c) < rc.chunk_near_rows.size();
+                auto draw_range = [&](uint32_t from, uint32_t to) {
+                    if (to > from) rc.drawn_parts.push_back({d2, uint8_t(v), far, uint32_t(k), from, to - from});
+                };
+                if (!split) {
+                    draw_range(0, p.triangles * 3);
+                    continue;
+                }
+                const auto [first, end] = rc.chunk_near_rows[size_t(c)];
+                if (far == 0) {
+                    draw_range(p.rows[first], p.rows[end]);
+                } else {
+                    draw_range(0, p.rows[first]);
+                    draw_range(p.rows[end], p.rows[LEVEL_CHUNK]);
+                }
             }
         }
     }
@@ -456,9 +522,9 @@ void draw_static_meshes(RenderCache& rc, const FrameCamera& cam, bool lean) {
             current = dp.variant;
             current_lights = lights;
         }
-        draw_gpu_mesh(p.gpu, nullptr);
-        fig.triangles += p.triangles;
-        fig.tier_triangles[dp.far] += p.triangles;
+        draw_gpu_mesh_range(p.gpu, int(dp.first_index), int(dp.index_count), nullptr);
+        fig.triangles += dp.index_count / 3;
+        fig.tier_triangles[dp.far] += dp.index_count / 3;
     }
     // The frame's objects see every light again.
     for_each_world_material(rc, [&](Material wm) {

@@ -134,3 +134,40 @@ TEST(DistantGround, ColoursOfTheFineSheet) {
         }
     EXPECT_GT(compared, 10000u);
 }
+
+// The full and far meshes of a chunk know where each of its rows of cells
+// begins: the starts climb to the mesh's end, and the triangles between two
+// starts lie on that row (their mean centre, for nearly every row: a big
+// tree may lean over the next).
+TEST(ChunkRows, EachRowOfCellsIsOneRunOfIndices) {
+    const WorldState world = depth_world(4106, 4);
+    const LevelMeshCache cache = build_level_geometry(world, world.objects, world.depth, false);
+    ASSERT_EQ(cache.mesh_rows.size(), cache.meshes.size());
+    ASSERT_EQ(cache.far_rows.size(), cache.far_meshes.size());
+    size_t rows_checked = 0, rows_on_their_row = 0;
+    for (int tier = 0; tier < 2; ++tier) {
+        const std::vector<StaticMesh>& meshes = tier ? cache.far_meshes : cache.meshes;
+        const std::vector<ChunkRows>& rows = tier ? cache.far_rows : cache.mesh_rows;
+        const std::vector<int32_t>& chunk = tier ? cache.far_chunk : cache.mesh_chunk;
+        for (size_t i = 0; i < meshes.size(); ++i) {
+            const std::vector<uint16_t>& index = meshes[i].mesh.indices;
+            const std::vector<Vertex>& vertex = meshes[i].mesh.vertices;
+            ASSERT_EQ(rows[i][LEVEL_CHUNK], index.size());
+            ASSERT_GE(chunk[i], 0);
+            const int32_t y0 = (chunk[i] / cache.chunk_columns) * LEVEL_CHUNK;
+            for (int r = 0; r < LEVEL_CHUNK; ++r) {
+                ASSERT_LE(rows[i][size_t(r)], rows[i][size_t(r) + 1]);
+                ASSERT_EQ(rows[i][size_t(r)] % 3, 0u);
+                double z = 0;
+                size_t n = 0;
+                for (uint32_t k = rows[i][size_t(r)]; k < rows[i][size_t(r) + 1]; k += 3, ++n)
+                    z += (vertex[index[k]].z + vertex[index[k + 1]].z + vertex[index[k + 2]].z) / 3.0;
+                if (n < 20) continue;
+                rows_on_their_row += std::fabs(z / double(n) - (double(y0 + r) + 0.5)) < 0.5;
+                ++rows_checked;
+            }
+        }
+    }
+    EXPECT_GT(rows_checked, 1000u);
+    EXPECT_GT(rows_on_their_row, rows_checked * 19 / 20);  // rows one off would put almost none there
+}

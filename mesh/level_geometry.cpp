@@ -169,53 +169,54 @@ float level_light(const LevelBuild& build, float x, float z) {
 
 namespace {
 
-// Where a row of cells began in a batch: the mesh it went into and its index there.
-struct RowMark {
+// Where a cell began in a batch: the mesh it went into and its index there.
+struct CellMark {
     size_t mesh = 0;
     size_t index = 0;
 };
-using RowMarks = std::array<RowMark, LEVEL_CHUNK + 1>;
+using CellMarks = std::array<CellMark, CHUNK_CELLS + 1>;
 
-RowMark mark_of(const MeshBatch& batch) { return {batch.meshes.size(), batch.indices.size()}; }
+CellMark mark_of(const MeshBatch& batch) { return {batch.meshes.size(), batch.indices.size()}; }
 
-// Builds rows y0..y1 − 1 of cells x0..x1 − 1 into the batch, marking where each row begins.
+// Builds cells x0..x1 − 1 of rows y0..y1 − 1 into the batch row by row,
+// marking where each cell of the chunk begins.
 template <typename BuildCell>
-RowMarks build_rows(MeshBatch& batch, int32_t x0, int32_t y0, int32_t x1, int32_t y1, BuildCell&& build_cell) {
-    RowMarks marks;
-    for (int32_t r = 0; r < LEVEL_CHUNK; ++r) {
-        marks[size_t(r)] = mark_of(batch);
-        if (y0 + r < y1)
-            for (int32_t x = x0; x < x1; ++x) build_cell(x, y0 + r);
-    }
-    marks[LEVEL_CHUNK] = mark_of(batch);
+CellMarks build_cells(MeshBatch& batch, int32_t x0, int32_t y0, int32_t x1, int32_t y1, BuildCell&& build_cell) {
+    CellMarks marks;
+    for (int32_t r = 0; r < LEVEL_CHUNK; ++r)
+        for (int32_t k = 0; k < LEVEL_CHUNK; ++k) {
+            marks[size_t(k + LEVEL_CHUNK * r)] = mark_of(batch);
+            if (y0 + r < y1 && x0 + k < x1) build_cell(x0 + k, y0 + r);
+        }
+    marks[CHUNK_CELLS] = mark_of(batch);
     return marks;
 }
 
-// The row starts of the meshes taken from a batch (from `first` on) by its marks.
-void add_chunk_rows(const std::vector<StaticMesh>& meshes, size_t first, const RowMarks* marks,
-                    std::vector<ChunkRows>& rows) {
+// The cell starts of the meshes taken from a batch (from `first` on) by its marks.
+void add_chunk_cells(const std::vector<StaticMesh>& meshes, size_t first, const CellMarks* marks,
+                     std::vector<ChunkCellStarts>& cells) {
     for (size_t k = first; k < meshes.size(); ++k) {
         const uint32_t end = uint32_t(meshes[k].mesh.indices.size());
-        ChunkRows r;
-        for (size_t i = 0; i < r.size(); ++i) {
-            if (!marks) {
-                r[i] = i == 0 ? 0 : end;
+        ChunkCellStarts starts;
+        const size_t own = k - first;
+        for (size_t i = 0; i < starts.size(); ++i) {
+            if (!marks || i + 1 == starts.size()) {
+                starts[i] = i == 0 ? 0 : end;
                 continue;
             }
-            const RowMark m = (*marks)[i];
-            const size_t own = k - first;
-            r[i] = m.mesh < own ? 0 : m.mesh == own ? std::min(uint32_t(m.index), end) : end;
-            if (i + 1 == r.size()) r[i] = end;
+            // A cell begun in an earlier mesh starts this one; one begun later, after its end.
+            const CellMark m = (*marks)[i];
+            starts[i] = m.mesh < own ? 0 : m.mesh == own ? std::min(uint32_t(m.index), end) : end;
         }
-        rows.push_back(r);
+        cells.push_back(starts);
     }
 }
 
-void close_chunk(MeshBatch& batch, LevelMeshCache& level, int32_t chunk, const RowMarks* marks = nullptr) {
+void close_chunk(MeshBatch& batch, LevelMeshCache& level, int32_t chunk, const CellMarks* marks = nullptr) {
     const size_t first = level.meshes.size();
     append_static_meshes(level.meshes, take_meshes(batch));
     level.mesh_chunk.resize(level.meshes.size(), chunk);
-    add_chunk_rows(level.meshes, first, marks, level.mesh_rows);
+    add_chunk_cells(level.meshes, first, marks, level.mesh_cells);
 }
 
 void build_cell(LevelBuild& build, int32_t x, int32_t y, MeshBatch& batch) {
@@ -267,19 +268,19 @@ LevelMeshCache build_level_geometry(const WorldState& world, std::span<const Lev
             MeshBatch batch = make_mesh_batch(10);
             int32_t y1 = std::min(y0 + LEVEL_CHUNK, rows);
             int32_t x1 = std::min(x0 + LEVEL_CHUNK, columns);
-            const RowMarks marks =
-                build_rows(batch, x0, y0, x1, y1, [&](int32_t x, int32_t y) { build_cell(build, x, y, batch); });
+            const CellMarks marks =
+                build_cells(batch, x0, y0, x1, y1, [&](int32_t x, int32_t y) { build_cell(build, x, y, batch); });
             const int32_t chunk = (x0 / LEVEL_CHUNK) + (y0 / LEVEL_CHUNK) * result.chunk_columns;
             close_chunk(batch, result, chunk, &marks);
             if (far_meshes) {
                 build.far = true;
                 MeshBatch simple = make_mesh_batch(10);
-                const RowMarks far_marks = build_rows(simple, x0, y0, x1, y1,
-                                                      [&](int32_t x, int32_t y) { build_cell(build, x, y, simple); });
+                const CellMarks far_marks = build_cells(simple, x0, y0, x1, y1,
+                                                        [&](int32_t x, int32_t y) { build_cell(build, x, y, simple); });
                 const size_t first_far = result.far_meshes.size();
                 append_static_meshes(result.far_meshes, take_meshes(simple));
                 result.far_chunk.resize(result.far_meshes.size(), chunk);
-                add_chunk_rows(result.far_meshes, first_far, &far_marks, result.far_rows);
+                add_chunk_cells(result.far_meshes, first_far, &far_marks, result.far_cells);
                 build.distant = true;
                 MeshBatch distant = make_mesh_batch(10);
                 for (int32_t y = y0; y < y1; ++y)
@@ -306,7 +307,7 @@ LevelMeshCache build_level_geometry(const WorldState& world, std::span<const Lev
         const size_t first_far = result.far_meshes.size();
         append_static_meshes(result.far_meshes, take_meshes(far_road));
         result.far_chunk.resize(result.far_meshes.size(), -1);
-        add_chunk_rows(result.far_meshes, first_far, nullptr, result.far_rows);
+        add_chunk_cells(result.far_meshes, first_far, nullptr, result.far_cells);
         for (size_t i = result.far_piece.size(); i < result.far_meshes.size(); ++i)
             result.far_piece.push_back(arena_road_piece(result.far_meshes[i].centre.z));
         build.far = false;

@@ -24,7 +24,10 @@
 struct WorldState;
 
 inline constexpr int32_t LEVEL_CHUNK = 8;               // cells a chunk side
-using ChunkRows = std::array<uint32_t, LEVEL_CHUNK + 1>;
+inline constexpr int32_t CHUNK_CELLS = LEVEL_CHUNK * LEVEL_CHUNK;
+// Where each cell of a chunk (x − x0 + LEVEL_CHUNK · (y − y0), the building
+// order) begins in a mesh's indices; the last entry is the mesh's end.
+using ChunkCellStarts = std::array<uint32_t, CHUNK_CELLS + 1>;
 
 // The static geometry of one place: every mesh in building order, the fixed
 // lights that lit it, the tavern's candle flames, and the stamp of the map it
@@ -50,13 +53,13 @@ struct LevelMeshCache {
     // each tree as one skirt or one trunk; no small props.
     std::vector<StaticMesh> distant_meshes;
     std::vector<int32_t> distant_chunk;
-    // Per mesh and per far mesh: where in its indices each of its chunk's
-    // rows of cells begins (the last entry its end; rows past the chunk's
-    // last are empty), for the renderer to draw a chunk's rows near the eye
-    // full and the others from the far mesh. A mesh of no chunk has
-    // everything in row 0.
-    std::vector<ChunkRows> mesh_rows;
-    std::vector<ChunkRows> far_rows;
+    // Per mesh and per far mesh: where in its indices each cell of its chunk
+    // begins (cells outside the area or in another mesh of the chunk are
+    // empty runs), for the renderer to draw a chunk's cells near the eye full
+    // and the others from the far mesh. A mesh of no chunk has everything in
+    // cell 0.
+    std::vector<ChunkCellStarts> mesh_cells;
+    std::vector<ChunkCellStarts> far_cells;
     // The arena's road, in pieces of ROAD_ROWS_PER_PIECE rows: per mesh and
     // per far mesh the piece it belongs to (-1 for everything else). The far
     // meshes hold a flat-topped copy of each piece (with far_chunk -1).

@@ -88,7 +88,7 @@ struct RenderCache {
         uint32_t mesh = 0;        // index in the level's static meshes
         GpuMesh gpu;              // that mesh's triangles of one variant
         uint32_t triangles = 0;
-        ChunkRows rows{};         // where each row of the mesh's chunk begins in gpu's indices
+        ChunkCellStarts cells{};  // where each cell of the mesh's chunk begins in gpu's indices
     };
     std::array<std::vector<LevelPart>, WORLD_VARIANT_COUNT> level_parts;  // by world variant
     // The same for the level's simple far meshes (index in far_meshes).
@@ -118,9 +118,13 @@ struct RenderCache {
     std::vector<uint8_t> distant_visible;  // per distant mesh
     std::vector<float> piece_gap;      // per arena road piece: horizontal gap from the eye, world units
     std::vector<uint8_t> chunk_far;    // per chunk: drawn from its full (0), far (1) or distant (2) meshes
-    // Per chunk drawn full: its rows of cells [first, second) reach within the
-    // far distance; on a lean frame the rest are drawn from the far mesh.
-    std::vector<std::pair<uint8_t, uint8_t>> chunk_near_rows;
+    // Per chunk drawn full, per row of its cells: the cells [first, second)
+    // of the row lie within the far distance; on a lean frame the others
+    // are drawn from the far mesh.
+    using NearCells = std::array<std::pair<uint8_t, uint8_t>, LEVEL_CHUNK>;
+    std::vector<NearCells> chunk_near_cells;
+    std::vector<uint8_t> chunk_partly_far;  // per chunk drawn full: some of its cells are drawn far
+    std::vector<std::pair<uint32_t, uint32_t>> index_ranges;  // scratch: a part's runs of indices to draw
     ChunkSight chunk_sight;          // this frame's chunks in sight (indoors)
     struct DrawnPart {
         float distance = 0;          // squared, eye to the mesh's box centre

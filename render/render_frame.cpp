@@ -228,24 +228,25 @@ void release_level_gpu(RenderCache& rc) {
 }
 
 // Each static mesh goes to the GPU as one part per surface variant it holds.
-// A mesh's chunk rows (`rows`, when given one a mesh) carry over to each
-// part: where each row begins among the part's own indices.
+// A mesh's chunk cell starts (`cells`, when given one a mesh) carry over to
+// each part: where each cell begins among the part's own indices.
 size_t upload_parts(RenderCache& rc, const std::vector<StaticMesh>& meshes,
                     std::array<std::vector<RenderCache::LevelPart>, WORLD_VARIANT_COUNT>& out,
-                    const std::vector<ChunkRows>* rows = nullptr) {
+                    const std::vector<ChunkCellStarts>* cells = nullptr) {
     size_t count = 0;
-    VariantIndices row_scratch;
+    VariantIndices cell_scratch;
+    std::array<ChunkCellStarts, WORLD_VARIANT_COUNT> part_cells{};
     for (size_t i = 0; i < meshes.size(); ++i) {
         const FinishedMesh& m = meshes[i].mesh;
-        std::array<ChunkRows, WORLD_VARIANT_COUNT> part_rows{};
-        const bool has_rows = rows && rows->size() == meshes.size();
-        for (size_t r = 0; has_rows && r + 1 < part_rows[0].size(); ++r) {
-            const uint32_t a = (*rows)[i][r], b = (*rows)[i][r + 1];
-            if (b > a && b <= m.indices.size())
-                split_by_variant(m.vertices.data(), m.indices.data() + a, b - a, row_scratch);
+        for (ChunkCellStarts& c : part_cells) c.fill(0);
+        const bool has_cells = cells && cells->size() == meshes.size();
+        for (size_t k = 0; has_cells && k + 1 < part_cells[0].size(); ++k) {
+            const uint32_t a = (*cells)[i][k], b = (*cells)[i][k + 1];
+            const bool run = b > a && b <= m.indices.size();
+            if (run) split_by_variant(m.vertices.data(), m.indices.data() + a, b - a, cell_scratch);
             for (int v = 0; v < WORLD_VARIANT_COUNT; ++v)
-                part_rows[size_t(v)][r + 1] =
-                    part_rows[size_t(v)][r] + (b > a && b <= m.indices.size() ? uint32_t(row_scratch[size_t(v)].size()) : 0u);
+                part_cells[size_t(v)][k + 1] =
+                    part_cells[size_t(v)][k] + (run ? uint32_t(cell_scratch[size_t(v)].size()) : 0u);
         }
         split_by_variant(m.vertices.data(), m.indices.data(), m.indices.size(), rc.split_scratch);
         for (int v = 0; v < WORLD_VARIANT_COUNT; ++v) {
@@ -257,11 +258,11 @@ size_t upload_parts(RenderCache& rc, const std::vector<StaticMesh>& meshes,
             part.gpu = upload_mesh(rc.vertex_scratch.data(), int(rc.vertex_scratch.size()), rc.index_scratch.data(),
                                    int(rc.index_scratch.size()));
             part.triangles = uint32_t(group.size() / 3);
-            // Rows that do not add up to the part (no rows given) hold it all in row 0.
-            part.rows = part_rows[size_t(v)];
-            if (part.rows.back() != group.size()) {
-                part.rows.fill(uint32_t(group.size()));
-                part.rows[0] = 0;
+            // Cells that do not add up to the part (none given) hold it all in cell 0.
+            part.cells = part_cells[size_t(v)];
+            if (part.cells.back() != group.size()) {
+                part.cells.fill(uint32_t(group.size()));
+                part.cells[0] = 0;
             }
             out[size_t(v)].push_back(part);
             ++count;
@@ -275,8 +276,8 @@ void rebuild_level_if_needed(const WorldState& world, std::shared_ptr<LevelMeshC
     if (rc.level == level) return;
     release_level_gpu(rc);
     rc.level = level;
-    const size_t parts = upload_parts(rc, rc.level->meshes, rc.level_parts, &rc.level->mesh_rows) +
-                         upload_parts(rc, rc.level->far_meshes, rc.far_parts, &rc.level->far_rows) +
+    const size_t parts = upload_parts(rc, rc.level->meshes, rc.level_parts, &rc.level->mesh_cells) +
+                         upload_parts(rc, rc.level->far_meshes, rc.far_parts, &rc.level->far_cells) +
                          upload_parts(rc, rc.level->distant_meshes, rc.distant_parts);
     rc.drawn_parts.reserve(parts);
     rc.mesh_visible.reserve(rc.level->meshes.size());
@@ -312,11 +313,10 @@ float chunk_gap(float x, float z, int32_t cx, int32_t cy) {
     return std::sqrt(dx * dx + dz * dz);
 }
 
-// Horizontal distance from (x, z) to row r of chunk (cx, cy)'s cells.
-float row_gap(float x, float z, int32_t cx, int32_t cy, int32_t r) {
-    const float x0 = float(cx * LEVEL_CHUNK), z0 = float(cy * LEVEL_CHUNK + r);
-    const float dx = std::max({x0 - x, 0.0f, x - (x0 + float(LEVEL_CHUNK))});
-    const float dz = std::max({z0 - z, 0.0f, z - (z0 + 1.0f)});
+// Horizontal distance from (x, z) to cell (x0, z0)'s square.
+float cell_gap(float x, float z, int32_t x0, int32_t z0) {
+    const float dx = std::max({float(x0) - x, 0.0f, x - float(x0 + 1)});
+    const float dz = std::max({float(z0) - z, 0.0f, z - float(z0 + 1)});
     return std::sqrt(dx * dx + dz * dz);
 }
 
@@ -343,23 +343,28 @@ void select_static_meshes(const WorldState& world, RenderCache& rc, const FrameC
                 rc.chunk_far[size_t(cx + cy * level.chunk_columns)] =
                     distant && gap > distant_distance ? 2 : gap > far_distance ? 1 : 0;
             }
-    // A chunk drawn full keeps only its rows of cells within the far
-    // distance full; the far mesh draws the others.
-    rc.chunk_near_rows.assign(rc.chunk_far.size(), {uint8_t(0), uint8_t(LEVEL_CHUNK)});
+    // A chunk drawn full keeps only its cells within the far distance full;
+    // the far mesh draws the others. In each row they are one run of cells.
+    rc.chunk_near_cells.resize(rc.chunk_far.size());
+    rc.chunk_partly_far.assign(rc.chunk_far.size(), 0);
     if (far)
         for (int32_t cy = 0; cy < level.chunk_rows; ++cy)
             for (int32_t cx = 0; cx < level.chunk_columns; ++cx) {
                 const size_t c = size_t(cx + cy * level.chunk_columns);
                 if (rc.chunk_far[c] != 0) continue;
-                int first = LEVEL_CHUNK, last = -1;
-                for (int r = 0; r < LEVEL_CHUNK; ++r)
-                    if (row_gap(cam.eye.x, cam.eye.z, cx, cy, r) <= far_distance) first = std::min(first, r), last = r;
-                if (last >= first) rc.chunk_near_rows[c] = {uint8_t(first), uint8_t(last + 1)};
+                for (int32_t r = 0; r < LEVEL_CHUNK; ++r) {
+                    int32_t first = LEVEL_CHUNK, last = -1;
+                    for (int32_t k = 0; k < LEVEL_CHUNK; ++k)
+                        if (cell_gap(cam.eye.x, cam.eye.z, cx * LEVEL_CHUNK + k, cy * LEVEL_CHUNK + r) <= far_distance)
+                            first = std::min(first, k), last = k;
+                    if (last < first) first = 0, last = -1;  // none: an empty run
+                    rc.chunk_near_cells[c][size_t(r)] = {uint8_t(first), uint8_t(last + 1)};
+                    if (first > 0 || last + 1 < LEVEL_CHUNK) rc.chunk_partly_far[c] = 1;
+                }
             }
     auto chunk_tier = [&](int32_t c) { return c >= 0 && size_t(c) < rc.chunk_far.size() ? rc.chunk_far[size_t(c)] : 0; };
     auto partly_far = [&](int32_t c) {
-        return c >= 0 && size_t(c) < rc.chunk_near_rows.size() && rc.chunk_far[size_t(c)] == 0 &&
-               (rc.chunk_near_rows[size_t(c)].first > 0 || rc.chunk_near_rows[size_t(c)].second < LEVEL_CHUNK);
+        return c >= 0 && size_t(c) < rc.chunk_partly_far.size() && rc.chunk_partly_far[size_t(c)];
     };
     auto chunk_is_far = [&](int32_t c) { return chunk_tier(c) != 0; };
     // The arena road's pieces: drawn from their far copies when every mesh of
@@ -462,25 +467,35 @@ void draw_static_meshes(RenderCache& rc, const FrameCamera& cam, bool lean) {
                 const Vec3 d = meshes[p.mesh].centre - cam.eye;
                 float d2 = d.x * d.x + d.y * d.y + d.z * d.z;
                 if (!std::isfinite(d2)) d2 = 0.0f;
-                // In a chunk drawn full, the full mesh's near rows and the
-                // far mesh's other rows.
+                // In a chunk drawn full, the full mesh's near cells and the
+                // far mesh's other cells, each in runs as long as they go.
                 const int32_t c = chunk_of && p.mesh < chunk_of->size() ? (*chunk_of)[p.mesh] : -1;
-                const bool split = c >= 0 && size_t(c) < rc.chunk_far.size() && rc.chunk_far[size_t(c)] == 0 &&
-                                   size_t(c) < rc.chunk_near_rows.size();
-                auto draw_range = [&](uint32_t from, uint32_t to) {
-                    if (to > from) rc.drawn_parts.push_back({d2, uint8_t(v), far, uint32_t(k), from, to - from});
-                };
-                if (!split) {
-                    draw_range(0, p.triangles * 3);
+                if (!(c >= 0 && size_t(c) < rc.chunk_partly_far.size() && rc.chunk_far[size_t(c)] == 0 &&
+                      rc.chunk_partly_far[size_t(c)])) {
+                    rc.drawn_parts.push_back({d2, uint8_t(v), far, uint32_t(k), 0, p.triangles * 3});
                     continue;
                 }
-                const auto [first, end] = rc.chunk_near_rows[size_t(c)];
-                if (far == 0) {
-                    draw_range(p.rows[first], p.rows[end]);
-                } else {
-                    draw_range(0, p.rows[first]);
-                    draw_range(p.rows[end], p.rows[LEVEL_CHUNK]);
+                rc.index_ranges.clear();
+                auto add_run = [&](int32_t from_cell, int32_t to_cell) {
+                    const uint32_t from = p.cells[size_t(from_cell)], to = p.cells[size_t(to_cell)];
+                    if (to <= from) return;
+                    if (!rc.index_ranges.empty() && rc.index_ranges.back().second == from) rc.index_ranges.back().second = to;
+                    else rc.index_ranges.push_back({from, to});
+                };
+                for (int32_t r = 0; r < LEVEL_CHUNK; ++r) {
+                    const auto [first, end] = rc.chunk_near_cells[size_t(c)][size_t(r)];
+                    const int32_t row = LEVEL_CHUNK * r;
+                    if (far == 0) {
+                        add_run(row + first, row + end);
+                    } else if (end > first) {
+                        add_run(row, row + first);
+                        add_run(row + end, row + LEVEL_CHUNK);
+                    } else {
+                        add_run(row, row + LEVEL_CHUNK);
+                    }
                 }
+                for (const auto& [from, to] : rc.index_ranges)
+                    rc.drawn_parts.push_back({d2, uint8_t(v), far, uint32_t(k), from, to - from});
             }
         }
     }

@@ -135,39 +135,43 @@ TEST(DistantGround, ColoursOfTheFineSheet) {
     EXPECT_GT(compared, 10000u);
 }
 
-// The full and far meshes of a chunk know where each of its rows of cells
-// begins: the starts climb to the mesh's end, and the triangles between two
-// starts lie on that row (their mean centre, for nearly every row: a big
-// tree may lean over the next).
-TEST(ChunkRows, EachRowOfCellsIsOneRunOfIndices) {
+// The full and far meshes of a chunk know where each of its cells begins:
+// the starts climb to the mesh's end, and the triangles between two starts
+// lie on that cell (their mean centre, for nearly every cell: a tree may
+// lean over its neighbours; cells one off would put almost none there).
+TEST(ChunkCells, EachCellIsOneRunOfIndices) {
     const WorldState world = depth_world(4106, 4);
     const LevelMeshCache cache = build_level_geometry(world, world.objects, world.depth, false);
-    ASSERT_EQ(cache.mesh_rows.size(), cache.meshes.size());
-    ASSERT_EQ(cache.far_rows.size(), cache.far_meshes.size());
-    size_t rows_checked = 0, rows_on_their_row = 0;
+    ASSERT_EQ(cache.mesh_cells.size(), cache.meshes.size());
+    ASSERT_EQ(cache.far_cells.size(), cache.far_meshes.size());
+    size_t cells_checked = 0, cells_in_place = 0;
     for (int tier = 0; tier < 2; ++tier) {
         const std::vector<StaticMesh>& meshes = tier ? cache.far_meshes : cache.meshes;
-        const std::vector<ChunkRows>& rows = tier ? cache.far_rows : cache.mesh_rows;
+        const std::vector<ChunkCellStarts>& cells = tier ? cache.far_cells : cache.mesh_cells;
         const std::vector<int32_t>& chunk = tier ? cache.far_chunk : cache.mesh_chunk;
         for (size_t i = 0; i < meshes.size(); ++i) {
             const std::vector<uint16_t>& index = meshes[i].mesh.indices;
             const std::vector<Vertex>& vertex = meshes[i].mesh.vertices;
-            ASSERT_EQ(rows[i][LEVEL_CHUNK], index.size());
+            ASSERT_EQ(cells[i][CHUNK_CELLS], index.size());
             ASSERT_GE(chunk[i], 0);
+            const int32_t x0 = (chunk[i] % cache.chunk_columns) * LEVEL_CHUNK;
             const int32_t y0 = (chunk[i] / cache.chunk_columns) * LEVEL_CHUNK;
-            for (int r = 0; r < LEVEL_CHUNK; ++r) {
-                ASSERT_LE(rows[i][size_t(r)], rows[i][size_t(r) + 1]);
-                ASSERT_EQ(rows[i][size_t(r)] % 3, 0u);
-                double z = 0;
+            for (int32_t c = 0; c < CHUNK_CELLS; ++c) {
+                ASSERT_LE(cells[i][size_t(c)], cells[i][size_t(c) + 1]);
+                ASSERT_EQ(cells[i][size_t(c)] % 3, 0u);
+                double x = 0, z = 0;
                 size_t n = 0;
-                for (uint32_t k = rows[i][size_t(r)]; k < rows[i][size_t(r) + 1]; k += 3, ++n)
+                for (uint32_t k = cells[i][size_t(c)]; k < cells[i][size_t(c) + 1]; k += 3, ++n) {
+                    x += (vertex[index[k]].x + vertex[index[k + 1]].x + vertex[index[k + 2]].x) / 3.0;
                     z += (vertex[index[k]].z + vertex[index[k + 1]].z + vertex[index[k + 2]].z) / 3.0;
-                if (n < 20) continue;
-                rows_on_their_row += std::fabs(z / double(n) - (double(y0 + r) + 0.5)) < 0.5;
-                ++rows_checked;
+                }
+                if (n < 6) continue;
+                const double cx = double(x0 + c % LEVEL_CHUNK) + 0.5, cz = double(y0 + c / LEVEL_CHUNK) + 0.5;
+                cells_in_place += std::fabs(x / double(n) - cx) < 0.5 && std::fabs(z / double(n) - cz) < 0.5;
+                ++cells_checked;
             }
         }
     }
-    EXPECT_GT(rows_checked, 1000u);
-    EXPECT_GT(rows_on_their_row, rows_checked * 19 / 20);  // rows one off would put almost none there
+    EXPECT_GT(cells_checked, 10000u);
+    EXPECT_GT(cells_in_place, cells_checked * 19 / 20);
 }

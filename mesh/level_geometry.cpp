@@ -192,19 +192,21 @@ CellMarks build_cells(MeshBatch& batch, int32_t x0, int32_t y0, int32_t x1, int3
     return marks;
 }
 
-// The cell starts of the meshes taken from a batch (from `first` on) by its marks.
-void add_chunk_cells(const std::vector<StaticMesh>& meshes, size_t first, const CellMarks* marks,
-                     std::vector<ChunkCellStarts>& cells) {
+// The starts of the marked runs in the meshes taken from a batch (from
+// `first` on): a run begun in an earlier mesh starts at 0, one begun in a
+// later mesh at the end.
+template <size_t N>
+void add_chunk_cells(const std::vector<StaticMesh>& meshes, size_t first, const std::array<CellMark, N>* marks,
+                     std::vector<std::array<uint32_t, N>>& cells) {
     for (size_t k = first; k < meshes.size(); ++k) {
         const uint32_t end = uint32_t(meshes[k].mesh.indices.size());
-        ChunkCellStarts starts;
+        std::array<uint32_t, N> starts;
         const size_t own = k - first;
         for (size_t i = 0; i < starts.size(); ++i) {
             if (!marks || i + 1 == starts.size()) {
                 starts[i] = i == 0 ? 0 : end;
                 continue;
             }
-            // A cell begun in an earlier mesh starts this one; one begun later, after its end.
             const CellMark m = (*marks)[i];
             starts[i] = m.mesh < own ? 0 : m.mesh == own ? std::min(uint32_t(m.index), end) : end;
         }
@@ -216,7 +218,7 @@ void close_chunk(MeshBatch& batch, LevelMeshCache& level, int32_t chunk, const C
     const size_t first = level.meshes.size();
     append_static_meshes(level.meshes, take_meshes(batch));
     level.mesh_chunk.resize(level.meshes.size(), chunk);
-    add_chunk_cells(level.meshes, first, marks, level.mesh_cells);
+    add_chunk_cells<CHUNK_CELLS + 1>(level.meshes, first, marks, level.mesh_cells);
 }
 
 void build_cell(LevelBuild& build, int32_t x, int32_t y, MeshBatch& batch) {
@@ -280,14 +282,22 @@ LevelMeshCache build_level_geometry(const WorldState& world, std::span<const Lev
                 const size_t first_far = result.far_meshes.size();
                 append_static_meshes(result.far_meshes, take_meshes(simple));
                 result.far_chunk.resize(result.far_meshes.size(), chunk);
-                add_chunk_cells(result.far_meshes, first_far, &far_marks, result.far_cells);
+                add_chunk_cells<CHUNK_CELLS + 1>(result.far_meshes, first_far, &far_marks, result.far_cells);
                 build.distant = true;
                 MeshBatch distant = make_mesh_batch(10);
+                std::array<CellMark, 3> ground_marks;
+                ground_marks[0] = mark_of(distant);
                 for (int32_t y = y0; y < y1; ++y)
                     for (int32_t x = x0; x < x1; ++x) build_cell(build, x, y, distant);
+                ground_marks[1] = mark_of(distant);
                 if (is_outdoor(map) && !is_arena(map)) build_distant_ground(build, x0, y0, x1, y1, distant);
+                ground_marks[2] = mark_of(distant);
+                const size_t first_distant = result.distant_meshes.size();
                 append_static_meshes(result.distant_meshes, take_meshes(distant));
                 result.distant_chunk.resize(result.distant_meshes.size(), chunk);
+                std::vector<std::array<uint32_t, 3>> runs;
+                add_chunk_cells<3>(result.distant_meshes, first_distant, &ground_marks, runs);
+                for (const auto& r : runs) result.distant_ground.push_back(r[1]);
                 build.far = build.distant = false;
             }
         }
@@ -307,7 +317,7 @@ LevelMeshCache build_level_geometry(const WorldState& world, std::span<const Lev
         const size_t first_far = result.far_meshes.size();
         append_static_meshes(result.far_meshes, take_meshes(far_road));
         result.far_chunk.resize(result.far_meshes.size(), -1);
-        add_chunk_cells(result.far_meshes, first_far, nullptr, result.far_cells);
+        add_chunk_cells<CHUNK_CELLS + 1>(result.far_meshes, first_far, nullptr, result.far_cells);
         for (size_t i = result.far_piece.size(); i < result.far_meshes.size(); ++i)
             result.far_piece.push_back(arena_road_piece(result.far_meshes[i].centre.z));
         build.far = false;

@@ -60,6 +60,10 @@ struct LevelMeshCache {
     // cell 0.
     std::vector<ChunkCellStarts> mesh_cells;
     std::vector<ChunkCellStarts> far_cells;
+    // Per distant mesh: where its ground begins among its indices (the
+    // props of the chunk's cells come first, the ground after them), for
+    // the renderer to leave the props out where the fog all but hides them.
+    std::vector<uint32_t> distant_ground;
     // The arena's road, in pieces of ROAD_ROWS_PER_PIECE rows: per mesh and
     // per far mesh the piece it belongs to (-1 for everything else). The far
     // meshes hold a flat-topped copy of each piece (with far_chunk -1).

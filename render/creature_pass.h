@@ -24,7 +24,8 @@ struct CreaturePassView {
     const FrustumPlanes* planes = nullptr;
     std::span<const PointLight> lights;  // the place's fixed lights
     // Beyond this (x–z, world units) a creature or corpse that is not a boss
-    // is drawn as its box stand-in (models/creature_stand_in).
+    // is drawn as its box stand-in (models/creature_stand_in), and a torch
+    // post with plain boxes.
     float stand_in_beyond = 1e30f;
 };
 

@@ -14,6 +14,10 @@ float far_detail_distance(float fog_density);
 // Beyond this a chunk is drawn from its distant mesh: fog 70 %, at least 32.
 float distant_detail_distance(float fog_density);
 
+// Beyond this a distant chunk is drawn as its ground alone, its props left
+// out: fog 92 %, never nearer than the distant detail distance.
+float distant_bare_beyond(float fog_density);
+
 // Beyond this the creatures and corpses are left out: fog 80 %, at least 40,
 // and never farther than `reach` (the draw distance).
 float figure_reach(float fog_density, float reach);

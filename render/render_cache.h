@@ -89,6 +89,7 @@ struct RenderCache {
         GpuMesh gpu;              // that mesh's triangles of one variant
         uint32_t triangles = 0;
         ChunkCellStarts cells{};  // where each cell of the mesh's chunk begins in gpu's indices
+        uint32_t ground_start = 0;  // a distant part: where its ground begins in gpu's indices
     };
     std::array<std::vector<LevelPart>, WORLD_VARIANT_COUNT> level_parts;  // by world variant
     // The same for the level's simple far meshes (index in far_meshes).
@@ -124,6 +125,7 @@ struct RenderCache {
     using NearCells = std::array<std::pair<uint8_t, uint8_t>, LEVEL_CHUNK>;
     std::vector<NearCells> chunk_near_cells;
     std::vector<uint8_t> chunk_partly_far;  // per chunk drawn full: some of its cells are drawn far
+    std::vector<uint8_t> chunk_bare;  // per chunk drawn distant: only its ground (the fog hides the rest)
     std::vector<std::pair<uint32_t, uint32_t>> index_ranges;  // scratch: a part's runs of indices to draw
     ChunkSight chunk_sight;          // this frame's chunks in sight (indoors)
     struct DrawnPart {

@@ -232,7 +232,8 @@ void release_level_gpu(RenderCache& rc) {
 // each part: where each cell begins among the part's own indices.
 size_t upload_parts(RenderCache& rc, const std::vector<StaticMesh>& meshes,
                     std::array<std::vector<RenderCache::LevelPart>, WORLD_VARIANT_COUNT>& out,
-                    const std::vector<ChunkCellStarts>* cells = nullptr) {
+                    const std::vector<ChunkCellStarts>* cells = nullptr,
+                    const std::vector<uint32_t>* ground = nullptr) {
     size_t count = 0;
     VariantIndices cell_scratch;
     std::array<ChunkCellStarts, WORLD_VARIANT_COUNT> part_cells{};
@@ -247,6 +248,11 @@ size_t upload_parts(RenderCache& rc, const std::vector<StaticMesh>& meshes,
             for (int v = 0; v < WORLD_VARIANT_COUNT; ++v)
                 part_cells[size_t(v)][k + 1] =
                     part_cells[size_t(v)][k] + (run ? uint32_t(cell_scratch[size_t(v)].size()) : 0u);
+        }
+        std::array<uint32_t, WORLD_VARIANT_COUNT> ground_start{};
+        if (ground && ground->size() == meshes.size() && (*ground)[i] <= m.indices.size()) {
+            split_by_variant(m.vertices.data(), m.indices.data(), (*ground)[i], cell_scratch);
+            for (int v = 0; v < WORLD_VARIANT_COUNT; ++v) ground_start[size_t(v)] = uint32_t(cell_scratch[size_t(v)].size());
         }
         split_by_variant(m.vertices.data(), m.indices.data(), m.indices.size(), rc.split_scratch);
         for (int v = 0; v < WORLD_VARIANT_COUNT; ++v) {
@@ -264,6 +270,7 @@ size_t upload_parts(RenderCache& rc, const std::vector<StaticMesh>& meshes,
                 part.cells.fill(uint32_t(group.size()));
                 part.cells[0] = 0;
             }
+            part.ground_start = std::min(ground_start[size_t(v)], uint32_t(group.size()));
             out[size_t(v)].push_back(part);
             ++count;
         }
@@ -278,7 +285,7 @@ void rebuild_level_if_needed(const WorldState& world, std::shared_ptr<LevelMeshC
     rc.level = level;
     const size_t parts = upload_parts(rc, rc.level->meshes, rc.level_parts, &rc.level->mesh_cells) +
                          upload_parts(rc, rc.level->far_meshes, rc.far_parts, &rc.level->far_cells) +
-                         upload_parts(rc, rc.level->distant_meshes, rc.distant_parts);
+                         upload_parts(rc, rc.level->distant_meshes, rc.distant_parts, nullptr, &rc.level->distant_ground);
     rc.drawn_parts.reserve(parts);
     rc.mesh_visible.reserve(rc.level->meshes.size());
     rc.far_visible.reserve(rc.level->far_meshes.size());
@@ -324,7 +331,8 @@ float cell_gap(float x, float z, int32_t x0, int32_t z0) {
 // frustum and, on a lean frame, indoors only in a chunk the eye can see and
 // under open sky the far mesh in place of a chunk beyond `far_distance`.
 void select_static_meshes(const WorldState& world, RenderCache& rc, const FrameCamera& cam, float reach,
-                          float far_distance, float distant_distance, const FrustumPlanes& planes, bool lean) {
+                          float far_distance, float distant_distance, const FrustumPlanes& planes, bool lean,
+                          float bare_distance = 1e30f) {
     RenderFigures& fig = rc.figures;
     const LevelMeshCache& level = *rc.level;
     const bool sight = lean && place_has_chunk_sight(world.map) && level.mesh_chunk.size() == level.meshes.size();
@@ -336,12 +344,14 @@ void select_static_meshes(const WorldState& world, RenderCache& rc, const FrameC
     const bool distant = far && !level.distant_meshes.empty() &&
                          level.distant_chunk.size() == level.distant_meshes.size();
     rc.chunk_far.assign(size_t(level.chunk_columns) * size_t(level.chunk_rows), 0);
+    rc.chunk_bare.assign(rc.chunk_far.size(), 0);
     if (far)
         for (int32_t cy = 0; cy < level.chunk_rows; ++cy)
             for (int32_t cx = 0; cx < level.chunk_columns; ++cx) {
                 const float gap = chunk_gap(cam.eye.x, cam.eye.z, cx, cy);
                 rc.chunk_far[size_t(cx + cy * level.chunk_columns)] =
                     distant && gap > distant_distance ? 2 : gap > far_distance ? 1 : 0;
+                rc.chunk_bare[size_t(cx + cy * level.chunk_columns)] = distant && gap > bare_distance;
             }
     // A chunk drawn full keeps only its cells within the far distance full;
     // the far mesh draws the others. In each row they are one run of cells.
@@ -458,7 +468,8 @@ void draw_static_meshes(RenderCache& rc, const FrameCamera& cam, bool lean) {
         const auto& all = tier_parts(rc, far);
         const auto& visible = far == 2 ? rc.distant_visible : far ? rc.far_visible : rc.mesh_visible;
         const auto& meshes = tier_meshes(rc, far);
-        const std::vector<int32_t>* chunk_of = far == 0 ? &level.mesh_chunk : far == 1 ? &level.far_chunk : nullptr;
+        const std::vector<int32_t>* chunk_of =
+            far == 0 ? &level.mesh_chunk : far == 1 ? &level.far_chunk : &level.distant_chunk;
         for (int v = 0; v < WORLD_VARIANT_COUNT; ++v) {
             const auto& parts = all[size_t(v)];
             for (size_t k = 0; k < parts.size(); ++k) {
@@ -470,6 +481,14 @@ void draw_static_meshes(RenderCache& rc, const FrameCamera& cam, bool lean) {
                 // In a chunk drawn full, the full mesh's near cells and the
                 // far mesh's other cells, each in runs as long as they go.
                 const int32_t c = chunk_of && p.mesh < chunk_of->size() ? (*chunk_of)[p.mesh] : -1;
+                if (far == 2) {
+                    // Where the fog all but hides them, the distant chunk's props are left out.
+                    const bool bare = c >= 0 && size_t(c) < rc.chunk_bare.size() && rc.chunk_bare[size_t(c)];
+                    const uint32_t from = bare ? p.ground_start : 0;
+                    if (p.triangles * 3 > from)
+                        rc.drawn_parts.push_back({d2, uint8_t(v), far, uint32_t(k), from, p.triangles * 3 - from});
+                    continue;
+                }
                 if (!(c >= 0 && size_t(c) < rc.chunk_partly_far.size() && rc.chunk_far[size_t(c)] == 0 &&
                       rc.chunk_partly_far[size_t(c)])) {
                     rc.drawn_parts.push_back({d2, uint8_t(v), far, uint32_t(k), 0, p.triangles * 3});
@@ -778,7 +797,7 @@ void render_frame(WorldState& world, RenderCaches& caches, const SceneLook& look
     const FrustumPlanes planes = frustum_planes_of(cam.view_proj);
     const double sight_start = clock.on ? monotonic_seconds() : 0.0;
     select_static_meshes(world, rc, cam, reach, far_detail_distance(atm.density),
-                         distant_detail_distance(atm.density), planes, look.lean);
+                         distant_detail_distance(atm.density), planes, look.lean, distant_bare_beyond(atm.density));
     if (clock.on) fig.sight_ms = 1000.0 * (monotonic_seconds() - sight_start);
     draw_static_meshes(rc, cam, look.lean);
     clock.mark(fig.world_ms);
@@ -789,8 +808,9 @@ void render_frame(WorldState& world, RenderCaches& caches, const SceneLook& look
     rc.opaque.material = rc.glow.material = rc.view_model.material = rc.view_model_glow.material = 0.0f;
     rc.opaque.moving = rc.glow.moving = rc.view_model_glow.moving = 0.0f;
     rc.view_model.moving = MOVING_SURFACE;
-    const CreaturePassView creature_view{cam.eye, cam.right, cam.camera_up, reach, world.clock, &planes,
-                                         rc.level->lights};
+    CreaturePassView creature_view{cam.eye, cam.right, cam.camera_up, reach, world.clock, &planes,
+                                   rc.level->lights};
+    if (look.lean) creature_view.stand_in_beyond = creature_stand_in_beyond(atm.density);
     draw_scene_before_village(world, creature_view, rc.opaque, rc.glow);
     draw_village_pass(world, rc, cam, planes, look.lean ? atm.density : 0.0f);
     draw_scene_before_creatures(world, creature_view, rc.opaque, rc.glow);
@@ -799,7 +819,6 @@ void render_frame(WorldState& world, RenderCaches& caches, const SceneLook& look
     // On a lean frame the creatures and corpses deep in the fog are left out.
     CreaturePassView figure_view = creature_view;
     if (look.lean) figure_view.reach = figure_reach(atm.density, reach);
-    if (look.lean) figure_view.stand_in_beyond = creature_stand_in_beyond(atm.density);
     draw_creature_pass(world, figure_view, rc.opaque, rc.glow, rc.health_bars);
     const PartyPassView party_view{cam.eye, cam.right, cam.camera_up, reach, monotonic_seconds(), &planes,
                                    rc.level->lights};

@@ -12,6 +12,11 @@ namespace {
 constexpr float WALL_OFFSET = 0.22f;    // world units towards −z from the point
 constexpr float SMOKE_NEAR = 144.0f;    // squared world units: smoke within 12
 constexpr uint64_t LATHE_DETAIL = 12;
+// A post with its flame lies within this sphere around its foot lifted by POST_CULL_LIFT.
+constexpr float POST_CULL_RADIUS = 2.0f;  // world units
+constexpr float POST_CULL_LIFT = 1.0f;    // world units
+// The detail of a post deep in the fog: its rounded boxes plain.
+constexpr uint64_t POST_FAR_DETAIL = ROUNDED_BOX_MIN_DETAIL - 1;
 constexpr Vec3 UP{0, 1, 0};
 
 Colour bytes(int r, int g, int b) { return Colour{r / 255.0f, g / 255.0f, b / 255.0f, 1.0f}; }
@@ -64,7 +69,14 @@ void draw_torch_props(const WorldState& world, const CreaturePassView& view, Mes
         const float dx = x - view.eye.x, dz = z - view.eye.z;
         if (!(std::sqrt(dx * dx + dz * dz) < view.reach)) continue;
         if (outdoor) {
-            draw_post(x, z, ground_height(world.map, x, z), i, flames, opaque, glow);
+            const float g = ground_height(world.map, x, z);
+            if (view.planes && !sphere_in_frustum(Vec3{x, g + POST_CULL_LIFT, z}, POST_CULL_RADIUS, *view.planes))
+                continue;
+            // Deep in the fog the post's boxes come out plain.
+            const uint64_t detail = opaque.detail;
+            if (std::sqrt(dx * dx + dz * dz) > view.stand_in_beyond) opaque.detail = POST_FAR_DETAIL;
+            draw_post(x, z, g, i, flames, opaque, glow);
+            opaque.detail = detail;
             continue;
         }
         draw_wall_torch(x, z, i, flames, opaque, glow);

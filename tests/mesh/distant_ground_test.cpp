@@ -175,3 +175,28 @@ TEST(ChunkCells, EachCellIsOneRunOfIndices) {
     EXPECT_GT(cells_checked, 10000u);
     EXPECT_GT(cells_in_place, cells_checked * 19 / 20);
 }
+
+// Each distant mesh knows where its ground begins: everything after is the
+// ground (corners on the terrain's lattice), and the props come before.
+TEST(DistantGround, TheGroundComesAfterTheProps) {
+    const WorldState world = depth_world(4106, 7);
+    const LevelMeshCache cache = build_level_geometry(world, world.objects, world.depth, false);
+    ASSERT_EQ(cache.distant_ground.size(), cache.distant_meshes.size());
+    size_t props = 0, ground = 0;
+    for (size_t i = 0; i < cache.distant_meshes.size(); ++i) {
+        const FinishedMesh& m = cache.distant_meshes[i].mesh;
+        const uint32_t start = cache.distant_ground[i];
+        ASSERT_LE(start, m.indices.size());
+        ASSERT_EQ(start % 3, 0u);
+        for (uint32_t k = start; k < m.indices.size(); ++k) {
+            const Vertex& v = m.vertices[m.indices[k]];
+            ASSERT_EQ(v.x, std::floor(v.x));
+            ASSERT_EQ(v.z, std::floor(v.z));
+            ASSERT_NEAR(v.y, ground_height(world.map, v.x, v.z), 1e-4f);
+        }
+        props += start / 3;
+        ground += (m.indices.size() - start) / 3;
+    }
+    EXPECT_GT(props, 10000u);
+    EXPECT_GT(ground, 10000u);
+}

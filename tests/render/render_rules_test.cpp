@@ -408,6 +408,10 @@ TEST(DetailDistances, FogSharesAndLeastDistances) {
         EXPECT_NEAR(figure_reach(c.density, 105.0f), c.figures, 1e-3f);
         EXPECT_NEAR(creature_stand_in_beyond(c.density), c.far, 1e-3f);  // where the far meshes begin
     }
+    // Distant chunks bare of props where the fog covers 92 %, never nearer than the distant meshes begin.
+    EXPECT_NEAR(distant_bare_beyond(0.0374f), 67.5329f, 1e-3f);
+    EXPECT_NEAR(distant_bare_beyond(0.08f), 32.0f, 1e-3f);
+    EXPECT_GT(distant_bare_beyond(0.0f), 1e29f);
     EXPECT_NEAR(fog_cover_distance(0.05f, 0.5f), 13.8629f, 1e-3f);
     EXPECT_NEAR(village_simple_beyond(0.03f), 20.0f + 12.0f, 1e-3f);
     EXPECT_NEAR(village_simple_beyond(0.015f), 34.0550f + 12.0f, 1e-3f);

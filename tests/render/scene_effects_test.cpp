@@ -12,6 +12,7 @@
 #include "render/effects_pass.h"
 #include "render/exit_marker.h"
 #include "render/level_objects_pass.h"
+#include "render/frame_camera.h"
 #include "render/torch_props.h"
 #include "tests/models/batch_probe.h"
 #include "tests/render/scene_worlds.h"
@@ -342,6 +343,49 @@ TEST(TorchProps, PhasesSmokeAndTheBatchLeftPlain) {
     EXPECT_GT(vertex_count(f.opaque), 0u);
     draw_at(f.reach);
     EXPECT_EQ(vertex_count(f.opaque) + vertex_count(f.glow), 0u);
+}
+
+// Under open sky a torch post outside the view is left out, and one beyond
+// the stand-in distance has plain boxes (its flame the same); the batch's
+// detail is left as it was.
+TEST(TorchProps, PostsOutOfViewLeftOutAndPlainDeepInTheFog) {
+    SceneFixture f;
+    f.world.map.place = PlaceKind::Valley;
+    f.reach = 105.0f;
+    const FrameCamera cam = build_frame_camera(f.world, CameraSettings{}, 16.0f / 9.0f);
+    const FrustumPlanes planes = frustum_planes_of(cam.view_proj);
+    f.eye = cam.eye;
+    const float n = std::hypot(cam.forward.x, cam.forward.z);
+    const Vec2 ahead{cam.forward.x / n, cam.forward.z / n};
+    struct Case {
+        float dx;             // the post this far along the view (negative: behind the eye)
+        float stand_in;       // the view's stand-in distance
+        bool drawn, plain;
+    } cases[] = {{10.0f, 1e30f, true, false}, {10.0f, 20.0f, true, false}, {30.0f, 20.0f, true, true},
+                 {30.0f, 1e30f, true, false}, {-10.0f, 1e30f, false, false}, {-30.0f, 20.0f, false, false}};
+    size_t full_triangles = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.dx << " " << c.stand_in);
+        f.world.map.torches = {Vec2{f.eye.x + c.dx * ahead.x, f.eye.z + c.dx * ahead.y}};
+        f.reset();
+        f.opaque.detail = 9;
+        CreaturePassView view = f.view();
+        view.planes = &planes;
+        view.stand_in_beyond = c.stand_in;
+        draw_torch_props(f.world, view, f.opaque, f.glow);
+        EXPECT_EQ(f.opaque.detail, 9u);
+        f.opaque.detail = 10;
+        finish_batch(f.opaque);
+        size_t triangles = 0;
+        for (const FinishedMesh& m : f.opaque.meshes) triangles += m.indices.size() / 3;
+        EXPECT_EQ(triangles > 0, c.drawn);
+        EXPECT_EQ(vertex_count(f.glow) > 0, c.drawn);
+        if (c.drawn && !c.plain) full_triangles = triangles;
+        if (c.plain) {
+            EXPECT_EQ(triangles, 3u * 12u);  // three plain boxes
+        }
+    }
+    EXPECT_GT(full_triangles, 3u * 12u);
 }
 
 TEST(ExitMarker, LooksByPlaceAndDistance) {

@@ -9,7 +9,7 @@ namespace {
 
 constexpr float FAR_DETAIL_FOG = 0.4f;
 constexpr float FAR_DETAIL_LEAST = 20.0f;  // world units
-constexpr float DISTANT_DETAIL_FOG = 0.7f;
+constexpr float DISTANT_DETAIL_FOG = 0.65f;
 constexpr float DISTANT_DETAIL_LEAST = 32.0f;  // world units
 constexpr float BARE_FOG = 0.92f;
 constexpr float FIGURE_FOG = 0.8f;

@@ -11,7 +11,7 @@ float fog_cover_distance(float fog_density, float share);
 // Beyond this a chunk is drawn from its simple far mesh: fog 40 %, at least 20.
 float far_detail_distance(float fog_density);
 
-// Beyond this a chunk is drawn from its distant mesh: fog 70 %, at least 32.
+// Beyond this a chunk is drawn from its distant mesh: fog 65 %, at least 32.
 float distant_detail_distance(float fog_density);
 
 // Beyond this a distant chunk is drawn as its ground alone, its props left

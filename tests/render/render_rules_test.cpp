@@ -396,10 +396,10 @@ TEST(DetailDistances, FogSharesAndLeastDistances) {
     struct Case {
         float density, far, distant, figures;  // figures within a reach of 105
     } cases[] = {
-        {0.0374f, 20.0f, 32.1916f, 43.0332f},  // valley of band 1: far and distant at their least
-        {0.0312f, 20.0f, 38.5886f, 51.5847f},
+        {0.0374f, 20.0f, 32.0f, 43.0332f},     // valley of band 1: far and distant at their least
+        {0.0312f, 20.0f, 33.6481f, 51.5847f},
         {0.08f, 20.0f, 32.0f, 40.0f},          // indoors: all at their least
-        {0.01f, 51.0826f, 120.397f, 105.0f},   // thin fog: the figures keep the whole reach
+        {0.01f, 51.0826f, 104.982f, 105.0f},   // thin fog: the figures keep the whole reach
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.density);

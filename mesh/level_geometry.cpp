@@ -170,9 +170,56 @@ float level_light(const LevelBuild& build, float x, float z) {
 
 namespace {
 
-void close_chunk(MeshBatch& batch, LevelMeshCache& level, int32_t chunk) {
+// Where a cell began in a batch: the mesh it went into and its index there.
+struct CellMark {
+    size_t mesh = 0;
+    size_t index = 0;
+};
+using CellMarks = std::array<CellMark, CHUNK_CELLS + 1>;
+
+CellMark mark_of(const MeshBatch& batch) { return {batch.meshes.size(), batch.indices.size()}; }
+
+// Builds cells x0..x1 − 1 of rows y0..y1 − 1 into the batch row by row,
+// marking where each cell of the chunk begins.
+template <typename BuildCell>
+CellMarks build_cells(MeshBatch& batch, int32_t x0, int32_t y0, int32_t x1, int32_t y1, BuildCell&& build_cell) {
+    CellMarks marks;
+    for (int32_t r = 0; r < LEVEL_CHUNK; ++r)
+        for (int32_t k = 0; k < LEVEL_CHUNK; ++k) {
+            marks[size_t(k + LEVEL_CHUNK * r)] = mark_of(batch);
+            if (y0 + r < y1 && x0 + k < x1) build_cell(x0 + k, y0 + r);
+        }
+    marks[CHUNK_CELLS] = mark_of(batch);
+    return marks;
+}
+
+// The starts of the marked runs in the meshes taken from a batch (from
+// `first` on): a run begun in an earlier mesh starts at 0, one begun in a
+// later mesh at the end.
+template <size_t N>
+void add_chunk_cells(const std::vector<StaticMesh>& meshes, size_t first, const std::array<CellMark, N>* marks,
+                     std::vector<std::array<uint32_t, N>>& cells) {
+    for (size_t k = first; k < meshes.size(); ++k) {
+        const uint32_t end = uint32_t(meshes[k].mesh.indices.size());
+        std::array<uint32_t, N> starts;
+        const size_t own = k - first;
+        for (size_t i = 0; i < starts.size(); ++i) {
+            if (!marks || i + 1 == starts.size()) {
+                starts[i] = i == 0 ? 0 : end;
+                continue;
+            }
+            const CellMark m = (*marks)[i];
+            starts[i] = m.mesh < own ? 0 : m.mesh == own ? std::min(uint32_t(m.index), end) : end;
+        }
+        cells.push_back(starts);
+    }
+}
+
+void close_chunk(MeshBatch& batch, LevelMeshCache& level, int32_t chunk, const CellMarks* marks = nullptr) {
+    const size_t first = level.meshes.size();
     append_static_meshes(level.meshes, take_meshes(batch));
     level.mesh_chunk.resize(level.meshes.size(), chunk);
+    add_chunk_cells<CHUNK_CELLS + 1>(level.meshes, first, marks, level.mesh_cells);
 }
 
 void build_cell(LevelBuild& build, int32_t x, int32_t y, MeshBatch& batch) {
@@ -227,30 +274,43 @@ LevelMeshCache build_level_geometry(const WorldState& world, std::span<const Lev
             int32_t y1 = std::min(y0 + LEVEL_CHUNK, rows);
             int32_t x1 = std::min(x0 + LEVEL_CHUNK, columns);
             cell_meshes.clear();
-            for (int32_t y = y0; y < y1; ++y)
-                for (int32_t x = x0; x < x1; ++x) {
-                    const CellStart start = cell_start(batch);
-                    build_cell(build, x, y, batch);
-                    if (stand_ins) note_cell_meshes(cell_meshes, start, batch, x, y);
-                }
+            const CellMarks marks = build_cells(batch, x0, y0, x1, y1, [&](int32_t x, int32_t y) {
+                const CellStart start = cell_start(batch);
+                build_cell(build, x, y, batch);
+                if (stand_ins) note_cell_meshes(cell_meshes, start, batch, x, y);
+            });
             const int32_t chunk = (x0 / LEVEL_CHUNK) + (y0 / LEVEL_CHUNK) * result.chunk_columns;
             const size_t first_mesh = result.meshes.size();
-            close_chunk(batch, result, chunk);
-            if (stand_ins)
+            close_chunk(batch, result, chunk, &marks);
+            if (stand_ins) {
+                const size_t first_stand_in = result.far_meshes.size();
                 build_stand_ins(build, result, cell_meshes, first_mesh, result.meshes.size() - first_mesh, build_cell);
+                add_chunk_cells<CHUNK_CELLS + 1>(result.far_meshes, first_stand_in, nullptr, result.far_cells);
+            }
             if (far_meshes) {
                 build.far = true;
                 MeshBatch simple = make_mesh_batch(10);
-                for (int32_t y = y0; y < y1; ++y)
-                    for (int32_t x = x0; x < x1; ++x) build_cell(build, x, y, simple);
+                const CellMarks far_marks = build_cells(simple, x0, y0, x1, y1,
+                                                        [&](int32_t x, int32_t y) { build_cell(build, x, y, simple); });
+                const size_t first_far = result.far_meshes.size();
                 append_static_meshes(result.far_meshes, take_meshes(simple));
                 result.far_chunk.resize(result.far_meshes.size(), chunk);
+                add_chunk_cells<CHUNK_CELLS + 1>(result.far_meshes, first_far, &far_marks, result.far_cells);
                 build.distant = true;
                 MeshBatch distant = make_mesh_batch(10);
+                std::array<CellMark, 3> ground_marks;
+                ground_marks[0] = mark_of(distant);
                 for (int32_t y = y0; y < y1; ++y)
                     for (int32_t x = x0; x < x1; ++x) build_cell(build, x, y, distant);
+                ground_marks[1] = mark_of(distant);
+                if (is_outdoor(map) && !is_arena(map)) build_distant_ground(build, x0, y0, x1, y1, distant);
+                ground_marks[2] = mark_of(distant);
+                const size_t first_distant = result.distant_meshes.size();
                 append_static_meshes(result.distant_meshes, take_meshes(distant));
                 result.distant_chunk.resize(result.distant_meshes.size(), chunk);
+                std::vector<std::array<uint32_t, 3>> runs;
+                add_chunk_cells<3>(result.distant_meshes, first_distant, &ground_marks, runs);
+                for (const auto& r : runs) result.distant_ground.push_back(r[1]);
                 build.far = build.distant = false;
             }
         }
@@ -261,6 +321,11 @@ LevelMeshCache build_level_geometry(const WorldState& world, std::span<const Lev
     result.distant_piece.assign(result.distant_meshes.size(), -1);
     // The road, the gate and keep, and the hall ring, with their far and distant copies.
     if (is_arena(map)) build_arena_pieces(build, result);
+    // The pieces belong to no chunk: all their indices in cell 0, all of a
+    // distant piece counted as ground.
+    add_chunk_cells<CHUNK_CELLS + 1>(result.meshes, result.mesh_cells.size(), nullptr, result.mesh_cells);
+    add_chunk_cells<CHUNK_CELLS + 1>(result.far_meshes, result.far_cells.size(), nullptr, result.far_cells);
+    result.distant_ground.resize(result.distant_meshes.size(), 0);
 
     if (tavern) {
         MeshBatch batch = make_mesh_batch(10);

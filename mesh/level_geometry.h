@@ -23,6 +23,12 @@
 
 struct WorldState;
 
+inline constexpr int32_t LEVEL_CHUNK = 8;               // cells a chunk side
+inline constexpr int32_t CHUNK_CELLS = LEVEL_CHUNK * LEVEL_CHUNK;
+// Where each cell of a chunk (x − x0 + LEVEL_CHUNK · (y − y0), the building
+// order) begins in a mesh's indices; the last entry is the mesh's end.
+using ChunkCellStarts = std::array<uint32_t, CHUNK_CELLS + 1>;
+
 // The static geometry of one place: every mesh in building order, the fixed
 // lights that lit it, the tavern's candle flames, and the stamp of the map it
 // was built from.
@@ -47,6 +53,17 @@ struct LevelMeshCache {
     // each tree as one skirt or one trunk; no small props.
     std::vector<StaticMesh> distant_meshes;
     std::vector<int32_t> distant_chunk;
+    // Per mesh and per far mesh: where in its indices each cell of its chunk
+    // begins (cells outside the area or in another mesh of the chunk are
+    // empty runs), for the renderer to draw a chunk's cells near the eye full
+    // and the others from the far mesh. A mesh of no chunk has everything in
+    // cell 0.
+    std::vector<ChunkCellStarts> mesh_cells;
+    std::vector<ChunkCellStarts> far_cells;
+    // Per distant mesh: where its ground begins among its indices (the
+    // props of the chunk's cells come first, the ground after them), for
+    // the renderer to leave the props out where the fog all but hides them.
+    std::vector<uint32_t> distant_ground;
     // The arena's structures in pieces (mesh/arena_pieces.h: the road in
     // pieces of ROAD_ROWS_PER_PIECE rows, the gate with the keep, the hall
     // ring): per mesh, far mesh and distant mesh the piece it belongs to (-1
@@ -69,7 +86,6 @@ struct LevelPalette {
     Colour ceiling;
 };
 
-inline constexpr int32_t LEVEL_CHUNK = 8;               // cells a chunk side
 inline constexpr float WALL_HEIGHT_LOW = 2.3f;          // world units
 inline constexpr float WALL_HEIGHT_HIGH = 4.35f;        // arena and tavern interior
 inline constexpr int32_t TAVERN_MAP_SEED = 6952665;

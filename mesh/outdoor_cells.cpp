@@ -1,7 +1,9 @@
 #include "mesh/outdoor_cells.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <vector>
 
 #include "game/terrain.h"
 #include "mesh/primitives.h"
@@ -57,22 +59,31 @@ void far_detail(const LevelBuild& build, MeshBatch& batch) {
     if (build.far) batch.detail = FAR_DETAIL;
 }
 
-void build_rim_cell(const LevelBuild& build, const LevelCell& cell, uint32_t b, MeshBatch& batch) {
-    const auto& c = cell.corner;
-    Vec3 n = normalize_or_zero(cross(c[3] - c[0], c[1] - c[0]));
+// The rim rock's colour at a point of a face with normal n: banded, shaded
+// by the face's slope, snowy high up in the snow biome.
+Colour rim_colour(uint32_t b, Vec3 p, Vec3 n) {
     Colour rock = rim_rock_colour(b);
     float shade = 0.54f * std::max(0.0f, 0.55f * n.z - 0.43f * n.x + 0.71f * n.y);
+    float a = 0.15f * p.y + 0.51f * p.z + 0.73f * p.x;
+    float w = std::sin(a) + std::cos(a);
+    float s = 0.0f;
+    if (b == 2) s = std::clamp((2.1f * w + p.y - 14.0f) * 0.0625f, 0.0f, 1.0f) * (0.52f * n.y + 0.43f);
+    float tone = 0.055f * w + 0.73f + shade;
+    return {cap1(tone * (rock.r + s * (SNOW_R - rock.r))), cap1(tone * (rock.g + s * (SNOW_G - rock.g))),
+            cap1(tone * (rock.b + s * (SNOW_B - rock.b))), 1.0f};
+}
+
+// The normal of a face with corners c0, c1 and c3 as the rim's cells take it.
+Vec3 rim_normal(Vec3 c0, Vec3 c1, Vec3 c3) { return normalize_or_zero(cross(c3 - c0, c1 - c0)); }
+
+constexpr float RIM_LIGHT = 0.55f;
+
+void build_rim_cell(const LevelBuild& build, const LevelCell& cell, uint32_t b, MeshBatch& batch) {
+    const auto& c = cell.corner;
+    Vec3 n = rim_normal(c[0], c[1], c[3]);
     Colour colours[4];
-    for (int k = 0; k < 4; ++k) {
-        float a = 0.15f * c[k].y + 0.51f * c[k].z + 0.73f * c[k].x;
-        float w = std::sin(a) + std::cos(a);
-        float s = 0.0f;
-        if (b == 2) s = std::clamp((2.1f * w + c[k].y - 14.0f) * 0.0625f, 0.0f, 1.0f) * (0.52f * n.y + 0.43f);
-        float tone = 0.055f * w + 0.73f + shade;
-        colours[k] = {cap1(tone * (rock.r + s * (SNOW_R - rock.r))), cap1(tone * (rock.g + s * (SNOW_G - rock.g))),
-                      cap1(tone * (rock.b + s * (SNOW_B - rock.b))), 1.0f};
-    }
-    add_quad_corners(batch, c[0], c[1], c[2], c[3], colours, {0.55f, 0.55f, 0.55f, 0.55f}, n,
+    for (int k = 0; k < 4; ++k) colours[k] = rim_colour(b, c[k], n);
+    add_quad_corners(batch, c[0], c[1], c[2], c[3], colours, {RIM_LIGHT, RIM_LIGHT, RIM_LIGHT, RIM_LIGHT}, n,
                      SURFACE_STRATIFIED_ROCK);
 
     if (cell.hash % 23 == 7 && n.y > 0.29f && n.y < 0.79f && !build.distant) {
@@ -90,23 +101,32 @@ void build_rim_cell(const LevelBuild& build, const LevelCell& cell, uint32_t b, 
     }
 }
 
-void build_ground_sheet(const LevelBuild& build, const LevelCell& cell, uint32_t b, MeshBatch& batch) {
+// The ground's colour at lattice point (cx, cy): the floor with the worn
+// paths of the four cells around it blended in, toned by the point's hash.
+Colour ground_colour(const LevelBuild& build, uint32_t b, int32_t cx, int32_t cy) {
     const DepthMap& map = build.map;
     Colour floor = build.palette.floor;
     Colour path = path_colour(b);
+    int paths = (path_at(map, cx - 1, cy - 1) != 0) + (path_at(map, cx, cy - 1) != 0) +
+                (path_at(map, cx - 1, cy) != 0) + (path_at(map, cx, cy) != 0);
+    float p = static_cast<float>(paths) / 4.0f;
+    float tone = static_cast<float>(cell_hash(cx, cy, map.seed) % 33) / 100.0f + 0.86f;
+    return {cap1(tone * (floor.r + p * (path.r - floor.r))), cap1(tone * (floor.g + p * (path.g - floor.g))),
+            cap1(tone * (floor.b + p * (path.b - floor.b))), 1.0f};
+}
+
+// The ground sheet's surface of a cell: glowing veins off the paths of the
+// wastes, else earth.
+float ground_kind(const DepthMap& map, uint32_t b, int32_t x, int32_t y) {
+    bool on_path = path_at(map, x, y) != 0;
+    return (b == 3 && !on_path) ? SURFACE_GLOWING_VEINS : SURFACE_EARTH;
+}
+
+void build_ground_sheet(const LevelBuild& build, const LevelCell& cell, uint32_t b, MeshBatch& batch) {
     Colour colours[4];
-    for (int k = 0; k < 4; ++k) {
-        int32_t cx = static_cast<int32_t>(cell.corner[k].x);
-        int32_t cy = static_cast<int32_t>(cell.corner[k].z);
-        int paths = (path_at(map, cx - 1, cy - 1) != 0) + (path_at(map, cx, cy - 1) != 0) +
-                    (path_at(map, cx - 1, cy) != 0) + (path_at(map, cx, cy) != 0);
-        float p = static_cast<float>(paths) / 4.0f;
-        float tone = static_cast<float>(cell_hash(cx, cy, map.seed) % 33) / 100.0f + 0.86f;
-        colours[k] = {cap1(tone * (floor.r + p * (path.r - floor.r))), cap1(tone * (floor.g + p * (path.g - floor.g))),
-                      cap1(tone * (floor.b + p * (path.b - floor.b))), 1.0f};
-    }
-    bool on_path = path_at(map, cell.x, cell.y) != 0;
-    float kind = (b == 3 && !on_path) ? SURFACE_GLOWING_VEINS : SURFACE_EARTH;
+    for (int k = 0; k < 4; ++k)
+        colours[k] = ground_colour(build, b, static_cast<int32_t>(cell.corner[k].x), static_cast<int32_t>(cell.corner[k].z));
+    float kind = ground_kind(build.map, b, cell.x, cell.y);
     const auto& l = cell.light;
     add_quad_corners(batch, cell.corner[0], cell.corner[1], cell.corner[2], cell.corner[3], colours,
                      {l[0], l[1], l[2], l[3]}, UP, kind);
@@ -261,10 +281,10 @@ void build_outdoor_cell(LevelBuild& build, const LevelCell& cell, MeshBatch& bat
     const DepthMap& map = build.map;
     uint32_t b = build.biome % 4;
     if (outdoor_rim_cell(map, cell.x, cell.y)) {
-        build_rim_cell(build, cell, b, batch);
+        if (!build.distant) build_rim_cell(build, cell, b, batch);  // the distant ground is laid by blocks
         return;
     }
-    build_ground_sheet(build, cell, b, batch);
+    if (!build.distant) build_ground_sheet(build, cell, b, batch);
     bool open = floor_at(map, cell.x, cell.y) != 0;
     if (!open) {
         build_solid_cell(build, cell, b, batch);
@@ -273,4 +293,158 @@ void build_outdoor_cell(LevelBuild& build, const LevelCell& cell, MeshBatch& bat
     bool on_path = path_at(map, cell.x, cell.y) != 0;
     if (!on_path && b <= 1 && !build.far) build_grass(build, cell, batch);  // ground cover: near only
     if (cell.hash % 31 == 0 && b == 0 && !build.distant) build_mushroom(build, cell, batch);
+}
+
+namespace {
+
+// What a cell's piece of the ground is: rim rock (−1) or ground of a surface kind.
+int ground_class(const LevelBuild& build, uint32_t b, int32_t x, int32_t y) {
+    if (outdoor_rim_cell(build.map, x, y)) return -1;
+    return int(ground_kind(build.map, b, x, y));
+}
+
+// One cell of the ground as build_outdoor_cell lays it.
+void build_single_ground_cell(LevelBuild& build, uint32_t b, int32_t x, int32_t y, MeshBatch& batch) {
+    LevelCell cell;
+    cell.x = x;
+    cell.y = y;
+    const float fx = float(x), fy = float(y);
+    const float cx[4] = {fx, fx + 1.0f, fx + 1.0f, fx};
+    const float cz[4] = {fy, fy, fy + 1.0f, fy + 1.0f};
+    for (int k = 0; k < 4; ++k) cell.corner[k] = {cx[k], level_height(build, cx[k], cz[k]), cz[k]};
+    if (outdoor_rim_cell(build.map, x, y)) return build_rim_cell(build, cell, b, batch);
+    cell.light[0] = level_light(build, fx + 0.15f, fy + 0.15f);
+    cell.light[1] = level_light(build, fx + 0.85f, fy + 0.15f);
+    cell.light[2] = level_light(build, fx + 0.85f, fy + 0.85f);
+    cell.light[3] = level_light(build, fx + 0.15f, fy + 0.85f);
+    build_ground_sheet(build, cell, b, batch);
+}
+
+// The rim rock's facets shade by their slope: a block of rim cells is laid
+// as one only where every cell's face turns less than this from the block's.
+constexpr float RIM_BLOCK_LEAST_COSINE = 0.97f;  // about 14 degrees
+
+Vec3 lattice_point(LevelBuild& build, int32_t x, int32_t y) {
+    return {float(x), level_height(build, float(x), float(y)), float(y)};
+}
+
+bool rim_block_is_flat(LevelBuild& build, int32_t bx, int32_t by) {
+    constexpr int32_t B = DISTANT_GROUND_BLOCK;
+    const Vec3 n = rim_normal(lattice_point(build, bx, by), lattice_point(build, bx + B, by),
+                              lattice_point(build, bx, by + B));
+    for (int32_t y = by; y < by + B; ++y)
+        for (int32_t x = bx; x < bx + B; ++x) {
+            const Vec3 m = rim_normal(lattice_point(build, x, y), lattice_point(build, x + 1, y),
+                                      lattice_point(build, x, y + 1));
+            if (!(dot(m, n) >= RIM_BLOCK_LEAST_COSINE)) return false;
+        }
+    return true;
+}
+
+struct BlockPoint {
+    Vec3 p;
+    Colour colour;
+    float light = 0.0f;
+};
+
+// A lattice point (px, py) of the block at (bx, by): on the terrain; lit as
+// the block's cell at that corner lights it (sampled 30 % of the way in).
+BlockPoint block_point(LevelBuild& build, uint32_t b, bool rim, Vec3 n, int32_t px, int32_t py, int32_t bx,
+                       int32_t by) {
+    BlockPoint out;
+    out.p = lattice_point(build, px, py);
+    if (rim) {
+        out.colour = rim_colour(b, out.p, n);
+        out.light = RIM_LIGHT;
+        return out;
+    }
+    out.colour = ground_colour(build, b, px, py);
+    const int32_t cx = std::min(px, bx + DISTANT_GROUND_BLOCK - 1), cy = std::min(py, by + DISTANT_GROUND_BLOCK - 1);
+    out.light = level_light(build, float(cx) + (px == cx ? 0.15f : 0.85f), float(cy) + (py == cy ? 0.15f : 0.85f));
+    return out;
+}
+
+// One block: its ring of corners (with every cell corner along the sides in
+// `fine`, bit i for side i: north, east, south, west) as a fan from a corner
+// on no such side, or from the block's centre when there is none.
+void build_ground_block(LevelBuild& build, uint32_t b, int kind_class, int32_t bx, int32_t by, unsigned fine,
+                        MeshBatch& batch) {
+    constexpr int32_t B = DISTANT_GROUND_BLOCK;
+    const bool rim = kind_class < 0;
+    const float kind = rim ? float(SURFACE_STRATIFIED_ROCK) : float(kind_class);
+    const int32_t cx[4] = {bx, bx + B, bx + B, bx}, cy[4] = {by, by, by + B, by + B};
+    Vec3 n{0.0f, 1.0f, 0.0f};
+    if (rim)
+        n = rim_normal(lattice_point(build, cx[0], cy[0]), lattice_point(build, cx[1], cy[1]),
+                       lattice_point(build, cx[3], cy[3]));
+    std::array<BlockPoint, 4 * B> ring;
+    std::array<int, 4> corner_at{};
+    int count = 0;
+    for (int side = 0; side < 4; ++side) {
+        corner_at[size_t(side)] = count;
+        ring[size_t(count++)] = block_point(build, b, rim, n, cx[side], cy[side], bx, by);
+        if (!(fine & (1u << side))) continue;
+        const int next = (side + 1) % 4;
+        const int32_t sx = (cx[next] - cx[side]) / B, sy = (cy[next] - cy[side]) / B;
+        for (int32_t i = 1; i < B; ++i)
+            ring[size_t(count++)] = block_point(build, b, rim, n, cx[side] + i * sx, cy[side] + i * sy, bx, by);
+    }
+    auto emit = [&](const BlockPoint& a, const BlockPoint& p, const BlockPoint& q) {
+        add_triangle_corners(batch, {a.p, p.p, q.p}, {a.colour, p.colour, q.colour}, {a.light, p.light, q.light}, n,
+                             kind);
+    };
+    for (int corner = 0; corner < 4; ++corner) {
+        // Corner k starts side k and ends side k − 1.
+        if (fine & ((1u << corner) | (1u << ((corner + 3) % 4)))) continue;
+        const int from = corner_at[size_t(corner)];
+        for (int k = 1; k + 1 < count; ++k)
+            emit(ring[size_t(from)], ring[size_t((from + k) % count)], ring[size_t((from + k + 1) % count)]);
+        return;
+    }
+    const BlockPoint centre = block_point(build, b, rim, n, bx + B / 2, by + B / 2, bx, by);
+    for (int k = 0; k < count; ++k) emit(centre, ring[size_t(k)], ring[size_t((k + 1) % count)]);
+}
+
+}  // namespace
+
+void build_distant_ground(LevelBuild& build, int32_t x0, int32_t y0, int32_t x1, int32_t y1, MeshBatch& batch) {
+    constexpr int32_t B = DISTANT_GROUND_BLOCK;
+    const uint32_t b = build.biome % 4;
+    const int32_t columns = std::max(0, (x1 - x0 + B - 1) / B), rows = std::max(0, (y1 - y0 + B - 1) / B);
+    // Per block: the class of all its cells, or no value when they differ or
+    // the block does not fit the chunk.
+    constexpr int MIXED = 1 << 20;
+    std::vector<int> block(size_t(columns) * size_t(rows), MIXED);
+    for (int32_t j = 0; j < rows; ++j)
+        for (int32_t i = 0; i < columns; ++i) {
+            const int32_t bx = x0 + i * B, by = y0 + j * B;
+            if (bx + B > x1 || by + B > y1) continue;
+            int kind = ground_class(build, b, bx, by);
+            for (int32_t y = by; y < by + B && kind != MIXED; ++y)
+                for (int32_t x = bx; x < bx + B; ++x)
+                    if (ground_class(build, b, x, y) != kind) {
+                        kind = MIXED;
+                        break;
+                    }
+            if (kind == -1 && !rim_block_is_flat(build, bx, by)) kind = MIXED;
+            block[size_t(i + j * columns)] = kind;
+        }
+    auto merged = [&](int32_t i, int32_t j) {
+        return i >= 0 && j >= 0 && i < columns && j < rows && block[size_t(i + j * columns)] != MIXED;
+    };
+    for (int32_t j = 0; j < rows; ++j)
+        for (int32_t i = 0; i < columns; ++i) {
+            const int32_t bx = x0 + i * B, by = y0 + j * B;
+            if (!merged(i, j)) {
+                for (int32_t y = by; y < std::min(by + B, y1); ++y)
+                    for (int32_t x = bx; x < std::min(bx + B, x1); ++x) build_single_ground_cell(build, b, x, y, batch);
+                continue;
+            }
+            // A side keeps its cell corners on the chunk's edge and against single cells.
+            unsigned fine = 0;
+            const int32_t di[4] = {0, 1, 0, -1}, dj[4] = {-1, 0, 1, 0};
+            for (int side = 0; side < 4; ++side)
+                if (!merged(i + di[side], j + dj[side])) fine |= 1u << side;
+            build_ground_block(build, b, block[size_t(i + j * columns)], bx, by, fine, batch);
+        }
 }

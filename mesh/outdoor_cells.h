@@ -11,3 +11,15 @@
 bool outdoor_rim_cell(const DepthMap& map, int32_t x, int32_t y);
 
 void build_outdoor_cell(LevelBuild& build, const LevelCell& cell, MeshBatch& batch);
+
+// Cells a side of the blocks the distant meshes lay their ground in.
+inline constexpr int32_t DISTANT_GROUND_BLOCK = 2;
+
+// The distant mesh's ground of the cells x0..x1 − 1, y0..y1 − 1 (one chunk;
+// build_outdoor_cell leaves it out of distant cells): the ground sheet and the
+// rim rock in blocks of DISTANT_GROUND_BLOCK cells a side where every cell of
+// a block is of one kind (rim, or ground of one surface), each block a fan
+// through the terrain at its corners; the other cells one by one. A block's
+// side on the chunk's edge or against single cells keeps every cell corner,
+// so it meets a finer neighbour without a crack.
+void build_distant_ground(LevelBuild& build, int32_t x0, int32_t y0, int32_t x1, int32_t y1, MeshBatch& batch);

@@ -183,6 +183,16 @@ void add_quad_corners(MeshBatch& batch, Vec3 p0, Vec3 p1, Vec3 p2, Vec3 p3,
     write_quad_indices(slot);
 }
 
+void add_triangle_corners(MeshBatch& batch, const Vec3 (&points)[3], const Colour (&colours)[3],
+                          const float (&lights)[3], Vec3 normal, float kind) {
+    Slot slot = open_slot(batch, 3, 3);
+    const float surface = kind + batch.moving;
+    for (uint16_t i = 0; i < 3; ++i) {
+        put_vertex(slot.vertices[i], points[i], lights[i], 0.0f, style_of(colours[i], surface), normal);
+        slot.indices[i] = static_cast<uint16_t>(slot.base + i);
+    }
+}
+
 void add_billboard(MeshBatch& batch, Vec3 centre, float half_size, Colour colour, Vec3 right,
                    Vec3 up, bool unfogged) {
     Slot slot = open_slot(batch, 4, 6);

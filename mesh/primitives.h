@@ -55,6 +55,10 @@ void add_quad(MeshBatch& batch, Vec3 p0, Vec3 p1, Vec3 p2, Vec3 p3, Colour colou
 void add_quad_corners(MeshBatch& batch, Vec3 p0, Vec3 p1, Vec3 p2, Vec3 p3,
                       const Colour (&colours)[4], const float (&lights)[4], Vec3 normal, float kind);
 
+// As add_quad_corners for one triangle (points in order).
+void add_triangle_corners(MeshBatch& batch, const Vec3 (&points)[3], const Colour (&colours)[3],
+                          const float (&lights)[3], Vec3 normal, float kind);
+
 // A camera-facing sprite with real texture coordinates at its corners. `right`
 // and `up` are not normalised: their lengths scale it.
 void add_billboard(MeshBatch& batch, Vec3 centre, float half_size, Colour colour, Vec3 right,

@@ -17,7 +17,6 @@ constexpr float SHADOW_ALPHA = 0.42f;
 constexpr float STILL_SPEED_SQUARED = 0.01f;  // (world units per second)²
 constexpr float LEAN_START = 0.4f;            // model height where the lean begins
 constexpr float HURT_FLASH_TIME = 0.12f;      // seconds
-constexpr float CORPSE_HEIGHT_DROP = 0.7f;    // share of the height a lying body loses
 
 // Limits that keep a corrupt creature's numbers from becoming NaN vertices.
 constexpr float MAX_ORIGIN = 1.0e6f;    // world units
@@ -133,6 +132,15 @@ Colour hurt_flash(const ModelFrame& f, Colour c) {
 Vec3 tilted_forward(const ModelFrame& f) { return f.forward * f.tilt_cos + Vec3{0.0f, f.tilt_sin, 0.0f}; }
 Vec3 tilted_up(const ModelFrame& f) { return Vec3{0.0f, f.tilt_cos, 0.0f} - f.forward * f.tilt_sin; }
 
+void add_creature_shadow(MeshBatch& glow, const Creature& creature, Vec3 origin, float fall) {
+    if (creature.kind >= CREATURE_KIND_COUNT || !CREATURE_MODEL_ROWS[creature.kind].shadow_disc) return;
+    const float radius = clamp_finite(creature.radius, 0.0f, MAX_RADIUS, 0.0f);
+    fall = clamp_finite(fall, 0.0f, 1.0f, 0.0f);
+    add_billboard(glow, origin + Vec3{0.0f, SHADOW_LIFT, 0.0f}, SHADOW_SPREAD * radius,
+                  Colour{0.0f, 0.0f, 0.0f, SHADOW_ALPHA * (1.0f - 0.5f * fall)}, Vec3{1.0f, 0.0f, 0.0f},
+                  Vec3{0.0f, 0.0f, 1.0f}, false);
+}
+
 float draw_creature(MeshBatch& batch, MeshBatch& glow, const Creature& creature, Vec3 origin, float light,
                     float time, Vec3 cam_right, Vec3 cam_up, float distance, float fall) {
     const bool placed = finite(origin) && std::fabs(origin.x) < MAX_ORIGIN && std::fabs(origin.y) < MAX_ORIGIN &&
@@ -152,11 +160,7 @@ float draw_creature(MeshBatch& batch, MeshBatch& glow, const Creature& creature,
     batch.moving = MOVING_SURFACE;
     const CreaturePose pose = pose_of(c, time, fall);
 
-    if (row.shadow_disc) {
-        add_billboard(glow, origin + Vec3{0.0f, SHADOW_LIFT, 0.0f}, SHADOW_SPREAD * c.radius,
-                      Colour{0.0f, 0.0f, 0.0f, SHADOW_ALPHA * (1.0f - 0.5f * fall)}, Vec3{1.0f, 0.0f, 0.0f},
-                      Vec3{0.0f, 0.0f, 1.0f}, false);
-    }
+    add_creature_shadow(glow, c, origin, fall);
 
     const Vec3 forward{c.look.x, 0.0f, c.look.y};
     Vec3 move_dir = forward;

@@ -80,6 +80,8 @@ inline constexpr uint64_t MODEL_DETAIL_MID = 7;
 inline constexpr uint64_t MODEL_DETAIL_FAR = 5;
 // Fall tilt of a lying corpse, radians.
 inline constexpr float CORPSE_TILT = 1.45f;
+// Share of its height a lying body loses.
+inline constexpr float CORPSE_HEIGHT_DROP = 0.7f;
 // No transformed point comes closer to the ground than this × scale.
 inline constexpr float MODEL_FLOOR = 0.03f;
 
@@ -91,6 +93,10 @@ inline constexpr float MODEL_FLOOR = 0.03f;
 // clamped, so no vertex is ever NaN.
 float draw_creature(MeshBatch& batch, MeshBatch& glow, const Creature& creature, Vec3 origin, float light,
                     float time, Vec3 cam_right, Vec3 cam_up, float distance, float fall);
+
+// The soft disc under a creature of a kind that has one (glow batch), as
+// draw_creature lays it; nothing for the other kinds.
+void add_creature_shadow(MeshBatch& glow, const Creature& creature, Vec3 origin, float fall);
 
 // The model-local point (x along side, y up, z along forward) in the world,
 // turned by the fall tilt, leaned above 0.4 and scaled.

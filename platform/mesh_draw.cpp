@@ -1,4 +1,6 @@
 #include "platform/mesh_draw.h"
+
+#include <algorithm>
 #include <epoxy/gl.h>
 #include "platform/draw_internal.h"
 
@@ -14,10 +16,11 @@ struct Stream {
 };
 Stream g_stream;
 
-void draw_bound(int index_count, int vertex_count, const Texture* texture) {
+void draw_bound(int index_count, int vertex_count, const Texture* texture, int first_index = 0) {
     draw_internal::bind_material_for_draw(draw_internal::current_material(),
                                           texture && texture->id ? texture->id : 0);
-    glDrawElements(GL_TRIANGLES, index_count, GL_UNSIGNED_SHORT, nullptr);
+    glDrawElements(GL_TRIANGLES, index_count, GL_UNSIGNED_SHORT,
+                   reinterpret_cast<const void*>(size_t(first_index) * sizeof(uint16_t)));
     draw_internal::count_draw_call(vertex_count);
 }
 
@@ -57,6 +60,15 @@ void draw_gpu_mesh(const GpuMesh& mesh, const Texture* texture) {
     draw_internal::flush_batch();
     glBindVertexArray(mesh.vertex_array);
     draw_bound(mesh.index_count, mesh.vertex_count, texture);
+}
+
+void draw_gpu_mesh_range(const GpuMesh& mesh, int first_index, int index_count, const Texture* texture) {
+    first_index = std::clamp(first_index, 0, std::max(mesh.index_count, 0));
+    index_count = std::clamp(index_count, 0, mesh.index_count - first_index);
+    if (!draw_internal::layer_is_open() || index_count <= 0) return;
+    draw_internal::flush_batch();
+    glBindVertexArray(mesh.vertex_array);
+    draw_bound(index_count, mesh.vertex_count, texture, first_index);
 }
 
 void draw_mesh(const Vertex* vertices, int vertex_count, const uint16_t* indices, int index_count,

@@ -19,6 +19,8 @@ GpuMesh upload_mesh(const Vertex* vertices, int vertex_count, const uint16_t* in
 void release_mesh(GpuMesh& mesh);
 // `texture` may be null (then the layer's white texture).
 void draw_gpu_mesh(const GpuMesh& mesh, const Texture* texture);
+// Only `index_count` of its indices from `first_index` (clamped to the mesh).
+void draw_gpu_mesh_range(const GpuMesh& mesh, int first_index, int index_count, const Texture* texture);
 
 // Draws a mesh built this frame without keeping it (streamed through a
 // buffer of the layer's own).

@@ -7,6 +7,7 @@
 #include "game/world.h"
 #include "mesh/primitives.h"
 #include "models/creature_frame.h"
+#include "models/creature_stand_in.h"
 
 namespace {
 
@@ -39,6 +40,11 @@ bool in_view(const WorldState& world, const CreaturePassView& view, const Creatu
     return sphere_in_frustum(Vec3{c.pos.x, ground + CULL_LIFT, c.pos.y}, CULL_RADIUS, *view.planes);
 }
 
+// Deep in the fog a creature that is not a boss is drawn as its stand-in.
+bool stands_in(const CreaturePassView& view, const Creature& c, float distance) {
+    return distance > view.stand_in_beyond && !is_boss(c.kind);
+}
+
 }  // namespace
 
 float creature_offset(float hurt, float swing, float windup) {
@@ -67,7 +73,9 @@ void draw_creature_pass(const WorldState& world, const CreaturePassView& view, M
         const float bob = bobs(c.kind) ? IDLE_BOB * std::sin(2.2f * c.clock) : 0.0f;
         const float k = creature_offset(c.hurt, c.lunge_pose, c.windup_pose);
         const Vec3 p{c.pos.x + k * c.look.x, ground + bob, c.pos.y + k * c.look.y};
-        const float h = draw_creature(opaque, glow, c, p, light, t, view.right, view.up, distance, 0.0f);
+        const float h = stands_in(view, c, distance)
+                            ? draw_creature_stand_in(opaque, glow, c, p, light, 0.0f)
+                            : draw_creature(opaque, glow, c, p, light, t, view.right, view.up, distance, 0.0f);
 
         if (c.state == CREATURE_WINDUP) {
             const float inner = c.radius + 0.12f;
@@ -96,7 +104,8 @@ void draw_corpse_pass(const WorldState& world, const CreaturePassView& view, Mes
         if (!in_view(world, view, c, distance, ground)) continue;
         const float light = light_at(world.map, view.lights, c.pos.x, c.pos.y);
         const Vec3 p{c.pos.x, ground + corpse_sink(corpse.clock), c.pos.y};
-        draw_creature(opaque, glow, c, p, light, view.time, view.right, view.up, distance, corpse_fall(corpse.clock));
+        if (stands_in(view, c, distance)) draw_creature_stand_in(opaque, glow, c, p, light, corpse_fall(corpse.clock));
+        else draw_creature(opaque, glow, c, p, light, view.time, view.right, view.up, distance, corpse_fall(corpse.clock));
     }
 }
 

@@ -26,6 +26,9 @@ struct CreaturePassView {
     // Lean frames: the scene's props lying wholly beyond this ground distance
     // (world units) are built at the least detail; 1e30 builds them all full.
     float far_detail = 1e30f;
+    // Beyond this (x–z, world units) a creature or corpse that is not a boss
+    // is drawn as its box stand-in (models/creature_stand_in).
+    float stand_in_beyond = 1e30f;
 };
 
 // Where a hurt creature's health bar goes, in drawing order.

@@ -9,8 +9,9 @@ namespace {
 
 constexpr float FAR_DETAIL_FOG = 0.4f;
 constexpr float FAR_DETAIL_LEAST = 20.0f;  // world units
-constexpr float DISTANT_DETAIL_FOG = 0.7f;
+constexpr float DISTANT_DETAIL_FOG = 0.65f;
 constexpr float DISTANT_DETAIL_LEAST = 32.0f;  // world units
+constexpr float BARE_FOG = 0.92f;
 constexpr float FIGURE_FOG = 0.8f;
 constexpr float FIGURE_LEAST = 40.0f;  // world units
 
@@ -34,3 +35,9 @@ float figure_reach(float fog_density, float reach) {
 }
 
 float village_simple_beyond(float fog_density) { return far_detail_distance(fog_density) + VILLAGE_MODEL_RADIUS; }
+
+float creature_stand_in_beyond(float fog_density) { return far_detail_distance(fog_density); }
+
+float distant_bare_beyond(float fog_density) {
+    return std::max(distant_detail_distance(fog_density), fog_cover_distance(fog_density, BARE_FOG));
+}

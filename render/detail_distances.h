@@ -11,12 +11,20 @@ float fog_cover_distance(float fog_density, float share);
 // Beyond this a chunk is drawn from its simple far mesh: fog 40 %, at least 20.
 float far_detail_distance(float fog_density);
 
-// Beyond this a chunk is drawn from its distant mesh: fog 70 %, at least 32.
+// Beyond this a chunk is drawn from its distant mesh: fog 65 %, at least 32.
 float distant_detail_distance(float fog_density);
+
+// Beyond this a distant chunk is drawn as its ground alone, its props left
+// out: fog 92 %, never nearer than the distant detail distance.
+float distant_bare_beyond(float fog_density);
 
 // Beyond this the creatures and corpses are left out: fog 80 %, at least 40,
 // and never farther than `reach` (the draw distance).
 float figure_reach(float fog_density, float reach);
+
+// Beyond this the creatures and corpses are drawn as box stand-ins of their
+// size and colours: the far detail distance (fog 40 %, at least 20).
+float creature_stand_in_beyond(float fog_density);
 
 // The village's models are built at the least detail when their foot lies
 // beyond this: the far detail distance plus the radius that holds any model.

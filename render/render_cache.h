@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mesh/mesh_batch.h"
@@ -88,6 +89,8 @@ struct RenderCache {
         uint32_t mesh = 0;        // index in the level's static meshes
         GpuMesh gpu;              // that mesh's triangles of one variant
         uint32_t triangles = 0;
+        ChunkCellStarts cells{};  // where each cell of the mesh's chunk begins in gpu's indices
+        uint32_t ground_start = 0;  // a distant part: where its ground begins in gpu's indices
     };
     std::array<std::vector<LevelPart>, WORLD_VARIANT_COUNT> level_parts;  // by world variant
     // The same for the level's simple far meshes (index in far_meshes).
@@ -122,12 +125,22 @@ struct RenderCache {
     bool horizon_culling = true;
     std::vector<float> piece_gap;      // per arena piece: horizontal gap from the eye, world units
     std::vector<uint8_t> chunk_far;    // per chunk: drawn from its full (0), far (1) or distant (2) meshes
+    // Per chunk drawn full, per row of its cells: the cells [first, second)
+    // of the row lie within the far distance; on a lean frame the others
+    // are drawn from the far mesh.
+    using NearCells = std::array<std::pair<uint8_t, uint8_t>, LEVEL_CHUNK>;
+    std::vector<NearCells> chunk_near_cells;
+    std::vector<uint8_t> chunk_partly_far;  // per chunk drawn full: some of its cells are drawn far
+    std::vector<uint8_t> chunk_bare;  // per chunk drawn distant: only its ground (the fog hides the rest)
+    std::vector<std::pair<uint32_t, uint32_t>> index_ranges;  // scratch: a part's runs of indices to draw
     ChunkSight chunk_sight;          // this frame's chunks in sight (indoors)
     struct DrawnPart {
         float distance = 0;          // squared, eye to the mesh's box centre
         uint8_t variant = 0;
         uint8_t far = 0;             // 1: in far_parts, 2: in distant_parts
         uint32_t part = 0;           // index in level_parts[variant] (or far_parts)
+        uint32_t first_index = 0;    // the part's indices drawn: from here
+        uint32_t index_count = 0;    // this many
     };
     std::vector<DrawnPart> drawn_parts;  // this frame's level parts, nearest first
     bool time_passes = false;        // benchmark: time each pass, count samples

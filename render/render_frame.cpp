@@ -228,11 +228,32 @@ void release_level_gpu(RenderCache& rc) {
 }
 
 // Each static mesh goes to the GPU as one part per surface variant it holds.
+// A mesh's chunk cell starts (`cells`, when given one a mesh) carry over to
+// each part: where each cell begins among the part's own indices.
 size_t upload_parts(RenderCache& rc, const std::vector<StaticMesh>& meshes,
-                    std::array<std::vector<RenderCache::LevelPart>, WORLD_VARIANT_COUNT>& out) {
+                    std::array<std::vector<RenderCache::LevelPart>, WORLD_VARIANT_COUNT>& out,
+                    const std::vector<ChunkCellStarts>* cells = nullptr,
+                    const std::vector<uint32_t>* ground = nullptr) {
     size_t count = 0;
+    VariantIndices cell_scratch;
+    std::array<ChunkCellStarts, WORLD_VARIANT_COUNT> part_cells{};
     for (size_t i = 0; i < meshes.size(); ++i) {
         const FinishedMesh& m = meshes[i].mesh;
+        for (ChunkCellStarts& c : part_cells) c.fill(0);
+        const bool has_cells = cells && cells->size() == meshes.size();
+        for (size_t k = 0; has_cells && k + 1 < part_cells[0].size(); ++k) {
+            const uint32_t a = (*cells)[i][k], b = (*cells)[i][k + 1];
+            const bool run = b > a && b <= m.indices.size();
+            if (run) split_by_variant(m.vertices.data(), m.indices.data() + a, b - a, cell_scratch);
+            for (int v = 0; v < WORLD_VARIANT_COUNT; ++v)
+                part_cells[size_t(v)][k + 1] =
+                    part_cells[size_t(v)][k] + (run ? uint32_t(cell_scratch[size_t(v)].size()) : 0u);
+        }
+        std::array<uint32_t, WORLD_VARIANT_COUNT> ground_start{};
+        if (ground && ground->size() == meshes.size() && (*ground)[i] <= m.indices.size()) {
+            split_by_variant(m.vertices.data(), m.indices.data(), (*ground)[i], cell_scratch);
+            for (int v = 0; v < WORLD_VARIANT_COUNT; ++v) ground_start[size_t(v)] = uint32_t(cell_scratch[size_t(v)].size());
+        }
         split_by_variant(m.vertices.data(), m.indices.data(), m.indices.size(), rc.split_scratch);
         for (int v = 0; v < WORLD_VARIANT_COUNT; ++v) {
             const std::vector<uint16_t>& group = rc.split_scratch[size_t(v)];
@@ -243,6 +264,13 @@ size_t upload_parts(RenderCache& rc, const std::vector<StaticMesh>& meshes,
             part.gpu = upload_mesh(rc.vertex_scratch.data(), int(rc.vertex_scratch.size()), rc.index_scratch.data(),
                                    int(rc.index_scratch.size()));
             part.triangles = uint32_t(group.size() / 3);
+            // Cells that do not add up to the part (none given) hold it all in cell 0.
+            part.cells = part_cells[size_t(v)];
+            if (part.cells.back() != group.size()) {
+                part.cells.fill(uint32_t(group.size()));
+                part.cells[0] = 0;
+            }
+            part.ground_start = std::min(ground_start[size_t(v)], uint32_t(group.size()));
             out[size_t(v)].push_back(part);
             ++count;
         }
@@ -255,9 +283,9 @@ void rebuild_level_if_needed(const WorldState& world, std::shared_ptr<LevelMeshC
     if (rc.level == level) return;
     release_level_gpu(rc);
     rc.level = level;
-    const size_t parts = upload_parts(rc, rc.level->meshes, rc.level_parts) +
-                         upload_parts(rc, rc.level->far_meshes, rc.far_parts) +
-                         upload_parts(rc, rc.level->distant_meshes, rc.distant_parts);
+    const size_t parts = upload_parts(rc, rc.level->meshes, rc.level_parts, &rc.level->mesh_cells) +
+                         upload_parts(rc, rc.level->far_meshes, rc.far_parts, &rc.level->far_cells) +
+                         upload_parts(rc, rc.level->distant_meshes, rc.distant_parts, nullptr, &rc.level->distant_ground);
     rc.drawn_parts.reserve(parts);
     rc.mesh_visible.reserve(rc.level->meshes.size());
     rc.mesh_stood_in.reserve(rc.level->meshes.size());
@@ -293,11 +321,19 @@ float chunk_gap(float x, float z, int32_t cx, int32_t cy) {
     return std::sqrt(dx * dx + dz * dz);
 }
 
+// Horizontal distance from (x, z) to cell (x0, z0)'s square.
+float cell_gap(float x, float z, int32_t x0, int32_t z0) {
+    const float dx = std::max({float(x0) - x, 0.0f, x - float(x0 + 1)});
+    const float dz = std::max({float(z0) - z, 0.0f, z - float(z0 + 1)});
+    return std::sqrt(dx * dx + dz * dz);
+}
+
 // Marks the static meshes to draw this frame: within reach, inside the
 // frustum and, on a lean frame, indoors only in a chunk the eye can see and
 // under open sky the far mesh in place of a chunk beyond `far_distance`.
 void select_static_meshes(const WorldState& world, RenderCache& rc, const FrameCamera& cam, float reach,
-                          float far_distance, float distant_distance, const FrustumPlanes& planes, bool lean) {
+                          float far_distance, float distant_distance, const FrustumPlanes& planes, bool lean,
+                          float bare_distance = 1e30f) {
     RenderFigures& fig = rc.figures;
     const LevelMeshCache& level = *rc.level;
     const bool sight = lean && place_has_chunk_sight(world.map) && level.mesh_chunk.size() == level.meshes.size();
@@ -309,14 +345,39 @@ void select_static_meshes(const WorldState& world, RenderCache& rc, const FrameC
     const bool distant = far && !level.distant_meshes.empty() &&
                          level.distant_chunk.size() == level.distant_meshes.size();
     rc.chunk_far.assign(size_t(level.chunk_columns) * size_t(level.chunk_rows), 0);
+    rc.chunk_bare.assign(rc.chunk_far.size(), 0);
     if (far)
         for (int32_t cy = 0; cy < level.chunk_rows; ++cy)
             for (int32_t cx = 0; cx < level.chunk_columns; ++cx) {
                 const float gap = chunk_gap(cam.eye.x, cam.eye.z, cx, cy);
                 rc.chunk_far[size_t(cx + cy * level.chunk_columns)] =
                     distant && gap > distant_distance ? 2 : gap > far_distance ? 1 : 0;
+                rc.chunk_bare[size_t(cx + cy * level.chunk_columns)] = distant && gap > bare_distance;
+            }
+    // A chunk drawn full keeps only its cells within the far distance full;
+    // the far mesh draws the others. In each row they are one run of cells.
+    // (In the arena the full meshes' stand-ins do this mesh by mesh instead.)
+    rc.chunk_near_cells.resize(rc.chunk_far.size());
+    rc.chunk_partly_far.assign(rc.chunk_far.size(), 0);
+    if (far && !is_arena(world.map))
+        for (int32_t cy = 0; cy < level.chunk_rows; ++cy)
+            for (int32_t cx = 0; cx < level.chunk_columns; ++cx) {
+                const size_t c = size_t(cx + cy * level.chunk_columns);
+                if (rc.chunk_far[c] != 0) continue;
+                for (int32_t r = 0; r < LEVEL_CHUNK; ++r) {
+                    int32_t first = LEVEL_CHUNK, last = -1;
+                    for (int32_t k = 0; k < LEVEL_CHUNK; ++k)
+                        if (cell_gap(cam.eye.x, cam.eye.z, cx * LEVEL_CHUNK + k, cy * LEVEL_CHUNK + r) <= far_distance)
+                            first = std::min(first, k), last = k;
+                    if (last < first) first = 0, last = -1;  // none: an empty run
+                    rc.chunk_near_cells[c][size_t(r)] = {uint8_t(first), uint8_t(last + 1)};
+                    if (first > 0 || last + 1 < LEVEL_CHUNK) rc.chunk_partly_far[c] = 1;
+                }
             }
     auto chunk_tier = [&](int32_t c) { return c >= 0 && size_t(c) < rc.chunk_far.size() ? rc.chunk_far[size_t(c)] : 0; };
+    auto partly_far = [&](int32_t c) {
+        return c >= 0 && size_t(c) < rc.chunk_partly_far.size() && rc.chunk_partly_far[size_t(c)];
+    };
     auto chunk_is_far = [&](int32_t c) { return chunk_tier(c) != 0; };
     // The arena's pieces (road, gate and keep, hall ring): drawn from their
     // far copies when every mesh of the piece lies beyond the far distance,
@@ -393,7 +454,7 @@ void select_static_meshes(const WorldState& world, RenderCache& rc, const FrameC
         const int32_t stands_for = i < level.far_stand_in.size() ? level.far_stand_in[i] : -1;
         if (stands_for >= 0) {
             if (size_t(stands_for) >= rc.mesh_stood_in.size() || !rc.mesh_stood_in[size_t(stands_for)]) continue;
-        } else if (c >= 0 ? chunk_tier(c) != 1 : piece_tier(level.far_piece, i) != 1) {
+        } else if (c >= 0 ? chunk_tier(c) != 1 && !partly_far(c) : piece_tier(level.far_piece, i) != 1) {
             continue;
         }
         if (!box_is_drawn(s.centre, s.half_extents, cam.eye, reach, planes) || behind_ground(s)) continue;
@@ -434,23 +495,64 @@ void draw_static_meshes(RenderCache& rc, const FrameCamera& cam, bool lean) {
                 selected = true;
                 draw_gpu_mesh(p.gpu, nullptr);
                 fig.triangles += p.triangles;
+                fig.tier_triangles[0] += p.triangles;
             }
         }
         return;
     }
     rc.drawn_parts.clear();
+    const LevelMeshCache& level = *rc.level;
     for (uint8_t far = 0; far < 3; ++far) {
         const auto& all = tier_parts(rc, far);
         const auto& visible = far == 2 ? rc.distant_visible : far ? rc.far_visible : rc.mesh_visible;
         const auto& meshes = tier_meshes(rc, far);
+        const std::vector<int32_t>* chunk_of =
+            far == 0 ? &level.mesh_chunk : far == 1 ? &level.far_chunk : &level.distant_chunk;
         for (int v = 0; v < WORLD_VARIANT_COUNT; ++v) {
             const auto& parts = all[size_t(v)];
             for (size_t k = 0; k < parts.size(); ++k) {
-                if (!visible[parts[k].mesh]) continue;
-                const Vec3 d = meshes[parts[k].mesh].centre - cam.eye;
+                const RenderCache::LevelPart& p = parts[k];
+                if (!visible[p.mesh]) continue;
+                const Vec3 d = meshes[p.mesh].centre - cam.eye;
                 float d2 = d.x * d.x + d.y * d.y + d.z * d.z;
                 if (!std::isfinite(d2)) d2 = 0.0f;
-                rc.drawn_parts.push_back({d2, uint8_t(v), far, uint32_t(k)});
+                // In a chunk drawn full, the full mesh's near cells and the
+                // far mesh's other cells, each in runs as long as they go.
+                const int32_t c = chunk_of && p.mesh < chunk_of->size() ? (*chunk_of)[p.mesh] : -1;
+                if (far == 2) {
+                    // Where the fog all but hides them, the distant chunk's props are left out.
+                    const bool bare = c >= 0 && size_t(c) < rc.chunk_bare.size() && rc.chunk_bare[size_t(c)];
+                    const uint32_t from = bare ? p.ground_start : 0;
+                    if (p.triangles * 3 > from)
+                        rc.drawn_parts.push_back({d2, uint8_t(v), far, uint32_t(k), from, p.triangles * 3 - from});
+                    continue;
+                }
+                if (!(c >= 0 && size_t(c) < rc.chunk_partly_far.size() && rc.chunk_far[size_t(c)] == 0 &&
+                      rc.chunk_partly_far[size_t(c)])) {
+                    rc.drawn_parts.push_back({d2, uint8_t(v), far, uint32_t(k), 0, p.triangles * 3});
+                    continue;
+                }
+                rc.index_ranges.clear();
+                auto add_run = [&](int32_t from_cell, int32_t to_cell) {
+                    const uint32_t from = p.cells[size_t(from_cell)], to = p.cells[size_t(to_cell)];
+                    if (to <= from) return;
+                    if (!rc.index_ranges.empty() && rc.index_ranges.back().second == from) rc.index_ranges.back().second = to;
+                    else rc.index_ranges.push_back({from, to});
+                };
+                for (int32_t r = 0; r < LEVEL_CHUNK; ++r) {
+                    const auto [first, end] = rc.chunk_near_cells[size_t(c)][size_t(r)];
+                    const int32_t row = LEVEL_CHUNK * r;
+                    if (far == 0) {
+                        add_run(row + first, row + end);
+                    } else if (end > first) {
+                        add_run(row, row + first);
+                        add_run(row + end, row + LEVEL_CHUNK);
+                    } else {
+                        add_run(row, row + LEVEL_CHUNK);
+                    }
+                }
+                for (const auto& [from, to] : rc.index_ranges)
+                    rc.drawn_parts.push_back({d2, uint8_t(v), far, uint32_t(k), from, to - from});
             }
         }
     }
@@ -492,9 +594,9 @@ void draw_static_meshes(RenderCache& rc, const FrameCamera& cam, bool lean) {
             current = dp.variant;
             current_lights = lights;
         }
-        draw_gpu_mesh(p.gpu, nullptr);
-        fig.triangles += p.triangles;
-        fig.tier_triangles[dp.far] += p.triangles;
+        draw_gpu_mesh_range(p.gpu, int(dp.first_index), int(dp.index_count), nullptr);
+        fig.triangles += dp.index_count / 3;
+        fig.tier_triangles[dp.far] += dp.index_count / 3;
     }
     // The frame's objects see every light again.
     for_each_world_material(rc, [&](Material wm) {
@@ -733,7 +835,7 @@ void render_frame(WorldState& world, RenderCaches& caches, const SceneLook& look
     const FrustumPlanes planes = frustum_planes_of(cam.view_proj);
     const double sight_start = clock.on ? monotonic_seconds() : 0.0;
     select_static_meshes(world, rc, cam, reach, far_detail_distance(atm.density),
-                         distant_detail_distance(atm.density), planes, look.lean);
+                         distant_detail_distance(atm.density), planes, look.lean, distant_bare_beyond(atm.density));
     if (clock.on) fig.sight_ms = 1000.0 * (monotonic_seconds() - sight_start);
     draw_static_meshes(rc, cam, look.lean);
     clock.mark(fig.world_ms);
@@ -744,8 +846,9 @@ void render_frame(WorldState& world, RenderCaches& caches, const SceneLook& look
     rc.opaque.material = rc.glow.material = rc.view_model.material = rc.view_model_glow.material = 0.0f;
     rc.opaque.moving = rc.glow.moving = rc.view_model_glow.moving = 0.0f;
     rc.view_model.moving = MOVING_SURFACE;
-    const CreaturePassView creature_view{cam.eye, cam.right, cam.camera_up, reach, world.clock, &planes,
-                                         rc.level->lights};
+    CreaturePassView creature_view{cam.eye, cam.right, cam.camera_up, reach, world.clock, &planes,
+                                   rc.level->lights};
+    if (look.lean) creature_view.stand_in_beyond = creature_stand_in_beyond(atm.density);
     // On a lean frame the torch posts and the portal far off are built simply.
     CreaturePassView prop_view = creature_view;
     if (look.lean) prop_view.far_detail = far_detail_distance(atm.density);

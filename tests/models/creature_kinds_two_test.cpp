@@ -96,7 +96,9 @@ TEST(ChargeStrip, OnlyForTheChargeVariantAboveAWindUpOfFivePercent) {
             EXPECT_NEAR(strip[i].z, expected[i].z, 1e-4f) << what << " corner " << i;
         }
         for (const Vertex& v : all_vertices(b.glow))
-            if (has_colour(v, 1.0f, 0.235f, 0.157f)) EXPECT_EQ(v.a, colour_byte(k.alpha)) << what;
+            if (has_colour(v, 1.0f, 0.235f, 0.157f)) {
+                EXPECT_EQ(v.a, colour_byte(k.alpha)) << what;
+            }
     }
 }
 

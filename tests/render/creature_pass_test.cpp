@@ -8,6 +8,7 @@
 #include "game/terrain.h"
 #include "mesh/primitives.h"
 #include "models/creature_frame.h"
+#include "models/creature_stand_in.h"
 #include "render/creature_pass.h"
 #include "render/frame_camera.h"
 #include "tests/render/scene_worlds.h"
@@ -206,6 +207,56 @@ TEST(CreaturePass, DistanceAndViewCullingButNeverForBosses) {
     f.world.corpses[0].body.kind = CREATURE_HOLLOW_KING;
     f.run();
     EXPECT_GT(f.opaque_vertices(), 0u);
+}
+
+// Beyond the stand-in distance a creature or corpse is drawn as its box
+// stand-in (a handful of triangles), nearer as its model; a boss never.
+// The health bar stands at the same height either way.
+TEST(CreaturePass, StandInsBeyondTheirDistanceButNeverForBosses) {
+    struct Case {
+        uint8_t kind;
+        float ahead;
+        bool corpse;
+        bool stands_in;
+    } cases[] = {
+        {CREATURE_HOLLOW, 25.0f, false, true},        {CREATURE_HOLLOW, 15.0f, false, false},
+        {CREATURE_SPIRIT_WOLF, 30.0f, false, true},   {CREATURE_BELL_WARDEN, 25.0f, false, false},
+        {CREATURE_HOLLOW, 25.0f, true, true},         {CREATURE_HOLLOW, 19.0f, true, false},
+        {CREATURE_HOLLOW_KING, 25.0f, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << int(c.kind) << " at " << c.ahead << (c.corpse ? " corpse" : ""));
+        size_t triangles[2] = {0, 0};
+        float bar[2] = {0, 0};
+        for (int lean = 0; lean < 2; ++lean) {
+            PassFixture f;
+            Creature& body = f.add(c.kind, f.ahead(c.ahead));
+            body.health = 10.0f;  // hurt: it gets a bar
+            if (c.corpse) {
+                f.world.corpses.push_back(Corpse{body, 1.0f});
+                f.world.creatures.clear();
+            }
+            CreaturePassView view = f.view();
+            if (lean) view.stand_in_beyond = 20.0f;
+            reset_batch(f.opaque);
+            reset_batch(f.glow);
+            draw_creature_pass(f.world, view, f.opaque, f.glow, f.bars);
+            draw_corpse_pass(f.world, view, f.opaque, f.glow);
+            finish_batch(f.opaque);
+            for (const FinishedMesh& m : f.opaque.meshes) triangles[lean] += m.indices.size() / 3;
+            if (!c.corpse && c.kind != CREATURE_BELL_WARDEN) {
+                ASSERT_EQ(f.bars.size(), 1u);
+                bar[lean] = f.bars[0].y;
+            }
+        }
+        ASSERT_GT(triangles[0], 0u);
+        if (c.stands_in) {
+            EXPECT_LE(triangles[1], size_t(12 * STAND_IN_BANDS));
+        } else {
+            EXPECT_EQ(triangles[1], triangles[0]);
+        }
+        EXPECT_NEAR(bar[1], bar[0], 1e-4f);
+    }
 }
 
 TEST(CreaturePass, CorpsesFallThenSink) {

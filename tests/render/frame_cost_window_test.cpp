@@ -138,7 +138,7 @@ TEST_P(FrameCostScene, PictureNearTheEyeIsUnchanged) {
         EXPECT_LE(near.off_by_more, near.compared / 200);
     }
 }
-INSTANTIATE_TEST_SUITE_P(Scenes, FrameCostScene, ::testing::Values("village", "dungeon", "boss", "crypt", "snow"),
+INSTANTIATE_TEST_SUITE_P(Scenes, FrameCostScene, ::testing::Values("village", "dungeon", "boss", "crypt", "snow", "wastes"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 // The village looked at in eight headings from its start and four from the

@@ -179,6 +179,10 @@ int main(int argc, char** argv) {
                         m ? "on" : "off", (unsigned long long)f.triangles, f.draw_calls, meshes,
                         f.static_meshes_unseen, shadow_ms, sum.world_ms, sum.objects_ms, sum.post_ms,
                         sum.sight_ms, double(sum.samples) / pixels, 1000.0 / mean(ms[m]), percentile_95(ms[m]));
+            std::printf("%-8s %-4s start view: level full %llu, far %llu, distant %llu, objects %llu, view %llu\n", scene,
+                        m ? "on" : "off", (unsigned long long)f.tier_triangles[0],
+                        (unsigned long long)f.tier_triangles[1], (unsigned long long)f.tier_triangles[2],
+                        (unsigned long long)f.object_triangles, (unsigned long long)f.view_triangles);
         }
         // Triangles submitted looking round from the start: eight headings,
         // savings off and on, the mean and the worst.

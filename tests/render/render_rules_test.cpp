@@ -396,17 +396,22 @@ TEST(DetailDistances, FogSharesAndLeastDistances) {
     struct Case {
         float density, far, distant, figures;  // figures within a reach of 105
     } cases[] = {
-        {0.0374f, 20.0f, 32.1916f, 43.0332f},  // valley of band 1: far and distant at their least
-        {0.0312f, 20.0f, 38.5886f, 51.5847f},
+        {0.0374f, 20.0f, 32.0f, 43.0332f},     // valley of band 1: far and distant at their least
+        {0.0312f, 20.0f, 33.6481f, 51.5847f},
         {0.08f, 20.0f, 32.0f, 40.0f},          // indoors: all at their least
-        {0.01f, 51.0826f, 120.397f, 105.0f},   // thin fog: the figures keep the whole reach
+        {0.01f, 51.0826f, 104.982f, 105.0f},   // thin fog: the figures keep the whole reach
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.density);
         EXPECT_NEAR(far_detail_distance(c.density), c.far, 1e-3f);
         EXPECT_NEAR(distant_detail_distance(c.density), c.distant, 1e-3f);
         EXPECT_NEAR(figure_reach(c.density, 105.0f), c.figures, 1e-3f);
+        EXPECT_NEAR(creature_stand_in_beyond(c.density), c.far, 1e-3f);  // where the far meshes begin
     }
+    // Distant chunks bare of props where the fog covers 92 %, never nearer than the distant meshes begin.
+    EXPECT_NEAR(distant_bare_beyond(0.0374f), 67.5329f, 1e-3f);
+    EXPECT_NEAR(distant_bare_beyond(0.08f), 32.0f, 1e-3f);
+    EXPECT_GT(distant_bare_beyond(0.0f), 1e29f);
     EXPECT_NEAR(fog_cover_distance(0.05f, 0.5f), 13.8629f, 1e-3f);
     EXPECT_NEAR(village_simple_beyond(0.03f), 20.0f + 12.0f, 1e-3f);
     EXPECT_NEAR(village_simple_beyond(0.015f), 34.0550f + 12.0f, 1e-3f);

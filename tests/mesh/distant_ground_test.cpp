@@ -1,0 +1,202 @@
+// The distant meshes' ground laid in blocks: on the terrain, covering each
+// cell once, meeting finer neighbours along the chunk's edge without a crack,
+// with the ground's own colours, and far lighter than a sheet of single cells.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <array>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "game/terrain.h"
+#include "mesh/level_geometry.h"
+#include "mesh/outdoor_cells.h"
+#include "tests/mesh/level_fixtures.h"
+
+namespace {
+
+std::vector<Vertex> vertices_in_order(const MeshBatch& batch) {
+    std::vector<Vertex> out;
+    for (const FinishedMesh& m : batch.meshes)
+        for (uint16_t i : m.indices) out.push_back(m.vertices[i]);
+    return out;
+}
+
+bool is_ground(const Vertex& v) {
+    return v.nw == float(SURFACE_EARTH) || v.nw == float(SURFACE_GLOWING_VEINS);
+}
+
+using Point = std::pair<int32_t, int32_t>;
+using Edge = std::pair<Point, Point>;
+
+}  // namespace
+
+// Every chunk of three valleys (each biome but the snow's, which the others
+// share the rules with) and the village: each triangle's corners are lattice
+// points on the terrain, its plan area positive (the fine sheet's turn), the
+// areas add up to one a cell, and every unit step of the chunk's edge is a
+// triangle's side, so a chunk of single cells beside it meets it point for
+// point. An inner chunk of one kind is 16 blocks in 48 triangles; the whole
+// map comes to well under two a cell.
+TEST(DistantGround, BlocksOnTheTerrainWithoutCracks) {
+    struct Case {
+        const char* name;
+        WorldState world;
+    } cases[] = {{"valley depth 4", depth_world(4106, 4)},
+                 {"valley depth 10", depth_world(4106, 10)},
+                 {"valley depth 7", depth_world(4106, 7)},
+                 {"village", village_world()}};
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LevelBuild build = make_level_build(c.world.map, {}, c.world.depth);
+        const int32_t columns = int32_t(std::min<uint64_t>(c.world.map.width, MAP_WIDTH));
+        const int32_t rows = int32_t(std::min<uint64_t>(c.world.map.height, MAP_HEIGHT));
+        size_t triangles = 0, cells = 0, inner_chunks = 0;
+        for (int32_t y0 = 0; y0 < rows; y0 += LEVEL_CHUNK)
+            for (int32_t x0 = 0; x0 < columns; x0 += LEVEL_CHUNK) {
+                const int32_t xe = std::min(x0 + LEVEL_CHUNK, columns), ye = std::min(y0 + LEVEL_CHUNK, rows);
+                MeshBatch batch = make_mesh_batch(10);
+                build_distant_ground(build, x0, y0, xe, ye, batch);
+                finish_batch(batch);
+                const std::vector<Vertex> v = vertices_in_order(batch);
+                ASSERT_EQ(v.size() % 3, 0u);
+                double plan_area = 0;
+                std::map<Edge, int> edges;
+                for (size_t i = 0; i < v.size(); i += 3) {
+                    Point p[3];
+                    for (int k = 0; k < 3; ++k) {
+                        const Vertex& q = v[i + size_t(k)];
+                        ASSERT_EQ(q.x, std::floor(q.x));
+                        ASSERT_EQ(q.z, std::floor(q.z));
+                        ASSERT_NEAR(q.y, ground_height(c.world.map, q.x, q.z), 1e-4f) << q.x << "," << q.z;
+                        ASSERT_TRUE(q.x >= float(x0) && q.x <= float(xe) && q.z >= float(y0) && q.z <= float(ye));
+                        p[k] = {int32_t(q.x), int32_t(q.z)};
+                    }
+                    const double twice = double(p[1].first - p[0].first) * double(p[2].second - p[0].second) -
+                                         double(p[2].first - p[0].first) * double(p[1].second - p[0].second);
+                    EXPECT_GT(twice, 0.0) << "a flat or turned triangle at " << p[0].first << "," << p[0].second;
+                    plan_area += 0.5 * twice;
+                    for (int k = 0; k < 3; ++k) {
+                        Point a = p[k], b = p[(k + 1) % 3];
+                        if (b < a) std::swap(a, b);
+                        ++edges[{a, b}];
+                    }
+                }
+                const size_t chunk_cells = size_t(xe - x0) * size_t(ye - y0);
+                EXPECT_NEAR(plan_area, double(chunk_cells), 1e-6) << "chunk " << x0 << "," << y0;
+                // Each unit step along the chunk's edge is one triangle's side.
+                for (int32_t x = x0; x < xe; ++x)
+                    for (int32_t y : {int32_t(y0), int32_t(ye)}) EXPECT_EQ((edges[{{x, y}, {x + 1, y}}]), 1) << x << "," << y;
+                for (int32_t y = y0; y < ye; ++y)
+                    for (int32_t x : {int32_t(x0), int32_t(xe)}) EXPECT_EQ((edges[{{x, y}, {x, y + 1}}]), 1) << x << "," << y;
+                const size_t n = v.size() / 3;
+                triangles += n;
+                cells += chunk_cells;
+                // A full chunk away from the rim in the crypt's valley is all earth.
+                if (std::string(c.name) == "valley depth 4" && x0 >= 24 && y0 >= 24 && xe <= 168 && ye <= 144 &&
+                    chunk_cells == 64) {
+                    EXPECT_EQ(n, 48u) << "chunk " << x0 << "," << y0;
+                    ++inner_chunks;
+                }
+            }
+        EXPECT_LT(triangles, cells * 3 / 2);
+        if (std::string(c.name) == "valley depth 4") {
+            EXPECT_GT(inner_chunks, 50u);
+        }
+    }
+}
+
+// The blocks take the ground's colours at their corners from the same rule
+// as the single cells of the far meshes: where both have a ground point, the
+// colours are the same.
+TEST(DistantGround, ColoursOfTheFineSheet) {
+    const WorldState world = depth_world(4106, 10);
+    const LevelMeshCache cache = build_level_geometry(world, world.objects, world.depth, false);
+    std::map<Point, std::array<uint8_t, 3>> fine;
+    for (const StaticMesh& m : cache.far_meshes)
+        for (const Vertex& v : m.mesh.vertices)
+            if (is_ground(v) && v.ny == 1.0f && v.x == std::floor(v.x) &&
+                v.z == std::floor(v.z))
+                fine[{int32_t(v.x), int32_t(v.z)}] = {v.r, v.g, v.b};
+    size_t compared = 0;
+    for (const StaticMesh& m : cache.distant_meshes)
+        for (const Vertex& v : m.mesh.vertices) {
+            if (!is_ground(v) || v.ny != 1.0f) continue;
+            const auto it = fine.find({int32_t(v.x), int32_t(v.z)});
+            if (it == fine.end()) continue;
+            EXPECT_EQ(v.r, it->second[0]);
+            EXPECT_EQ(v.g, it->second[1]);
+            EXPECT_EQ(v.b, it->second[2]);
+            ++compared;
+        }
+    EXPECT_GT(compared, 10000u);
+}
+
+// The full and far meshes of a chunk know where each of its cells begins:
+// the starts climb to the mesh's end, and the triangles between two starts
+// lie on that cell (their mean centre, for nearly every cell: a tree may
+// lean over its neighbours; cells one off would put almost none there).
+TEST(ChunkCells, EachCellIsOneRunOfIndices) {
+    const WorldState world = depth_world(4106, 4);
+    const LevelMeshCache cache = build_level_geometry(world, world.objects, world.depth, false);
+    ASSERT_EQ(cache.mesh_cells.size(), cache.meshes.size());
+    ASSERT_EQ(cache.far_cells.size(), cache.far_meshes.size());
+    size_t cells_checked = 0, cells_in_place = 0;
+    for (int tier = 0; tier < 2; ++tier) {
+        const std::vector<StaticMesh>& meshes = tier ? cache.far_meshes : cache.meshes;
+        const std::vector<ChunkCellStarts>& cells = tier ? cache.far_cells : cache.mesh_cells;
+        const std::vector<int32_t>& chunk = tier ? cache.far_chunk : cache.mesh_chunk;
+        for (size_t i = 0; i < meshes.size(); ++i) {
+            const std::vector<uint16_t>& index = meshes[i].mesh.indices;
+            const std::vector<Vertex>& vertex = meshes[i].mesh.vertices;
+            ASSERT_EQ(cells[i][CHUNK_CELLS], index.size());
+            ASSERT_GE(chunk[i], 0);
+            const int32_t x0 = (chunk[i] % cache.chunk_columns) * LEVEL_CHUNK;
+            const int32_t y0 = (chunk[i] / cache.chunk_columns) * LEVEL_CHUNK;
+            for (int32_t c = 0; c < CHUNK_CELLS; ++c) {
+                ASSERT_LE(cells[i][size_t(c)], cells[i][size_t(c) + 1]);
+                ASSERT_EQ(cells[i][size_t(c)] % 3, 0u);
+                double x = 0, z = 0;
+                size_t n = 0;
+                for (uint32_t k = cells[i][size_t(c)]; k < cells[i][size_t(c) + 1]; k += 3, ++n) {
+                    x += (vertex[index[k]].x + vertex[index[k + 1]].x + vertex[index[k + 2]].x) / 3.0;
+                    z += (vertex[index[k]].z + vertex[index[k + 1]].z + vertex[index[k + 2]].z) / 3.0;
+                }
+                if (n < 6) continue;
+                const double cx = double(x0 + c % LEVEL_CHUNK) + 0.5, cz = double(y0 + c / LEVEL_CHUNK) + 0.5;
+                cells_in_place += std::fabs(x / double(n) - cx) < 0.5 && std::fabs(z / double(n) - cz) < 0.5;
+                ++cells_checked;
+            }
+        }
+    }
+    EXPECT_GT(cells_checked, 10000u);
+    EXPECT_GT(cells_in_place, cells_checked * 19 / 20);
+}
+
+// Each distant mesh knows where its ground begins: everything after is the
+// ground (corners on the terrain's lattice), and the props come before.
+TEST(DistantGround, TheGroundComesAfterTheProps) {
+    const WorldState world = depth_world(4106, 7);
+    const LevelMeshCache cache = build_level_geometry(world, world.objects, world.depth, false);
+    ASSERT_EQ(cache.distant_ground.size(), cache.distant_meshes.size());
+    size_t props = 0, ground = 0;
+    for (size_t i = 0; i < cache.distant_meshes.size(); ++i) {
+        const FinishedMesh& m = cache.distant_meshes[i].mesh;
+        const uint32_t start = cache.distant_ground[i];
+        ASSERT_LE(start, m.indices.size());
+        ASSERT_EQ(start % 3, 0u);
+        for (uint32_t k = start; k < m.indices.size(); ++k) {
+            const Vertex& v = m.vertices[m.indices[k]];
+            ASSERT_EQ(v.x, std::floor(v.x));
+            ASSERT_EQ(v.z, std::floor(v.z));
+            ASSERT_NEAR(v.y, ground_height(world.map, v.x, v.z), 1e-4f);
+        }
+        props += start / 3;
+        ground += (m.indices.size() - start) / 3;
+    }
+    EXPECT_GT(props, 10000u);
+    EXPECT_GT(ground, 10000u);
+}

@@ -6,6 +6,7 @@
 #include "shell/frame.h"
 #include "shell/frame_rules.h"
 #include "shell/party_step.h"
+#include "shell/place_loading.h"
 #include "shell/voice_step.h"
 
 namespace {
@@ -101,9 +102,11 @@ void run_frame(LoopState& loop) {
         return;
     }
     loop.raw_dt = frame_time();
-    loop.dt = frame_step(loop.raw_dt, loop.bench);
+    // A place's loading frames hold the game's clocks and the fade.
+    const bool loading = place_is_loading(loop);
+    loop.dt = loading ? 0.0f : frame_step(loop.raw_dt, loop.bench);
     loop.game_clock += loop.dt;
-    loop.frame_count += 1;
+    if (!loading) loop.frame_count += 1;
     loop.fade = std::max(loop.fade - 1.5f * loop.dt, 0.0f);
     loop.ui.clicked = is_mouse_pressed(MOUSE_LEFT);
     loop.screen_w = float(screen_width());
@@ -148,7 +151,8 @@ void run_frame(LoopState& loop) {
 
     loop.next_screen = loop.screen;
     float s = ui_scale_for(loop.screen_w, loop.screen_h);
-    run_current_screen(loop, s);
+    if (loading) run_place_loading_frame(loop);
+    else run_current_screen(loop, s);
     if (loop.quit) return;
 
     // C. The tail, whatever the screen.

@@ -234,6 +234,7 @@ int main(int argc, char** argv) {
         forget_world_geometry(caches);
         world.clock = clock0;
         print_entry_with_warm_up(scene, "again, programs kept", world, caches, modes[1]);
+        const ProgramFigures after_entry = program_figures();
         std::fflush(stdout);
         for (int i = 1; i < warm_up; ++i) frame(modes[1]);
         for (int i = 0; i < warm_up; ++i) frame(modes[0]);
@@ -304,6 +305,13 @@ int main(int argc, char** argv) {
         std::printf("%-8s post passes %.2f ms, plain full-screen copy %.2f ms, shadow passes %u\n", scene, post_ms,
                     copy_ms, rc.figures.shadow_passes);
         std::fflush(stdout);
+        // What the warm-up left to later frames: programs built while
+        // drawing the frames above, the eight headings and the post passes.
+        const ProgramFigures at_end = program_figures();
+        std::printf("%-8s after the warm-up: %llu programs built (%.0f ms), %llu first draws (%.0f ms)\n", scene,
+                    (unsigned long long)(at_end.builds - after_entry.builds), build_ms(after_entry, at_end),
+                    (unsigned long long)(at_end.first_draws - after_entry.first_draws),
+                    first_draw_ms(after_entry, at_end));
         forget_scene_caches();  // each scene builds its own, as a fresh start of the game would
     }
     Material spent = copy;

@@ -102,11 +102,14 @@ void run_frame(LoopState& loop) {
         return;
     }
     loop.raw_dt = frame_time();
-    // A place's loading frames hold the game's clocks and the fade.
+    loop.dt = frame_step(loop.raw_dt, loop.bench);
+    // A place's loading frames hold the game clock and the frame count (the
+    // world does not run); the services (party, music, toasts) go on with dt.
     const bool loading = place_is_loading(loop);
-    loop.dt = loading ? 0.0f : frame_step(loop.raw_dt, loop.bench);
-    loop.game_clock += loop.dt;
-    if (!loading) loop.frame_count += 1;
+    if (!loading) {
+        loop.game_clock += loop.dt;
+        loop.frame_count += 1;
+    }
     loop.fade = std::max(loop.fade - 1.5f * loop.dt, 0.0f);
     loop.ui.clicked = is_mouse_pressed(MOUSE_LEFT);
     loop.screen_w = float(screen_width());

@@ -24,6 +24,10 @@ void run_place_loading_frame(LoopState& loop) {
         if (warm_up_place(*loop.world, loop.render_caches, look) == WARM_UP_DONE) break;
     } while (monotonic_seconds() - start < PLACE_LOADING_FRAME_BUDGET &&
              place_needs_warm_up(*loop.world, loop.render_caches));
+    draw_place_loading_black(loop);
+}
+
+void draw_place_loading_black(LoopState& loop) {
     set_default_camera();
     clear_background(FADE_BLACK);
     loop.fade = 1.0f;  // the place fades in from black once it is ready

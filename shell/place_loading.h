@@ -1,7 +1,7 @@
 // Entering a place: until the renderer has made the place ready ahead of its
 // first frame (render/place_warm_up.h), the playing screen gives way to the
-// place's loading frames, which show the fade's black and hold the game's
-// clocks, so the world waits and then fades in as it did.
+// place's loading frames, which show the fade's black and hold the game
+// clock, so the world waits and then fades in as it did.
 #pragma once
 
 struct LoopState;
@@ -17,3 +17,8 @@ bool place_is_loading(const LoopState& loop);
 
 // One loading frame: warm-up steps for up to the budget, then the black.
 void run_place_loading_frame(LoopState& loop);
+
+// The black in place of the scene, and the fade at full, for a frame whose
+// world walked into a new place (the tavern's door): its loading frames
+// follow from the next frame.
+void draw_place_loading_black(LoopState& loop);

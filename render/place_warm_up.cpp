@@ -14,6 +14,8 @@
 
 namespace {
 
+constexpr float QUARTER_TURN = 1.5707964f;  // radians
+
 // A variant the place needs: one the level's parts use in any detail tier,
 // or one an unseen frame asked for (the objects, creatures and view model).
 bool variant_needed(const RenderCache& rc, size_t v) {
@@ -52,6 +54,12 @@ void draw_once_unseen(const RenderCache& rc, Material material) {
     set_default_camera();
 }
 
+bool all_variants_built(const RenderCache& rc) {
+    for (size_t v = 0; v < size_t(WORLD_VARIANT_COUNT); ++v)
+        if (!rc.world_variant_tried[v] || !rc.warm_up.drawn[v]) return false;
+    return true;
+}
+
 void finish(WarmUpState& w) {
     w.active = false;
     w.deferring = false;
@@ -88,7 +96,7 @@ WarmUpStep warm_up_place(WorldState& world, RenderCaches& caches, const SceneLoo
         w.seed = world.map.seed;
         w.next = WARM_UP_SET_UP;
         w.wanted.fill(0);
-        w.rehearsed = false;
+        w.rehearsals = 0;
     }
     for (;;) {
         switch (w.next) {
@@ -122,10 +130,10 @@ WarmUpStep warm_up_place(WorldState& world, RenderCaches& caches, const SceneLoo
                     if (!built) return WARM_UP_VARIANT;
                     draw_once_unseen(rc, m);
                     w.drawn[size_t(v)] = 1;
-                    if (w.rehearsed && missing_variant(rc) < 0) finish(w);
+                    if (w.rehearsals >= WARM_UP_HEADINGS && missing_variant(rc) < 0) finish(w);
                     return WARM_UP_FIRST_DRAW;
                 }
-                if (w.rehearsed) {
+                if (w.rehearsals >= WARM_UP_HEADINGS) {
                     finish(w);
                     return WARM_UP_DONE;
                 }
@@ -138,17 +146,27 @@ WarmUpStep warm_up_place(WorldState& world, RenderCaches& caches, const SceneLoo
                                       shadow_key_of(rc.level->revision, rc.level->seed));
                 w.next = WARM_UP_REHEARSAL;
                 return WARM_UP_SHADOW;
-            case WARM_UP_REHEARSAL:
-                // What the frame asks for does not depend on which variants
+            case WARM_UP_REHEARSAL: {
+                // With every variant built there is nothing left to find.
+                if (w.rehearsals == 0 && all_variants_built(rc)) {
+                    finish(w);
+                    return WARM_UP_DONE;
+                }
+                // What a frame asks for does not depend on which variants
                 // exist (a missing one is drawn with the layer's material),
-                // so one unseen frame finds them all.
+                // so one unseen frame a heading finds them all.
+                const float yaw = world.player.yaw;
+                world.player.yaw = yaw + QUARTER_TURN * float(w.rehearsals);
                 w.deferring = true;
                 render_frame(world, caches, look);
                 w.deferring = false;
-                w.rehearsed = true;
+                world.player.yaw = yaw;
+                ++w.rehearsals;
+                if (w.rehearsals < WARM_UP_HEADINGS) return WARM_UP_REHEARSAL;
                 if (missing_variant(rc) >= 0) w.next = WARM_UP_VARIANT;
                 else finish(w);
                 return WARM_UP_REHEARSAL;
+            }
             case WARM_UP_DONE:
                 finish(w);
                 return WARM_UP_DONE;

@@ -2,9 +2,10 @@
 // frame of a new place would do before it draws (the renderer's programs and
 // surface images, the level geometry and its upload, the world material's
 // variants the level uses, the shadow map) is done ahead, one step a call,
-// while the game shows the place's loading frame. An unseen frame then finds
-// the variants the place's objects and the view model ask for (drawing them
-// with the layer's own material meanwhile), and they are built the same way.
+// while the game shows the place's loading frame. Unseen frames, one in each
+// of four headings, then find the variants the place's objects and the view
+// model ask for (drawing them with the layer's own material meanwhile), and
+// they are built the same way.
 // Every program is drawn with once on the way, so that the driver has
 // compiled its code for the scene's pipeline state (on the software
 // rasteriser that costs about three times the compile and link) before the
@@ -25,10 +26,15 @@ enum WarmUpStep : uint8_t {
     WARM_UP_VARIANT,    // one world variant the place needs compiled and linked
     WARM_UP_FIRST_DRAW, // one built variant drawn with once, unseen
     WARM_UP_SHADOW,     // the shadow map (open sky)
-    WARM_UP_REHEARSAL,  // a whole frame drawn unseen: variants still missing are noted, not built
+    WARM_UP_REHEARSAL,  // a whole frame drawn unseen, one heading a step: missing variants noted, not built
     WARM_UP_DONE,       // nothing left: the place's first frame builds nothing
 };
 inline constexpr int WARM_UP_STEP_COUNT = 8;
+
+// The unseen frames look four ways from the player's place (a quarter turn
+// apart), so that what comes into view when the player turns round is built
+// too; none are drawn once every variant is built and drawn with.
+inline constexpr uint32_t WARM_UP_HEADINGS = 4;
 
 // The warm-up of one place, kept in the render cache.
 struct WarmUpState {
@@ -37,7 +43,7 @@ struct WarmUpState {
     WarmUpStep next = WARM_UP_SET_UP;
     bool deferring = false;    // an unseen frame is drawing: missing variants are noted, not built
     std::array<uint8_t, WORLD_VARIANT_COUNT> wanted{};  // asked for by the unseen frame
-    bool rehearsed = false;    // the unseen frame was drawn for this place
+    uint32_t rehearsals = 0;   // unseen frames drawn for this place, one a heading
     // Variants drawn with once (for every place: programs outlive them).
     std::array<uint8_t, WORLD_VARIANT_COUNT> drawn{};
 };

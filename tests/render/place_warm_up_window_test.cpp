@@ -1,8 +1,8 @@
 // The warm-up of a place in a real GL window: run one step a frame as the
 // game's loading frames do, it leaves the place's first frame nothing to
 // build (no program compiled or linked, none drawn with for the first time,
-// no level build, no shadow pass), the picture is the one the first frame
-// gives without it, and the next place keeps the programs built.
+// no level build, no shadow pass), the picture is the one the place's first
+// frame gives without it, and the next place keeps the programs built.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -91,22 +91,17 @@ FrameBuilds first_frame(WorldState& world, std::vector<uint8_t>& pixels, int& w,
 }
 
 TEST_F(WarmUpWindow, FirstFrameAfterTheWarmUpBuildsNothingLooksTheSameAndTheNextPlaceKeepsThePrograms) {
-    // The snow valley's first frame as it comes without the warm-up.
-    WorldState plain = make_scene_world("snow");
-    const uint64_t builds_before = program_figures().builds;
-    const std::vector<uint8_t> reference = draw_scene_frames(plain, 1, w_, h_, 0.0f);
-    const uint64_t builds_without = program_figures().builds - builds_before;
-    caches_of(plain) = RenderCaches{};  // its programs go: the warmed world builds its own
-
     WorldState world = make_scene_world("snow");
+    const float yaw = world.player.yaw;
     const ProgramFigures before_warm_up = program_figures();
     const std::vector<WarmUpStep> steps = warm_up(world);
     ASSERT_FALSE(place_needs_warm_up(world, caches_of(world))) << steps.size() << " loading frames";
+    EXPECT_FLOAT_EQ(world.player.yaw, yaw);  // the unseen frames' headings put back
     EXPECT_EQ(count_of(steps, WARM_UP_SET_UP), 1u);
     EXPECT_EQ(count_of(steps, WARM_UP_LEVEL), 1u);
     EXPECT_EQ(count_of(steps, WARM_UP_UPLOAD), 1u);
     EXPECT_EQ(count_of(steps, WARM_UP_SHADOW), 1u);  // open sky
-    EXPECT_EQ(count_of(steps, WARM_UP_REHEARSAL), 1u);
+    EXPECT_EQ(count_of(steps, WARM_UP_REHEARSAL), size_t(WARM_UP_HEADINGS));
     // Each variant built once, and each one drawn with once in the next step.
     const size_t variants = count_of(steps, WARM_UP_VARIANT);
     EXPECT_GE(variants, 3u);
@@ -120,9 +115,7 @@ TEST_F(WarmUpWindow, FirstFrameAfterTheWarmUpBuildsNothingLooksTheSameAndTheNext
     size_t tried = 0;
     for (uint8_t t : rc.world_variant_tried) tried += t;
     EXPECT_EQ(tried, variants);
-    // What the first frame without the warm-up built, and the variants of
-    // the level out of its sight.
-    EXPECT_GE(program_figures().builds - before_warm_up.builds, builds_without);
+    EXPECT_GT(program_figures().builds - before_warm_up.builds, variants);  // the set-up's programs too
 
     std::vector<uint8_t> pixels;
     const FrameBuilds built = first_frame(world, pixels, w_, h_);
@@ -131,6 +124,14 @@ TEST_F(WarmUpWindow, FirstFrameAfterTheWarmUpBuildsNothingLooksTheSameAndTheNext
     EXPECT_EQ(built.first_draws, 0u);
     EXPECT_EQ(built.level_builds, 0u);
     EXPECT_EQ(built.shadow_passes, 0u);
+    // The same place's first frame as it comes without the warm-up (the
+    // level built, uploaded and shadowed in the frame; the programs kept):
+    // the warm-up left nothing behind that changes the picture.
+    forget_world_geometry(caches_of(world));
+    std::vector<uint8_t> reference;
+    const FrameBuilds plain = first_frame(world, reference, w_, h_);
+    EXPECT_EQ(plain.level_builds, 1u);
+    EXPECT_EQ(plain.shadow_passes, 1u);
     save("warm_up_snow_reference.png", reference);
     save("warm_up_snow.png", pixels);
     ASSERT_EQ(pixels.size(), reference.size());

@@ -231,8 +231,8 @@ void flush_batch() {
                  GL_STREAM_DRAW);
     glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, GLsizeiptr(b.index_count * sizeof(uint16_t)),
                     b.indices.data());
-    bind_material_for_draw(b.material, b.texture ? b.texture : white_texture());
-    glDrawElements(GL_TRIANGLES, b.index_count, GL_UNSIGNED_SHORT, nullptr);
+    const bool first_draw = bind_material_for_draw(b.material, b.texture ? b.texture : white_texture());
+    draw_bound_triangles(b.index_count, first_draw);
     count_draw_call(b.vertex_count);
     b.vertex_count = b.index_count = 0;
     g_layer.frame.submit_seconds +=

@@ -43,7 +43,11 @@ bool tracing();
 
 // Binds the material's program (id 0 = the default one for the camera kind),
 // its pipeline state, uniforms and textures, with `texture` as `Texture`.
-void bind_material_for_draw(int material, uint32_t texture);
+// True when that program has never been drawn with before.
+bool bind_material_for_draw(int material, uint32_t texture);
+// Draws `index_count` indices of the bound arrays, from `first_index` on, as
+// triangles; a program's first draw is timed into program_figures().
+void draw_bound_triangles(int index_count, bool first_draw, int first_index = 0);
 
 // Per-file set-up and tear-down, called by open/close_draw_layer.
 bool open_materials();

@@ -1,6 +1,7 @@
 #include "platform/material.h"
 #include <epoxy/gl.h>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -31,11 +32,13 @@ struct MaterialData {
     std::vector<TextureSlot> textures;
     GLint projection = -1, model = -1, time = -1, sampler = -1;
     GLenum time_type = GL_FLOAT_VEC4;
+    bool drawn = false;            // drawn with at least once
 };
 
 // Ids are indices + 1 and never reused within a process, so a handle kept
 // across a close and reopen of the layer finds nothing instead of another.
 std::vector<std::unique_ptr<MaterialData>> g_materials;
+ProgramFigures g_program_figures;
 int g_default_2d = 0;
 int g_default_3d = 0;
 
@@ -226,12 +229,35 @@ std::string adapt_glsl_es100(std::string_view source, ShaderStage stage) {
     return out;
 }
 
+namespace {
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+MaterialBuild build_material(const MaterialDesc& desc);
+
+}  // namespace
+
 MaterialBuild create_material(const MaterialDesc& desc) {
-    MaterialBuild result;
     if (!draw_internal::layer_is_open()) {
+        MaterialBuild result;
         result.error = "the drawing layer is not open";
         return result;
     }
+    const auto start = std::chrono::steady_clock::now();
+    MaterialBuild result = build_material(desc);
+    g_program_figures.builds += 1;
+    g_program_figures.build_seconds += seconds_since(start);
+    return result;
+}
+
+ProgramFigures program_figures() { return g_program_figures; }
+
+namespace {
+
+MaterialBuild build_material(const MaterialDesc& desc) {
+    MaterialBuild result;
     GLuint vs = compile_stage(GL_VERTEX_SHADER, adapt_glsl_es100(desc.vertex_source, STAGE_VERTEX),
                               result.error);
     if (!vs) return result;
@@ -306,6 +332,8 @@ MaterialBuild create_material(const MaterialDesc& desc) {
     return result;
 }
 
+}  // namespace
+
 void release_material(Material& material) {
     MaterialData* m = find_material(material.id);
     if (m && material.id != g_default_2d && material.id != g_default_3d) {
@@ -379,10 +407,12 @@ void close_materials() {
     g_default_2d = g_default_3d = 0;
 }
 
-void bind_material_for_draw(int material, uint32_t texture) {
+bool bind_material_for_draw(int material, uint32_t texture) {
     MaterialData* m = find_material(material);
     if (!m) m = find_material(camera_is_3d() ? g_default_3d : g_default_2d);
-    if (!m) return;
+    if (!m) return false;
+    const bool first = !m->drawn;
+    m->drawn = true;
     glUseProgram(m->program);
     const PipelineState& p = m->pipeline;
     if (p.depth_test == DEPTH_NONE && !p.depth_write) {
@@ -427,6 +457,19 @@ void bind_material_for_draw(int material, uint32_t texture) {
     }
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, texture ? texture : white_texture());
+    return first;
+}
+
+void draw_bound_triangles(int index_count, bool first_draw, int first_index) {
+    const void* offset = reinterpret_cast<const void*>(size_t(first_index) * sizeof(uint16_t));
+    if (!first_draw) {
+        glDrawElements(GL_TRIANGLES, index_count, GL_UNSIGNED_SHORT, offset);
+        return;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    glDrawElements(GL_TRIANGLES, index_count, GL_UNSIGNED_SHORT, offset);
+    g_program_figures.first_draws += 1;
+    g_program_figures.first_draw_seconds += seconds_since(start);
 }
 
 }  // namespace draw_internal

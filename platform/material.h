@@ -51,6 +51,18 @@ struct MaterialBuild {
 MaterialBuild create_material(const MaterialDesc& desc);
 void release_material(Material& material);
 
+// Programs compiled and linked since the process started (failed builds
+// too) and the time it took; and the first draw with each program, where a
+// driver may compile the program's machine code for the pipeline state it
+// meets (the software rasteriser does), timed on the CPU.
+struct ProgramFigures {
+    uint64_t builds = 0;
+    double build_seconds = 0;
+    uint64_t first_draws = 0;
+    double first_draw_seconds = 0;
+};
+ProgramFigures program_figures();
+
 // The GLSL 3.30 core text a GLSL ES 1.00 source becomes.
 enum ShaderStage : uint8_t { STAGE_VERTEX = 0, STAGE_FRAGMENT = 1 };
 std::string adapt_glsl_es100(std::string_view source, ShaderStage stage);

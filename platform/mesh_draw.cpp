@@ -17,10 +17,9 @@ struct Stream {
 Stream g_stream;
 
 void draw_bound(int index_count, int vertex_count, const Texture* texture, int first_index = 0) {
-    draw_internal::bind_material_for_draw(draw_internal::current_material(),
-                                          texture && texture->id ? texture->id : 0);
-    glDrawElements(GL_TRIANGLES, index_count, GL_UNSIGNED_SHORT,
-                   reinterpret_cast<const void*>(size_t(first_index) * sizeof(uint16_t)));
+    const bool first_draw = draw_internal::bind_material_for_draw(draw_internal::current_material(),
+                                                                  texture && texture->id ? texture->id : 0);
+    draw_internal::draw_bound_triangles(index_count, first_draw, first_index);
     draw_internal::count_draw_call(vertex_count);
 }
 

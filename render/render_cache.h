@@ -19,6 +19,7 @@
 #include "platform/gpu_queries.h"
 #include "render/terrain_horizon.h"
 #include "render/creature_pass.h"
+#include "render/place_warm_up.h"
 #include "render/scene_labels.h"
 #include "models/party_knight.h"
 #include "render/world_variants.h"
@@ -60,6 +61,11 @@ struct RenderFigures {
     uint32_t shadow_passes = 0;      // since the cache was made
     uint32_t level_builds = 0;       // since the cache was made
     uint32_t scenes_drawn = 0;       // full 3D frames since the cache was made
+    // Where the building time went since the cache was made, milliseconds
+    // on the CPU (the programs' time is the drawing layer's program_figures).
+    double level_ms = 0;             // level geometry built
+    double upload_ms = 0;            // level meshes split by surface variant and uploaded
+    double textures_ms = 0;          // surface images decoded and uploaded
 };
 
 struct RenderCache {
@@ -159,6 +165,7 @@ struct RenderCache {
 
     std::string logged_error;        // the last text written to shader_error.txt
     RenderFigures figures;
+    WarmUpState warm_up;             // the place being entered, made ready ahead of its first frame
 
     RenderCache() = default;
     RenderCache(const RenderCache&) = delete;

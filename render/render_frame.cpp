@@ -25,6 +25,7 @@
 #include "render/post_process.h"
 #include "game/scalar.h"
 #include "render/render_cache.h"
+#include "render/render_frame_parts.h"
 #include "render/scene_lighting.h"
 #include "render/scene_targets.h"
 #include "render/shader_sources.h"
@@ -121,6 +122,10 @@ void apply_world_uniforms(Material wm, const RenderCache& rc) {
 // frame's uniforms) the first time it is asked for.
 Material world_variant_material(RenderCache& rc, int variant) {
     size_t v = size_t(variant);
+    if (!rc.world_variant_tried[v] && rc.warm_up.deferring) {
+        rc.warm_up.wanted[v] = 1;  // an unseen warm-up frame: built by the warm-up's next step
+        return Material{};
+    }
     if (!rc.world_variant_tried[v]) {
         rc.world_variant_tried[v] = 1;
         MaterialDesc desc = world_material_desc();
@@ -189,11 +194,13 @@ void lazy_set_up(RenderCache& rc) {
         rc.shadow_target = create_render_target(SHADOW_MAP_SIDE, SHADOW_MAP_SIDE, true, FILTER_NEAREST);
     }
 
+    const double textures_start = monotonic_seconds();
     for (int i = 0; i < SURFACE_TEXTURE_COUNT; ++i) {
         const EmbeddedImage& image = EMBEDDED_IMAGES[i];
         rc.textures[size_t(i)] = load_embedded_texture(image.bytes, image.size);
         for_each_world_material(rc, [&](Material m) { set_material_texture(m, image.name, rc.textures[size_t(i)]); });
     }
+    rc.figures.textures_ms += 1000.0 * (monotonic_seconds() - textures_start);
     if (shadows)
         for_each_world_material(rc, [&](Material m) { set_material_texture(m, "Shadow", rc.shadow_target.texture); });
 
@@ -279,8 +286,13 @@ size_t upload_parts(RenderCache& rc, const std::vector<StaticMesh>& meshes,
 }
 
 void rebuild_level_if_needed(const WorldState& world, std::shared_ptr<LevelMeshCache>& level, RenderCache& rc) {
-    if (refresh_level_meshes(level, world)) ++rc.figures.level_builds;
+    const double build_start = monotonic_seconds();
+    if (refresh_level_meshes(level, world)) {
+        ++rc.figures.level_builds;
+        rc.figures.level_ms += 1000.0 * (monotonic_seconds() - build_start);
+    }
     if (rc.level == level) return;
+    const double upload_start = monotonic_seconds();
     release_level_gpu(rc);
     rc.level = level;
     const size_t parts = upload_parts(rc, rc.level->meshes, rc.level_parts, &rc.level->mesh_cells) +
@@ -292,6 +304,7 @@ void rebuild_level_if_needed(const WorldState& world, std::shared_ptr<LevelMeshC
     rc.far_visible.reserve(rc.level->far_meshes.size());
     rc.distant_visible.reserve(rc.level->distant_meshes.size());
     rc.chunk_far.reserve(size_t(rc.level->chunk_columns) * size_t(rc.level->chunk_rows));
+    rc.figures.upload_ms += 1000.0 * (monotonic_seconds() - upload_start);
 }
 
 // Times the passes of a benchmark frame: each mark waits for the GPU and
@@ -910,6 +923,17 @@ void render_frame(WorldState& world, RenderCaches& caches, const SceneLook& look
     fig.draw_calls = uint32_t(current_frame_draw_stats().draw_calls - draw_calls_before);
     ++fig.scenes_drawn;
 }
+
+void set_up_render_cache(RenderCache& rc) {
+    if (rc.state == RENDER_NOT_BUILT) lazy_set_up(rc);
+}
+
+void prepare_level(const WorldState& world, RenderCaches& caches) {
+    if (!caches.render_cache) caches.render_cache = std::make_shared<RenderCache>();
+    rebuild_level_if_needed(world, caches.level_meshes, *caches.render_cache);
+}
+
+Material world_variant_for(RenderCache& rc, int variant) { return world_variant_material(rc, variant); }
 
 void redraw_last_scene(WorldState& world, RenderCaches& caches, const SceneLook& look) {
     RenderCache* rc = caches.render_cache.get();

@@ -6,6 +6,7 @@
 #include "shell/frame.h"
 #include "shell/frame_rules.h"
 #include "shell/party_step.h"
+#include "shell/place_loading.h"
 #include "shell/voice_step.h"
 
 namespace {
@@ -106,8 +107,13 @@ void run_frame(LoopState& loop) {
     }
     loop.raw_dt = frame_time();
     loop.dt = frame_step(loop.raw_dt, loop.bench);
-    loop.game_clock += loop.dt;
-    loop.frame_count += 1;
+    // A place's loading frames hold the game clock and the frame count (the
+    // world does not run); the services (party, music, toasts) go on with dt.
+    const bool loading = place_is_loading(loop);
+    if (!loading) {
+        loop.game_clock += loop.dt;
+        loop.frame_count += 1;
+    }
     loop.fade = std::max(loop.fade - 1.5f * loop.dt, 0.0f);
     loop.ui.clicked = is_mouse_pressed(MOUSE_LEFT);
     loop.screen_w = float(screen_width());
@@ -152,7 +158,8 @@ void run_frame(LoopState& loop) {
 
     loop.next_screen = loop.screen;
     float s = ui_scale_for(loop.screen_w, loop.screen_h);
-    run_current_screen(loop, s);
+    if (loading) run_place_loading_frame(loop);
+    else run_current_screen(loop, s);
     if (loop.quit) return;
 
     // C. The tail, whatever the screen.

@@ -16,6 +16,7 @@
 #include "shell/frame.h"
 #include "shell/hud.h"
 #include "shell/panels.h"
+#include "shell/place_loading.h"
 #include "shell/relic_offers.h"
 #include "shell/run_file.h"
 #include "shell/run_screen_rules.h"
@@ -111,7 +112,9 @@ void run_playing_screen(LoopState& loop, float s) {
     if (world.particles.capacity() < PARTICLE_ROOM) world.particles.reserve(PARTICLE_ROOM);
     update_world(world, loop.command, loop.dt, voice_spell);
 
-    render_frame(world, loop.render_caches, scene_look(loop));
+    // A place entered by this frame's world (the tavern's door) waits for its loading frames.
+    if (place_is_loading(loop)) draw_place_loading_black(loop);
+    else render_frame(world, loop.render_caches, scene_look(loop));
     draw_hud(world, loop.ui, settings.bindings, loop.screen_w, loop.screen_h);
     if (!p.dead) draw_village_panels(world, loop.ui, loop.screen_w, loop.screen_h);
     if (loop.net_session)

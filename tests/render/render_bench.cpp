@@ -12,6 +12,12 @@
 // of the screen (which waits for the GPU), less the read-back alone. For
 // scale, copy_ms is a plain full-screen copy of the scene target timed the
 // same way: the least any full-screen pass costs on this rasteriser.
+// Entering each place is timed first: without the warm-up (a fresh cache:
+// the first frame builds the programs, images, level, upload, variants and
+// shadow map, split by kind), with it (a fresh cache again: the loading
+// frames, one warm-up step each, timed to the GPU's end, then the first
+// frame and what it still built), and entering it again with the programs
+// kept, as a descent does.
 // Usage: render_bench [frames per scene, default 40]
 #include <algorithm>
 #include <chrono>
@@ -27,6 +33,8 @@
 #include "platform/screenshot.h"
 #include "platform/window.h"
 #include "game/depth_map.h"
+#include "platform/gpu_queries.h"
+#include "render/place_warm_up.h"
 #include "render/post_process.h"
 #include "render/render_cache.h"
 #include "render/render_frame.h"
@@ -82,6 +90,90 @@ double timed_read_backs(RenderCache& rc, bool open_sky, float clock, TimedPass p
     return mean(ms);
 }
 
+// Milliseconds of a ProgramFigures difference.
+double build_ms(const ProgramFigures& a, const ProgramFigures& b) { return 1000.0 * (b.build_seconds - a.build_seconds); }
+double first_draw_ms(const ProgramFigures& a, const ProgramFigures& b) {
+    return 1000.0 * (b.first_draw_seconds - a.first_draw_seconds);
+}
+
+// One frame of the scene: the events, the renderer, the present.
+double scene_frame(WorldState& world, RenderCaches& caches, const SceneLook& look) {
+    auto start = Clock::now();
+    pump_window_events();
+    begin_draw_frame();
+    render_frame(world, caches, look);
+    end_draw_frame();
+    present_frame();
+    world.clock += 1.0f / 60.0f;
+    return ms_since(start);
+}
+
+// The place's first frame as it comes without the warm-up, its passes timed
+// (it holds the one shadow pass), and where its time went.
+void print_entry_without_warm_up(const char* scene, WorldState& world, RenderCaches& caches, const SceneLook& look) {
+    if (!caches.render_cache) caches.render_cache = std::make_shared<RenderCache>();
+    RenderCache& rc = *caches.render_cache;
+    rc.time_passes = true;
+    const ProgramFigures before = program_figures();
+    const double first = scene_frame(world, caches, look);
+    const ProgramFigures after = program_figures();
+    rc.time_passes = false;
+    const RenderFigures& f = rc.figures;
+    // The shadow pass is timed to the GPU's end with its program's first
+    // draw inside: it is part of the rest, not taken from it twice.
+    const double rest =
+        first - build_ms(before, after) - first_draw_ms(before, after) - f.textures_ms - f.level_ms - f.upload_ms;
+    std::printf("%-8s entering without warm-up: first frame %.0f ms (programs %llu built %.0f ms, first draws %llu "
+                "%.0f ms, images %.0f ms, level %.0f ms, upload %.0f ms, the rest %.0f ms with the shadow pass "
+                "%.0f ms)\n",
+                scene, first, (unsigned long long)(after.builds - before.builds), build_ms(before, after),
+                (unsigned long long)(after.first_draws - before.first_draws), first_draw_ms(before, after),
+                f.textures_ms, f.level_ms, f.upload_ms, rest, f.shadow_ms);
+}
+
+// Enters the place through the warm-up: one step a loading frame (timed to
+// the GPU's end, then the loading frame's black), then the first frame.
+void print_entry_with_warm_up(const char* scene, const char* how, WorldState& world, RenderCaches& caches,
+                              const SceneLook& look) {
+    double step_ms[WARM_UP_STEP_COUNT] = {}, longest = 0, total = 0;
+    int step_count[WARM_UP_STEP_COUNT] = {}, frames = 0;
+    WarmUpStep longest_step = WARM_UP_DONE;
+    while (place_needs_warm_up(world, caches) && frames < 200) {
+        auto start = Clock::now();
+        pump_window_events();
+        begin_draw_frame();
+        const WarmUpStep step = warm_up_place(world, caches, look);
+        wait_for_gpu();
+        const double ms = ms_since(start);
+        set_default_camera();
+        clear_background(Color{4, 3, 8, 255});
+        end_draw_frame();
+        present_frame();
+        const double frame_ms = ms_since(start);
+        step_ms[step] += ms;
+        step_count[step] += 1;
+        total += frame_ms;
+        ++frames;
+        if (frame_ms > longest) longest = frame_ms, longest_step = step;
+    }
+    const ProgramFigures before = program_figures();
+    const double first = scene_frame(world, caches, look);
+    const ProgramFigures after = program_figures();
+    std::string split;
+    for (int k = 0; k < WARM_UP_STEP_COUNT; ++k) {
+        if (!step_count[k]) continue;
+        char part[96];
+        std::snprintf(part, sizeof part, "%s%s %d x %.0f ms", split.empty() ? "" : ", ",
+                      warm_up_step_name(WarmUpStep(k)), step_count[k], step_ms[k]);
+        split += part;
+    }
+    std::printf("%-8s entering %s: %.0f ms to the first frame, %d loading frames (longest %.0f ms, %s; %s), "
+                "first frame %.0f ms building %llu programs and %llu first draws\n",
+                scene, how, total + first, frames, longest, warm_up_step_name(longest_step), split.c_str(), first,
+                (unsigned long long)(after.builds - before.builds),
+                (unsigned long long)(after.first_draws - before.first_draws));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -126,27 +218,24 @@ int main(int argc, char** argv) {
         const char* scene = name.c_str();
         WorldState world = make_scene_world(scene);
         RenderCaches& caches = caches_of(world);
-        auto frame = [&](const SceneLook& look) {
-            auto start = Clock::now();
-            pump_window_events();
-            begin_draw_frame();
-            render_frame(world, caches, look);
-            end_draw_frame();
-            present_frame();
-            world.clock += 1.0f / 60.0f;
-            return ms_since(start);
-        };
+        auto frame = [&](const SceneLook& look) { return scene_frame(world, caches, look); };
         SceneLook modes[2];
         modes[0].lean = false;
         modes[1].lean = true;
-        // The first frame is timed pass by pass too: it holds the one shadow pass.
-        if (!caches.render_cache) caches.render_cache = std::make_shared<RenderCache>();
-        caches.render_cache->time_passes = true;
-        const double first = frame(modes[1]);
-        caches.render_cache->time_passes = false;
+        // Entering the place without the warm-up, with it, and again with
+        // the programs kept (each from the same start: the world's clock
+        // and the first frames' changes put back).
+        const float clock0 = world.clock;
+        print_entry_without_warm_up(scene, world, caches, modes[1]);
         const double shadow_ms = caches.render_cache->figures.shadow_ms;
-        std::printf("%-8s first frame %.0f ms (%s)\n", scene, first,
-                    std::string(scene) == "village" ? "materials, images and level" : "level");
+        caches = RenderCaches{};
+        world.clock = clock0;
+        print_entry_with_warm_up(scene, "with warm-up", world, caches, modes[1]);
+        forget_world_geometry(caches);
+        world.clock = clock0;
+        print_entry_with_warm_up(scene, "again, programs kept", world, caches, modes[1]);
+        const ProgramFigures after_entry = program_figures();
+        std::fflush(stdout);
         for (int i = 1; i < warm_up; ++i) frame(modes[1]);
         for (int i = 0; i < warm_up; ++i) frame(modes[0]);
         // Alternating blocks: off, on, off, on, ...
@@ -220,6 +309,13 @@ int main(int argc, char** argv) {
         std::printf("%-8s post passes %.2f ms, plain full-screen copy %.2f ms, shadow passes %u\n", scene, post_ms,
                     copy_ms, rc.figures.shadow_passes);
         std::fflush(stdout);
+        // What the warm-up left to later frames: programs built while
+        // drawing the frames above, the eight headings and the post passes.
+        const ProgramFigures at_end = program_figures();
+        std::printf("%-8s after the warm-up: %llu programs built (%.0f ms), %llu first draws (%.0f ms)\n", scene,
+                    (unsigned long long)(at_end.builds - after_entry.builds), build_ms(after_entry, at_end),
+                    (unsigned long long)(at_end.first_draws - after_entry.first_draws),
+                    first_draw_ms(after_entry, at_end));
         forget_scene_caches();  // each scene builds its own, as a fresh start of the game would
     }
     Material spent = copy;

@@ -1,0 +1,181 @@
+#include "render/place_warm_up.h"
+
+#include <memory>
+
+#include "game/world.h"
+#include "mesh/level_geometry.h"
+#include "platform/clock.h"
+#include "platform/draw.h"
+#include "platform/material.h"
+#include "platform/mesh_draw.h"
+#include "render/render_cache.h"
+#include "render/render_frame_parts.h"
+#include "render/shadow_pass.h"
+
+namespace {
+
+constexpr float QUARTER_TURN = 1.5707964f;  // radians
+
+// A variant the place needs: one the level's parts use in any detail tier,
+// or one an unseen frame asked for (the objects, creatures and view model).
+bool variant_needed(const RenderCache& rc, size_t v) {
+    for (const auto* tier : {&rc.level_parts, &rc.far_parts, &rc.distant_parts})
+        if (!(*tier)[v].empty()) return true;
+    return rc.warm_up.wanted[v] != 0;
+}
+
+// The first needed variant not built or not drawn with yet, or -1.
+int missing_variant(const RenderCache& rc) {
+    for (size_t v = 0; v < size_t(WORLD_VARIANT_COUNT); ++v)
+        if ((!rc.world_variant_tried[v] || !rc.warm_up.drawn[v]) && variant_needed(rc, v)) return int(v);
+    return -1;
+}
+
+// One small triangle drawn with the program where the frame draws the level
+// (the scene target, or the screen without post-processing) with the same
+// pipeline state and textures, so that the driver compiles its code for them
+// now. The next frame clears what it leaves.
+void draw_once_unseen(const RenderCache& rc, Material material) {
+    Camera3D camera;
+    camera.render_target = rc.scene_target ? &*rc.scene_target : nullptr;
+    set_camera_3d(camera);
+    Vertex v[3];
+    v[0].x = -0.01f, v[0].y = -0.01f, v[0].z = -1.0f;
+    v[1].x = 0.01f, v[1].y = -0.01f, v[1].z = -1.0f;
+    v[2].x = 0.0f, v[2].y = 0.01f, v[2].z = -1.0f;
+    for (Vertex& p : v) {
+        p.r = p.g = p.b = p.a = 255;
+        p.nz = 1.0f;
+    }
+    static constexpr uint16_t INDICES[3] = {0, 1, 2};
+    use_material(material);
+    draw_mesh(v, 3, INDICES, 3, nullptr);
+    use_default_material();
+    set_default_camera();
+}
+
+bool all_variants_built(const RenderCache& rc) {
+    for (size_t v = 0; v < size_t(WORLD_VARIANT_COUNT); ++v)
+        if (!rc.world_variant_tried[v] || !rc.warm_up.drawn[v]) return false;
+    return true;
+}
+
+void finish(WarmUpState& w) {
+    w.active = false;
+    w.deferring = false;
+    w.next = WARM_UP_DONE;
+}
+
+bool shadow_due(const WorldState& world, const RenderCache& rc) {
+    if (!rc.level) return false;
+    return shadow_pass_due(rc.state, is_outdoor(world.map), true, rc.shadow_key,
+                           shadow_key_of(rc.level->revision, rc.level->seed));
+}
+
+}  // namespace
+
+bool warm_up_pending(const DepthMap& map, const RenderCaches& caches) {
+    const RenderCache* rc = caches.render_cache.get();
+    if (rc && rc->warm_up.active) return true;
+    const LevelMeshCache* level = caches.level_meshes.get();
+    return !rc || !level || level->seed != map.seed || rc->level != caches.level_meshes;
+}
+
+bool place_needs_warm_up(const WorldState& world, const RenderCaches& caches) {
+    return draw_layer_is_open() && warm_up_pending(world.map, caches);
+}
+
+WarmUpStep warm_up_place(WorldState& world, RenderCaches& caches, const SceneLook& look) {
+    if (!draw_layer_is_open()) return WARM_UP_DONE;
+    if (!warm_up_pending(world.map, caches)) return WARM_UP_DONE;
+    if (!caches.render_cache) caches.render_cache = std::make_shared<RenderCache>();
+    RenderCache& rc = *caches.render_cache;
+    WarmUpState& w = rc.warm_up;
+    if (!w.active || w.seed != world.map.seed) {
+        w.active = true;
+        w.seed = world.map.seed;
+        w.next = WARM_UP_SET_UP;
+        w.wanted.fill(0);
+        w.rehearsals = 0;
+    }
+    for (;;) {
+        switch (w.next) {
+            case WARM_UP_SET_UP:
+                set_up_render_cache(rc);
+                w.next = WARM_UP_LEVEL;
+                return WARM_UP_SET_UP;
+            case WARM_UP_LEVEL: {
+                const double start = monotonic_seconds();
+                if (refresh_level_meshes(caches.level_meshes, world)) {
+                    ++rc.figures.level_builds;
+                    rc.figures.level_ms += 1000.0 * (monotonic_seconds() - start);
+                }
+                w.next = WARM_UP_UPLOAD;
+                return WARM_UP_LEVEL;
+            }
+            case WARM_UP_UPLOAD:
+                prepare_level(world, caches);
+                w.next = WARM_UP_VARIANT;
+                // A failed set-up builds no program: the frames show it as before.
+                if (rc.state == RENDER_NOT_BUILT) finish(w);
+                return WARM_UP_UPLOAD;
+            case WARM_UP_VARIANT:
+            case WARM_UP_FIRST_DRAW: {
+                // Compile and link in one step, the first draw in the next:
+                // each loading frame holds one of the two.
+                const int v = missing_variant(rc);
+                if (v >= 0) {
+                    const bool built = rc.world_variant_tried[size_t(v)] != 0;
+                    const Material m = world_variant_for(rc, v);
+                    if (!built) return WARM_UP_VARIANT;
+                    draw_once_unseen(rc, m);
+                    w.drawn[size_t(v)] = 1;
+                    if (w.rehearsals >= WARM_UP_HEADINGS && missing_variant(rc) < 0) finish(w);
+                    return WARM_UP_FIRST_DRAW;
+                }
+                if (w.rehearsals >= WARM_UP_HEADINGS) {
+                    finish(w);
+                    return WARM_UP_DONE;
+                }
+                w.next = shadow_due(world, rc) ? WARM_UP_SHADOW : WARM_UP_REHEARSAL;
+                break;
+            }
+            case WARM_UP_SHADOW:
+                if (shadow_due(world, rc))
+                    render_shadow_map(rc, shadow_light_for(float(world.map.width), float(world.map.height)),
+                                      shadow_key_of(rc.level->revision, rc.level->seed));
+                w.next = WARM_UP_REHEARSAL;
+                return WARM_UP_SHADOW;
+            case WARM_UP_REHEARSAL: {
+                // With every variant built there is nothing left to find.
+                if (w.rehearsals == 0 && all_variants_built(rc)) {
+                    finish(w);
+                    return WARM_UP_DONE;
+                }
+                // What a frame asks for does not depend on which variants
+                // exist (a missing one is drawn with the layer's material),
+                // so one unseen frame a heading finds them all.
+                const float yaw = world.player.yaw;
+                world.player.yaw = yaw + QUARTER_TURN * float(w.rehearsals);
+                w.deferring = true;
+                render_frame(world, caches, look);
+                w.deferring = false;
+                world.player.yaw = yaw;
+                ++w.rehearsals;
+                if (w.rehearsals < WARM_UP_HEADINGS) return WARM_UP_REHEARSAL;
+                if (missing_variant(rc) >= 0) w.next = WARM_UP_VARIANT;
+                else finish(w);
+                return WARM_UP_REHEARSAL;
+            }
+            case WARM_UP_DONE:
+                finish(w);
+                return WARM_UP_DONE;
+        }
+    }
+}
+
+const char* warm_up_step_name(WarmUpStep step) {
+    static constexpr const char* NAMES[WARM_UP_STEP_COUNT] = {"set-up", "level",  "upload",       "variant",
+                                                              "first draw", "shadow", "unseen frame", "done"};
+    return step < WARM_UP_STEP_COUNT ? NAMES[step] : "?";
+}

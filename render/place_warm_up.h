@@ -1,0 +1,67 @@
+// Entering a place without a stalled first frame. Everything the first
+// frame of a new place would do before it draws (the renderer's programs and
+// surface images, the level geometry and its upload, the world material's
+// variants the level uses, the shadow map) is done ahead, one step a call,
+// while the game shows the place's loading frame. Unseen frames, one in each
+// of four headings, then find the variants the place's objects and the view
+// model ask for (drawing them with the layer's own material meanwhile), and
+// they are built the same way.
+// Every program is drawn with once on the way, so that the driver has
+// compiled its code for the scene's pipeline state (on the software
+// rasteriser that costs about three times the compile and link) before the
+// first frame is seen.
+#pragma once
+#include <array>
+#include <cstdint>
+
+#include "render/render_frame.h"
+#include "render/world_variants.h"
+
+struct DepthMap;
+
+enum WarmUpStep : uint8_t {
+    WARM_UP_SET_UP,     // the renderer's programs and surface images (once a process)
+    WARM_UP_LEVEL,      // the level geometry built on the CPU
+    WARM_UP_UPLOAD,     // its meshes split by surface variant and uploaded
+    WARM_UP_VARIANT,    // one world variant the place needs compiled and linked
+    WARM_UP_FIRST_DRAW, // one built variant drawn with once, unseen
+    WARM_UP_SHADOW,     // the shadow map (open sky)
+    WARM_UP_REHEARSAL,  // a whole frame drawn unseen, one heading a step: missing variants noted, not built
+    WARM_UP_DONE,       // nothing left: the place's first frame builds nothing
+};
+inline constexpr int WARM_UP_STEP_COUNT = 8;
+
+// The unseen frames look four ways from the player's place (a quarter turn
+// apart), so that what comes into view when the player turns round is built
+// too; none are drawn once every variant is built and drawn with.
+inline constexpr uint32_t WARM_UP_HEADINGS = 4;
+
+// The warm-up of one place, kept in the render cache.
+struct WarmUpState {
+    bool active = false;       // a place's warm-up is under way
+    int32_t seed = 0;          // the map seed of that place
+    WarmUpStep next = WARM_UP_SET_UP;
+    bool deferring = false;    // an unseen frame is drawing: missing variants are noted, not built
+    std::array<uint8_t, WORLD_VARIANT_COUNT> wanted{};  // asked for by the unseen frame
+    uint32_t rehearsals = 0;   // unseen frames drawn for this place, one a heading
+    // Variants drawn with once (for every place: programs outlive them).
+    std::array<uint8_t, WORLD_VARIANT_COUNT> drawn{};
+};
+
+// Whether the caches do not hold the map's place yet, or its warm-up is
+// under way. A new revision of the same place (a felled tree) is no new
+// place: its frame rebuilds the level as before.
+bool warm_up_pending(const DepthMap& map, const RenderCaches& caches);
+
+// The same, and false without a drawing layer (a loop driven without a
+// window draws nothing and needs no warm-up).
+bool place_needs_warm_up(const WorldState& world, const RenderCaches& caches);
+
+// Runs the next step of the world's place (starting its warm-up when the
+// place is new) and returns the step it ran; WARM_UP_DONE when nothing was
+// left, after which warm_up_pending is false. Steps may draw into the
+// scene target or the screen: the caller draws its loading frame after it.
+WarmUpStep warm_up_place(WorldState& world, RenderCaches& caches, const SceneLook& look);
+
+// The step's name for the benchmark's lines: "set-up", "level", ...
+const char* warm_up_step_name(WarmUpStep step);

@@ -1,0 +1,162 @@
+// The warm-up of a place in a real GL window: run one step a frame as the
+// game's loading frames do, it leaves the place's first frame nothing to
+// build (no program compiled or linked, none drawn with for the first time,
+// no level build, no shadow pass), the picture is the one the place's first
+// frame gives without it, and the next place keeps the programs built.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/draw.h"
+#include "platform/files.h"
+#include "platform/material.h"
+#include "platform/screenshot.h"
+#include "platform/window.h"
+#include "render/place_warm_up.h"
+#include "render/render_cache.h"
+#include "render/render_frame.h"
+#include "tests/render/scene_window.h"
+#include "tests/render/scene_worlds.h"
+
+namespace {
+
+constexpr int MAX_LOADING_FRAMES = 80;
+
+class WarmUpWindow : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(open_window(scene_window_config("place warm-up test", 640, 360))); }
+    static void TearDownTestSuite() { close_window(); }
+    void TearDown() override { forget_scene_caches(); }
+
+    // The world's warm-up to its end, one step a frame behind a black
+    // loading frame; the steps in the order they ran.
+    static std::vector<WarmUpStep> warm_up(WorldState& world) {
+        std::vector<WarmUpStep> steps;
+        RenderCaches& caches = caches_of(world);
+        while (place_needs_warm_up(world, caches) && steps.size() < size_t(MAX_LOADING_FRAMES)) {
+            pump_window_events();
+            begin_draw_frame();
+            steps.push_back(warm_up_place(world, caches, SceneLook{}));
+            set_default_camera();
+            clear_background(Color{4, 3, 8, 255});
+            end_draw_frame();
+            present_frame();
+        }
+        return steps;
+    }
+
+    static void save(const std::string& name, const std::vector<uint8_t>& px) {
+        create_folders(ORVEK_RENDER_SHOTS);
+        EXPECT_TRUE(write_png_file(join_path(ORVEK_RENDER_SHOTS, name), w_, h_, px));
+    }
+
+    static inline int w_ = 0, h_ = 0;
+};
+
+size_t count_of(const std::vector<WarmUpStep>& steps, WarmUpStep step) {
+    return size_t(std::count(steps.begin(), steps.end(), step));
+}
+
+// Pixels where some channel differs by more than 12 levels.
+size_t pixels_off(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    size_t off = 0;
+    for (size_t i = 0; i + 3 < std::min(a.size(), b.size()); i += 4)
+        for (size_t c = 0; c < 3; ++c)
+            if (std::abs(int(a[i + c]) - int(b[i + c])) > 12) {
+                ++off;
+                break;
+            }
+    return off;
+}
+
+struct FrameBuilds {
+    uint64_t programs = 0, first_draws = 0;
+    uint32_t level_builds = 0, shadow_passes = 0, scenes = 0;
+};
+
+// Draws the world's next frame and tells what it built.
+FrameBuilds first_frame(WorldState& world, std::vector<uint8_t>& pixels, int& w, int& h) {
+    const RenderCache& rc = *caches_of(world).render_cache;
+    const RenderFigures before = rc.figures;
+    const ProgramFigures programs = program_figures();
+    pixels = draw_scene_frames(world, 1, w, h, 0.0f);
+    const ProgramFigures after = program_figures();
+    return FrameBuilds{after.builds - programs.builds, after.first_draws - programs.first_draws,
+                       rc.figures.level_builds - before.level_builds, rc.figures.shadow_passes - before.shadow_passes,
+                       rc.figures.scenes_drawn - before.scenes_drawn};
+}
+
+TEST_F(WarmUpWindow, FirstFrameAfterTheWarmUpBuildsNothingLooksTheSameAndTheNextPlaceKeepsThePrograms) {
+    WorldState world = make_scene_world("snow");
+    const float yaw = world.player.yaw;
+    const ProgramFigures before_warm_up = program_figures();
+    const std::vector<WarmUpStep> steps = warm_up(world);
+    ASSERT_FALSE(place_needs_warm_up(world, caches_of(world))) << steps.size() << " loading frames";
+    EXPECT_FLOAT_EQ(world.player.yaw, yaw);  // the unseen frames' headings put back
+    EXPECT_EQ(count_of(steps, WARM_UP_SET_UP), 1u);
+    EXPECT_EQ(count_of(steps, WARM_UP_LEVEL), 1u);
+    EXPECT_EQ(count_of(steps, WARM_UP_UPLOAD), 1u);
+    EXPECT_EQ(count_of(steps, WARM_UP_SHADOW), 1u);  // open sky
+    EXPECT_EQ(count_of(steps, WARM_UP_REHEARSAL), size_t(WARM_UP_HEADINGS));
+    // Each variant built once, and each one drawn with once in the next step.
+    const size_t variants = count_of(steps, WARM_UP_VARIANT);
+    EXPECT_GE(variants, 3u);
+    EXPECT_EQ(count_of(steps, WARM_UP_FIRST_DRAW), variants);
+    for (size_t i = 0; i < steps.size(); ++i) {
+        if (steps[i] == WARM_UP_VARIANT) {
+            EXPECT_TRUE(i + 1 < steps.size() && steps[i + 1] == WARM_UP_FIRST_DRAW) << "step " << i;
+        }
+    }
+    const RenderCache& rc = *caches_of(world).render_cache;
+    size_t tried = 0;
+    for (uint8_t t : rc.world_variant_tried) tried += t;
+    EXPECT_EQ(tried, variants);
+    EXPECT_GT(program_figures().builds - before_warm_up.builds, variants);  // the set-up's programs too
+
+    std::vector<uint8_t> pixels;
+    const FrameBuilds built = first_frame(world, pixels, w_, h_);
+    EXPECT_EQ(built.scenes, 1u);
+    EXPECT_EQ(built.programs, 0u);
+    EXPECT_EQ(built.first_draws, 0u);
+    EXPECT_EQ(built.level_builds, 0u);
+    EXPECT_EQ(built.shadow_passes, 0u);
+    // The same place's first frame as it comes without the warm-up (the
+    // level built, uploaded and shadowed in the frame; the programs kept):
+    // the warm-up left nothing behind that changes the picture.
+    forget_world_geometry(caches_of(world));
+    std::vector<uint8_t> reference;
+    const FrameBuilds plain = first_frame(world, reference, w_, h_);
+    EXPECT_EQ(plain.level_builds, 1u);
+    EXPECT_EQ(plain.shadow_passes, 1u);
+    save("warm_up_snow_reference.png", reference);
+    save("warm_up_snow.png", pixels);
+    ASSERT_EQ(pixels.size(), reference.size());
+    EXPECT_LE(pixels_off(pixels, reference), pixels.size() / 4 / 200) << "more than 0.5 % of the pixels differ";
+
+    // The next place (indoors: no shadow map) with the same renderer: only
+    // the variants the snow did not need are built, and again nothing is
+    // left to its first frame.
+    WorldState next = make_scene_world("dungeon");
+    caches_of(next).render_cache = caches_of(world).render_cache;
+    const std::array<uint8_t, WORLD_VARIANT_COUNT> tried_before = rc.world_variant_tried;
+    const ProgramFigures before_next = program_figures();
+    const std::vector<WarmUpStep> next_steps = warm_up(next);
+    ASSERT_FALSE(place_needs_warm_up(next, caches_of(next)));
+    EXPECT_EQ(count_of(next_steps, WARM_UP_LEVEL), 1u);
+    EXPECT_EQ(count_of(next_steps, WARM_UP_SHADOW), 0u);
+    size_t new_variants = 0;
+    for (size_t v = 0; v < tried_before.size(); ++v) new_variants += rc.world_variant_tried[v] && !tried_before[v];
+    EXPECT_EQ(count_of(next_steps, WARM_UP_VARIANT), new_variants);
+    EXPECT_EQ(program_figures().builds - before_next.builds, new_variants);
+    const FrameBuilds next_built = first_frame(next, pixels, w_, h_);
+    EXPECT_EQ(next_built.programs, 0u);
+    EXPECT_EQ(next_built.first_draws, 0u);
+    EXPECT_EQ(next_built.level_builds, 0u);
+    save("warm_up_dungeon.png", pixels);
+}
+
+}  // namespace

@@ -37,6 +37,16 @@ struct Figure {
     Vec3 right, up;
 };
 
+// The figure of one pose: its parts' axes on the body (B) and the head (C).
+Figure figure_of(MeshBatch& opaque, MeshBatch& glow, const VillagerLook& look, const VillagerPose& pose, float light,
+                 float time, float seed, Vec3 right, Vec3 up) {
+    const float s = look.scale;
+    return Figure{opaque, glow, look, pose,
+                  PartAxes{pose.body, pose.side, WORLD_UP, pose.forward, s},
+                  PartAxes{pose.head, pose.side, WORLD_UP, pose.forward, s},
+                  light, time, seed, right, up};
+}
+
 void draw_face_gnome(Figure& f) {
     MeshBatch& b = f.opaque;
     const PartAxes& h = f.head;
@@ -325,10 +335,7 @@ void draw_villager(MeshBatch& opaque, MeshBatch& glow, Vec3 feet, float yaw, flo
     set_material(opaque, SURFACE_PLAIN);
     const VillagerPose pose = villager_pose(feet, yaw, look, time, phase_seed, walk_phase);
     const float s = look.scale;
-    Figure f{opaque, glow, look, pose,
-             PartAxes{pose.body, pose.side, WORLD_UP, pose.forward, s},
-             PartAxes{pose.head, pose.side, WORLD_UP, pose.forward, s},
-             light, time, phase_seed, camera_right, camera_up};
+    Figure f = figure_of(opaque, glow, look, pose, light, time, phase_seed, camera_right, camera_up);
     const PartAxes& a = f.body;
     const Colour trousers = scale_colour(look.coat, 0.55f);
 
@@ -381,10 +388,7 @@ void draw_villager_far(MeshBatch& opaque, MeshBatch& glow, Vec3 feet, float yaw,
     opaque.detail = FAR_FIGURE_DETAIL;
     const VillagerPose pose = villager_pose(feet, yaw, look, time, phase_seed, walk_phase);
     const float s = look.scale;
-    Figure f{opaque, glow, look, pose,
-             PartAxes{pose.body, pose.side, WORLD_UP, pose.forward, s},
-             PartAxes{pose.head, pose.side, WORLD_UP, pose.forward, s},
-             light, time, phase_seed, camera_right, camera_up};
+    Figure f = figure_of(opaque, glow, look, pose, light, time, phase_seed, camera_right, camera_up);
     const PartAxes& a = f.body;
     // The legs from the boots to the hips, the coat, the head and its hat:
     // the figure's outline and colours without the small parts.

@@ -73,3 +73,10 @@ inline std::vector<Sprite> sprites_of(const MeshBatch& b) {
 }
 
 inline size_t vertex_count(const MeshBatch& b) { return all_vertices(b).size(); }
+
+// Triangles in the batch, its finished meshes and the part still open.
+inline size_t triangle_count(const MeshBatch& b) {
+    size_t n = b.indices.size() / 3;
+    for (const FinishedMesh& m : b.meshes) n += m.indices.size() / 3;
+    return n;
+}

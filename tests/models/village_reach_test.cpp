@@ -29,12 +29,6 @@ WorldState laid_out_village() {
     return world;
 }
 
-size_t triangle_count(const MeshBatch& b) {
-    size_t n = b.indices.size() / 3;
-    for (const FinishedMesh& m : b.meshes) n += m.indices.size() / 3;
-    return n;
-}
-
 }  // namespace
 
 // Every model at every place the village and the tavern put one, seen from

@@ -40,6 +40,7 @@
 #include "render/render_frame.h"
 #include "render/shader_sources.h"
 #include "tests/render/scene_worlds.h"
+#include "tests/support/allocation_counter.h"
 
 namespace {
 
@@ -272,6 +273,19 @@ int main(int argc, char** argv) {
                         m ? "on" : "off", (unsigned long long)f.tier_triangles[0],
                         (unsigned long long)f.tier_triangles[1], (unsigned long long)f.tier_triangles[2],
                         (unsigned long long)f.object_triangles, (unsigned long long)f.view_triangles);
+        }
+        // Allocations of steady frames (the same view again): a frame that
+        // draws what the last one drew should allocate nothing.
+        {
+            size_t allocations[2] = {0, 0};
+            for (int m = 0; m < 2; ++m) {
+                frame(modes[m]);
+                const size_t before = heap_allocations();
+                for (int i = 0; i < 10; ++i) frame(modes[m]);
+                allocations[m] = heap_allocations() - before;
+            }
+            std::printf("%-8s allocations in 10 steady frames: off %zu, on %zu\n", scene, allocations[0],
+                        allocations[1]);
         }
         // Triangles submitted looking round from the start: eight headings,
         // savings off and on, the mean and the worst.

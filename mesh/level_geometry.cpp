@@ -302,8 +302,11 @@ LevelMeshCache build_level_geometry(const WorldState& world, std::span<const Lev
                 ground_marks[0] = mark_of(distant);
                 for (int32_t y = y0; y < y1; ++y)
                     for (int32_t x = x0; x < x1; ++x) build_cell(build, x, y, distant);
-                ground_marks[1] = mark_of(distant);
-                if (is_outdoor(map) && !is_arena(map)) build_distant_ground(build, x0, y0, x1, y1, distant);
+                // Under open sky the ground is laid after the cells' props; the
+                // arena's cells hold their own ground, so all of them count as ground.
+                const bool own_ground = is_outdoor(map) && !is_arena(map);
+                ground_marks[1] = own_ground ? mark_of(distant) : ground_marks[0];
+                if (own_ground) build_distant_ground(build, x0, y0, x1, y1, distant);
                 ground_marks[2] = mark_of(distant);
                 const size_t first_distant = result.distant_meshes.size();
                 append_static_meshes(result.distant_meshes, take_meshes(distant));

@@ -200,3 +200,15 @@ TEST(DistantGround, TheGroundComesAfterTheProps) {
     EXPECT_GT(props, 10000u);
     EXPECT_GT(ground, 10000u);
 }
+
+// The arena's distant cells hold their own ground: each of its distant
+// meshes counts wholly as ground, so a chunk drawn bare deep in the fog still
+// draws everything it has.
+TEST(DistantGround, TheArenaDrawsItsDistantCellsWhole) {
+    const WorldState world = depth_world(4106, 3);
+    ASSERT_TRUE(is_arena(world.map));
+    const LevelMeshCache cache = build_level_geometry(world, world.objects, world.depth, false);
+    ASSERT_EQ(cache.distant_ground.size(), cache.distant_meshes.size());
+    ASSERT_FALSE(cache.distant_meshes.empty());
+    for (size_t i = 0; i < cache.distant_meshes.size(); ++i) EXPECT_EQ(cache.distant_ground[i], 0u) << i;
+}

@@ -15,6 +15,7 @@ struct Shell {
     SDL_GLContext context = nullptr;
     bool close_requested = false;
     bool grabbed = false;
+    bool cursor_shown = true;  // the last show/hide request, kept also without a window
     uint64_t start_ticks = 0;
     uint64_t last_ticks = 0;
 };
@@ -255,8 +256,17 @@ bool run_window(const WindowConfig& config, const std::function<bool()>& frame) 
 
 bool window_close_requested() { return g_shell.close_requested; }
 
-void show_cursor() { SDL_ShowCursor(SDL_ENABLE); }
-void hide_cursor() { SDL_ShowCursor(SDL_DISABLE); }
+void show_cursor() {
+    g_shell.cursor_shown = true;
+    SDL_ShowCursor(SDL_ENABLE);
+}
+
+void hide_cursor() {
+    g_shell.cursor_shown = false;
+    SDL_ShowCursor(SDL_DISABLE);
+}
+
+bool is_cursor_shown() { return g_shell.cursor_shown; }
 
 void grab_cursor(bool grabbed) {
     if (!g_shell.window) return;

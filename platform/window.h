@@ -50,6 +50,7 @@ bool window_close_requested();
 
 void show_cursor();
 void hide_cursor();
+bool is_cursor_shown();          // what the last show_cursor / hide_cursor asked for
 void grab_cursor(bool grabbed);  // relative mouse mode: hidden, confined, motion only
 bool is_cursor_grabbed();
 void set_fullscreen(bool on);

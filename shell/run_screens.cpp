@@ -40,6 +40,7 @@ constexpr int BOON_COLORS[6][3] = {{255, 120, 50}, {200, 50, 60},  {110, 190, 25
 }  // namespace
 
 void run_pause_screen(LoopState& loop, float s) {
+    show_cursor();  // every frame: a frame step that did not change the grab shows nothing
     WorldState& world = *loop.world;
     const UiFonts& ui = loop.ui;
     const float w = loop.screen_w, h = loop.screen_h;
@@ -119,6 +120,7 @@ void run_pause_screen(LoopState& loop, float s) {
 }
 
 void run_relic_choice_screen(LoopState& loop, float s) {
+    show_cursor();  // every frame: a frame step that did not change the grab shows nothing
     WorldState& world = *loop.world;
     const UiFonts& ui = loop.ui;
     const float w = loop.screen_w, h = loop.screen_h;
@@ -164,6 +166,7 @@ void run_relic_choice_screen(LoopState& loop, float s) {
 }
 
 void run_bonfire_screen(LoopState& loop, float s) {
+    show_cursor();  // every frame: a frame step that did not change the grab shows nothing
     WorldState& world = *loop.world;
     const UiFonts& ui = loop.ui;
     const float w = loop.screen_w, h = loop.screen_h, clock = loop.game_clock;
@@ -245,6 +248,7 @@ void run_bonfire_screen(LoopState& loop, float s) {
 
 // The death and victory screens: their own top halves, then the common summary and buttons.
 void run_run_end_screen(LoopState& loop, float s) {
+    show_cursor();  // every frame: a frame step that did not change the grab shows nothing
     WorldState& world = *loop.world;
     const UiFonts& ui = loop.ui;
     const float w = loop.screen_w, h = loop.screen_h;

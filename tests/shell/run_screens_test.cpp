@@ -4,6 +4,7 @@
 #include "game/boons.h"
 #include "game/descent.h"
 #include "platform/files.h"
+#include "platform/window.h"
 #include "shell/run_file.h"
 #include "shell/run_screen_rules.h"
 #include "village/village_home.h"
@@ -177,6 +178,38 @@ TEST_F(LoopFixture, PauseOpensFromPlayingAndResumes) {
     EXPECT_EQ(loop.screen.id, Screen::Pause);
     press(KEY_ESCAPE);
     EXPECT_EQ(loop.screen.id, Screen::Playing);
+}
+
+// With the grimoire open and Left Alt held the frame step has already freed the
+// cursor, and the playing screen hides it every frame; whatever screen follows
+// must show it again on its own.
+TEST_F(LoopFixture, TheRunScreensShowTheCursorAfterTheGrimoireFreedIt) {
+    struct Case { const char* name; uint8_t request; Screen screen; };
+    const Case cases[] = {{"pause (Escape)", REQUEST_NONE, Screen::Pause},
+                          {"relic choice", REQUEST_RELIC_CHOICE, Screen::RelicChoice},
+                          {"bonfire", REQUEST_DESCEND, Screen::Bonfire},
+                          {"death", REQUEST_DEATH, Screen::Dead},
+                          {"victory", REQUEST_VICTORY, Screen::Victory}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        loop.world = std::make_unique<WorldState>(new_game_state(5));
+        show(Screen::Playing);
+        frame();  // looking around: the cursor is grabbed
+        ASSERT_FALSE(is_cursor_shown());
+        loop.world->player.book_open = true;
+        input.key(KEY_LEFT_ALT);
+        frame();  // freed for the grimoire, yet the playing screen keeps it hidden
+        ASSERT_EQ(loop.screen.id, Screen::Playing);
+        ASSERT_FALSE(is_cursor_shown());
+        loop.world->action = c.request;
+        if (c.request == REQUEST_NONE) press(KEY_ESCAPE);
+        else frame();
+        ASSERT_EQ(loop.screen.id, c.screen);
+        frame();
+        EXPECT_EQ(loop.screen.id, c.screen);
+        EXPECT_TRUE(is_cursor_shown());
+        input.unkey(KEY_LEFT_ALT);
+    }
 }
 
 TEST_F(LoopFixture, PauseScrollIsKeptOnlyAcrossTheSettings) {

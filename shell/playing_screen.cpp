@@ -18,6 +18,7 @@
 #include "shell/panels.h"
 #include "shell/place_loading.h"
 #include "shell/relic_offers.h"
+#include "shell/voice_step.h"
 #include "shell/run_file.h"
 #include "shell/run_screen_rules.h"
 #include "village/village_home.h"
@@ -120,8 +121,8 @@ void run_playing_screen(LoopState& loop, float s) {
     if (loop.net_session)
         draw_session_panels(*loop.net_session, world, loop.voice_chat ? &*loop.voice_chat : nullptr, loop.ui,
                             loop.screen_w, loop.screen_h);
-    // The voice-chat line ("Talking…" or the microphone warning) is the voice step's (shell/voice_step.cpp).
-    const bool released = p.book_open && is_key_down(KEY_LEFT_ALT);
+    draw_voice_chat_notice(loop, s);
+    const bool released = p.book_open && is_key_down(FREE_CURSOR_KEY);
     if (!released) draw_crosshair(loop, s);
     draw_voice_casting_line(loop, s);
     const float w = loop.screen_w, h = loop.screen_h;
@@ -133,7 +134,7 @@ void run_playing_screen(LoopState& loop, float s) {
     // The world may have been replaced by a request's screen rules: read it again.
     const bool dead = loop.world->player.dead;
     const bool staying = loop.next_screen.id == Screen::Playing;
-    if (staying && !dead && is_key_pressed(KEY_I)) go_to(loop, Screen::Stash, 0);
+    if (staying && !dead && is_key_pressed(PACK_KEY)) go_to(loop, Screen::Stash, 0);
     if (loop.world->in_village && loop.frame_count % VILLAGE_SAVE_FRAMES == 0) save_profile(*loop.world);
     if (loop.next_screen.id == Screen::Playing && !dead && is_key_pressed(KEY_ESCAPE)) go_to(loop, Screen::Pause);
 }

@@ -28,17 +28,6 @@ VoiceChatInput voice_input(const LoopState& loop) {
     return in;
 }
 
-// The playing screen's voice line: the warning in red, "Talking…" in green.
-void draw_voice_notice(LoopState& loop, const VoiceChatInput& in) {
-    if (!in.on_playing) return;
-    const bool trying = (in.mode == VOICE_MODE_HOLD && in.bind_held) || (in.mode == VOICE_MODE_TOGGLE && loop.mic_open);
-    std::string_view text = voice_chat_notice(*loop.voice_chat, trying, in.now);
-    if (text.empty()) return;
-    const float s = ui_scale_for(loop.screen_w, loop.screen_h);
-    const UiColor color = text == TEXT_TALKING ? ui_rgb(150, 230, 150) : ui_rgb(240, 120, 100);
-    draw_shadow_text(loop.ui, text, loop.screen_w / 2, loop.screen_h - 48 * s, 16 * s, color, true);
-}
-
 }  // namespace
 
 void run_voice_chat_step(LoopState& loop) {
@@ -55,5 +44,15 @@ void run_voice_chat_step(LoopState& loop) {
     const VoiceChatInput in = voice_input(loop);
     if (update_voice_chat(*loop.voice_chat, loop.mic_open, session, *loop.world, in))
         play_effect(loop, TOGGLE_SOUND, TOGGLE_SOUND_VOLUME);
-    draw_voice_notice(loop, in);
+}
+
+void draw_voice_chat_notice(LoopState& loop, float s) {
+    if (!loop.voice_chat) return;
+    const Settings& set = loop.settings;
+    const bool trying = (set.voice_chat == VOICE_PUSH_TO_TALK && is_binding_down(set.bindings[ACTION_VOICE])) ||
+                        (set.voice_chat == VOICE_TOGGLE && loop.mic_open);
+    std::string_view text = voice_chat_notice(*loop.voice_chat, trying, time_since_start());
+    if (text.empty()) return;
+    const UiColor color = text == TEXT_TALKING ? ui_rgb(150, 230, 150) : ui_rgb(240, 120, 100);
+    draw_shadow_text(loop.ui, text, loop.screen_w / 2, loop.screen_h - 48 * s, 16 * s, color, true);
 }

@@ -164,3 +164,58 @@ TEST_F(PartyPanelTest, ButtonSwapsPanelsAndNoSessionClearsTheFlag) {
     frame();
     EXPECT_FALSE(loop.party_panel);
 }
+
+namespace {
+// Index of the first traced text equal to `text`, or -1.
+int text_index(const std::vector<DrawTraceEntry>& trace, std::string_view text) {
+    for (size_t i = 0; i < trace.size(); ++i)
+        if (trace[i].kind == TRACE_TEXT && trace[i].text == text) return int(i);
+    return -1;
+}
+}  // namespace
+
+// The microphone warning belongs to the playing screen's picture: over its
+// party list, under its crosshair, and never on a pause menu's frame, not
+// even the one whose Escape resumes play.
+TEST_F(PartyPanelTest, TheMicrophoneWarningIsDrawnBetweenThePartyListAndTheCrosshair) {
+    VoiceThreadOptions quiet;
+    quiet.capture = quiet.playback = false;
+    loop.voice_chat.emplace(quiet);
+    loop.voice_chat->threads.shared->mic_ok.store(false);
+    loop.settings.voice_chat = VOICE_PUSH_TO_TALK;
+    const uint16_t talk = loop.settings.bindings[ACTION_VOICE].key;
+    std::vector<DrawTraceEntry> trace;
+    auto traced_frame = [&](uint16_t pressed) {
+        trace.clear();
+        set_draw_trace(&trace);
+        if (pressed) press(pressed);
+        else frame();
+        set_draw_trace(nullptr);
+    };
+
+    show(Screen::Playing);
+    input.key(talk);
+    traced_frame(0);
+    ASSERT_EQ(loop.screen.id, Screen::Playing);
+    const int warning = text_index(trace, TEXT_NO_MICROPHONE);
+    const int party_row = text_index(trace, "Brann");
+    int crosshair = -1;
+    for (size_t i = 0; i < trace.size() && crosshair < 0; ++i)
+        if (trace[i].kind == TRACE_POLY_LINES && trace[i].sides == 30) crosshair = int(i);
+    ASSERT_GE(warning, 0);
+    ASSERT_GE(party_row, 0);
+    ASSERT_GE(crosshair, 0);
+    EXPECT_LT(party_row, warning);
+    EXPECT_LT(warning, crosshair);
+
+    traced_frame(KEY_ESCAPE);  // the playing screen's last frame still shows it
+    ASSERT_EQ(loop.screen.id, Screen::Pause);
+    traced_frame(0);
+    EXPECT_EQ(text_index(trace, TEXT_NO_MICROPHONE), -1);
+    traced_frame(KEY_ESCAPE);  // resume: this frame is still the pause menu's
+    ASSERT_EQ(loop.screen.id, Screen::Playing);
+    EXPECT_EQ(text_index(trace, TEXT_NO_MICROPHONE), -1);
+    traced_frame(0);
+    EXPECT_GE(text_index(trace, TEXT_NO_MICROPHONE), 0);
+    input.unkey(talk);
+}

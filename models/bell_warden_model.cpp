@@ -44,7 +44,6 @@ float draw_bell_warden_model(ModelFrame& f, const CreaturePose& pose, const Crea
     const uint8_t v = creature.variant;
     const float w0 = v == 0 || v == 2 ? (1.0f - p) * W : 0.0f;  // hammer raise
     const float w1 = v == 1 ? W : 0.0f;                         // charge
-    const Vec3 fwd = tilted_forward(f), upt = tilted_up(f);
 
     f.batch.material = SURFACE_METAL;
     const float bob = add_walking_legs(f, phi, A, 1.12f, 0.28f, 0.42f, 0.17f, 0.14f, PLATE, DARK);
@@ -70,8 +69,8 @@ float draw_bell_warden_model(ModelFrame& f, const CreaturePose& pose, const Crea
         add_upright_lathe(f, frame_point(f, 0.0f, y0 + 1.22f + 0.10f * k, 0.045f), SKIRT_BAND,
                           scale_colour(PLATE, 0.72f + 0.085f * k), 0.0f);
     for (float sg : {-1.0f, 1.0f}) {
-        add_rounded_box(f.batch, frame_point(f, 0.29f * sg, y0 + 1.17f, 0.30f), f.side * 0.13f, upt * 0.19f,
-                        fwd * 0.049f, DARK, f.light, 0.0f);
+        add_rounded_box(f.batch, frame_point(f, 0.29f * sg, y0 + 1.17f, 0.30f), f.side * 0.13f,
+                        Vec3{0.0f, 0.19f, 0.0f}, f.forward * 0.049f, DARK, f.light, 0.0f);
         for (int j = 0; j < 3; ++j)
             add_part_ellipsoid(f, frame_point(f, 0.29f * sg, y0 + 1.17f + 0.05f * j, 0.349f), 0.022f, 0.022f, 0.022f,
                                rgb(0.612f, 0.467f, 0.278f));
@@ -94,8 +93,8 @@ float draw_bell_warden_model(ModelFrame& f, const CreaturePose& pose, const Crea
                         0.105f, DARK);
     add_upright_lathe(f, frame_point(f, 0.0f, y0 + 2.28f, 0.05f), HELM, PLATE, 0.0f);
     f.batch.material = SURFACE_PLAIN;
-    add_rounded_box(f.batch, frame_point(f, 0.0f, y0 + 2.50f, 0.26f), f.side * 0.14f, upt * 0.022f, fwd * 0.012f,
-                    rgb(0.031f, 0.024f, 0.047f), f.light, 0.0f);
+    add_rounded_box(f.batch, frame_point(f, 0.0f, y0 + 2.50f, 0.26f), f.side * 0.14f, Vec3{0.0f, 0.022f, 0.0f},
+                    f.forward * 0.012f, rgb(0.031f, 0.024f, 0.047f), f.light, 0.0f);
     add_glowing_eyes(f, frame_point(f, 0.0f, y0 + 2.50f, 0.275f), 0.07f, 0.03f, Colour{1.0f, 0.471f, 0.157f, 1.0f});
     const Colour horn = hurt_flash(f, rgb(0.886f, 0.847f, 0.729f));
     for (float sg : {-1.0f, 1.0f}) {
@@ -113,7 +112,7 @@ float draw_bell_warden_model(ModelFrame& f, const CreaturePose& pose, const Crea
         add_upright_lathe(f, bell, BELL_LIP, rgb(0.553f, 0.380f, 0.173f), 0.02f);
         add_upright_lathe(f, bell, BELL_BAND, rgb(0.412f, 0.435f, 0.302f), 0.01f);
     }
-    add_part_ellipsoid(f, frame_point(f, bell_x, y0 + 1.30f, -0.52f), 0.07f, 0.07f, 0.07f, rgb(0.471f, 0.353f, 0.157f));
+    add_part_ellipsoid(f, bell + Vec3{0.0f, 0.05f, 0.0f}, 0.07f, 0.07f, 0.07f, rgb(0.471f, 0.353f, 0.157f));
     for (int i = -2; i <= 2; ++i) {
         const float fi = float(i), sway = A * std::sin(phi);
         add_cloth_panel(f, frame_point(f, 0.16f * fi, y0 + 1.98f, -0.35f),

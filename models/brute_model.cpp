@@ -76,8 +76,10 @@ float draw_brute_model(ModelFrame& f, const CreaturePose& pose, const Creature& 
         }
     }
     f.batch.material = SURFACE_CLOTH;
-    add_rounded_box(f.batch, frame_point(f, 0.0f, y0 + 0.50f, 0.30f), f.side * (0.20f * s), upt * (0.17f * s),
-                    fwd * 0.01f, hurt_flash(f, rgb(0.329f, 0.220f, 0.141f)), f.light, 0.0f);
+    // Boxes keep the standing axes; only their anchor follows a fall.
+    add_rounded_box(f.batch, frame_point(f, 0.0f, y0 + 0.50f, 0.30f), f.side * (0.20f * s),
+                    Vec3{0.0f, 0.17f * s, 0.0f}, f.forward * 0.01f, hurt_flash(f, rgb(0.329f, 0.220f, 0.141f)), f.light,
+                    0.0f);
     f.batch.material = SURFACE_PLAIN;
     add_part_ellipsoid(f, frame_point(f, 0.0f, y0 + 1.36f, 0.0f), 0.34f, 0.28f, 0.56f, rgb(0.471f, 0.549f, 0.400f));
     add_part_ellipsoid(f, frame_point(f, 0.0f, y0 + 1.60f, 0.14f), 0.17f, 0.17f, 0.17f, SKIN);

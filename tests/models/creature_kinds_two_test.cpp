@@ -359,3 +359,102 @@ TEST(SpiritWolf, AuraAndTailGlowFollowTheAttack) {
 }
 
 }  // namespace
+
+namespace {
+
+// Vertices of `v` as offsets from the middle of their bounding box: the
+// shape of a part without its place.
+std::vector<Vec3> shape_of(const std::vector<Vertex>& v) {
+    Vec3 lo = position_of(v.front()), hi = lo;
+    for (const Vertex& x : v) {
+        lo = {std::fmin(lo.x, x.x), std::fmin(lo.y, x.y), std::fmin(lo.z, x.z)};
+        hi = {std::fmax(hi.x, x.x), std::fmax(hi.y, x.y), std::fmax(hi.z, x.z)};
+    }
+    std::vector<Vec3> out;
+    for (const Vertex& x : v) out.push_back(position_of(x) - (lo + hi) * 0.5f);
+    return out;
+}
+
+// The first run of vertices of one colour, or the `count` vertices before
+// the `run`th run of that colour when count > 0.
+std::vector<Vertex> run_of(const std::vector<Vertex>& all, Colour c, size_t run = 0, size_t count = 0) {
+    auto is = [&](size_t i) { return has_colour(all[i], c.r, c.g, c.b); };
+    size_t seen = 0;
+    for (size_t i = 0; i < all.size(); ++i) {
+        if (!is(i) || (i > 0 && is(i - 1))) continue;
+        if (seen++ != run) continue;
+        if (count > 0) return i >= count ? std::vector<Vertex>(all.begin() + long(i - count), all.begin() + long(i))
+                                         : std::vector<Vertex>{};
+        size_t end = i;
+        while (end < all.size() && is(end)) ++end;
+        return std::vector<Vertex>(all.begin() + long(i), all.begin() + long(end));
+    }
+    return {};
+}
+
+}  // namespace
+
+// A falling corpse tilts the anchors of the flat plates (the Brute's loin flap,
+// the Warden's tassets and visor slit), never their axes: standing or lying,
+// each plate has the same shape, only moved.
+TEST(BruteAndBellWarden, PlatesKeepTheirStandingAxesOnACorpse) {
+    const Colour flap = Colour{0.329f, 0.220f, 0.141f, 1.0f}, visor = Colour{0.031f, 0.024f, 0.047f, 1.0f};
+    const Colour rivet = Colour{0.612f, 0.467f, 0.278f, 1.0f};
+    auto opaque = [](uint8_t kind, float fall) {
+        BatchPair b;
+        draw_at(b, standing_creature(kind), {2, 0, -3}, 5.0f, fall);
+        return all_vertices(b.opaque);
+    };
+    for (float fall : {0.5f, 1.0f}) {
+        SCOPED_TRACE(fall);
+        const std::vector<Vertex> brute_up = opaque(CREATURE_BRUTE, 0.0f), brute_down = opaque(CREATURE_BRUTE, fall);
+        const std::vector<Vertex> warden_up = opaque(CREATURE_BELL_WARDEN, 0.0f);
+        const std::vector<Vertex> warden_down = opaque(CREATURE_BELL_WARDEN, fall);
+        const size_t box = run_of(warden_up, visor).size();  // one rounded box's vertices
+        ASSERT_GT(box, 8u);
+        struct Plate { const char* name; std::vector<Vertex> up, down; };
+        const Plate plates[] = {
+            {"loin flap", run_of(brute_up, flap), run_of(brute_down, flap)},
+            {"visor slit", run_of(warden_up, visor), run_of(warden_down, visor)},
+            {"left tasset", run_of(warden_up, rivet, 0, box), run_of(warden_down, rivet, 0, box)},
+            {"right tasset", run_of(warden_up, rivet, 1, box), run_of(warden_down, rivet, 1, box)},
+        };
+        for (const Plate& plate : plates) {
+            SCOPED_TRACE(plate.name);
+            ASSERT_EQ(plate.up.size(), plate.down.size());
+            ASSERT_GT(plate.up.size(), 8u);
+            EXPECT_GT(length(box_centre(plate.up, 0, plate.up.size()) - box_centre(plate.down, 0, plate.down.size())),
+                      0.05f)
+                << "the anchor follows the fall";
+            const std::vector<Vec3> a = shape_of(plate.up), b = shape_of(plate.down);
+            float worst = 0.0f;
+            for (size_t i = 0; i < a.size(); ++i) worst = std::fmax(worst, length(a[i] - b[i]));
+            EXPECT_LT(worst, 1e-3f);
+        }
+    }
+}
+
+// The clapper hangs 0.05 straight above the bell's base point, also when the
+// corpse lies and the bell with it.
+TEST(BellWarden, ClapperSitsAboveTheBellsBaseStandingOrLying) {
+    const Colour bell = Colour{0.839f, 0.643f, 0.243f, 1.0f}, clapper = Colour{0.471f, 0.353f, 0.157f, 1.0f};
+    for (float fall : {0.0f, 0.6f, 1.0f}) {
+        SCOPED_TRACE(fall);
+        BatchPair b;
+        draw_at(b, standing_creature(CREATURE_BELL_WARDEN), {1, 0, 4}, 5.0f, fall);
+        const std::vector<Vertex> all = all_vertices(b.opaque);
+        const std::vector<Vertex> bell_vs = run_of(all, bell), clapper_vs = run_of(all, clapper);
+        constexpr size_t BELL_RINGS = 6;  // the bell's profile points
+        ASSERT_EQ(bell_vs.size() % BELL_RINGS, 0u);
+        const size_t ring = bell_vs.size() / BELL_RINGS - 1;  // the first ring, less its closing vertex
+        ASSERT_GE(ring, 6u);
+        Vec3 base;
+        for (size_t j = 0; j < ring; ++j) base = base + position_of(bell_vs[j]);
+        base = base / float(ring);
+        ASSERT_FALSE(clapper_vs.empty());
+        const Vec3 mid = box_centre(clapper_vs, 0, clapper_vs.size());
+        EXPECT_NEAR(mid.x, base.x, 2e-3f);
+        EXPECT_NEAR(mid.y, base.y + 0.05f, 2e-3f);
+        EXPECT_NEAR(mid.z, base.z, 2e-3f);
+    }
+}

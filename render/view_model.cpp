@@ -228,7 +228,7 @@ void draw_view_model(WorldState& world, const FrameCamera& cam, float screen_w, 
         DL = N;
         o = 0.0f;
         g2 = 0.0f;
-        left_grip = 0.0098f;
+        if (!drinking) left_grip = 0.0098f;  // a flask raised behind the guard keeps the hand around it
         left_right = -B;
     }
     draw_view_arm(U, solid, HL, DL, HL - (0.2f - 0.06f * g2) * F - (0.12f + 0.06f * g2) * R - (0.18f + 0.14f * g2) * U,

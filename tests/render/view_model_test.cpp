@@ -383,3 +383,45 @@ TEST(FrameCameraFields, WalkBobFlinchAndWideningReachTheCamera) {
         EXPECT_NEAR(cam.fov_degrees, c.fov, 1e-5f) << c.widen;
     }
 }
+
+// While drinking, the left hand closes around the flask, whether or not the
+// raised guard still shows the shield: no part of the glove sinks into the
+// flask's body.
+TEST(ViewModel, TheDrinkingHandWrapsTheFlaskAlsoBehindTheShield) {
+    const Colour shield_rim{0.510f, 0.439f, 0.400f, 1};
+    const Colour flask{0.773f, 0.369f, 0.122f, 1};
+    const Colour glove{0.243f, 0.173f, 0.141f, 1};
+    for (float guard : {0.0f, 1.0f}) {
+        SCOPED_TRACE(guard);
+        WorldState world = small_world();
+        world.player.guard_ease = guard;
+        world.player.drink_timer = 0.3f;
+        Built b;
+        build(world, b);
+        ASSERT_EQ(!vertices_of_colour(b.solid, shield_rim).empty(), guard > 0.5f);
+        // The flask's body is a turned profile of six rings: its first ring is
+        // centred on the bottom, its last 0.095 further along the flask's axis.
+        const std::vector<Vertex> body = vertices_of_colour(b.solid, flask);
+        ASSERT_EQ(body.size() % 6, 0u);
+        const size_t ring = body.size() / 6;
+        auto ring_centre = [&](size_t k) {
+            Vec3 sum;
+            for (size_t j = 0; j + 1 < ring; ++j) sum = sum + Vec3{body[k * ring + j].x, body[k * ring + j].y, body[k * ring + j].z};
+            return sum / float(ring - 1);
+        };
+        const Vec3 bottom = ring_centre(0), axis = normalize_or_zero(ring_centre(5) - bottom);
+        const Vec3 hand = bottom + 0.02f * axis;
+        float closest = 1e9f;
+        size_t near_hand = 0;
+        for (const Vertex& v : vertices_of_colour(b.solid, glove)) {
+            const Vec3 off = Vec3{v.x, v.y, v.z} - hand;
+            const float along = dot(off, axis);
+            const float across = length(off - along * axis);
+            if (std::fabs(along) > 0.03f || across > 0.06f) continue;
+            ++near_hand;
+            closest = std::min(closest, across);
+        }
+        ASSERT_GT(near_hand, 20u);
+        EXPECT_GT(closest, 0.02f) << "the glove reaches into the flask";
+    }
+}

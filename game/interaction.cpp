@@ -10,6 +10,7 @@
 #include "game/village_services.h"
 #include "game/world.h"
 #include "platform/input.h"
+#include "game/fixed_keys.h"
 #include "platform/keys.h"
 
 namespace {
@@ -182,7 +183,7 @@ void run_interaction_step(WorldState& world, float dt, bool interact) {
 
 void run_build_controls(WorldState& world, MoveIntents& in) {
     VillageState& v = world.village;
-    if (is_key_pressed(KEY_B) && !v.in_tavern) {
+    if (is_key_pressed(BUILD_MODE_KEY) && !v.in_tavern) {
         v.build_mode = v.build_mode ? 0 : 1;
         queue_sound(world, SOUND_CLICK, 0.6f);
     }
@@ -197,7 +198,7 @@ void run_build_controls(WorldState& world, MoveIntents& in) {
     for (uint8_t k = 1; k <= BUILD_PIECE_COUNT; ++k)
         if (is_key_pressed(static_cast<uint16_t>(KEY_0 + k))) v.build_piece = k;
     if (in.attack_pressed) call_check_build_placement(world);
-    if (is_key_pressed(KEY_X)) demolish_ahead(world);
+    if (is_key_pressed(DEMOLISH_KEY)) demolish_ahead(world);
     in.attack = false;
 }
 

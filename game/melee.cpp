@@ -13,6 +13,7 @@
 #include "game/village_services.h"
 #include "game/world.h"
 #include "platform/input.h"
+#include "game/fixed_keys.h"
 #include "platform/keys.h"
 
 namespace {
@@ -126,7 +127,7 @@ void run_weapon_keys(WorldState& world) {
         for (uint8_t k = 0; k < WEAPON_COUNT; ++k)
             if (is_key_pressed(static_cast<uint16_t>(KEY_1 + k))) switch_weapon(world, k);
     }
-    if (is_key_pressed(KEY_R) && p.swing_timer <= 0.0f) {
+    if (is_key_pressed(NEXT_WEAPON_KEY) && p.swing_timer <= 0.0f) {
         uint8_t from = wielded_slot(world);
         for (uint8_t i = 1; i < WEAPON_COUNT; ++i) {
             uint8_t s = static_cast<uint8_t>((from + i) % WEAPON_COUNT);

@@ -16,6 +16,7 @@
 #include "game/village_services.h"
 #include "game/world.h"
 #include "platform/input.h"
+#include "game/fixed_keys.h"
 #include "platform/keys.h"
 
 namespace {
@@ -112,7 +113,7 @@ MoveIntents intents_from_autopilot(WorldState& world) {
 
 void run_firebomb(WorldState& world) {
     PlayerState& p = world.player;
-    if (!is_key_pressed(KEY_G) || p.bombs == 0) return;
+    if (!is_key_pressed(FIREBOMB_KEY) || p.bombs == 0) return;
     p.bombs -= 1;
     Vec2 at = firebomb_landing_point(world);
     explode_at(world, at.x, at.y, 2.8f, 75.0f);
@@ -124,7 +125,7 @@ void run_firebomb(WorldState& world) {
 
 void run_elixir(WorldState& world) {
     PlayerState& p = world.player;
-    if (!is_key_pressed(KEY_H) || p.elixirs == 0 || !(p.health < p.max_health)) return;
+    if (!is_key_pressed(ELIXIR_KEY) || p.elixirs == 0 || !(p.health < p.max_health)) return;
     p.elixirs -= 1;
     p.health = p.max_health;
     p.focus = 100.0f;

@@ -7,6 +7,7 @@
 #include "game/spells.h"
 #include "game/world.h"
 #include "platform/input.h"
+#include "game/fixed_keys.h"
 #include "platform/keys.h"
 
 namespace {
@@ -31,7 +32,7 @@ int book_quad_at(const std::array<std::array<Vec2, 4>, 4>& quads, Vec2 point) {
 
 void run_book_controls(WorldState& world, MoveIntents& in, float dt) {
     PlayerState& p = world.player;
-    if (is_key_pressed(KEY_F)) {
+    if (is_key_pressed(SPELL_BOOK_KEY)) {
         p.book_open = !p.book_open;
         if (!p.book_open) {
             p.cast_buffer = 0.0f;
@@ -51,7 +52,7 @@ void run_book_controls(WorldState& world, MoveIntents& in, float dt) {
         queue_sound(world, SOUND_CLICK, 0.45f);
     }
 
-    bool alt = is_key_down(KEY_LEFT_ALT);
+    bool alt = is_key_down(FREE_CURSOR_KEY);
     if (!alt && in.attack_pressed) {
         p.cast_buffer = BOOK_CAST_BUFFER;
         in.cast = true;

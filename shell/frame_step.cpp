@@ -119,7 +119,7 @@ void run_frame(LoopState& loop) {
     loop.screen_w = float(screen_width());
     loop.screen_h = float(screen_height());
 
-    if (is_key_pressed(KEY_F11)) {
+    if (is_key_pressed(FULLSCREEN_KEY)) {
         loop.fullscreen = !loop.fullscreen;
         set_fullscreen(loop.fullscreen);
         loop.settings.fullscreen = loop.fullscreen;
@@ -128,7 +128,7 @@ void run_frame(LoopState& loop) {
 
     WorldState& world = *loop.world;  // the screen may replace the world: not used after it runs
     loop.play_capture = loop.screen.id == Screen::Playing && !harness;
-    bool grab = loop.play_capture && !(world.player.book_open && is_key_down(KEY_LEFT_ALT));
+    bool grab = loop.play_capture && !(world.player.book_open && is_key_down(FREE_CURSOR_KEY));
 
     loop.voice_spell = NO_SPELL;
     if (loop.settings.voice_cast && !harness) {

@@ -41,6 +41,12 @@ void leave_party(LoopState& loop) {
     loop.net_session.reset();
 }
 
+// The keys outside the bindings (FIXED_KEYS), which no binding may take; the
+// spell book's F, 1-4 and wheel are in the rows above.
+constexpr const char* FIXED_KEYS_HELP =
+    "R or 1-5 weapons \u00B7 G firebomb \u00B7 H elixir \u00B7 I pack \u00B7 L Alt + click a book entry \u00B7 "
+    "B build (1-8 pieces, X demolish) \u00B7 F11 fullscreen";
+
 void run_help(LoopState& loop, float s) {
     float w = loop.screen_w, h = loop.screen_h;
     const auto& b = loop.settings.bindings;
@@ -67,11 +73,13 @@ void run_help(LoopState& loop, float s) {
         draw_ui_text(loop.ui, text, w / 2 - 220 * s, y, 21 * s, ui_rgb(206, 196, 178), false);
         y += 29 * s;
     }
-    draw_wrapped_text(loop.ui,
-                      "Red circles and rings warn of a blow: roll through it or step away. Your blade can cut "
-                      "arrows and sorcery out of the air. Reliquaries grant boons; souls buy strength at the "
-                      "bonfire between depths. A guardian waits on every third depth. Death is final.",
-                      w / 2, y + 6 * s, 760 * s, 19 * s, ui_rgb(160, 150, 134));
+    const float end =
+        draw_wrapped_text(loop.ui,
+                          "Red circles and rings warn of a blow: roll through it or step away. Your blade can cut "
+                          "arrows and sorcery out of the air. Reliquaries grant boons; souls buy strength at the "
+                          "bonfire between depths. A guardian waits on every third depth. Death is final.",
+                          w / 2, y + 6 * s, 760 * s, 19 * s, ui_rgb(160, 150, 134));
+    draw_wrapped_text(loop.ui, FIXED_KEYS_HELP, w / 2, end + 2 * s, 1100 * s, 16 * s, ui_rgb(196, 170, 126));
     if (draw_centered_button(loop.ui, "Back", w / 2, h - 64 * s, 220 * s, 48 * s, true) || is_key_pressed(KEY_ESCAPE)) {
         click_sound(loop);
         go_to(loop, Screen::Title);

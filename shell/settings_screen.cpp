@@ -64,6 +64,12 @@ std::string_view voice_cast_text(bool on, const std::optional<VoiceCastingState>
     return "Check Windows speech";
 }
 
+void write_fixed_key_refusal(std::string& out, const FixedKey& fixed) {
+    out = binding_to_label(key_binding(fixed.key));
+    out += " is fixed: ";
+    out += fixed.use;
+}
+
 std::optional<KeyBinding> captured_binding() {
     uint16_t key = last_key_pressed();
     if (key != KEY_NONE) {
@@ -137,7 +143,14 @@ void run_settings_screen(LoopState& loop, float s) {
         escape_request = is_key_pressed(KEY_ESCAPE);
     } else if (is_key_pressed(KEY_ESCAPE)) {
         loop.settings_screen.rebinding.reset();
-    } else if (std::optional<KeyBinding> chosen = captured_binding()) {
+        loop.settings_screen.refusal.clear();
+    } else if (std::optional<KeyBinding> chosen = captured_binding();
+               chosen && chosen->kind == CONTROL_KEY && fixed_key_of(chosen->key)) {
+        // A key the game already reads for something else: the capture waits on.
+        write_fixed_key_refusal(loop.settings_screen.refusal, *fixed_key_of(chosen->key));
+        play_effect(loop, SFX_HIT, 0.6f);
+    } else if (chosen) {
+        loop.settings_screen.refusal.clear();
         find_binding_conflict(set.bindings, int(*loop.settings_screen.rebinding), *chosen);
         loop.settings_screen.rebinding.reset();
         // The click that chose a mouse button presses nothing else.
@@ -227,8 +240,11 @@ void run_settings_screen(LoopState& loop, float s) {
     // The hint sits 120 right of the heading, or just past it when the
     // fallback font makes the heading wider than that.
     float hint_x = std::max(right + 120 * s, right + measure_ui_text(ui, "Controls", 26 * s, true) + 12 * s);
-    draw_ui_text(ui, "click a row, then press a key or mouse button", hint_x, top, 15 * s, ui_rgb(130, 122, 110),
-                 false);
+    if (capturing() && !loop.settings_screen.refusal.empty())
+        draw_ui_text(ui, loop.settings_screen.refusal, hint_x, top, 15 * s, ui_rgb(240, 120, 100), false);
+    else
+        draw_ui_text(ui, "click a row, then press a key or mouse button", hint_x, top, 15 * s,
+                     ui_rgb(130, 122, 110), false);
     for (int action = 0; action < BINDING_COUNT; ++action) {
         float y = top + 16 * s + float(action) * 25 * s;
         bool over = is_mouse_over(right, y, right_w, 22 * s);
@@ -236,6 +252,7 @@ void run_settings_screen(LoopState& loop, float s) {
         draw_binding_row(loop, action, right, y, right_w, 22 * s, s, (over && !capturing()) || captured, captured);
         if (over && ui.clicked && !capturing()) {
             loop.settings_screen.rebinding = uint64_t(action);
+            loop.settings_screen.refusal.clear();
             play_effect(loop, SFX_CLICK, 1.0f);
         }
     }

@@ -25,9 +25,13 @@ std::string_view voice_chat_text(VoiceChatMode mode, const KeyBinding& push_to_t
 std::string_view voice_cast_text(bool on, const std::optional<VoiceCastingState>& casting, const KeyBinding& hold,
                                  std::string& scratch);
 
+// "R is fixed: switch weapon": why a binding can't take that key, in `out`.
+void write_fixed_key_refusal(std::string& out, const FixedKey& fixed);
+
 // The settings screen's own state between frames.
 struct SettingsScreenState {
     std::optional<uint64_t> rebinding;  // action waiting for a new key
+    std::string refusal;                // why the capture's last key was refused (a fixed key), else empty
     std::string voice_cast_scratch;     // storage of the voice rows' texts
     std::string voice_chat_scratch;
     std::string slider_scratch;         // storage of a slider's label

@@ -542,6 +542,67 @@ TEST_F(FrontFixture, EscapeEndsACaptureThenLeavesForTheOpener) {
     }
 }
 
+// A key the game reads on its own can't also be a binding: one press would do
+// both. The capture names the key's use and waits for another.
+TEST_F(FrontFixture, ABindingRefusesAFixedKeyAndSaysWhatHoldsIt) {
+    struct Case { uint16_t key; const char* message; };
+    const Case cases[] = {{KEY_R, "R is fixed: switch weapon"},
+                          {KEY_G, "G is fixed: throw a firebomb"},
+                          {KEY_H, "H is fixed: drink an elixir"},
+                          {KEY_F, "F is fixed: spell book"},
+                          {KEY_LEFT_ALT, "L Alt is fixed: click a spell book entry"},
+                          {KEY_B, "B is fixed: build mode"},
+                          {KEY_X, "X is fixed: demolish"},
+                          {KEY_I, "I is fixed: open the pack"},
+                          {KEY_1, "1 is fixed: weapon 1, spell 1, build piece 1"},
+                          {KEY_5, "5 is fixed: weapon 5, build piece 5"},
+                          {KEY_8, "8 is fixed: build piece 8"}};
+    show(Screen::SettingsMenu);
+    click_at(RIGHT_X + 200, binding_row_y(ACTION_FLASK) + 11);
+    remove_saved_settings();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        press(c.key);
+        ASSERT_TRUE(loop.settings_screen.rebinding.has_value());
+        EXPECT_EQ(loop.settings.bindings, DEFAULT_BINDINGS);
+        Trace trace;
+        frame();
+        EXPECT_NE(trace.text(c.message), nullptr);
+        EXPECT_EQ(trace.text("click a row, then press a key or mouse button"), nullptr);
+    }
+    EXPECT_FALSE(file_exists(build_settings_path()));  // nothing was saved
+    press(KEY_9);  // free: taken at once, and the refusal goes
+    EXPECT_FALSE(loop.settings_screen.rebinding.has_value());
+    EXPECT_EQ(loop.settings.bindings[ACTION_FLASK], key_binding(KEY_9));
+    Trace trace;
+    frame();
+    EXPECT_EQ(trace.text("8 is fixed: build piece 8"), nullptr);
+    EXPECT_NE(trace.text("click a row, then press a key or mouse button"), nullptr);
+}
+
+// The help page names every key outside the bindings, above its Back button.
+TEST_F(FrontFixture, TheHelpPageListsTheFixedKeys) {
+    show(Screen::TitleHelp);
+    Trace trace;
+    frame();
+    std::string words = " ";
+    float lowest = 0;
+    for (const DrawTraceEntry& e : trace.entries) {
+        if (e.kind != TRACE_TEXT || e.text == "Back") continue;
+        words += e.text + " ";
+        lowest = std::max(lowest, e.y);
+    }
+    for (char& c : words)
+        if (c == '(' || c == ')' || c == ',' || c == '/') c = ' ';
+    for (const FixedKey& fixed : FIXED_KEYS) {
+        if (fixed.key >= KEY_1 && fixed.key <= KEY_9) continue;  // named as ranges: 1-4, 1-5, 1-8
+        const std::string label = binding_to_label(key_binding(fixed.key));
+        EXPECT_NE(words.find(" " + label + " "), std::string::npos) << label << " (" << fixed.use << ")";
+    }
+    for (const char* range : {" 1-4 ", " 1-5 ", " 1-8 "}) EXPECT_NE(words.find(range), std::string::npos) << range;
+    EXPECT_LT(lowest, H - 64 - 24);  // the Back button's top edge
+}
+
 TEST_F(FrontFixture, ResetControlsRestoresOnlyTheBindings) {
     show(Screen::SettingsMenu);
     loop.settings.bindings[ACTION_JUMP] = key_binding(KEY_J);

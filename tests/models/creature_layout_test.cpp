@@ -1,5 +1,6 @@
 // Where each creature's parts sit relative to one another: a head on its
-// neck and body, eyes in the face, a helmet on the head, a bell on the back.
+// neck and body, eyes in the face, a helmet on the head, a bell on the back,
+// horn tips above a skull.
 // Parts are found by their colour (the n-th ellipsoid or lathe of a colour
 // when several parts share it) and by the glow of their eyes; their centres
 // are compared, so the idle bob, the walk bob and the hover cancel out.
@@ -166,4 +167,33 @@ TEST(CreatureLayout, PartsSitWhereTheirAnchorsPutThemForEveryKind) {
         EXPECT_NEAR(got.z, want.z, 0.004f);
     }
     for (int k = 0; k < CREATURE_KIND_COUNT; ++k) EXPECT_TRUE(kind_seen[k]) << "kind " << k << " has no relation";
+}
+
+TEST(CreatureLayout, HornTipsRiseAboveTheEyesOfTheHornedBosses) {
+    // The highest point of the horns is their tips' end (a thin end ring
+    // adds at most a few thousandths): the Hollow King's at 2.70, 0.881 over
+    // its skull's eyes (1.79 + 0.029); the Bell Warden's at 3.05, 0.55 over
+    // its eyes (2.50), its 0.012 end ring leaning out by up to 0.007.
+    const struct {
+        uint8_t kind;
+        Pick horns, eyes;
+        float rise, slack;
+    } cases[] = {
+        {CREATURE_HOLLOW_KING, part(0.208f, 0.165f, 0.255f), eyes(1.0f, 0.157f, 0.216f), 0.881f, 0.0015f},
+        {CREATURE_BELL_WARDEN, part(0.886f, 0.847f, 0.729f), eyes(1.0f, 0.471f, 0.157f), 0.55f, 0.0075f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << int(c.kind));
+        BatchPair b;
+        draw_at(b, standing_creature(c.kind), {1.0f, 0.0f, 1.0f}, 3.0f);
+        bool found = false;
+        const Vec3 eye = centre_of(b, c.eyes, found);
+        ASSERT_TRUE(found);
+        float top = -1e30f;
+        for (const Vertex& v : all_vertices(b.opaque))
+            if (v.r == colour_byte(c.horns.r) && v.g == colour_byte(c.horns.g) && v.b == colour_byte(c.horns.b))
+                top = std::fmax(top, v.y);
+        EXPECT_GE(top - eye.y, c.rise - 0.0005f);
+        EXPECT_LE(top - eye.y, c.rise + c.slack);
+    }
 }

@@ -173,3 +173,90 @@ TEST(Effects, SameBytesOnEveryRunAndThread) {
     for (size_t i = 0; i < want.size(); ++i)
         for (size_t j = i + 1; j < want.size(); ++j) EXPECT_NE(want[i], want[j]) << i << " " << j;
 }
+
+namespace {
+
+// The noise generator rebuilt here from its definition (xorshift 12/25/27
+// seeded from the effect id, eight warm-up steps, top 24 bits of the
+// multiplied state), so the noisy recipes below share nothing with the
+// synthesiser but the formulas.
+struct ReferenceNoise {
+    uint64_t x;
+    explicit ReferenceNoise(uint32_t id) : x((uint64_t(id) * 0x9E3779B97F4A7C15ULL + 0x96AF9CCB49675251ULL) | 1ULL) {
+        for (int i = 0; i < 8; ++i) step();
+    }
+    void step() {
+        x ^= x >> 12;
+        x ^= x << 25;
+        x ^= x >> 27;
+    }
+    double unit() {
+        step();
+        return double((x * 0x2545F4914F6CDD1DULL) >> 40) / 16777216.0;
+    }
+    double bipolar() { return 2.0 * unit() - 1.0; }
+};
+
+// Hit thump: a falling sine (55 Hz plus 190 Hz decaying at 14/s, from a phase
+// accumulator) and noise through a 0.4 smoother, each with its own decay.
+std::vector<double> reference_hit_thump() {
+    ReferenceNoise noise(2);
+    std::vector<double> out;
+    double phase = 0, lp = 0;
+    for (int n = 0; n < 8820; ++n) {
+        const double t = double(float(n) / 44100.0f);
+        const double w = noise.bipolar();
+        phase += (55.0 + 190.0 * std::exp(-14.0 * t)) / 44100.0;
+        lp += (w - lp) * 0.4;
+        out.push_back((0.9 * std::exp(-16.0 * t) * std::sin(TAU * phase) + 0.7 * std::exp(-45.0 * t) * lp) *
+                      envelope(t, double(0.2f)));
+    }
+    return out;
+}
+
+// Crackle: a first draw decides whether the sample crackles (more often
+// early on); only then is a second draw the input. A band of two smoothers
+// (0.7 then 0.2) plus a faint decaying 1900 Hz tone, all fading with v.
+std::vector<double> reference_crackle() {
+    ReferenceNoise noise(13);
+    std::vector<double> out;
+    double lp1 = 0, lp2 = 0;
+    for (int n = 0; n < 13230; ++n) {
+        const float tf = float(n) / 44100.0f;
+        const double t = tf, v = 1.0 - double(tf / 0.3f);
+        const double r1 = noise.unit();
+        const double x = r1 < 0.3 * v + 0.06 ? noise.bipolar() : 0.0;
+        lp1 += (x - lp1) * 0.7;
+        lp2 += (lp1 - lp2) * 0.2;
+        out.push_back(v * (0.1 * std::exp(-30.0 * t) * std::sin(TAU * 1900.0 * t) + 1.6 * (lp1 - lp2)) *
+                      envelope(t, double(0.3f)));
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(Effects, NoisyHitThumpAndCrackleMatchTheirRecipes) {
+    // A few samples pinned, spread over the sound: the attack, the body and
+    // the tail (where the crackle's draws have long run two-per-sample or
+    // one-per-sample, so a recipe that always draws twice, or seeds another
+    // id, or swaps the smoother coefficients, lands elsewhere).
+    const struct {
+        uint32_t id;
+        std::vector<double> want;
+    } cases[] = {{2, reference_hit_thump()}, {13, reference_crackle()}};
+    for (const auto& c : cases) {
+        const MonoBuffer got = synth_effect(c.id);
+        ASSERT_EQ(got.size(), c.want.size()) << "effect " << c.id;
+        double loud = 0;
+        for (size_t n : {size_t(60), size_t(333), size_t(1000), got.size() / 3, got.size() / 2, got.size() - 400}) {
+            EXPECT_NEAR(got[n], c.want[n], 1e-4) << "effect " << c.id << " sample " << n;
+            loud = std::max(loud, std::abs(c.want[n]));
+        }
+        EXPECT_GT(loud, 0.01) << "the pinned samples of effect " << c.id << " are not all near silence";
+        // And every sample, within the single-precision drift of a long sum.
+        double worst = 0;
+        for (size_t n = 0; n < got.size(); ++n) worst = std::max(worst, std::abs(double(got[n]) - c.want[n]));
+        EXPECT_LT(worst, 1e-3) << "effect " << c.id;
+    }
+}

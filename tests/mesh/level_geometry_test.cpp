@@ -445,6 +445,40 @@ TEST(IndoorCells, StalactitesOnlyInsideRooms) {
     EXPECT_EQ(corridor, 0u);
 }
 
+TEST(IndoorCells, StalactitesTakeTheColourOfTheBiomesPaletteRow) {
+    // One room and a seed whose hash hangs stalactites in one of its inner
+    // cells; the same cell built for every biome. The three palette rows
+    // repeat every three biomes: a grey violet, a grey teal and a rust.
+    const Room room{10, 10, 12, 10};
+    int32_t seed = 1, cx = 0, cy = 0;
+    for (; seed < 1000 && cx == 0; ++seed)
+        for (int32_t y = 11; y < 19 && cx == 0; ++y)
+            for (int32_t x = 11; x < 21 && cx == 0; ++x)
+                if (cell_hash(x, y, seed) % 37 == 5) cx = x, cy = y;
+    ASSERT_NE(cx, 0);
+    WorldState world = rock_world(seed - 1, 40, 30);
+    world.map.rooms = {room};
+    for (int32_t y = 10; y < 20; ++y)
+        for (int32_t x = 10; x < 22; ++x) open_cell(world, x, y);
+    const struct {
+        uint32_t biome;
+        uint8_t r, g, b;
+    } cases[] = {{0, 104, 93, 111}, {1, 84, 112, 113}, {2, 139, 84, 64},
+                 {3, 104, 93, 111}, {4, 84, 112, 113}, {5, 139, 84, 64}};
+    for (const auto& c : cases) {
+        LevelBuild build = make_level_build(world.map, {}, 2);
+        build.biome = c.biome;
+        MeshBatch batch = make_mesh_batch(10);
+        build_indoor_cell(build, cell_at(build, cx, cy), batch);
+        auto hangs = [](const Vertex& v) { return has_surface(v, SURFACE_STRATIFIED_ROCK) && v.u == 0.49f; };
+        const size_t hanging = count_vertices(batch, hangs);
+        const size_t coloured = count_vertices(
+            batch, [&](const Vertex& v) { return hangs(v) && v.r == c.r && v.g == c.g && v.b == c.b; });
+        EXPECT_GT(hanging, 0u) << "biome " << c.biome;
+        EXPECT_EQ(coloured, hanging) << "biome " << c.biome;
+    }
+}
+
 TEST(OutdoorCells, RimBandIsFixedLitRock) {
     WorldState valley = depth_world(8, 1);
     ASSERT_TRUE(is_valley(valley.map));

@@ -1,6 +1,7 @@
 // The renderer in a real GL window: the surface textures as loaded, a world
-// shader that fails to build, and the harness scenes drawn and checked for
-// relief, light and dark, and fog towards the distance.
+// shader that fails to build, the world material's tone curve, fog and
+// lantern read back from pixels, and the harness scenes drawn and checked
+// for relief, light and dark, and fog towards the distance.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -100,6 +101,58 @@ TEST_F(RenderWindow, BrokenWorldShaderLogsOnceAndOnlyClears) {
     fs::remove_all(appdata);
 }
 
+// The world material with every light, the lantern, the moon, the mist and
+// the ambient off, a flat grey photo of `photo_byte` on the earth surface
+// and a flat normal map.
+struct WorldWall {
+    Material material;
+    Texture photo, normal;
+};
+
+WorldWall make_world_wall(uint8_t photo_byte) {
+    MaterialDesc desc;
+    desc.vertex_source = WORLD_VERTEX_SOURCE;
+    desc.fragment_source = WORLD_FRAGMENT_SOURCE;
+    desc.uniforms = {{"ViewModel", UNIFORM_FLOAT, 1}, {"Fog", UNIFORM_VEC4, 1},     {"Amb", UNIFORM_VEC4, 1},
+                     {"ValleyMist", UNIFORM_VEC4, 1}, {"Cam", UNIFORM_VEC4, 1},     {"Lantern", UNIFORM_VEC4, 1},
+                     {"Sun", UNIFORM_VEC4, 1},        {"SunCol", UNIFORM_VEC4, 1},  {"LPos", UNIFORM_VEC4, 8},
+                     {"LCol", UNIFORM_VEC4, 8},       {"DPos", UNIFORM_VEC4, 4},    {"DCol", UNIFORM_VEC4, 4},
+                     {"LightVP", UNIFORM_MAT4, 1},    {"ShadowP", UNIFORM_VEC4, 1}};
+    desc.textures = {"Shadow", "C0", "C1", "C2", "C3", "C4", "C5", "P0", "P1", "P2"};
+    desc.pipeline = {DEPTH_LESS_EQUAL, true, false};
+    MaterialBuild build = create_material(desc);
+    EXPECT_TRUE(build.ok()) << build.error;
+    WorldWall wall{build.material, {}, {}};
+    Material& m = wall.material;
+
+    std::vector<uint8_t> photo(4 * 4 * 4), flat_normal(4 * 4 * 4, 128);
+    for (size_t i = 0; i < photo.size(); i += 4) {
+        photo[i] = photo[i + 1] = photo[i + 2] = photo_byte;
+        photo[i + 3] = 255;
+    }
+    wall.photo = create_texture_rgba8(4, 4, photo.data(), {FILTER_NEAREST, true, false});
+    wall.normal = create_texture_rgba8(4, 4, flat_normal.data(), {FILTER_NEAREST, true, false});
+    set_material_texture(m, "C2", wall.photo);
+    set_material_texture(m, "P1", wall.normal);
+
+    const float zero[4] = {0, 0, 0, 0};
+    const float none[8 * 4] = {};
+    for (const char* name : {"Fog", "Amb", "ValleyMist", "Cam", "Lantern", "Sun", "SunCol", "ShadowP"})
+        set_material_vec4(m, name, zero);
+    set_material_vec4_array(m, "LPos", none, 8);
+    set_material_vec4_array(m, "LCol", none, 8);
+    set_material_vec4_array(m, "DPos", none, 4);
+    set_material_vec4_array(m, "DCol", none, 4);
+    set_material_float(m, "ViewModel", 0.0f);
+    return wall;
+}
+
+void release_world_wall(WorldWall& wall) {
+    release_texture(wall.photo);
+    release_texture(wall.normal);
+    release_material(wall.material);
+}
+
 // The world material on a flat wall of earth (a photo surface, here a flat
 // grey photo and a flat normal map) facing the camera 10 units away, lit
 // by its baked light alone: every light, the lantern, the moon and the
@@ -112,50 +165,16 @@ TEST_F(RenderWindow, BrokenWorldShaderLogsOnceAndOnlyClears) {
 // worked out here in double precision. A thinner fog or another exponent of
 // the tone curve moves the pixel by many steps.
 TEST_F(RenderWindow, WorldMaterialPixelFollowsTheToneCurveAndFog) {
-    MaterialDesc desc;
-    desc.vertex_source = WORLD_VERTEX_SOURCE;
-    desc.fragment_source = WORLD_FRAGMENT_SOURCE;
-    desc.uniforms = {{"ViewModel", UNIFORM_FLOAT, 1}, {"Fog", UNIFORM_VEC4, 1},     {"Amb", UNIFORM_VEC4, 1},
-                     {"ValleyMist", UNIFORM_VEC4, 1}, {"Cam", UNIFORM_VEC4, 1},     {"Lantern", UNIFORM_VEC4, 1},
-                     {"Sun", UNIFORM_VEC4, 1},        {"SunCol", UNIFORM_VEC4, 1},  {"LPos", UNIFORM_VEC4, 8},
-                     {"LCol", UNIFORM_VEC4, 8},       {"DPos", UNIFORM_VEC4, 4},    {"DCol", UNIFORM_VEC4, 4},
-                     {"LightVP", UNIFORM_MAT4, 1},    {"ShadowP", UNIFORM_VEC4, 1}};
-    desc.textures = {"Shadow", "C0", "C1", "C2", "C3", "C4", "C5", "P0", "P1", "P2"};
-    desc.pipeline = {DEPTH_LESS_EQUAL, true, false};
-    MaterialBuild build = create_material(desc);
-    ASSERT_TRUE(build.ok()) << build.error;
-    Material m = build.material;
-
     const uint8_t photo_byte = 200, colour_byte = 128;
-    std::vector<uint8_t> photo(4 * 4 * 4), flat_normal(4 * 4 * 4, 128);
-    for (size_t i = 0; i < photo.size(); i += 4) {
-        photo[i] = photo[i + 1] = photo[i + 2] = photo_byte;
-        photo[i + 3] = 255;
-    }
-    Texture photo_texture = create_texture_rgba8(4, 4, photo.data(), {FILTER_NEAREST, true, false});
-    Texture normal_texture = create_texture_rgba8(4, 4, flat_normal.data(), {FILTER_NEAREST, true, false});
-    set_material_texture(m, "C2", photo_texture);
-    set_material_texture(m, "P1", normal_texture);
+    WorldWall wall = make_world_wall(photo_byte);
+    Material& m = wall.material;
 
     const float fog[4] = {0.9f, 0.1f, 0.6f, 0.03f};
     const float ground = -1.0f;   // the plane's centre row stands 1 above the player's ground
     const float baked = 0.6f;
-    const float zero[4] = {0, 0, 0, 0};
     const float cam[4] = {0, 0, 10, ground};
-    const float none[8 * 4] = {};
     set_material_vec4(m, "Fog", fog);
-    set_material_vec4(m, "Amb", zero);
-    set_material_vec4(m, "ValleyMist", zero);
     set_material_vec4(m, "Cam", cam);
-    set_material_vec4(m, "Lantern", zero);
-    set_material_vec4(m, "Sun", zero);
-    set_material_vec4(m, "SunCol", zero);
-    set_material_vec4(m, "ShadowP", zero);
-    set_material_vec4_array(m, "LPos", none, 8);
-    set_material_vec4_array(m, "LCol", none, 8);
-    set_material_vec4_array(m, "DPos", none, 4);
-    set_material_vec4_array(m, "DCol", none, 4);
-    set_material_float(m, "ViewModel", 0.0f);
 
     // Two quads in the plane z = 0, facing +z, split at x = 0.
     std::vector<Vertex> quads(8);
@@ -192,9 +211,7 @@ TEST_F(RenderWindow, WorldMaterialPixelFollowsTheToneCurveAndFog) {
     end_draw_frame();
     std::vector<uint8_t> px = read_render_target_rgba(target);
     release_render_target(target);
-    release_texture(photo_texture);
-    release_texture(normal_texture);
-    release_material(m);
+    release_world_wall(wall);
     ASSERT_EQ(px.size(), 64u * 64u * 4u);
 
     // The centre rows 31 and 32 lie symmetric about y = 0, so their mean is
@@ -223,6 +240,86 @@ TEST_F(RenderWindow, WorldMaterialPixelFollowsTheToneCurveAndFog) {
     // c = 0.4016, tone = 0.4067; density 0.0399, f = 0.3290;
     // 0.4067 + (0.9 - 0.4067) 0.3290 = 0.5690, byte 145.1.
     EXPECT_NEAR(0.5 * (px[(31 * 64 + 16) * 4] + px[(32 * 64 + 16) * 4]), 145.1, 2.0);
+}
+
+// The same wall lit by the player's lantern alone (no baked light, no fog),
+// the lantern on the view axis 1.5 and then 4 units in front of it. Straight
+// in front of the lantern the surface faces it (N.L = 1) and the half-vector
+// is the normal, so the pixel is
+//   lan = strength / (1 + 0.16 d^2),  l = (1, 0.78, 0.58) lan
+//   c = a l (0.19 + 0.81) + 0.54 l * 0.03 (earth's specular),  a = colour * photo * 2
+//   pixel = 1 - exp(-1.3 c)
+// worked out here in double precision. A falloff in d rather than d^2, another
+// coefficient or a lantern strength left out moves the pixels by many steps.
+TEST_F(RenderWindow, LanternLightFallsOffWithTheSquareOfTheDistance) {
+    const uint8_t photo_byte = 200, colour_byte = 128;
+    WorldWall wall = make_world_wall(photo_byte);
+    Material& m = wall.material;
+    const float strength = 1.15f;  // the lantern's strength rides in the ambient's fourth component
+    const float amb[4] = {0, 0, 0, strength};
+    const float cam[4] = {0, 0, 10, -1};
+    set_material_vec4(m, "Amb", amb);
+    set_material_vec4(m, "Cam", cam);
+
+    std::vector<Vertex> quad(4);
+    const float xs[4] = {-4, 4, 4, -4}, ys[4] = {-4, -4, 4, 4};
+    for (int i = 0; i < 4; ++i) {
+        Vertex& v = quad[size_t(i)];
+        v.x = xs[i];
+        v.y = ys[i];
+        v.r = v.g = v.b = colour_byte;
+        v.a = 255;
+        v.nz = 1.0f;
+        v.nw = 3.0f;  // earth and turf
+    }
+    const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+
+    const double distances[2] = {1.5, 4.0};
+    std::vector<uint8_t> px[2];
+    RenderTarget target = create_render_target(32, 32, true, FILTER_NEAREST);
+    for (int i = 0; i < 2; ++i) {
+        const float lantern[4] = {0, 0, float(distances[i]), 0};
+        set_material_vec4(m, "Lantern", lantern);
+        begin_draw_frame();
+        Camera3D camera;
+        camera.position[2] = 10.0f;
+        camera.fovy = 0.5f;
+        camera.render_target = &target;
+        set_camera_3d(camera);
+        clear_background(Color{0, 0, 0, 255});
+        use_material(m);
+        draw_mesh(quad.data(), 4, indices, 6, nullptr);
+        use_default_material();
+        end_draw_frame();
+        px[i] = read_render_target_rgba(target);
+    }
+    release_render_target(target);
+    release_world_wall(wall);
+
+    const double a = colour_byte / 255.0 * (photo_byte / 255.0) * 2.0;
+    const double tint[3] = {1.0, 0.78, 0.58};
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(px[i].size(), 32u * 32u * 4u);
+        SCOPED_TRACE(testing::Message() << "lantern " << distances[i] << " from the wall");
+        const double lan = strength / (1.0 + 0.16 * distances[i] * distances[i]);
+        for (int ch = 0; ch < 3; ++ch) {
+            const double l = tint[ch] * lan;
+            const double want = 255.0 * (1.0 - std::exp(-1.3 * (a * l + 0.54 * l * 0.03)));
+            double got = 0.0;  // the four pixels around the centre
+            for (int row : {15, 16})
+                for (int column : {15, 16}) got += 0.25 * px[i][(size_t(row) * 32 + size_t(column)) * 4 + size_t(ch)];
+            EXPECT_NEAR(got, want, 2.0) << "channel " << ch;
+        }
+    }
+    // Worked by hand for the red channel: a = 0.7874; at 1.5 units
+    // lan = 1.15 / 1.36 = 0.8456, c = 0.6795, byte 149.5; at 4 units
+    // lan = 1.15 / 3.56 = 0.3230, c = 0.2596, byte 73.0.
+    EXPECT_NEAR(0.25 * (px[0][(15 * 32 + 15) * 4] + px[0][(15 * 32 + 16) * 4] + px[0][(16 * 32 + 15) * 4] +
+                        px[0][(16 * 32 + 16) * 4]),
+                149.5, 2.0);
+    EXPECT_NEAR(0.25 * (px[1][(15 * 32 + 15) * 4] + px[1][(15 * 32 + 16) * 4] + px[1][(16 * 32 + 15) * 4] +
+                        px[1][(16 * 32 + 16) * 4]),
+                73.0, 2.0);
 }
 
 struct SceneStats {

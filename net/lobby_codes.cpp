@@ -64,18 +64,41 @@ ServerAddress parse_server_address(std::string_view raw) {
     return {address, {}};
 }
 
-ServerAddress relay_server_address_in(const std::optional<std::string>& folder) {
-    std::string text(DEFAULT_RELAY_SERVER);
-    if (folder) {
-        if (auto content = read_file(join_path(*folder, "relay.txt"))) {
-            const std::string_view trimmed = trim_space(*content);
-            if (!trimmed.empty()) text = std::string(trimmed);
+RelayFile read_relay_file(const std::optional<std::string>& folder) {
+    RelayFile file;
+    file.address_lookup = std::string(DEFAULT_ADDRESS_LOOKUP);
+    const std::optional<std::string> content = folder ? read_file(join_path(*folder, "relay.txt")) : std::nullopt;
+    if (!content) return file;
+    std::string rest;
+    size_t start = 0;
+    while (start <= content->size()) {
+        size_t end = content->find('\n', start);
+        if (end == std::string::npos) end = content->size();
+        const std::string_view line = trim_space(std::string_view(*content).substr(start, end - start));
+        if (line.substr(0, RELAY_TXT_LOOKUP_KEY.size()) == RELAY_TXT_LOOKUP_KEY) {
+            const std::string_view value = trim_space(line.substr(RELAY_TXT_LOOKUP_KEY.size()));
+            file.address_lookup = value == "off" ? std::string() : std::string(value);
+        } else {
+            rest.append(content->data() + start, end - start);
+            rest += '\n';
         }
+        start = end + 1;
     }
-    return parse_server_address(text);
+    file.server = std::string(trim_space(rest));
+    return file;
+}
+
+ServerAddress relay_server_address_in(const std::optional<std::string>& folder) {
+    const RelayFile file = read_relay_file(folder);
+    return parse_server_address(file.server.empty() ? DEFAULT_RELAY_SERVER : std::string_view(file.server));
 }
 
 ServerAddress relay_server_address() {
     const auto exe = executable_path();
     return relay_server_address_in(exe ? std::optional<std::string>(parent_folder(*exe)) : std::nullopt);
+}
+
+std::string address_lookup_setting() {
+    const auto exe = executable_path();
+    return read_relay_file(exe ? std::optional<std::string>(parent_folder(*exe)) : std::nullopt).address_lookup;
 }

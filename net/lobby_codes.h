@@ -35,7 +35,24 @@ struct ServerAddress {
 // Reads "host", "host:port", "[v6]" or "[v6]:port" (surrounding white space
 // ignored); the port defaults to 47778. Names are looked up.
 ServerAddress parse_server_address(std::string_view text);
+// The what-is-my-IP service asked when hosting on this PC and no router maps
+// the port: a plain HTTP GET of "/" on port 80 that answers the caller's
+// IPv4 address as text. relay.txt may name another ("lookup=HOST" or
+// "lookup=HOST:PORT") or none ("lookup=off", or "lookup=" alone).
+inline constexpr std::string_view DEFAULT_ADDRESS_LOOKUP = "api.ipify.org";
+inline constexpr std::string_view RELAY_TXT_LOOKUP_KEY = "lookup=";
+
+// relay.txt: the server address (every line but the lookup line, trimmed;
+// empty when the file or the address is missing) and the lookup service.
+struct RelayFile {
+    std::string server;
+    std::string address_lookup;  // "host" or "host:port"; empty: never asked
+};
+RelayFile read_relay_file(const std::optional<std::string>& folder);
+
 // relay.txt in `folder`, else the built-in default.
 ServerAddress relay_server_address_in(const std::optional<std::string>& folder);
+// The lookup service of relay.txt beside the running executable, else the default.
+std::string address_lookup_setting();
 // relay.txt beside the running executable, else the built-in default.
 ServerAddress relay_server_address();

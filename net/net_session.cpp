@@ -55,6 +55,16 @@ void enter_reconnecting(NetSession& s, double now) {
     s.reconnecting = true;
     s.join_started = now;
     s.hello_timer = 0;
+    s.refusals = 0;
+}
+
+// The wait before the next hello: half a second, doubled for each refusal
+// while reconnecting, up to HELLO_BACKOFF_MAX (the relay allows a sender only
+// so many refused joins a minute, shared with everyone behind its address).
+float hello_wait(const NetSession& s) {
+    float wait = HELLO_PERIOD;
+    for (uint8_t k = 0; k < s.refusals && wait < HELLO_BACKOFF_MAX; ++k) wait *= 2.0f;
+    return std::min(wait, HELLO_BACKOFF_MAX);
 }
 
 void end_with_members_gone(NetSession& s, std::string status) {
@@ -92,7 +102,12 @@ void on_ok(Received& r) {
 }
 
 void on_no(Received& r) {
-    if (r.s.reconnecting) return;
+    if (r.s.reconnecting) {
+        // Still no lobby: ask again later, and never give up.
+        if (r.s.refusals < UINT8_MAX) ++r.s.refusals;
+        r.s.hello_timer = hello_wait(r.s);
+        return;
+    }
     r.s.ended = true;
     r.s.status = shown_rest(r.tokens);
 }
@@ -244,10 +259,13 @@ void dispatch(Received& r) {
     }
 }
 
-void receive_all(NetSession& s, double now) {
+// Reads every waiting datagram; whether one came from the server.
+bool receive_all(NetSession& s, double now) {
+    bool heard = false;
     char buffer[SESSION_RECEIVE_BYTES];
     while (auto got = udp_receive(s.socket, buffer, sizeof buffer)) {
         if (!(got->from == s.server)) continue;
+        heard = true;
         // A longer datagram gives its first bytes; no peer sends one.
         std::string& text = s.scratch.received;
         text.reserve(SESSION_RECEIVE_BYTES);  // once: lines of every length then fit
@@ -262,6 +280,7 @@ void receive_all(NetSession& s, double now) {
         Received r{s, now, text, tokens};
         dispatch(r);
     }
+    return heard;
 }
 
 void take_port_mapping(NetSession& s) {
@@ -286,7 +305,7 @@ void run_not_joined(NetSession& s, double now, float dt) {
     if (s.ended) return;
     s.hello_timer -= dt;
     if (s.hello_timer <= 0) {
-        s.hello_timer = HELLO_PERIOD;
+        s.hello_timer = hello_wait(s);
         send_line(s, s.hello);
         // The wait counts from the first hello, not from the opening: a
         // first frame slower than the wait would give up unheard.
@@ -306,7 +325,7 @@ void run_link(NetSession& s, double now, float dt) {
             send_line(s, "KA");
         }
     }
-    if (s.joined && now - s.last_receive > LINK_LOST_SECONDS) {
+    if (s.joined && s.silence > LINK_LOST_SECONDS) {
         enter_reconnecting(s, now);
         s.status = TEXT_LINK_LOST;
         add_event(s, NET_WARNING, s.status);
@@ -451,6 +470,9 @@ NetSession& NetSession::operator=(NetSession&& o) noexcept {
     token = o.token;
     port_map = std::move(o.port_map);
     last_receive = o.last_receive;
+    last_poll = o.last_poll;
+    silence = o.silence;
+    refusals = o.refusals;
     join_started = o.join_started;
     send_timer = o.send_timer;
     hello_timer = o.hello_timer;
@@ -498,6 +520,7 @@ NetOpenResult new_net_session(const std::string& name, bool is_host, const std::
     s.server = *server;
     s.socket = *bound.socket;
     s.last_receive = now;
+    s.last_poll = now;
     s.join_started = -1.0;  // set by the first hello
     s.is_host = is_host;
     s.own_id = is_host ? 0 : UNKNOWN_MEMBER_ID;
@@ -564,12 +587,17 @@ std::string_view strip_join_prefix(std::string_view text) {
 }
 
 void poll_net_session_at(NetSession& s, double now, float dt, WorldState& world) {
-    receive_all(s, now);
+    // The clock's step since the last poll drives the link; a clock that
+    // went back counts as none.
+    const float elapsed = float(std::max(now - s.last_poll, 0.0));
+    s.last_poll = now;
+    if (receive_all(s, now)) s.silence = 0;
+    else s.silence += std::min(elapsed, KEEPALIVE_PERIOD);
     take_port_mapping(s);
-    run_link(s, now, dt);
+    run_link(s, now, elapsed);
     drop_silent_members(s, now);
     smooth_members(s, dt);
-    s.send_timer -= dt;
+    s.send_timer -= elapsed;
     if (s.send_timer <= 0 && s.joined) {
         s.send_timer = STATE_LINE_PERIOD;
         fill_own_state(s, world, s.scratch.own);

@@ -22,7 +22,8 @@ constexpr float STATE_LINE_PERIOD = 0.05f;
 constexpr float HELLO_PERIOD = 0.5f;
 constexpr float KEEPALIVE_PERIOD = 2.0f;
 constexpr double JOIN_GIVE_UP_SECONDS = 10.0;
-constexpr double LINK_LOST_SECONDS = 6.0;
+constexpr double LINK_LOST_SECONDS = 6.0;       // of counted silence (see `silence`)
+constexpr float HELLO_BACKOFF_MAX = 8.0f;       // seconds between hellos of a reconnecting joiner refused again and again
 constexpr double MEMBER_LOST_SECONDS = 8.0;
 constexpr size_t VOICE_QUEUE_MAX = 64;        // packets waiting for the game loop
 constexpr size_t SHOWN_TEXT_MAX = 160;        // characters of a status or kick text from the relay
@@ -97,6 +98,11 @@ struct NetSession {
     std::shared_ptr<PortMapResult> port_map;  // while waiting for the port-mapping thread
     std::shared_ptr<PortMapResult> port_lease;  // hosting on this PC: the mapping, removed with the session
     double last_receive = 0;               // clock seconds
+    double last_poll = 0;                  // clock seconds of the poll before; the timers run on the clock
+    // Seconds without a datagram from the server, counting at most one
+    // keep-alive period for each poll: a long frame or loading step then
+    // stands for one unanswered keep-alive, not for its whole length.
+    double silence = 0;
     double join_started = 0;               // clock seconds of the first hello; below 0 until it is sent
     float send_timer = 0;                  // seconds to the next state line
     float hello_timer = 0;                 // seconds to the next hello
@@ -106,6 +112,7 @@ struct NetSession {
     bool ended = false;
     bool self_hosted = false;
     bool reconnecting = false;
+    uint8_t refusals = 0;                  // "NO" answers while reconnecting: the hello backs off
     uint8_t own_id = 0;                    // 0 for a host; UNKNOWN_MEMBER_ID for a joiner until "OK"
     // Storage the poll reuses from frame to frame, so that a steady party
     // allocates nothing.
@@ -152,7 +159,9 @@ std::string clean_typed_code(std::string_view typed);
 std::string_view strip_join_prefix(std::string_view text);
 
 // The frame's step: receive and apply, link rules, smoothing, the state line,
-// and the world's party list of the members in the same place.
+// and the world's party list of the members in the same place. The link's
+// beats (hello, keep-alive, state line) and its silence run on the clock,
+// not on `dt`, which the game caps for a slow frame; `dt` moves the smoothing.
 void poll_net_session(NetSession& session, float dt, WorldState& world);
 // The same with the clock given.
 void poll_net_session_at(NetSession& session, double now, float dt, WorldState& world);

@@ -63,11 +63,20 @@ PortMapSettings settings;
 
 // The answer of the what-is-my-IP service, at most ADDRESS_ANSWER_MAX bytes
 // within the time-outs.
-std::optional<uint32_t> ask_address_service(const std::string& host) {
+std::optional<uint32_t> ask_address_service(const std::string& service) {
+    // "host" or "host:port".
+    std::string host = service;
+    uint16_t port = ADDRESS_LOOKUP_PORT;
+    if (const size_t colon = service.find(':'); colon != std::string::npos) {
+        const auto p = parse_u32(std::string_view(service).substr(colon + 1));
+        if (!p || *p == 0 || *p > 65535) return std::nullopt;
+        host = service.substr(0, colon);
+        port = uint16_t(*p);
+    }
     const auto address = resolve_ipv4(host);
     if (!address) return std::nullopt;
     TcpSocket socket;
-    if (!tcp_connect(socket, *address, 80, PORT_MAP_TIMEOUT_MS)) return std::nullopt;
+    if (!tcp_connect(socket, *address, port, PORT_MAP_TIMEOUT_MS)) return std::nullopt;
     std::string answer;
     bool closed = false;
     if (tcp_set_receive_timeout(socket, PORT_MAP_TIMEOUT_MS) &&
@@ -117,8 +126,8 @@ void run_port_mapping(PortMapResult& slot) {
             found = true;
         }
     }
-    if (!found && !wanted.address_lookup_host.empty())
-        if (const auto seen = ask_address_service(wanted.address_lookup_host)) address = *seen;
+    if (!found && !wanted.address_lookup.empty())
+        if (const auto seen = ask_address_service(wanted.address_lookup)) address = *seen;
     std::lock_guard<std::mutex> hold(slot.lock);
     slot.address = address;
     slot.outcome = outcome;

@@ -20,6 +20,7 @@ enum PortMapOutcome : uint8_t {
 
 constexpr uint32_t PORT_MAP_LEASE_SECONDS = 14400;
 constexpr int PORT_MAP_TIMEOUT_MS = 4000;          // the gateway search, and each step of the address lookup
+constexpr uint16_t ADDRESS_LOOKUP_PORT = 80;     // the what-is-my-IP service's port unless its setting names one
 constexpr size_t ADDRESS_ANSWER_MAX = 4096;        // bytes of the address lookup's answer read at most
 inline constexpr const char* PORT_MAP_DESCRIPTION = "Orvek Vorne";
 
@@ -36,8 +37,10 @@ struct PortMapResult {
 // are off until the game turns them on: tests and harness runs never search
 // the real network.
 struct PortMapSettings {
-    bool gateway_search = false;      // UPnP search and mapping
-    std::string address_lookup_host;  // what-is-my-IP service (HTTP on port 80); empty: never asked
+    bool gateway_search = false;  // UPnP search and mapping
+    // The what-is-my-IP service, "host" (HTTP on port 80) or "host:port"
+    // (the game takes it from relay.txt, see address_lookup_setting); empty: never asked.
+    std::string address_lookup;
 };
 void set_port_map_settings(const PortMapSettings& settings);
 PortMapSettings port_map_settings();

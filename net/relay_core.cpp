@@ -1,5 +1,6 @@
 #include "net/relay_core.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -18,12 +19,25 @@ namespace {
 
 int64_t system_wall_seconds() { return int64_t(std::min<uint64_t>(wall_clock_seconds(), uint64_t(INT64_MAX))); }
 
+// One line at the end of a log in the data folder. A log that would grow
+// past its size limit is first moved to its ".1" name (replacing the one
+// before), so each log holds at most twice the limit on disk.
 void append_log(const RelayState& state, const char* file, const std::string& text) {
     if (!state.data_folder) return;
-    std::ofstream out(join_path(*state.data_folder, file), std::ios::app | std::ios::binary);
-    if (!out) return;
+    const std::string path = join_path(*state.data_folder, file);
     const int64_t wall = state.wall_clock ? state.wall_clock() : system_wall_seconds();
-    out << wall << ' ' << text << '\n';
+    const std::string line = std::to_string(wall) + ' ' + text + '\n';
+    std::ofstream out(path, std::ios::app | std::ios::binary);
+    if (!out) return;
+    out.seekp(0, std::ios::end);
+    const auto size = out.tellp();
+    if (size > 0 && uint64_t(size) + line.size() > state.limits.log_file_bytes) {
+        out.close();
+        rename_file(path, path + RELAY_OLD_LOG_SUFFIX);
+        out.open(path, std::ios::app | std::ios::binary);
+        if (!out) return;
+    }
+    out << line;
 }
 
 void send(std::vector<RelaySend>& out, const UdpAddress& to, std::string text) {
@@ -53,15 +67,37 @@ RelayHostCounts* counts_for(RelayState& state, const UdpAddress& from, double no
     auto it = state.host_counts.find(host);
     if (it == state.host_counts.end()) {
         if (state.host_counts.size() >= RELAY_MAX_TRACKED_HOSTS) return nullptr;
-        it = state.host_counts.emplace(host, RelayHostCounts{now, 0, 0}).first;
+        RelayHostCounts fresh;
+        fresh.window_start = now;
+        it = state.host_counts.emplace(host, std::move(fresh)).first;
     }
     RelayHostCounts& c = it->second;
     if (now - c.window_start > RELAY_RATE_WINDOW_SECONDS || c.window_start > now) {
         c.window_start = now;
         c.hellos = 0;
-        c.failed_joins = 0;
+        c.stranger_answers = 0;
+        c.log_lines = 0;
+        c.refused_codes.clear();
     }
     return &c;
+}
+
+// An answer to a sender that is no member, within its host's budget.
+void answer_stranger(RelayState& state, double now, const UdpAddress& from, std::string_view line,
+                     std::vector<RelaySend>& out) {
+    RelayHostCounts* counts = counts_for(state, from, now);
+    if (!counts || counts->stranger_answers >= state.limits.stranger_answers_per_minute) return;
+    ++counts->stranger_answers;
+    send(out, from, std::string(line));
+}
+
+// Whether the sender's host may add one more log line this minute.
+bool take_log_line(RelayState& state, double now, const UdpAddress& from) {
+    if (!state.data_folder) return false;
+    RelayHostCounts* counts = counts_for(state, from, now);
+    if (!counts || counts->log_lines >= state.limits.log_lines_per_minute) return false;
+    ++counts->log_lines;
+    return true;
 }
 
 void send_announcement_to_peer(const RelayState& state, double now, const UdpAddress& to,
@@ -137,32 +173,45 @@ void handle_make(RelayState& state, double now, const UdpAddress& from, std::str
 void handle_join(RelayState& state, double now, const UdpAddress& from, std::string_view rest,
                  std::vector<RelaySend>& out) {
     RelayHostCounts* counts = counts_for(state, from, now);
-    if (!counts || counts->failed_joins >= state.limits.failed_joins_per_minute) return;
-    auto refuse = [&](std::string_view line) {
-        ++counts->failed_joins;
-        send(out, from, std::string(line));
-    };
+    if (!counts) return;
 
     const std::string_view wanted = trim_space(rest);
     auto lobby_it = state.lobbies.end();
-    std::string code;
+    std::optional<uint32_t> number;  // the code tried, when it could be a lobby's
     if (wanted == "*") {
-        for (auto it = state.lobbies.begin(); it != state.lobbies.end(); ++it)
-            if (lobby_it == state.lobbies.end() || it->second.created < lobby_it->second.created ||
-                (it->second.created == lobby_it->second.created && it->first < lobby_it->first))
-                lobby_it = it;
+        // Only the in-game relay's lobbies all belong to its host.
+        if (state.limits.make_from_loopback_only)
+            for (auto it = state.lobbies.begin(); it != state.lobbies.end(); ++it)
+                if (lobby_it == state.lobbies.end() || it->second.created < lobby_it->second.created ||
+                    (it->second.created == lobby_it->second.created && it->first < lobby_it->first))
+                    lobby_it = it;
     } else {
-        code = normalize_join_code(wanted);
-        lobby_it = state.lobbies.find(code);
+        const std::string code = normalize_join_code(wanted);
+        number = relay_code_number(code);
+        if (number) lobby_it = state.lobbies.find(code);
     }
-    if (lobby_it == state.lobbies.end()) return refuse(LINE_NO_LOBBY);
-    code = lobby_it->first;
-    RelayLobby& lobby = lobby_it->second;
+    if (lobby_it != state.lobbies.end())
+        if (const RelayMember* m = find_member(lobby_it->second, from)) {
+            send(out, from, write_ok_line(m->id, lobby_it->second.token));
+            return;
+        }
 
-    if (const RelayMember* m = find_member(lobby, from)) {
-        send(out, from, write_ok_line(m->id, lobby.token));
-        return;
-    }
+    // Each different code a host tries without joining costs one of its
+    // tries this minute; a code it tried already teaches it nothing new.
+    auto& tried = counts->refused_codes;
+    const bool tried_before = number && std::find(tried.begin(), tried.end(), *number) != tried.end();
+    if (number && !tried_before && tried.size() >= state.limits.failed_joins_per_minute) return;
+    auto refuse = [&](std::string_view line) {
+        if (number && !tried_before) {
+            tried.push_back(*number);
+            send(out, from, std::string(line));
+        } else {
+            answer_stranger(state, now, from, line, out);
+        }
+    };
+    if (lobby_it == state.lobbies.end()) return refuse(LINE_NO_LOBBY);
+    const std::string code = lobby_it->first;
+    RelayLobby& lobby = lobby_it->second;
     if (lobby.members.size() >= size_t(MAX_PARTY)) return refuse(LINE_LOBBY_FULL);
     if (counts->hellos >= state.limits.hellos_per_minute) return;
     ++counts->hellos;
@@ -218,13 +267,24 @@ void handle_state_line(RelayState& state, double now, const std::string& code, R
     const std::string_view name = fields.size() >= 3 ? fields[2] : std::string_view();
     if (name != member.name) {
         if (auto refusal = validate_player_name(name, state.block_list)) {
-            append_log(state, "names.log",
-                       "BLOCKED " + clip_relay_text(name, RELAY_LOGGED_NAME_MAX) + " lobby=" + code);
+            if (take_log_line(state, now, member.address))
+                append_log(state, "names.log",
+                           "BLOCKED " + clip_relay_text(name, RELAY_LOGGED_NAME_MAX) + " lobby=" + code);
             const UdpAddress sender = member.address;
             send(out, sender, write_kick_line(*refusal));
             drop_relay_peer(state, sender, out);
             return;
         }
+        // A player names itself once; a member that keeps renaming has its
+        // lines dropped until the minute is over, and a name goes out only
+        // once it is logged (when there is a log).
+        if (now - member.name_window_start > RELAY_RATE_WINDOW_SECONDS || member.name_window_start > now) {
+            member.name_window_start = now;
+            member.name_changes = 0;
+        }
+        if (member.name_changes >= state.limits.name_changes_per_minute) return;
+        if (state.data_folder && !take_log_line(state, now, member.address)) return;
+        ++member.name_changes;
         member.name = std::string(name);
         append_log(state, "names.log", "ok " + member.name + " lobby=" + code);
     }
@@ -251,7 +311,7 @@ void handle_member_line(RelayState& state, double now, const UdpAddress& from, s
                         std::string_view rest, std::string_view text, std::vector<RelaySend>& out) {
     const auto peer = state.peers.find(from);
     if (peer == state.peers.end()) {
-        if (tag == "D") send(out, from, "WHO");
+        if (tag == "D") answer_stranger(state, now, from, "WHO", out);
         return;
     }
     auto lobby_it = state.lobbies.find(peer->second);
@@ -273,12 +333,16 @@ void handle_member_line(RelayState& state, double now, const UdpAddress& from, s
             reason += fields[i];
         }
         reason = clip_relay_text(reason, RELAY_REPORT_REASON_MAX);
-        append_log(state, "reports.log",
+        // Rejoining gives a member a fresh count; its host's log budget stays.
+        if (take_log_line(state, now, from))
+            append_log(state, "reports.log",
                    "lobby=" + code + " from=" + member->name + " target_id=" + std::to_string(target) +
                        " reason=" + reason);
         send(out, from, "RPOK");
         return;
     }
+    // Every line the game sends is ASCII; anything else is not forwarded.
+    if (!std::all_of(text.begin(), text.end(), [](char c) { return uint8_t(c) < 0x80; })) return;
     DataFields fields;
     fields.count = split_leading_fields(rest, fields.items);
     if (fields.count == 0) return;
@@ -320,6 +384,17 @@ std::string normalize_join_code(std::string_view text) {
         i += len;
     }
     return out;
+}
+
+std::optional<uint32_t> relay_code_number(std::string_view code) {
+    if (code.size() != ONLINE_CODE_LENGTH) return std::nullopt;
+    uint32_t n = 0;
+    for (char c : code) {
+        const int v = code_value(c);
+        if (v < 0) return std::nullopt;
+        n = n << 5 | uint32_t(v);
+    }
+    return n;
 }
 
 RelayState new_relay_state(double now, RelayConfig config) {
@@ -419,7 +494,7 @@ void relay_receive(RelayState& state, double now, const UdpAddress& from, std::s
     } else if (tag == "KA") {
         const auto peer = state.peers.find(from);
         if (peer == state.peers.end()) {
-            send(out, from, "WHO");
+            answer_stranger(state, now, from, "WHO", out);
             return;
         }
         if (auto lobby = state.lobbies.find(peer->second); lobby != state.lobbies.end())

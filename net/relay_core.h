@@ -20,17 +20,31 @@ constexpr double RELAY_RATE_WINDOW_SECONDS = 60.0; // window of the per-host req
 constexpr size_t RELAY_REPORT_REASON_MAX = 120;    // characters kept of a report reason
 constexpr size_t RELAY_LOGGED_NAME_MAX = 24;       // characters kept of a refused name in names.log
 constexpr uint32_t RELAY_REPORTS_ANSWERED = 5;     // a member's reports beyond this get no answer
+constexpr const char* RELAY_OLD_LOG_SUFFIX = ".1"; // a full log is moved to this name (the one before is lost)
 constexpr size_t RELAY_MAX_TRACKED_HOSTS = 65536;  // sender hosts counted at once
 
 // Limits that bound what one sender can make the relay do. A peer that keeps
 // to the protocol never reaches them.
 struct RelayLimits {
-    bool make_from_loopback_only = false;  // the in-game relay: only the host's own session opens lobbies
+    // The in-game relay: only the host's own session opens lobbies, so every
+    // lobby is the host's and "JN *" joins the oldest. A public relay holds
+    // strangers' lobbies and answers "JN *" as a code that names none.
+    bool make_from_loopback_only = false;
     size_t max_lobbies = 4096;
     uint32_t voice_lines_per_second = 40;  // per member
     uint32_t state_lines_per_second = 60;  // per member; the game sends 20
     uint32_t hellos_per_minute = 30;       // "MK"/"JN" that open a lobby or add a member, per sender host
-    uint32_t failed_joins_per_minute = 10; // "JN" answered "NO", per sender host
+    // Different lobby codes a sender host may try in a minute without
+    // joining ("NO" or "full"); a code tried again costs nothing, so a
+    // joiner that keeps asking for its closed lobby leaves the rest of its
+    // household free to join. Once spent, no new code is answered, right or wrong.
+    uint32_t failed_joins_per_minute = 10;
+    // Answers to a sender that is no member ("WHO", and "NO" to a code it
+    // tried already or that cannot be a lobby's), per sender host.
+    uint32_t stranger_answers_per_minute = 30;
+    uint32_t name_changes_per_minute = 6;  // per member; a state line with a further new name is dropped
+    uint32_t log_lines_per_minute = 20;    // names.log and reports.log together, per sender host
+    uint64_t log_file_bytes = 8u << 20;    // bytes; a log that would grow past this is moved to its ".1" name
 };
 
 struct RelayMember {
@@ -38,10 +52,12 @@ struct RelayMember {
     double last_seen = 0;             // seconds, relay clock
     double voice_window_start = 0;    // seconds
     double state_window_start = 0;    // seconds
+    double name_window_start = 0;     // seconds
     UdpAddress address;
     uint32_t voice_count = 0;         // voice lines in the current window
     uint32_t state_count = 0;         // state lines in the current window
     uint32_t report_count = 0;        // reports made
+    uint32_t name_changes = 0;        // new names in the current minute
     uint8_t id = 0;                   // 0 host, 1..3 joiners
 };
 
@@ -61,7 +77,9 @@ struct RelayAnnouncement {
 struct RelayHostCounts {
     double window_start = 0;
     uint32_t hellos = 0;
-    uint32_t failed_joins = 0;
+    uint32_t stranger_answers = 0;
+    uint32_t log_lines = 0;
+    std::vector<uint32_t> refused_codes;  // codes (relay_code_number) refused this minute; at most the limit
 };
 
 struct RelayConfig {
@@ -114,6 +132,10 @@ std::string new_lobby_code(const RelayState& state);
 std::string clip_relay_text(std::string_view text, size_t limit);
 
 void load_block_list(RelayState& state, double now);
+
+// A 6-character code of the alphabet as its number (5 bits a character);
+// none for any other text, which no lobby can have.
+std::optional<uint32_t> relay_code_number(std::string_view code);
 
 // "JN" code normalisation: upper-cased (including the few non-ASCII letters
 // whose capitals are ASCII, such as "ß" -> "SS"), ASCII letters and digits only.

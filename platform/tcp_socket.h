@@ -1,11 +1,13 @@
 // TCP client connections: connect with a time-out, send, receive with a
-// time-out. One IPv4 connection per TcpSocket; the record owns its handle.
+// time-out. One connection per TcpSocket; the record owns its handle.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/udp_socket.h"
 
 struct TcpSocket {
     intptr_t handle = -1;  // the system's socket handle; -1 when closed
@@ -23,6 +25,10 @@ std::string format_ipv4(uint32_t address);
 // system's text.
 bool tcp_connect(TcpSocket& socket, uint32_t address, uint16_t port, int timeout_ms,
                  std::string* error = nullptr);
+
+// The same for an IPv4 or IPv6 address with its port (the platform's address
+// record, shared with the UDP sockets).
+bool tcp_connect_to(TcpSocket& socket, const UdpAddress& address, int timeout_ms, std::string* error = nullptr);
 
 // Every later receive waits at most `timeout_ms` milliseconds for data.
 bool tcp_set_receive_timeout(TcpSocket& socket, int timeout_ms);

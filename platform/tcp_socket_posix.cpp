@@ -33,20 +33,17 @@ std::string format_ipv4(uint32_t a) {
            std::to_string((a >> 8) & 255) + "." + std::to_string(a & 255);
 }
 
-bool tcp_connect(TcpSocket& s, uint32_t address, uint16_t port, int timeout_ms, std::string* error) {
+namespace {
+bool connect_sockaddr(TcpSocket& s, const sockaddr* to, socklen_t length, int timeout_ms, std::string* error) {
     tcp_close(s);
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int fd = ::socket(to->sa_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         set_error(error, errno);
         return false;
     }
     int flags = fcntl(fd, F_GETFL, 0);
     fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(port);
-    to.sin_addr.s_addr = htonl(address);
-    int rc = ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    int rc = ::connect(fd, to, length);
     if (rc != 0 && errno != EINPROGRESS) {
         set_error(error, errno);
         ::close(fd);
@@ -74,6 +71,38 @@ bool tcp_connect(TcpSocket& s, uint32_t address, uint16_t port, int timeout_ms, 
     fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     s.handle = fd;
     return true;
+}
+}  // namespace
+
+bool tcp_connect(TcpSocket& s, uint32_t address, uint16_t port, int timeout_ms, std::string* error) {
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(address);
+    return connect_sockaddr(s, reinterpret_cast<sockaddr*>(&to), sizeof to, timeout_ms, error);
+}
+
+bool tcp_connect_to(TcpSocket& s, const UdpAddress& a, int timeout_ms, std::string* error) {
+    sockaddr_storage to{};
+    socklen_t length = 0;
+    if (a.family == 6) {
+        auto* v6 = reinterpret_cast<sockaddr_in6*>(&to);
+        v6->sin6_family = AF_INET6;
+        v6->sin6_port = htons(a.port);
+        std::memcpy(&v6->sin6_addr, a.bytes, 16);
+        v6->sin6_scope_id = a.scope;
+        length = sizeof(sockaddr_in6);
+    } else if (a.family == 4) {
+        auto* v4 = reinterpret_cast<sockaddr_in*>(&to);
+        v4->sin_family = AF_INET;
+        v4->sin_port = htons(a.port);
+        std::memcpy(&v4->sin_addr, a.bytes, 4);
+        length = sizeof(sockaddr_in);
+    } else {
+        set_error(error, EAFNOSUPPORT);
+        return false;
+    }
+    return connect_sockaddr(s, reinterpret_cast<sockaddr*>(&to), length, timeout_ms, error);
 }
 
 bool tcp_set_receive_timeout(TcpSocket& s, int timeout_ms) {

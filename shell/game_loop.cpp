@@ -114,8 +114,10 @@ void finish_start_up(LoopState& loop, SaveNotices& notices) {
         spawn_update_check(loop.update_check);
     }
 
-    // Hosting on this PC asks the router for a port mapping; never under the harness.
-    set_port_map_settings(PortMapSettings{!harness, {}});
+    // Hosting on this PC asks the router for a port mapping, and the lookup
+    // service (relay.txt) for the public address when no router maps it;
+    // never under the harness.
+    set_port_map_settings(PortMapSettings{!harness, harness ? std::string() : address_lookup_setting()});
     loop.party_name = load_party_name(&notices);
     loop.show_code = h.show_code;
 

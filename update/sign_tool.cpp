@@ -18,10 +18,13 @@
 #include "update/signature.h"
 
 namespace {
+constexpr const char* USAGE =
+    "usage: orvek-sign keygen SECRET_FILE PUBLIC_FILE\n"
+    "       orvek-sign release SECRET_FILE VERSION EXECUTABLE FOLDER\n"
+    "       orvek-sign --help\n";
+
 int usage() {
-    std::fprintf(stderr,
-                 "usage: orvek-sign keygen SECRET_FILE PUBLIC_FILE\n"
-                 "       orvek-sign release SECRET_FILE VERSION EXECUTABLE FOLDER\n");
+    std::fputs(USAGE, stderr);
     return 2;
 }
 
@@ -94,6 +97,10 @@ int release(const std::string& secret_path, const std::string& version, const st
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(USAGE, stdout);
+        return 0;
+    }
     if (argc == 4 && std::strcmp(argv[1], "keygen") == 0) return keygen(argv[2], argv[3]);
     if (argc == 6 && std::strcmp(argv[1], "release") == 0) return release(argv[2], argv[3], argv[4], argv[5]);
     return usage();

@@ -1,8 +1,11 @@
 #include "update/update.h"
+#include <algorithm>
 #include <cstring>
 #include "platform/file_modes.h"
 #include "platform/files.h"
+#include "net/lobby_codes.h"
 #include "platform/child_process.h"
+#include "platform/clock.h"
 #include "platform/tcp_socket.h"
 #include "platform/text.h"
 #include "platform/worker_thread.h"
@@ -10,25 +13,32 @@
 #include "update/version.h"
 
 namespace {
-// The multiplayer server when relay.txt beside the game names none.
-constexpr const char* DEFAULT_SERVER_HOST = "127.0.0.1";
-
 std::string running_executable(const UpdateSettings& settings) {
     if (!settings.executable.empty()) return settings.executable;
     return executable_path().value_or("");
 }
 
-// The host of relay.txt beside the game ("host" or "host:port"), else the default.
-std::string update_host(const UpdateSettings& settings) {
-    if (!settings.host.empty()) return settings.host;
-    std::string exe = running_executable(settings);
-    if (!exe.empty()) {
-        if (auto text = read_file(join_path(parent_folder(exe), "relay.txt"))) {
-            std::string_view relay = trim_space(*text);
-            if (!relay.empty()) return std::string(relay.substr(0, relay.rfind(':')));
-        }
+// The update server: the host of the settings, else the multiplayer server
+// that relay.txt beside the game names (the same reading as the party's,
+// IPv6 included), on the update port.
+std::optional<UdpAddress> update_server(const UpdateSettings& settings) {
+    ServerAddress found;
+    if (!settings.host.empty()) {
+        found = parse_server_address(settings.host);
+    } else {
+        const std::string exe = running_executable(settings);
+        found = relay_server_address_in(exe.empty() ? std::nullopt : std::optional<std::string>(parent_folder(exe)));
     }
-    return DEFAULT_SERVER_HOST;
+    if (!found.address) return std::nullopt;
+    UdpAddress address = *found.address;
+    address.port = settings.port;
+    return address;
+}
+
+// The "Host" header's text: the address without its port.
+std::string host_header(const UdpAddress& address) {
+    std::string text = format_udp_address(address);
+    return text.substr(0, text.rfind(':'));
 }
 
 // A check's result; a check that ends while an install runs or is done leaves it.
@@ -146,13 +156,11 @@ FetchResult fetch_update_file(const std::string& path, uint64_t limit) {
 }
 
 FetchResult fetch_update_file_from(const UpdateSettings& settings, const std::string& path, uint64_t limit) {
-    auto address = resolve_ipv4(update_host(settings));
+    const auto address = update_server(settings);
     if (!address) return {false, {}, UPDATE_NO_SERVER_TEXT};
     TcpSocket socket;
-    if (!tcp_connect(socket, *address, settings.port, UPDATE_CONNECT_TIMEOUT_MS))
-        return {false, {}, UPDATE_UNREACHABLE_TEXT};
-    tcp_set_receive_timeout(socket, UPDATE_RECEIVE_TIMEOUT_MS);
-    std::string request = "GET " + path + " HTTP/1.0\r\nHost: " + format_ipv4(*address) +
+    if (!tcp_connect_to(socket, *address, UPDATE_CONNECT_TIMEOUT_MS)) return {false, {}, UPDATE_UNREACHABLE_TEXT};
+    std::string request = "GET " + path + " HTTP/1.0\r\nHost: " + host_header(*address) +
                           "\r\nUser-Agent: OrvekVorne\r\n\r\n";
     std::string error;
     if (!tcp_send_all(socket, request, &error)) {
@@ -160,10 +168,18 @@ FetchResult fetch_update_file_from(const UpdateSettings& settings, const std::st
         return {false, {}, error};
     }
     size_t cap = http_read_cap(static_cast<size_t>(limit));
+    // Each read waits at most the receive time-out, and never past the file's deadline.
+    const double deadline =
+        monotonic_seconds() + settings.download_base_seconds + double(limit) / UPDATE_LEAST_BYTES_PER_SECOND;
     std::string received;
     std::string chunk(65536, '\0');
     bool closed = false;
     while (received.size() < cap) {
+        const double left = deadline - monotonic_seconds();
+        if (left <= 0 || !tcp_set_receive_timeout(socket, int(std::min(left * 1000.0 + 1.0, double(UPDATE_RECEIVE_TIMEOUT_MS))))) {
+            tcp_close(socket);
+            return {false, {}, UPDATE_INTERRUPTED_TEXT};
+        }
         size_t got = 0;
         TcpReceive r = tcp_receive(socket, chunk.data(), std::min(chunk.size(), cap - received.size()), got);
         if (r == TcpReceive::Closed) {

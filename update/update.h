@@ -21,10 +21,18 @@ struct UpdateState {
     std::string text;  // the version (phase 2) or the message (phases 4 and 5)
 };
 
+// A whole file must arrive within this base time plus its size limit at the
+// least rate: a server that drips bytes ends as an interrupted download.
+inline constexpr double UPDATE_DOWNLOAD_BASE_SECONDS = 60.0;
+inline constexpr double UPDATE_LEAST_BYTES_PER_SECOND = 32768.0;  // 64 MiB: about 35 minutes
+
 // Where updates come from and what they replace. Fixed when the handle is made.
 struct UpdateSettings {
-    std::string host;                 // empty: the multiplayer server's host
+    // The update server's host ("host", "[v6]"); empty: the multiplayer
+    // server's host, read from relay.txt beside the game as the party reads it.
+    std::string host;
     uint16_t port = 80;               // TCP port of the update server
+    double download_base_seconds = UPDATE_DOWNLOAD_BASE_SECONDS;
     std::string prefix = "/orvek/";   // server folder of the update files
     std::string executable;           // empty: the running executable
     PublicKey public_key = release_public_key();

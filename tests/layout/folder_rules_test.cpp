@@ -37,11 +37,11 @@ const std::vector<FolderRule> RULES = {
     {"models", {"platform", "game", "village", "mesh"}},
     {"render", {"platform", "assets", "game", "village", "mesh", "models"}},
     // Services: never the shell, the renderer or each other, except voice
-    // over the party session.
+    // over the party session and the update check over the server address.
     {"audio", {"platform", "game", "village"}},
     {"net", {"platform", "game", "village"}},
     {"voice", {"platform", "game", "village", "net"}},
-    {"update", {"platform", "game", "village"}},
+    {"update", {"platform", "game", "village", "net"}},
     {"presence", {"platform", "game", "village"}},
     // The top.
     {"shell", {"platform", "assets", "game", "village", "mesh", "models", "render", "audio", "net", "voice",

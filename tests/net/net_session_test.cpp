@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -421,7 +422,9 @@ TEST(NetSessionScripted, SilenceLosesTheLinkAndRecoversOnTheNextLine) {
     Scripted t(false, "JN ABCDEF");
     t.hear({"OK 1 7"});
     t.peer.drain();
-    t.poll(6.1f);
+    for (int i = 0; i < 48; ++i) t.poll(0.125f);  // 6 s of frames: not yet
+    EXPECT_TRUE(t.session.joined);
+    t.poll(0.125f);
     EXPECT_FALSE(t.session.joined);
     EXPECT_TRUE(t.session.reconnecting);
     EXPECT_TRUE(has_event(t.session, "Connection lost. Reconnecting\u2026", NET_WARNING));
@@ -583,3 +586,121 @@ TEST(Joining, TypedCodesAndPrefixes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A relay whose clock is the test's: it drops members silent for 10 s of
+// that clock, as a real relay would while a frame takes long.
+struct ClockedRelay {
+    std::atomic<double> clock{100.0};
+    std::atomic<bool> stop{false};
+    UdpSocket socket;
+    UdpAddress address;
+    std::unique_ptr<RelayState> state;
+    std::thread thread;
+    ClockedRelay() {
+        std::string error;
+        socket = *udp_open(udp_ipv4(127, 0, 0, 1, 0), error);
+        address = *udp_local_address(socket);
+        state = std::make_unique<RelayState>(new_relay_state(clock.load(), RelayConfig{}));
+        RelayLoopOptions options;
+        options.clock = [this] { return clock.load(); };
+        options.receive_timeout_ms = 5;
+        thread = std::thread([this, options] { run_relay_loop(socket, *state, stop, options); });
+    }
+    ~ClockedRelay() { halt(); }
+    void halt() {
+        if (!thread.joinable()) return;
+        stop.store(true);
+        thread.join();
+        udp_close(socket);
+    }
+};
+
+constexpr float CAPPED_FRAME_STEP = 1.0f / 30.0f;  // seconds: the step the game loop gives a slow frame
+
+// Frames that each take `seconds` of the clock; the sessions get the capped step.
+void slow_frames(Party& party, ClockedRelay& relay, double seconds, int count) {
+    for (int i = 0; i < count; ++i) {
+        party.now += seconds;
+        relay.clock.store(party.now);
+        for (size_t k = 0; k < party.sessions.size(); ++k)
+            poll_net_session_at(party.sessions[k], party.now, CAPPED_FRAME_STEP, *party.worlds[k]);
+        std::this_thread::sleep_for(std::chrono::milliseconds(15));  // the relay answers meanwhile
+    }
+}
+
+}  // namespace
+
+TEST(NetSessionRelay, FramesOfEightSecondsKeepThePartyJoined) {
+    ClockedRelay relay;
+    Party party;
+    NetSession& host = party.add(NAMES[0], true, write_make_line(4242), relay.address);
+    slow_frames(party, relay, 8.0, 2);
+    ASSERT_TRUE(host.joined);
+    party.add(NAMES[1], false, write_join_line(host.code), relay.address);
+    slow_frames(party, relay, 8.0, 3);
+    ASSERT_TRUE(party.sessions[1].joined);
+    for (const NetSession& s : party.sessions) EXPECT_EQ(s.events.size(), 1u) << s.name;  // "… joined the party"
+    for (NetSession& s : party.sessions) s.events.clear();
+
+    slow_frames(party, relay, 8.0, 8);  // a minute and more of 8-second frames
+    for (const NetSession& s : party.sessions) {
+        SCOPED_TRACE(s.name);
+        EXPECT_TRUE(s.joined);
+        EXPECT_FALSE(s.reconnecting);
+        ASSERT_EQ(s.members.size(), 1u);
+        for (const NetEvent& e : s.events) ADD_FAILURE() << "event: " << e.text;
+    }
+    // A real loss still shows, a few unanswered keep-alives later.
+    relay.halt();
+    slow_frames(party, relay, 8.0, 5);
+    for (const NetSession& s : party.sessions) {
+        SCOPED_TRACE(s.name);
+        EXPECT_TRUE(s.reconnecting);
+        EXPECT_EQ(count_event(s, TEXT_LINK_LOST), 1u);
+    }
+}
+
+TEST(NetSessionScripted, RefusedReconnectBacksOffButNeverGivesUp) {
+    Scripted t(false, "JN ABCDEF");
+    t.hear({"OK 1 7", "WHO"});
+    ASSERT_TRUE(t.session.reconnecting);
+    // A minute of frames, every hello answered "NO" (the lobby is gone).
+    std::vector<double> hellos;
+    for (int i = 0; i < 240; ++i) {
+        t.poll(0.25f);
+        for (const std::string& line : t.peer.drain(1)) {
+            if (line != "JN ABCDEF") continue;
+            hellos.push_back(t.now);
+            t.peer.say("NO No lobby with that code.");
+        }
+    }
+    EXPECT_FALSE(t.session.ended);
+    ASSERT_GE(hellos.size(), 6u);
+    // The relay allows ten refused joins a minute to an address, shared with
+    // everyone behind it: one reconnecting player takes few of them.
+    EXPECT_LE(hellos.size(), 14u);
+    const double last_gap = hellos.back() - hellos[hellos.size() - 2];
+    EXPECT_NEAR(last_gap, HELLO_BACKOFF_MAX, 0.3);
+    // Ten minutes on, it still asks.
+    for (int i = 0; i < 600; ++i) t.poll(1.0f);
+    size_t late = 0;
+    for (int i = 0; i < 40; ++i) {
+        t.poll(0.25f);
+        for (const std::string& line : t.peer.drain(1)) late += line == "JN ABCDEF" ? 1 : 0;
+    }
+    EXPECT_GE(late, 1u);
+    EXPECT_FALSE(t.session.ended);
+    // Once back in its lobby, a later reconnect starts at the half-second beat again.
+    t.hear({"OK 1 7"});
+    ASSERT_TRUE(t.session.joined);
+    t.hear({"WHO"});
+    t.peer.drain(1);
+    size_t quick = 0;
+    for (int i = 0; i < 21; ++i) {
+        t.poll(0.05f);
+        for (const std::string& line : t.peer.drain(1)) quick += line == "JN ABCDEF" ? 1 : 0;
+    }
+    EXPECT_GE(quick, 2u);
+}

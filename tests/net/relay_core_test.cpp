@@ -2,6 +2,9 @@
 // hosts), the limits, and the order of what it sends.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <set>
 
 #include "net/relay_core.h"
@@ -115,4 +118,186 @@ TEST(RelayCore, JoinCodeNormalisation) {
     EXPECT_EQ(normalize_join_code("\xC3\xA9t\xC3\xA9"), "T");
     EXPECT_EQ(clip_relay_text("  a\x01" "bc\xC2\x85  ", 120), "abc");
     EXPECT_EQ(clip_relay_text("abcdef", 3), "abc");
+}
+
+namespace {
+
+// Everything the core sent to one address.
+size_t lines_to(const std::vector<RelaySend>& sent, const UdpAddress& to) {
+    size_t n = 0;
+    for (const RelaySend& s : sent) n += s.to == to ? 1 : 0;
+    return n;
+}
+
+std::string voice_line(int id) { return "D V " + std::to_string(id) + " AAAAAAAA"; }
+
+struct LogFolder {
+    std::filesystem::path path;
+    explicit LogFolder(const char* name) {
+        path = std::filesystem::temp_directory_path() /
+               (std::string(name) + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+        std::filesystem::create_directories(path);
+    }
+    ~LogFolder() { std::filesystem::remove_all(path); }
+    size_t lines(const char* file) const {
+        std::ifstream in(path / file);
+        size_t n = 0;
+        for (std::string line; std::getline(in, line);) ++n;
+        return n;
+    }
+};
+
+}  // namespace
+
+TEST(RelayCore, JoinStarOnAPublicRelayJoinsNobody) {
+    Core core;
+    const std::string code = core.reply(addr(1, 1), "MK 4").substr(5);
+    EXPECT_EQ(core.reply(addr(2, 1), "JN " + code), "OK 1 4");
+    const UdpAddress stranger = addr(66, 1);
+    EXPECT_EQ(core.reply(stranger, "JN *"), "NO No lobby with that code.");
+    // Nothing the members send reaches it, and what it sends reaches no member.
+    size_t to_stranger = 0;
+    to_stranger += lines_to(core.send(addr(1, 1), state_line(0, "Rowan")), stranger);
+    to_stranger += lines_to(core.send(addr(2, 1), voice_line(1)), stranger);
+    EXPECT_EQ(to_stranger, 0u);
+    EXPECT_EQ(core.reply(stranger, state_line(1, "Sneak")), "WHO");
+    EXPECT_EQ(core.state.lobbies.at(code).members.size(), 2u);
+}
+
+TEST(RelayCore, OneReconnectingJoinerLeavesItsHouseholdFreeToJoin) {
+    // Two players behind one router (one address, two ports). The first
+    // keeps asking for its closed lobby twice a second for a minute; the
+    // other joins an open lobby with its code and is answered at once.
+    Core core;
+    const std::string open = core.reply(addr(1, 1), "MK 9").substr(5);
+    const std::string closed = core.reply(addr(2, 1), "MK 8").substr(5);
+    core.send(addr(2, 1), "LV");
+    const UdpAddress reconnecting = addr(70, 1000), sibling = addr(70, 2000);
+    const double start = core.now;
+    bool sibling_joined = false;
+    for (int step = 0; step < 120; ++step) {
+        core.now = start + step * 0.5;
+        core.send(reconnecting, "JN " + closed);
+        core.send(addr(1, 1), "KA");  // the open lobby's host stays
+        if (step == 100) {
+            EXPECT_EQ(core.reply(sibling, "JN " + open), "OK 1 9");
+            sibling_joined = true;
+        }
+    }
+    EXPECT_TRUE(sibling_joined);
+    // Guessing stays expensive: ten different codes a minute, then no new
+    // code is answered, not even the right one; a code tried before still is.
+    Core guess;
+    const std::string code = guess.reply(addr(1, 1), "MK 5").substr(5);
+    const UdpAddress guesser = addr(80, 1);
+    std::vector<std::string> wrong;
+    for (char c : std::string_view("ABCDEFGHJKLMN"))
+        if (std::string(6, c) != code) wrong.push_back(std::string(6, c));
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(guess.reply(guesser, "JN " + wrong[i]), "NO No lobby with that code.") << i;
+    EXPECT_TRUE(guess.send(guesser, "JN " + wrong[10]).empty());
+    EXPECT_TRUE(guess.send(addr(80, 2), "JN " + code).empty());
+    EXPECT_EQ(guess.reply(guesser, "JN " + wrong[3]), "NO No lobby with that code.");
+    guess.now += 61;
+    EXPECT_EQ(guess.reply(addr(80, 2), "JN " + code), "OK 1 5");
+}
+
+TEST(RelayCore, NothingForwardedIsLargerThanWhatCameIn) {
+    struct Kind {
+        const char* name;
+        std::string bytes;  // put into the line's name field and into a trailing field
+        bool forwarded;
+    };
+    const Kind kinds[] = {
+        {"ASCII letters", "Wren", true},
+        {"ASCII punctuation", "a~!#%", true},
+        {"two-byte UTF-8", "\xC3\xA9", false},
+        {"three-byte UTF-8", "\xE2\x82\xAC", false},
+        {"four-byte UTF-8", "\xF0\x9F\x98\x80", false},
+        {"lone continuation bytes", "\x80\x80\x80", false},
+        {"0xFF bytes", "\xFF\xFF\xFF\xFF", false},
+        {"overlong slash", "\xC0\xAF", false},
+        {"cut sequence", "\xE2\x82", false},
+        {"surrogate", "\xED\xA0\x80", false},
+    };
+    for (const Kind& k : kinds) {
+        Core core;
+        const std::string code = core.reply(addr(1, 1), "MK 4").substr(5);
+        core.reply(addr(2, 1), "JN " + code);
+        core.reply(addr(3, 1), "JN " + code);
+        core.send(addr(2, 1), state_line(1, "Wren"));  // the name is known before the odd bytes come
+        std::string big = state_line(1, "Wren") + " ";
+        while (big.size() + k.bytes.size() <= 1500) big += k.bytes;
+        std::string voice = voice_line(1);  // the odd bytes inside the payload
+        while (voice.size() + k.bytes.size() <= 372) voice += k.bytes;
+        for (const std::string& line : {big, voice}) {
+            const auto sent = core.send(addr(2, 1), line);
+            for (const RelaySend& s : sent) EXPECT_LE(s.text.size(), line.size()) << k.name;
+            EXPECT_EQ(sent.size(), k.forwarded ? 2u : 0u) << k.name;
+            if (k.forwarded && sent.size() == 2) {
+                EXPECT_EQ(sent[0].text, line) << k.name;
+            }
+        }
+    }
+}
+
+TEST(RelayCore, LogsAreCappedPerMemberPerAddressAndInSize) {
+    LogFolder folder("orvek_relay_logs_");
+    RelayConfig config;
+    config.data_folder = folder.path.string();
+    Core core(config);
+    const std::string code = core.reply(addr(1, 1), "MK 4").substr(5);
+    core.reply(addr(2, 1), "JN " + code);
+    // A member renaming 60 times a second for a minute.
+    const double start = core.now;
+    size_t forwarded = 0;
+    for (int i = 0; i < 3600; ++i) {
+        core.now = start + i / 60.0;
+        std::string name = "Wren";
+        for (int n = i; n > 0; n /= 26) name += char('a' + n % 26);
+        forwarded += core.send(addr(2, 1), state_line(1, name)).size();
+    }
+    const size_t renames = folder.lines("names.log");
+    EXPECT_GE(renames, 1u);
+    EXPECT_LE(renames, 2 * size_t(config.limits.name_changes_per_minute));  // a minute's window may start twice
+    EXPECT_EQ(forwarded, renames);  // only logged names go out
+    // Reports: rejoining gives a member a fresh count, its address does not.
+    for (int round = 0; round < 20; ++round) {
+        core.send(addr(3, uint16_t(round + 1)), "JN " + code);
+        for (int i = 0; i < 5; ++i) core.send(addr(3, uint16_t(round + 1)), "RP 0 spam");
+        core.send(addr(3, uint16_t(round + 1)), "LV");
+    }
+    EXPECT_LE(folder.lines("reports.log"), size_t(config.limits.log_lines_per_minute));
+    EXPECT_GE(folder.lines("reports.log"), 1u);
+
+    // Many addresses: the file is moved aside at its size limit, two files at most.
+    LogFolder small("orvek_relay_roll_");
+    RelayConfig tight;
+    tight.data_folder = small.path.string();
+    tight.limits.log_file_bytes = 2000;
+    Core many(tight);
+    for (int host = 0; host < 40; ++host) {
+        const std::string c = many.reply(udp_ipv4(198, 51, 100, uint8_t(host), 1), "MK 1").substr(5);
+        const UdpAddress j = udp_ipv4(192, 0, 2, uint8_t(host), 1);
+        many.send(j, "JN " + c);
+        for (int i = 0; i < 5; ++i) many.send(j, "RP 0 " + std::string(60, 'x'));
+    }
+    const auto size_of = [&](const char* f) { return std::filesystem::file_size(small.path / f); };
+    EXPECT_LE(size_of("reports.log"), 2000u);
+    EXPECT_GT(size_of("reports.log.1"), 1500u);
+    EXPECT_LE(size_of("reports.log.1"), 2000u);
+}
+
+TEST(RelayCore, WhoIsAnsweredWithinAPerAddressBudget) {
+    RelayConfig config;
+    Core core(config);
+    size_t answers = 0;
+    for (int i = 0; i < 1000; ++i) {
+        answers += core.send(addr(90, uint16_t(1 + i % 7)), i % 2 ? "D" : "KA").size();
+        core.now += 0.05;
+    }
+    // 50 s of asking: one minute's budget.
+    EXPECT_EQ(answers, size_t(config.limits.stranger_answers_per_minute));
+    EXPECT_EQ(core.reply(addr(91, 1), "D"), "WHO");  // another address is not held back
+    core.now += 61;
+    EXPECT_EQ(core.reply(addr(90, 1), "KA"), "WHO");
 }

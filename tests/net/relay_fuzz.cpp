@@ -77,9 +77,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                              : udp_ipv4(198, 51, 100, uint8_t(sender & 3), 47000);
         out.clear();
         relay_receive(state, now, from, bytes, out);
+        // A forwarded line is the datagram as it came, never longer.
+        for (const RelaySend& s : out)
+            if (s.text.rfind("D P ", 0) == 0 || s.text.rfind("D V ", 0) == 0) check(s.text == bytes);
         if (relay_sweep_due(state, now)) relay_sweep(state, now, out);
         for (const RelaySend& s : out) {
-            check(s.text.size() <= RELAY_RECEIVE_BYTES * 3);
+            check(s.text.size() <= RELAY_RECEIVE_BYTES);
             read_as_member(s.text);
         }
         check_relay(state);

@@ -84,8 +84,10 @@ TEST(RelayLoopback, WantedCodesAndJoinCodeSpelling) {
     EXPECT_EQ(reply->rfind("CODE ", 0), 0u);
 }
 
-TEST(RelayLoopback, JoinStarMeansTheOldestLobby) {
-    RelayServerFixture relay;
+TEST(RelayLoopback, JoinStarMeansTheOldestLobbyOnlyInTheGame) {
+    RelayConfig in_game;
+    in_game.limits.make_from_loopback_only = true;
+    RelayServerFixture relay(in_game);
     auto j = relay.client();
     EXPECT_EQ(join(j, "*"), "NO No lobby with that code.");
     auto first = relay.client();
@@ -94,6 +96,15 @@ TEST(RelayLoopback, JoinStarMeansTheOldestLobby) {
     auto second = relay.client();
     host(second, "MK 222");
     EXPECT_EQ(join(j, " * "), "OK 1 111");
+
+    // A public relay holds strangers' lobbies: "*" names none of them.
+    RelayServerFixture open;
+    auto h = open.client();
+    host(h, "MK 333");
+    auto stranger = open.client();
+    EXPECT_EQ(join(stranger, "*"), "NO No lobby with that code.");
+    h.send(state_line(0, "Rowan"));
+    EXPECT_TRUE(stranger.silent());
 }
 
 TEST(RelayLoopback, FullLobbyRejoinAndIdReuse) {
@@ -364,7 +375,8 @@ TEST(RelayLoopback, AnnouncementAfterCodeAndOk) {
 TEST(RelayLoopback, FailedJoinsAreLimitedPerSender) {
     RelayServerFixture relay;
     auto j = relay.client();
-    for (int i = 0; i < 10; ++i) EXPECT_EQ(join(j, "QQQQQ" + std::to_string(i)), "NO No lobby with that code.");
+    for (int i = 0; i < 10; ++i)  // ten different codes that could be a lobby's
+        EXPECT_EQ(join(j, "QQQQQ" + std::string(1, "ABCDEFGHJK"[i])), "NO No lobby with that code.");
     auto h = relay.client();
     const std::string code = host(h);
     j.send("JN " + code);  // even a right code is not answered any more from this host

@@ -18,7 +18,15 @@ fail() { echo "FAIL: $*"; echo "--- relay stdout"; cat "$work/out"; echo "--- re
 "$relay" --no-such-option >/dev/null 2>&1
 [[ $? -eq 2 ]] || fail "an unknown option does not give status 2"
 
-"$relay" --bind 127.0.0.1 --port 0 --log-lobbies --data "$work/data" \
+# A data folder that can't be made (its parent is a file) stops the relay
+# before it listens; a missing one is made with its parents.
+: >"$work/plain-file"
+timeout 5 "$relay" --bind 127.0.0.1 --port 0 --data "$work/plain-file/data" >"$work/out" 2>"$work/err"
+[[ $? -eq 2 ]] || fail "an impossible data folder does not give status 2"
+grep -q "data folder" "$work/err" || fail "no message about the data folder"
+grep -q "listening" "$work/out" && fail "listened without its data folder"
+
+"$relay" --bind 127.0.0.1 --port 0 --log-lobbies --data "$work/data/relay" \
   --announce "Welcome" "Be kind to each other" 60 >"$work/out" 2>"$work/err" &
 pid=$!
 port=
@@ -31,7 +39,7 @@ done
 
 timeout 20 "$client" 127.0.0.1 "$port" Welcome || fail "the scripted members failed"
 grep -Eq '^lobby [A-Z2-9]{6} opened \(1 lobbies\)$' "$work/out" || fail "no lobby log line"
-[[ $(grep -c ' ok ' "$work/data/names.log") -eq 4 ]] || fail "names.log does not hold the four names"
+[[ $(grep -c ' ok ' "$work/data/relay/names.log") -eq 4 ]] || fail "names.log does not hold the four names"
 
 start=$(date +%s%N)
 kill -TERM "$pid"

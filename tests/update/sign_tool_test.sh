@@ -32,5 +32,13 @@ done
 "$sign" release "$work/k.pub" 1.2.10 "$work/game" "$work/bad" 2>/dev/null && fail "public key used as secret"
 "$sign" release "$work/k.key" 1.2.10 "$work/missing" "$work/bad" 2>/dev/null && fail "missing executable"
 [[ ! -e "$work/bad" ]] || fail "a refused release wrote files"
-"$sign" 2>/dev/null && fail "no arguments accepted"
+"$sign" >/dev/null 2>&1
+[[ $? -eq 2 ]] || fail "no arguments: status is not 2"
+"$sign" keygen >/dev/null 2>&1
+[[ $? -eq 2 ]] || fail "a short call: status is not 2"
+for h in --help -h; do
+  "$sign" "$h" >"$work/help" 2>"$work/help-err" || fail "$h: status $?"
+  grep -q "orvek-sign release" "$work/help" || fail "$h does not print the usage to standard output"
+  [[ ! -s "$work/help-err" ]] || fail "$h wrote to standard error"
+done
 echo "orvek-sign ok"

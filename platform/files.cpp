@@ -133,7 +133,31 @@ void sync_folder(const std::string& folder) {
 
 }  // namespace
 
-bool write_file_replacing(const std::string& path, std::string_view data) {
+namespace {
+
+// Where a replacing write of `path` lands: the path itself when nothing is
+// there or a regular file is; the file a link leads to, when it leads to a
+// regular file (a save kept in another folder stays where it was kept).
+// Anything else is never replaced: none.
+std::optional<std::string> replacing_target(const std::string& path) {
+    std::error_code ec;
+    const fs::file_status st = fs::symlink_status(path, ec);
+    if (ec && st.type() != fs::file_type::not_found) return std::nullopt;
+    if (st.type() == fs::file_type::not_found || st.type() == fs::file_type::regular) return path;
+    if (st.type() != fs::file_type::symlink) return std::nullopt;
+    const fs::path target = fs::canonical(path, ec);  // fails for a link that leads nowhere or in a loop
+    if (ec || !fs::is_regular_file(target, ec) || ec) return std::nullopt;
+    return target.string();
+}
+
+}  // namespace
+
+bool is_replaceable_path(const std::string& path) { return replacing_target(path).has_value(); }
+
+bool write_file_replacing(const std::string& path_given, std::string_view data) {
+    const std::optional<std::string> target = replacing_target(path_given);
+    if (!target) return false;
+    const std::string& path = *target;
     std::string temp = temp_name_for(path);
     if (!write_and_sync(temp, data)) {
         std::error_code ec;

@@ -36,7 +36,15 @@ std::optional<std::string> read_file(const std::string& path, size_t max_bytes =
 // rename. On any failure the old file is untouched, the temporary file is
 // removed and false is returned. The temporary file is named
 // "<file name>.tmp<digits>_<digits>".
+// Only nothing or a regular file is replaced. A link that leads to a regular
+// file is written through: the temporary file goes beside the file it leads
+// to and is renamed over that file, so the link stays a link. A folder, a
+// FIFO, a device, a socket, a link that leads nowhere or to anything but a
+// regular file is refused (false) and left as it is.
 bool write_file_replacing(const std::string& path, std::string_view data);
+
+// True when write_file_replacing would write `path` (see above).
+bool is_replaceable_path(const std::string& path);
 
 // Removes the temporary files that writes killed before their rename left in
 // `folder` (regular files named as above). Returns how many were removed.

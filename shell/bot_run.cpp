@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include "game/boons.h"
 #include "game/depth_map.h"
 #include "game/descent.h"
@@ -127,7 +128,10 @@ void run_bot_frame(LoopState& loop) {
     if (bot.waited) {
         if (bot_run_finished(bot)) {
             finish_bot_log(bot, *loop.world);
-            write_file_replacing(loop.shot_path, bot.log);  // a failed write is ignored
+            if (!write_file_replacing(loop.shot_path, bot.log)) {
+                std::fprintf(stderr, "bot: could not write the log to \"%s\"\n", loop.shot_path.c_str());
+                loop.exit_code = 1;
+            }
             loop.quit = true;
             return;
         }

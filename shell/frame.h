@@ -61,3 +61,9 @@ std::string run_saveload_selftest();
 // profile.txt (or a first profile), saved back.
 std::unique_ptr<WorldState> load_profile(LoopState& loop, uint64_t seed);
 bool save_profile(const WorldState& world);
+// A first profile: weapon slot 1 owned and two loaves in the village store.
+void give_first_profile(WorldState& world);
+// Notices about save files kept aside, shown to the player as warnings.
+void show_save_notices(LoopState& loop, SaveNotices& notices);
+// The title's "Continue descent" judged again from run.txt (on entering the title).
+void check_saved_run(LoopState& loop);

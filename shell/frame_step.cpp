@@ -165,7 +165,7 @@ void run_frame(LoopState& loop) {
     // C. The tail, whatever the screen.
     ScreenState old = loop.screen;
     if (loop.next_screen.id != old.id) {
-        if (loop.next_screen.id == Screen::Title) loop.run_exists = save_file_exists("run.txt");
+        if (loop.next_screen.id == Screen::Title) check_saved_run(loop);
         // The boon list starts at its top, except when coming back from the settings.
         if (loop.next_screen.id == Screen::Pause && old.id != Screen::SettingsMenu) loop.pause_scroll = 0;
     }

@@ -132,10 +132,13 @@ void enter_village(LoopState& loop) {
     go_to(loop, Screen::Playing);
 }
 
-// The saved run with the village of the profile; a run file that can't be
-// read or has no depth takes the button away and nothing else happens.
+// The saved run with the village of the profile. A run file that went bad
+// since the title looked takes the button away; either file that can't be
+// used is kept aside and named.
 void continue_descent(LoopState& loop) {
-    std::unique_ptr<WorldState> world = load_continued_run(uint64_t(loop.frame_count) ^ loop.world_seed);
+    SaveNotices notices;
+    std::unique_ptr<WorldState> world = load_continued_run(uint64_t(loop.frame_count) ^ loop.world_seed, notices);
+    show_save_notices(loop, notices);
     if (!world) {
         loop.run_exists = false;
         return;
@@ -246,6 +249,12 @@ void run_intro_screen(LoopState& loop, float s) {
         loop.fade = 0.78f;
         go_to(loop, Screen::Title);
     }
+}
+
+void check_saved_run(LoopState& loop) {
+    SaveNotices notices;
+    loop.run_exists = can_continue_run(notices);
+    show_save_notices(loop, notices);
 }
 
 void run_title_screen(LoopState& loop, float s) {

@@ -14,6 +14,7 @@
 #include "shell/frame_rules.h"
 #include "shell/loop_state.h"
 #include "shell/menu_backdrop.h"
+#include "shell/run_file.h"
 #include "shell/window_setup.h"
 #include "village/village_services.h"
 
@@ -66,7 +67,7 @@ void finish_start_up(LoopState& loop, SaveNotices& notices) {
 
     loop.screen = ScreenState{harness ? Screen::Title : Screen::Intro, 0, {}};
     loop.next_screen = loop.screen;
-    loop.run_exists = save_file_exists("run.txt");
+    loop.run_exists = can_continue_run(notices);
     loop.game_clock = harness ? 0.0f : float(std::min(time_since_start() - loop.start_time, 1.4));
     loop.fullscreen = decide_fullscreen(loop.settings.fullscreen, harness, env_is_set("ORVEK_FS"));
 

@@ -129,17 +129,20 @@ const SceneSetupRow& scene_setup_row(SceneSetup kind) {
 }
 
 // A harness run whose output was not written says why and ends with a
-// failing exit status.
-void write_result(LoopState& loop, const std::string& path, const std::string& text) {
-    if (write_file_replacing(path, text)) return;
-    std::fprintf(stderr, "harness: could not write the result to \"%s\"\n", path.c_str());
+// failing exit status. Only a regular file is ever replaced: a device, a
+// FIFO, a folder or a link that leads nowhere stays as it is.
+void report_unwritten(LoopState& loop, const char* what, const std::string& path) {
+    const char* why = is_replaceable_path(path) ? "" : ": it is not a regular file and was left as it is";
+    std::fprintf(stderr, "harness: could not write the %s to \"%s\"%s\n", what, path.c_str(), why);
     loop.exit_code = 1;
 }
 
+void write_result(LoopState& loop, const std::string& path, const std::string& text) {
+    if (!write_file_replacing(path, text)) report_unwritten(loop, "result", path);
+}
+
 void write_screenshot(LoopState& loop) {
-    if (save_screenshot(loop.shot_path)) return;
-    std::fprintf(stderr, "harness: could not write the screenshot to \"%s\"\n", loop.shot_path.c_str());
-    loop.exit_code = 1;
+    if (!save_screenshot(loop.shot_path)) report_unwritten(loop, "screenshot", loop.shot_path);
 }
 
 // Shortest decimal form of a float that reads back to the same value.

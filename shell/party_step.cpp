@@ -1,6 +1,7 @@
 // Following the host, the lobby-code file and facing the party.
 #include "shell/party_step.h"
 #include <cmath>
+#include <cstdio>
 #include "game/descent.h"
 #include "game/world.h"
 #include "net/net_session.h"
@@ -51,8 +52,12 @@ bool follow_host_down(WorldState& world, const NetSession& session) {
 void run_party_rules(LoopState& loop) {
     if (!loop.net_session) return;
     const NetSession& session = *loop.net_session;
-    if (loop.harness.code_out && !session.code.empty())
-        write_file_replacing(*loop.harness.code_out, session.code);  // errors ignored
+    // Said once: the file is written again every frame.
+    if (loop.harness.code_out && !session.code.empty() && !write_file_replacing(*loop.harness.code_out, session.code) &&
+        loop.exit_code == 0) {
+        std::fprintf(stderr, "harness: could not write the lobby code to \"%s\"\n", loop.harness.code_out->c_str());
+        loop.exit_code = 1;
+    }
     if (loop.screen.id == Screen::Playing && follow_host_down(*loop.world, session)) loop.fade = 1.0f;
 }
 

@@ -22,6 +22,17 @@ void place_in_village(WorldState& world) {
 
 }  // namespace
 
+void give_first_profile(WorldState& world) {
+    world.player.owned[1] = 1;
+    world.village.inv[ITEM_BREAD] += 2;
+    world.village.inv_at_departure = world.village.inv;  // what a fall in the deep comes home to
+}
+
+void show_save_notices(LoopState& loop, SaveNotices& notices) {
+    for (std::string& notice : notices) push_toast(loop.toasts, std::move(notice), 5.0f, TOAST_WARNING);
+    notices.clear();
+}
+
 bool save_profile(const WorldState& world) { return write_save_file(build_profile_path(), format_village(world)); }
 
 std::unique_ptr<WorldState> load_profile(LoopState& loop, uint64_t seed) {
@@ -30,14 +41,12 @@ std::unique_ptr<WorldState> load_profile(LoopState& loop, uint64_t seed) {
     // aside under a name of its own, and the player hears about it.
     SaveNotices notices;
     std::optional<std::string> text = read_save_file(PROFILE_FILE, &notices);
-    for (std::string& notice : notices) push_toast(loop.toasts, std::move(notice), 5.0f, TOAST_WARNING);
+    show_save_notices(loop, notices);
 
     if (text) {
         load_village(*world, *text, true);
     } else {
-        // A first profile: weapon slot 1 is owned, and two loaves to start.
-        world->player.owned[1] = 1;
-        world->village.inv[ITEM_BREAD] += 2;
+        give_first_profile(*world);
     }
     place_in_village(*world);
     // Only over a usable profile or none: one that could not be moved aside stays.

@@ -28,7 +28,11 @@ void for_each_list_item(std::string_view value, Fn&& fn) {
     }
 }
 
+bool has_run_depth(std::string_view text) { return read_run_kv_u32(text, "depth").has_value(); }
+
 }  // namespace
+
+const SaveFileRule RUN_FILE{"run.txt", nullptr, true, has_run_depth};
 
 std::optional<std::string_view> read_run_kv_value(std::string_view text, std::string_view key) {
     return find_kv_value(text, key);
@@ -146,22 +150,27 @@ bool save_run(const WorldState& world) { return write_save_file(build_run_path()
 
 void delete_run_file() { remove_file(build_run_path()); }
 
-std::unique_ptr<WorldState> load_continued_run(uint64_t seed) {
-    std::optional<std::string> text = read_file(build_run_path(), SAVE_FILE_READ_LIMIT);
+bool can_continue_run(SaveNotices& notices) { return read_save_file(RUN_FILE, &notices).has_value(); }
+
+std::unique_ptr<WorldState> load_continued_run(uint64_t seed, SaveNotices& notices) {
+    std::optional<std::string> text = read_save_file(RUN_FILE, &notices);
     if (!text) return nullptr;
     std::unique_ptr<WorldState> world = parse_run_save(*text, seed);
     if (!world) return nullptr;
-    if (std::optional<std::string> profile = read_save_file(PROFILE_FILE, nullptr)) {
-        load_village(*world, *profile, false);
-        // The brews drunk before setting out last the whole expedition.
-        PlayerState& p = world->player;
-        p.brew = static_cast<uint8_t>(read_kv_u32(*profile, "brew") & 15);
-        recompute_player_stats(p);
-        // The saved health was measured against the brewed maximum: read it
-        // again rather than keep the brewless cap plus the brew's gain.
-        p.health = std::min(p.max_health, float(std::max<uint32_t>(1, read_run_kv_u32(*text, "hp").value_or(100))));
-        p.health_shown = p.health;
+    std::optional<std::string> profile = read_save_file(PROFILE_FILE, &notices);
+    if (!profile) {
+        give_first_profile(*world);
+        return world;
     }
+    load_village(*world, *profile, false);
+    // The brews drunk before setting out last the whole expedition.
+    PlayerState& p = world->player;
+    p.brew = static_cast<uint8_t>(read_kv_u32(*profile, "brew") & 15);
+    recompute_player_stats(p);
+    // The saved health was measured against the brewed maximum: read it
+    // again rather than keep the brewless cap plus the brew's gain.
+    p.health = std::min(p.max_health, float(std::max<uint32_t>(1, read_run_kv_u32(*text, "hp").value_or(100))));
+    p.health_shown = p.health;
     return world;
 }
 

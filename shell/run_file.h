@@ -36,16 +36,28 @@ std::string format_run_save(const WorldState& world);
 // A world at the saved depth, built from `seed`; none when the text holds no valid depth.
 std::unique_ptr<WorldState> parse_run_save(std::string_view text, uint64_t seed);
 
+// run.txt is judged as every save file is (see save_files.h), and can be
+// used only with a valid depth: a run without one can't be continued.
+extern const SaveFileRule RUN_FILE;
+
 std::string build_run_path();  // run.txt in the save folder
 // Writes run.txt whole or not at all (the old file stays on failure).
 bool save_run(const WorldState& world);
 // Removes run.txt; a missing file is no error.
 void delete_run_file();
 
+// Whether the title may offer "Continue descent": run.txt is there and can
+// be continued. One that exists but can't is kept aside and named in
+// `notices`, so that it neither comes back nor is written over.
+bool can_continue_run(SaveNotices& notices);
+
 // "Continue descent": run.txt read back, then the village from profile.txt
 // (without its souls, bulbs and weapon) and the expedition's brews from the
-// profile's brew bits. None when there is no usable run.
-std::unique_ptr<WorldState> load_continued_run(uint64_t seed);
+// profile's brew bits. None when there is no usable run. Either file that
+// exists but can't be used is kept aside and named in `notices`; without a
+// usable profile the village is a first profile's, as the title's way in
+// gives it, and the next save writes that beside the kept copy.
+std::unique_ptr<WorldState> load_continued_run(uint64_t seed, SaveNotices& notices);
 
 // What the pause menu's save buttons do. In a depth: run.txt and profile.txt
 // are written; in Dadaziriv: profile.txt is written and a stale run.txt

@@ -36,6 +36,7 @@ bool is_usable_save_text(std::string_view text, const SaveFileRule& rule) {
     if (!is_valid_utf8(text) || text.find('\0') != std::string_view::npos) return false;
     for (size_t at = text.find('\r'); at != std::string_view::npos; at = text.find('\r', at + 1))
         if (at + 1 == text.size() || text[at + 1] != '\n') return false;  // a line end the readers don't know
+    if (rule.accepts && !rule.accepts(text)) return false;
     if (!rule.is_key) return true;
     bool found = false;
     for_each_key_value(text, [&](std::string_view key, std::string_view) { found = found || rule.is_key(key); });

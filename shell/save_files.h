@@ -32,6 +32,7 @@ struct SaveFileRule {
     const char* file_name;             // in the save folder
     bool (*is_key)(std::string_view);  // the file's keys; null for files without keys
     bool empty_is_unusable;            // an empty file can't be used (profile.txt)
+    bool (*accepts)(std::string_view text) = nullptr;  // a further check of the whole text; null for none
 };
 extern const SaveFileRule SETTINGS_FILE;
 extern const SaveFileRule LIFETIME_FILE;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
@@ -192,6 +193,96 @@ TEST(Files, RenameWithoutReplacingNeverOverwrites) {
     EXPECT_TRUE(rename_without_replacing(dir.file("a"), dir.file("c")));
     EXPECT_FALSE(path_entry_exists(dir.file("a")));
     EXPECT_EQ(read_file(dir.file("c")), "first");
+}
+
+// What a replacing write does to each kind of entry at its path: nothing and
+// a regular file are written; anything else (a harness pointed at a device
+// or a FIFO, a folder, a link that leads nowhere or to no file) is refused and
+// left exactly as it was, with no temporary file beside it.
+TEST(Files, ReplacingWriteOnlyReplacesRegularFiles) {
+    TempDir dir;
+    // What an entry is: its kind, where a link leads, a file's bytes.
+    auto entry = [](const std::string& p) -> std::string {
+        std::error_code ec;
+        const fs::file_status st = fs::symlink_status(p, ec);
+        switch (st.type()) {
+            case fs::file_type::not_found: return "none";
+            case fs::file_type::symlink: return "link to " + fs::read_symlink(p, ec).string();
+            case fs::file_type::directory: return "folder of " + std::to_string(list_folder(p).size());
+            case fs::file_type::fifo: return "fifo";
+            case fs::file_type::character: return "device";
+            case fs::file_type::regular: return "file " + read_file(p).value_or("?");
+            default: return "other";
+        }
+    };
+    struct Case {
+        const char* name;
+        std::function<bool(const std::string&)> make;  // false: it can't be made here
+        bool written;
+    };
+    const Case cases[] = {
+        {"missing", [](const std::string&) { return true; }, true},
+        {"regular file", [](const std::string& p) { return write_file_replacing(p, "old"); }, true},
+        {"folder", [](const std::string& p) { return fs::create_directory(p); }, false},
+        {"FIFO", [](const std::string& p) { return ::mkfifo(p.c_str(), 0644) == 0; }, false},
+        // A device of its own (the null device's numbers), so that a broken
+        // writer replaces nothing of the system's; needs root.
+        {"character device", [](const std::string& p) { return ::mknod(p.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0; },
+         false},
+        {"dangling link", [](const std::string& p) { return ::symlink("nowhere-at-all", p.c_str()) == 0; }, false},
+        {"link to a FIFO",
+         [](const std::string& p) { return ::mkfifo((p + ".fifo").c_str(), 0644) == 0 && ::symlink((p + ".fifo").c_str(), p.c_str()) == 0; },
+         false},
+        {"link to a folder", [](const std::string& p) { return fs::create_directory(p + ".dir") && ::symlink((p + ".dir").c_str(), p.c_str()) == 0; },
+         false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = dir.path / ("case" + std::to_string(n++));
+        fs::create_directory(folder);
+        const std::string p = (folder / "out.png").string();
+        if (!c.make(p)) {
+            std::printf("case \"%s\" not run: it can't be made here\n", c.name);
+            continue;
+        }
+        const std::string before = entry(p);
+        const size_t entries_before = list_folder(folder.string()).size();
+        EXPECT_EQ(is_replaceable_path(p), c.written);
+        EXPECT_EQ(write_file_replacing(p, "new"), c.written);
+        if (c.written) {
+            EXPECT_EQ(entry(p), "file new");
+            EXPECT_EQ(list_folder(folder.string()), std::vector<std::string>{"out.png"});
+        } else {
+            EXPECT_EQ(entry(p), before);
+            EXPECT_EQ(list_folder(folder.string()).size(), entries_before) << "something was left beside it";
+        }
+    }
+}
+
+// A link to a regular file in another folder (a save kept in a synced folder)
+// is written through: the link stays the same link, the file it leads to gets
+// the new bytes, and nothing is left in either folder.
+TEST(Files, ReplacingWriteGoesThroughALinkToAFile) {
+    TempDir dir;
+    fs::create_directory(dir.path / "saves");
+    fs::create_directory(dir.path / "synced");
+    const std::string target = (dir.path / "synced" / "profile.txt").string();
+    const std::string link = (dir.path / "saves" / "profile.txt").string();
+    ASSERT_TRUE(write_file_replacing(target, "old"));
+    ASSERT_EQ(::symlink("../synced/profile.txt", link.c_str()), 0);  // relative, as people make them
+    ASSERT_TRUE(write_file_replacing(link, "new"));
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fs::read_symlink(link).string(), "../synced/profile.txt");
+    EXPECT_EQ(read_file(target), "new");
+    EXPECT_EQ(list_folder((dir.path / "saves").string()), std::vector<std::string>{"profile.txt"});
+    EXPECT_EQ(list_folder((dir.path / "synced").string()), std::vector<std::string>{"profile.txt"});
+    // A link to a link to the file: the same.
+    ASSERT_EQ(::symlink("profile.txt", (dir.path / "saves" / "again.txt").c_str()), 0);
+    ASSERT_TRUE(write_file_replacing((dir.path / "saves" / "again.txt").string(), "newer"));
+    EXPECT_TRUE(fs::is_symlink(dir.path / "saves" / "again.txt"));
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(read_file(target), "newer");
 }
 
 // Writers killed at random instants, many times over: the file is always one

@@ -39,6 +39,7 @@ enum ChildResult : int {
     CHILD_OK = 0,
     CHILD_NO_TITLE = 1,    // start-up ended or stalled before the title
     CHILD_NO_NOTICE = 2,   // a file was kept aside but no toast names its backup
+    CHILD_WRONG_CONTINUE = 3,  // "Continue descent" offered for a run that is gone, or not for one that is there
 };
 
 WorldState stocked_profile_world() {
@@ -48,6 +49,15 @@ WorldState stocked_profile_world() {
     w.player.owned = {1, 1, 0, 1, 0};
     w.village.inv = {8, 6, 4, 2, 1, 0, 3};
     w.village.guards = 3;
+    return w;
+}
+
+WorldState deep_run_world() {
+    WorldState w = new_game_state(12);
+    w.depth = 4;
+    w.player.souls = 321;
+    w.kills = 17;
+    w.player.boons[3] = 2;
     return w;
 }
 
@@ -73,6 +83,8 @@ std::vector<SaveFileCase> save_file_cases() {
          "best_depth=4294967295\nvictories=4294967296\nkills=99999999999999999999\nvolume=NaN\n"},
         {"mp_name.txt", "Grim_Wood", std::string(100000, '9')},
         {"mp_muted.txt", "alice\nbob\ncarol", "nan\ninf\n" + std::string(300000, '7')},
+        {"run.txt", format_run_save(deep_run_world()),
+         "depth=4294967296\nsouls=nan\nhp=1e999999\nboons=99999999999,-1\nkills=18446744073709551616\n"},
         {"profile.txt", format_village(stocked_profile_world()),
          "souls=4294967296\nowned=99999999999,1\ninv=4294967295,nan,1e9\nquest=4294967295\nfelled=2147483648:1\n"
          "cells=6080:5:4294967295:99999999999\nguards=4294967295\nbrew=nan\n"},
@@ -99,6 +111,7 @@ struct BadKind {
     std::function<bool(const std::string& path, const SaveFileCase& file)> make;
     bool usable_profile = false;  // as profile.txt it still reads as a profile
     bool as_nobody = false;       // run by root: the game runs as nobody
+    bool usable_run = false;      // as run.txt it still reads as a run with a depth
 };
 
 constexpr uid_t NOBODY = 65534;
@@ -128,11 +141,11 @@ std::vector<BadKind> bad_kinds() {
         {"one 5 MB line", [](auto& p, auto&) { return put(p, "souls=" + std::string(5u << 20, '1')); }},
         {"NUL bytes", [](auto& p, auto&) { return put(p, std::string(4096, '\0')); }},
         {"CR only", [](auto& p, auto& f) { return put(p, replace_all(f.valid, "\n", "\r")); }},
-        {"CR LF", [](auto& p, auto& f) { return put(p, replace_all(f.valid, "\n", "\r\n")); }, true},
-        {"BOM", [](auto& p, auto& f) { return put(p, "\xEF\xBB\xBF" + f.valid); }, true},
+        {"CR LF", [](auto& p, auto& f) { return put(p, replace_all(f.valid, "\n", "\r\n")); }, true, false, true},
+        {"BOM", [](auto& p, auto& f) { return put(p, "\xEF\xBB\xBF" + f.valid); }, true, false, true},
         {"UTF-16", [](auto& p, auto& f) { return put(p, to_utf16le(f.valid)); }},
         {"NaN and huge numbers", [](auto& p, auto& f) { return put(p, f.nan_huge); }, true},
-        {"first half", [](auto& p, auto& f) { return put(p, f.valid.substr(0, f.valid.size() / 2)); }, true},
+        {"first half", [](auto& p, auto& f) { return put(p, f.valid.substr(0, f.valid.size() / 2)); }, true, false, true},
         {"second half", [](auto& p, auto& f) { return put(p, f.valid.substr(f.valid.size() / 2)); }, true},
         {"folder", [](auto& p, auto&) { return fs::create_directory(p); }},
         {"FIFO", [](auto& p, auto&) { return ::mkfifo(p.c_str(), 0644) == 0; }},
@@ -237,6 +250,7 @@ struct BadSaveFiles : ::testing::TestWithParam<size_t> {
 TEST_P(BadSaveFiles, StartUpReachesTheTitleAndKeepsTheOriginal) {
     const SaveFileCase file = save_file_cases()[GetParam()];
     const bool is_profile = std::string(file.name) == "profile.txt";
+    const bool is_run = std::string(file.name) == "run.txt";
     for (const BadKind& kind : bad_kinds()) {
         SCOPED_TRACE(std::string(file.name) + " as " + kind.name);
         std::error_code ec;
@@ -257,6 +271,7 @@ TEST_P(BadSaveFiles, StartUpReachesTheTitleAndKeepsTheOriginal) {
                 if (!start_up_to_title(game)) return int(CHILD_NO_TITLE);
                 if (!is_profile && path_entry_exists(backup) && !toast_shows(*game.state, file_name_of(backup)))
                     return int(CHILD_NO_NOTICE);
+                if (is_run && game.state->run_exists != path_entry_exists(path)) return int(CHILD_WRONG_CONTINUE);
                 return int(CHILD_OK);
             },
             START_UP_LIMIT);
@@ -265,6 +280,7 @@ TEST_P(BadSaveFiles, StartUpReachesTheTitleAndKeepsTheOriginal) {
         EXPECT_TRUE(now == original || kept == original)
             << "the original is lost: the file is now " << now.substr(0, 60) << ", the backup " << kept.substr(0, 60);
         EXPECT_FALSE(path_entry_exists(backup + ".1")) << "one backup per bad file";
+        if (is_run) EXPECT_EQ(kept == original, !kind.usable_run) << "a run with a depth is kept, anything else moved aside";
 
         if (!is_profile) continue;
         // Entering the village reads profile.txt and writes it back.
@@ -299,7 +315,7 @@ TEST_P(BadSaveFiles, StartUpReachesTheTitleAndKeepsTheOriginal) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryFile, BadSaveFiles, ::testing::Range<size_t>(0, 5),
+INSTANTIATE_TEST_SUITE_P(EveryFile, BadSaveFiles, ::testing::Range<size_t>(0, 6),
                          [](const ::testing::TestParamInfo<size_t>& info) {
                              std::string n = save_file_cases()[info.param].name;
                              return n.substr(0, n.find('.'));

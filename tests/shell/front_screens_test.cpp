@@ -14,6 +14,7 @@
 #include "shell/loop_state.h"
 #include "shell/menu_backdrop.h"
 #include "shell/roman_numeral.h"
+#include "shell/run_file.h"
 #include "shell/settings_screen.h"
 #include "presence/ipc_frame.h"
 #include "tests/presence/fake_discord.h"
@@ -258,15 +259,63 @@ TEST_F(FrontFixture, ARunFileAddsContinueAndMovesTheColumnDown) {
         }
     }
 
-    // A run file without a depth can't be continued: the first click removes the button.
+    // A run file that went bad while the title showed can't be continued: the
+    // click takes the button away, keeps the file aside and says so.
     ASSERT_TRUE(write_file_replacing(parent_folder(build_settings_path()) + "/run.txt", "souls=3\n"));
     click_at(W / 2 + 278, 0.32f * H - 28);
     EXPECT_EQ(loop.screen.id, Screen::Title);
     EXPECT_FALSE(loop.run_exists);
+    EXPECT_EQ(read_file(build_run_path() + ".unreadable").value_or("none"), "souls=3\n");
+    ASSERT_EQ(loop.toasts.size(), 1u);
+    EXPECT_EQ(loop.toasts[0].text, "Unreadable file kept aside as run.txt.unreadable");
     Trace trace;
     frame();
     EXPECT_EQ(trace.text("Continue descent"), nullptr);
     EXPECT_FLOAT_EQ(trace.text("Enter Dadaziriv")->y, without[0]);
+}
+
+// A run file the game can't continue is judged as the title is entered, as
+// every save file is: kept aside, named in a notice, and "Continue descent"
+// is not offered, then or at the next visit.
+TEST_F(FrontFixture, AnUnusableRunFileIsKeptAsideAtTheTitle) {
+    struct Case { const char* name; std::string bytes; };
+    const Case cases[] = {
+        {"no depth", "souls=3\nkills=2\n"},
+        {"negative depth", "depth=-2\nsouls=3\n"},
+        {"empty", ""},
+        {"CR only", "depth=3\rsouls=5\r"},
+        {"NUL byte", std::string("depth=3\n\0souls=5\n", 17)},
+        {"not UTF-8", "depth=3\nsouls=\xFF\xFE\n"},
+        {"over the size limit", "depth=3\n" + std::string(SAVE_FILE_READ_LIMIT, '#')},
+    };
+    const std::string run = build_run_path();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(root);
+        ASSERT_TRUE(create_folders(save_folder()));
+        ASSERT_TRUE(write_file_replacing(run, c.bytes));
+        loop.toasts.clear();
+        loop.run_exists = true;
+        show(Screen::TitleHelp);
+        press(KEY_ESCAPE);
+        ASSERT_EQ(loop.screen.id, Screen::Title);
+        EXPECT_FALSE(loop.run_exists);
+        EXPECT_FALSE(path_entry_exists(run));
+        EXPECT_TRUE(read_file(run + ".unreadable", 2 * SAVE_FILE_READ_LIMIT) == c.bytes) << "the kept copy differs";
+        ASSERT_EQ(loop.toasts.size(), 1u);
+        EXPECT_EQ(loop.toasts[0].text, "Unreadable file kept aside as run.txt.unreadable");
+        {
+            Trace trace;
+            frame();
+            EXPECT_EQ(trace.text("Continue descent"), nullptr);
+        }
+        // The next visit finds nothing to say and nothing to continue.
+        show(Screen::TitleHelp);
+        press(KEY_ESCAPE);
+        EXPECT_FALSE(loop.run_exists);
+        EXPECT_EQ(loop.toasts.size(), 1u);
+        EXPECT_FALSE(path_entry_exists(run + ".unreadable.1"));
+    }
 }
 
 // A run file that reads continues the descent at its depth, with its values.

@@ -10,7 +10,9 @@
 #   nosave  a save folder that can't be made: the scene still runs to its end
 #   unwritable  a screenshot or result that can't be written (a missing
 #           folder, a folder as the path): exit status non-zero, a message
-#           naming the path, and the folder left as it was
+#           naming the path, and the folder left as it was; an output path
+#           that holds a FIFO, a device or a link that leads nowhere: exit
+#           status 1 and the entry left as it was
 #   unknown an unknown scene name plays the start-up world and says so
 #   screen CHECKER SCENE
 #           the scene's screenshot passes CHECKER (front_shot_check) for that screen
@@ -89,7 +91,27 @@ case "$mode" in
     status=$?
     [[ $status -ne 0 && $status -ne 124 ]] || fail "trails: exit status $status"
     grep -q "could not write" err.txt || fail "trails: no message: $(cat err.txt)"
-    rm -f err.txt
+    # Never replaced: a FIFO, a link that leads nowhere, and a device where
+    # one can be made (a device of its own, so nothing of the system's is at stake).
+    mkfifo afifo
+    ln -s "$work/nowhere" dangling
+    entries="afifo dangling"
+    mknod adevice c 1 3 2> /dev/null && entries="$entries adevice"
+    for name in $entries; do
+      before="$(stat -c %F "$name") $(readlink "$name")"
+      ORVEK_TEST=trails ORVEK_OUT="$work/$name" timeout 120 "$game" 2> err.txt
+      status=$?
+      [[ $status -eq 1 ]] || fail "trails to $name: exit status $status"
+      [[ "$(stat -c %F "$name") $(readlink "$name")" == "$before" ]] || fail "$name was replaced"
+    done
+    ORVEK_TEST=title ORVEK_OUT="$work/afifo" ORVEK_WAIT=0.2 timeout 120 "$game" 2> err.txt
+    status=$?
+    [[ $status -eq 1 ]] || fail "screenshot to a FIFO: exit status $status"
+    grep -q "could not write the screenshot to \"$work/afifo\": it is not a regular file" err.txt \
+      || fail "screenshot to a FIFO: no message: $(cat err.txt)"
+    [[ -p afifo ]] || fail "the FIFO was replaced"
+    [[ ! -e nowhere ]] || fail "the dangling link's target was made"
+    rm -f err.txt afifo dangling adevice
     ;;
   unknown)
     ORVEK_TEST=no-such-scene ORVEK_OUT="$work/shot.png" ORVEK_WAIT=0.2 timeout 120 "$game" 2> err.txt \

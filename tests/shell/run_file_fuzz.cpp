@@ -40,12 +40,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > SAVE_FILE_READ_LIMIT) return 0;  // the game reads no more than this
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     std::unique_ptr<WorldState> world = parse_run_save(text, SEED);
+    // The title offers "Continue descent" only for a file its rule accepts:
+    // every such file must load.
+    check(!is_usable_save_text(text, RUN_FILE) || world != nullptr);
     if (!world) {
         check(!read_run_kv_u32(text, "depth"));
         return 0;
     }
     check_run(*world);
     const std::string written = format_run_save(*world);
+    check(is_usable_save_text(written, RUN_FILE));
     std::unique_ptr<WorldState> back = parse_run_save(written, SEED);
     check(back != nullptr);
     check_run(*back);

@@ -32,6 +32,15 @@ const char* const FULL_RUN =
     "depth=4\nsouls=120\nbulbs=3\nhp=80\nflasks=2\nweapon=1\nbombs=2\nelixirs=1\nkills=17\ntime=300\nwon=0\n"
     "boons=0,0,0,0,0,1,0,0,0,0,0,0,0,0,0,0\nstats=1,0,2,0,1\nowned=1,1,0,0,0\n";
 
+// "Continue descent" from the files as they are, which are all fine: nothing
+// is kept aside.
+std::unique_ptr<WorldState> continue_run(uint64_t seed) {
+    SaveNotices notices;
+    std::unique_ptr<WorldState> world = load_continued_run(seed, notices);
+    EXPECT_TRUE(notices.empty()) << notices.front();
+    return world;
+}
+
 }  // namespace
 
 TEST(RunFile, RoundTripKeepsTheRunValues) {
@@ -203,13 +212,13 @@ TEST_F(RunFolder, SaveRunIsReadBackAndDeleted) {
     w.player.souls = 77;
     ASSERT_TRUE(save_run(w));
     EXPECT_EQ(read_file(build_run_path()).value_or(""), format_run_save(w));
-    std::unique_ptr<WorldState> back = load_continued_run(8);
+    std::unique_ptr<WorldState> back = continue_run(8);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->player.souls, 77u);
     delete_run_file();
     EXPECT_FALSE(file_exists(build_run_path()));
     delete_run_file();  // a missing file is no error
-    EXPECT_FALSE(load_continued_run(8));
+    EXPECT_FALSE(continue_run(8));
 }
 
 // A failed write leaves the old run whole: the file is replaced, never rewritten in place.
@@ -242,7 +251,7 @@ TEST_F(RunFolder, ContinuedRunKeepsTheBrews) {
     run.player.health = run.player.max_health;
     ASSERT_TRUE(save_run(run));
 
-    std::unique_ptr<WorldState> back = load_continued_run(3);
+    std::unique_ptr<WorldState> back = continue_run(3);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->player.brew, home.player.brew);
     EXPECT_EQ(back->player.max_health, 140.0f);
@@ -269,7 +278,7 @@ TEST_F(RunFolder, PauseSaveBanksKillsOnce) {
     EXPECT_EQ(read_file(build_profile_path()).value_or(""), format_village(w));
 
     // Continued and then ended by a death with 5 more kills: only those 5 are added.
-    std::unique_ptr<WorldState> back = load_continued_run(1);
+    std::unique_ptr<WorldState> back = continue_run(1);
     ASSERT_TRUE(back);
     back->kills += 5;
     life.kills += back->kills;
@@ -298,7 +307,7 @@ TEST_F(RunFolder, PauseSaveInTheVillageRemovesTheRun) {
     LifetimeRecord life{};
     save_from_pause(w, life, true);
     EXPECT_FALSE(path_entry_exists(build_run_path()));
-    EXPECT_FALSE(load_continued_run(1));
+    EXPECT_FALSE(continue_run(1));
     EXPECT_EQ(read_file(build_profile_path()).value_or(""), format_village(w));
     EXPECT_EQ(life.kills, 4u);
     EXPECT_EQ(life.best_depth, 0u);
@@ -320,10 +329,41 @@ TEST_F(RunFolder, ContinuedRunKeepsTheSavedHealthUnderTheBrew) {
         ASSERT_EQ(run.player.max_health, 140.0f);
         run.player.health = c.saved;
         ASSERT_TRUE(save_run(run));
-        std::unique_ptr<WorldState> back = load_continued_run(3);
+        std::unique_ptr<WorldState> back = continue_run(3);
         ASSERT_TRUE(back);
         EXPECT_EQ(back->player.max_health, 140.0f) << c.saved;
         EXPECT_EQ(back->player.health, c.back) << c.saved;
         EXPECT_EQ(back->player.health_shown, c.back) << c.saved;
     }
+}
+
+// A profile.txt that is a link to a file kept elsewhere (a synced folder) is
+// read through the link and stays that link through a save: the file it
+// leads to holds the new profile, and nothing is left beside either.
+TEST_F(RunFolder, ASaveGoesThroughALinkedProfile) {
+    const fs::path synced = root / "synced", target = synced / "profile.txt";
+    fs::create_directories(synced);
+    ASSERT_TRUE(create_folders(save_folder()));
+    WorldState home = new_game_state(2);
+    home.in_village = 1;
+    home.village.letters = 1;
+    ASSERT_TRUE(write_file_replacing(target.string(), format_village(home)));
+    ASSERT_EQ(::symlink(target.c_str(), build_profile_path().c_str()), 0);
+
+    WorldState run = new_game_state(2);
+    run.depth = 2;
+    enter_next_depth(run);
+    ASSERT_TRUE(save_run(run));
+    std::unique_ptr<WorldState> back = continue_run(4);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->village.letters, 1u);
+    back->village.letters = 7;
+    LifetimeRecord life{};
+    save_from_pause(*back, life, true);
+
+    EXPECT_TRUE(fs::is_symlink(build_profile_path()));
+    EXPECT_EQ(fs::read_symlink(build_profile_path()), target);
+    EXPECT_EQ(read_file(target.string()).value_or(""), format_village(*back));
+    EXPECT_EQ(list_folder(synced.string()), std::vector<std::string>{"profile.txt"});
+    for (const std::string& name : list_folder(save_folder())) EXPECT_FALSE(is_replacing_temp_name(name)) << name;
 }

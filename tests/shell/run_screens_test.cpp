@@ -1,6 +1,8 @@
 // The screens of an expedition's interruptions and end, driven frame by
 // frame with no window, and their rules.
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <filesystem>
 #include "game/boons.h"
 #include "game/descent.h"
 #include "platform/files.h"
@@ -9,6 +11,18 @@
 #include "shell/run_screen_rules.h"
 #include "village/village_home.h"
 #include "tests/shell/loop_fixture.h"
+#include "village/village_save.h"
+#include "village/village_tables.h"
+
+namespace {
+// "Continue descent" from the files as they are, which are all fine.
+std::unique_ptr<WorldState> continue_run(uint64_t seed) {
+    SaveNotices notices;
+    std::unique_ptr<WorldState> world = load_continued_run(seed, notices);
+    EXPECT_TRUE(notices.empty()) << notices.front();
+    return world;
+}
+}  // namespace
 
 TEST(RunScreenRules, RunClockAndLines) {
     struct Case { float seconds; const char* text; };
@@ -268,7 +282,7 @@ TEST_F(LoopFixture, BonfireDescentWritesTheRun) {
     press(KEY_ENTER);
     EXPECT_EQ(loop.screen.id, Screen::Playing);
     EXPECT_EQ(loop.world->depth, depth + 1);
-    std::unique_ptr<WorldState> saved = load_continued_run(3);
+    std::unique_ptr<WorldState> saved = continue_run(3);
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->depth, depth + 1);
 }
@@ -384,7 +398,7 @@ TEST_F(LoopFixture, PauseSaveButtonsLeaveOneRunBehind) {
     EXPECT_EQ(loop.lifetime.kills, 110u);
     EXPECT_EQ(load_lifetime_record(), loop.lifetime);
     EXPECT_TRUE(file_exists(build_profile_path()));
-    std::unique_ptr<WorldState> back = load_continued_run(11);
+    std::unique_ptr<WorldState> back = continue_run(11);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->depth, 5u);
     EXPECT_EQ(back->player.souls, 250u);
@@ -478,11 +492,64 @@ TEST_F(LoopFixture, VictoryIsRecordedOnceAcrossAContinuedRun) {
     EXPECT_EQ(loop.lifetime.kills, 55u);
     EXPECT_EQ(loop.lifetime.victories, 1u);
 
-    std::unique_ptr<WorldState> back = load_continued_run(4);  // closed, then "Continue descent"
+    std::unique_ptr<WorldState> back = continue_run(4);  // closed, then "Continue descent"
     ASSERT_TRUE(back);
     EXPECT_EQ(back->depth, 9u);
     EXPECT_EQ(back->won, 1);  // the king slain again gives no second victory
     back->kills += 2;
     record_run_end(*back, loop.lifetime, loop.new_best, false);  // and a death there
     EXPECT_EQ(loop.lifetime.kills, 57u);
+}
+
+// A profile that can't be used, met on the way in through "Continue descent"
+// as on the title's other way in: kept aside, named in a notice, and the save
+// that follows (the pause menu's, the bonfire's way home, waking after a
+// death) writes a first profile beside the kept copy, never over it.
+TEST_F(LoopFixture, ContinuingPastAnUnusableProfileKeepsItAside) {
+    WorldState stocked = new_game_state(11);
+    stocked.in_village = 1;
+    stocked.player.souls = 1234;
+    stocked.village.inv[ITEM_BREAD] = 9;
+    std::string cr_only = format_village(stocked);
+    std::replace(cr_only.begin(), cr_only.end(), '\n', '\r');  // a line end the readers don't know
+    const std::string profile = build_profile_path(), kept = profile + ".unreadable";
+
+    struct Case { const char* name; Screen screen; float x, y; };
+    const Case cases[] = {
+        {"pause save", Screen::Pause, PAUSE_BX, PAUSE_Y0 + 139},   // "Save & exit to title"
+        {"bonfire", Screen::Bonfire, 0.6f * 1280, 720 - 122},      // "Return to Dadaziriv"
+        {"death", Screen::Dead, 640 - 180, 0.76f * 720},           // "Wake in Dadaziriv"
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(root);
+        ASSERT_TRUE(create_folders(save_folder()));
+        ASSERT_TRUE(write_file_replacing(build_run_path(), "depth=3\nsouls=250\n"));
+        ASSERT_TRUE(write_file_replacing(profile, cr_only));
+        loop.toasts.clear();
+
+        show(Screen::TitleHelp);
+        press(KEY_ESCAPE);
+        ASSERT_EQ(loop.screen.id, Screen::Title);
+        ASSERT_TRUE(loop.run_exists);
+        click_at(*this, 640 + 278, 0.32f * 720 - 28);  // "Continue descent"
+        ASSERT_EQ(loop.screen.id, Screen::Playing);
+        EXPECT_EQ(loop.world->depth, 3u);
+        EXPECT_EQ(read_file(kept).value_or("none"), cr_only);
+        ASSERT_EQ(loop.toasts.size(), 1u);
+        EXPECT_EQ(loop.toasts[0].text, "Unreadable file kept aside as profile.txt.unreadable");
+
+        show(c.screen);
+        click_at(*this, c.x, c.y);
+        EXPECT_NE(loop.screen.id, c.screen) << "the button was not pressed";
+        EXPECT_EQ(read_file(kept).value_or("none"), cr_only);
+        EXPECT_FALSE(path_entry_exists(kept + ".1"));
+        // What the title's way in writes for a profile that can't be used.
+        std::optional<std::string> written = read_file(profile);
+        ASSERT_TRUE(written.has_value());
+        WorldState back = new_game_state(3);
+        load_village(back, *written, true);
+        EXPECT_EQ(back.village.inv[ITEM_BREAD], 2u);
+        EXPECT_EQ(back.player.owned[1], 1);
+    }
 }

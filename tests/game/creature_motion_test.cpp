@@ -82,7 +82,7 @@ TEST(GuardSelfTest, ReportsFalseWhenARuleIsBroken) {
         {"no guard lock", [](GuardReadings& r) { r.g3 = 0.0f; }},
         {"no preview creature", [](GuardReadings& r) { r.creature_found = false; }},
         {"no speed after a step", [](GuardReadings& r) { r.u1 = 0.0f; }},
-        {"full speed at once", [](GuardReadings& r) { r.u1 = 2.0f; }},
+        {"full speed at once", [](GuardReadings& r) { r.u1 = 2.0f, r.u12 = 2.2f; }},
         {"no speeding up", [](GuardReadings& r) { r.u12 = r.u1; }},
         {"moved the wrong way", [](GuardReadings& r) { r.moved_east = false; }},
         {"forward speed lost on the turn", [](GuardReadings& r) { r.last_v.x = 0.0f; }},

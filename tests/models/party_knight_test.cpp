@@ -3,6 +3,9 @@
 // cloth, the detail drop and what is skipped (off the map, out of reach).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "game/world.h"
 #include "models/party_knight.h"
 #include "tests/models/batch_probe.h"
@@ -152,4 +155,66 @@ TEST(PartyKnightScene, FarFiguresAreCheaper) {
     EXPECT_GT(near, 0u);
     EXPECT_GT(far, 0u);
     EXPECT_LT(far * 2, near);
+}
+
+// A member's bolt-like casts draw travelling rays, worked for a cast 0.24 s
+// old (half its 0.48 s, so the trail's alpha is 0.5 × 0.65 = 0.325) from
+// (60.5, 60.5) aimed along +x: the rays start 0.4 ahead, at 60.9, and their
+// three sprites sit 0.24 × speed − 0.23 k along them (Soul Bolt at 13:
+// 3.12, 2.89, 2.66; Grave Lance at 18: 4.32, 4.09, 3.86; Cinder Fan at 11.5:
+// 2.76, 2.53, 2.30 on each of five rays turned by −0.34, −0.17, 0, 0.17 and
+// 0.34), 0.72 above the ground, half sizes 0.2, 0.16 and 0.12 in the spell's
+// colour; the leading sprite of each ray has a white-hot core of half size
+// 0.065 in 1.5 × the colour, opaque. The member itself stands beyond the
+// draw distance, so the glow batch holds the cast and nothing else.
+TEST(PartyKnightScene, BoltCastsDrawRaysAtTheirSpeeds) {
+    struct Case {
+        uint8_t spell;
+        float speed;
+        int rays;
+        uint8_t r, g, b;        // the spell's colour
+        uint8_t cr, cg, cb;     // its core: 1.5 × the colour, capped
+    };
+    const Case cases[] = {
+        {0, 13.0f, 1, 117, 156, 255, 176, 234, 255},
+        {4, 18.0f, 1, 180, 144, 255, 255, 216, 255},
+        {2, 11.5f, 5, 255, 150, 79, 255, 225, 118},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.spell));
+        WorldState w = open_world();
+        PartyMember m = member_at(60.5f, 25.0f, 0);  // 35 from the eye: no figure
+        m.casting_spell = c.spell;
+        m.cast_clock = 0.24f;
+        m.cast_origin = Vec2{60.5f, 60.5f};
+        m.cast_aim = Vec2{1.0f, 0.0f};
+        m.cast_target = m.cast_origin;
+        w.party.push_back(m);
+        Batches b;
+        PartyPassView view{Vec3{60.5f, 1.6f, 58.5f}, TEST_RIGHT, TEST_UP, 30.0f, 0.0, nullptr, {}};
+        draw_party_members(w, view, b.opaque, b.glow, b.plates);
+        const std::vector<Sprite> sprites = sprites_of(b.glow);
+        ASSERT_EQ(sprites.size(), size_t(4 * c.rays));
+        auto found = [&](Vec3 at, float half, uint8_t r, uint8_t g, uint8_t bl, int alpha) {
+            return std::any_of(sprites.begin(), sprites.end(), [&](const Sprite& s) {
+                return std::fabs(s.centre.x - at.x) < 1e-3f && std::fabs(s.centre.y - at.y) < 1e-3f &&
+                       std::fabs(s.centre.z - at.z) < 1e-3f && std::fabs(s.half - half) < 1e-4f &&
+                       std::abs(int(s.r) - r) <= 1 && std::abs(int(s.g) - g) <= 1 && std::abs(int(s.b) - bl) <= 1 &&
+                       std::abs(int(s.a) - alpha) <= 1;
+            });
+        };
+        for (int j = 0; j < c.rays; ++j) {
+            const float turn = (float(j) - 0.5f * float(c.rays - 1)) * 0.17f;
+            for (int k = 0; k < 3; ++k) {
+                SCOPED_TRACE(testing::Message() << "ray " << j << " sprite " << k);
+                const float along = 0.24f * c.speed - 0.23f * float(k);
+                const float x = 60.9f + along * std::cos(turn), z = 60.5f + along * std::sin(turn);
+                const Vec3 at{x, ground_height(w.map, x, z) + 0.72f, z};
+                EXPECT_TRUE(found(at, 0.2f - 0.04f * float(k), c.r, c.g, c.b, 83));  // 0.325 × 255
+                if (k == 0) {
+                    EXPECT_TRUE(found(at, 0.065f, c.cr, c.cg, c.cb, 255));
+                }
+            }
+        }
+    }
 }

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "game/world.h"
+#include "models/item_models.h"
 #include "models/party_knight.h"
 #include "tests/models/batch_probe.h"
 
@@ -217,4 +219,71 @@ TEST(PartyKnightScene, BoltCastsDrawRaysAtTheirSpeeds) {
             }
         }
     }
+}
+
+// What the off hand holds, the first rule that applies: the shield while
+// the guard is up past 0.12 (the guard eased down by a cast), or always with
+// the sword or the Moonblade unless drinking or casting; else the flask
+// while drinking; else, with the Twin Fangs and no cast, the second blade.
+// A cast 0.2 s old raises the hand by min(1, 0.2 / 0.08) × √(1 − 0.2 / 0.48)
+// = 0.764: no shield of its own, and a full guard falls to
+// 1 × (1 − 0.764) = 0.236, still above 0.12. A drink 0.5 s from its end has
+// the flask fully up (0.5 / 0.13 > 1).
+TEST(PartyKnightScene, TheOffHandHoldsShieldFlaskOrSecondBlade) {
+    struct Case {
+        const char* what;
+        uint64_t weapon;
+        float guard, drink;
+        bool casting;
+        bool shield, flask;
+    };
+    const Case cases[] = {
+        {"sword", 0, 0, 0, false, true, false},
+        {"moonblade", 4, 0, 0, false, true, false},
+        {"axe", 1, 0, 0, false, false, false},
+        {"axe, guard up", 1, 1, 0, false, true, false},
+        {"axe, guard barely up", 1, 0.1f, 0, false, false, false},
+        {"sword, drinking", 0, 0, 0.5f, false, false, true},
+        {"axe, drinking", 1, 0, 0.5f, false, false, true},
+        {"sword, guard up while drinking", 0, 1, 0.5f, false, true, false},
+        {"sword, casting", 0, 0, 0, true, false, false},
+        {"sword, guard up while casting", 0, 1, 0, true, true, false},
+        {"fangs", 2, 0, 0, false, false, false},
+    };
+    const Colour shield_rim{0.510f, 0.439f, 0.400f, 1.0f};
+    const Colour flask{182 / 255.0f, 80 / 255.0f, 49 / 255.0f, 1.0f};
+    PartyPassView view{Vec3{64.5f, 1.6f, 60.5f}, Vec3{0, 0, 1}, Vec3{0, 1, 0}, 40.0f, 0.0, nullptr, {}};
+    auto figure = [&](const Case& c) {
+        WorldState w = open_world();
+        PartyMember m = member_at(60.5f, 60.5f, 0);
+        m.held_weapon = c.weapon;
+        m.guard_raise = c.guard;
+        m.drink_timer = c.drink;
+        if (c.casting) {
+            m.casting_spell = 0;
+            m.cast_clock = 0.2f;
+            m.cast_origin = Vec2{60.5f, 60.5f};
+            m.cast_target = m.cast_origin;
+            m.cast_aim = Vec2{1.0f, 0.0f};
+        }
+        w.party.push_back(m);
+        auto b = std::make_unique<Batches>();
+        draw_party_members(w, view, b->opaque, b->glow, b->plates);
+        return b;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto b = figure(c);
+        EXPECT_EQ(!vertices_of_colour(b->opaque, shield_rim).empty(), c.shield);
+        EXPECT_EQ(!vertices_of_colour(b->opaque, flask).empty(), c.flask);
+    }
+    // The Twin Fangs' second blade: the idle figure holds one more blade
+    // than the casting one, whose off hand is busy with the sigil.
+    MeshBatch blade = make_mesh_batch(8);  // a near figure's detail
+    draw_weapon(blade, Vec3{0, 0, 0}, Vec3{0.8f, 0.6f, 0}, Vec3{0, 0, 1}, 2, 1.0f);
+    const size_t one_blade = all_vertices(blade).size();
+    ASSERT_GT(one_blade, 0u);
+    const size_t idle = all_vertices(figure(Case{"", 2, 0, 0, false, false, false})->opaque).size();
+    const size_t casting = all_vertices(figure(Case{"", 2, 0, 0, true, false, false})->opaque).size();
+    EXPECT_EQ(idle, casting + one_blade);
 }

@@ -227,7 +227,8 @@ TEST(PartyKnightScene, BoltCastsDrawRaysAtTheirSpeeds) {
 // while drinking; else, with the Twin Fangs and no cast, the second blade.
 // A cast 0.2 s old raises the hand by min(1, 0.2 / 0.08) × √(1 − 0.2 / 0.48)
 // = 0.764: no shield of its own, and a full guard falls to
-// 1 × (1 − 0.764) = 0.236, still above 0.12. A drink 0.5 s from its end has
+// 1 × (1 − 0.764) = 0.236, still above 0.12, a guard of 0.3 to 0.071,
+// below it. A drink 0.5 s from its end has
 // the flask fully up (0.5 / 0.13 > 1).
 TEST(PartyKnightScene, TheOffHandHoldsShieldFlaskOrSecondBlade) {
     struct Case {
@@ -248,6 +249,7 @@ TEST(PartyKnightScene, TheOffHandHoldsShieldFlaskOrSecondBlade) {
         {"sword, guard up while drinking", 0, 1, 0.5f, false, true, false},
         {"sword, casting", 0, 0, 0, true, false, false},
         {"sword, guard up while casting", 0, 1, 0, true, true, false},
+        {"axe, guard 0.3 while casting", 1, 0.3f, 0, true, false, false},  // eased to 0.071
         {"fangs", 2, 0, 0, false, false, false},
     };
     const Colour shield_rim{0.510f, 0.439f, 0.400f, 1.0f};

@@ -289,3 +289,67 @@ TEST(PartyKnightScene, TheOffHandHoldsShieldFlaskOrSecondBlade) {
     const size_t casting = all_vertices(figure(Case{"", 2, 0, 0, true, false, false})->opaque).size();
     EXPECT_EQ(idle, casting + one_blade);
 }
+
+// The other casts ring their centre with six sprites, worked for a cast
+// 0.24 s old (f = 0.5): radius s × (1 − 0.5²) + 0.14 with s = 3 for
+// Witchfire Nova (2.39), 0.81 for Mending Light (0.7475), 2.25 for Ember
+// Seal (1.8275) and 1.15 for Frost Nova (1.0025); the sprites stand at the
+// angles 0.5 + i·π/3, 0.065 + 0.08 + 0.63 × 0.5 = 0.46 above the ground at
+// the centre, half size 0.12, in the spell's colour with alpha
+// 0.5 × 0.58 = 0.29. The Ember Seal rings its target, 3 ahead of the
+// caster; the others ring the caster.
+TEST(PartyKnightScene, AreaCastsRingTheirCentreWithSixSprites) {
+    struct Case {
+        uint8_t spell;
+        float radius;
+        bool at_target;
+        uint8_t r, g, b;
+    };
+    const Case cases[] = {
+        {1, 2.39f, false, 104, 247, 160},
+        {3, 0.7475f, false, 251, 211, 125},
+        {5, 1.8275f, true, 255, 107, 85},
+        {9, 1.0025f, false, 160, 240, 255},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.spell));
+        WorldState w = open_world();
+        PartyMember m = member_at(60.5f, 25.0f, 0);  // beyond the draw distance: no figure
+        m.casting_spell = c.spell;
+        m.cast_clock = 0.24f;
+        m.cast_origin = Vec2{60.5f, 60.5f};
+        m.cast_aim = Vec2{1.0f, 0.0f};
+        m.cast_target = Vec2{63.5f, 60.5f};
+        w.party.push_back(m);
+        Batches b;
+        PartyPassView view{Vec3{60.5f, 1.6f, 58.5f}, TEST_RIGHT, TEST_UP, 30.0f, 0.0, nullptr, {}};
+        draw_party_members(w, view, b.opaque, b.glow, b.plates);
+        const Vec2 centre = c.at_target ? Vec2{63.5f, 60.5f} : Vec2{60.5f, 60.5f};
+        const float y = ground_height(w.map, centre.x, centre.y) + 0.46f;
+        // The ring's sprites come last, after the sigil on the ground: four
+        // corners each, in the spell's colour at alpha 74 (0.29 × 255).
+        const std::vector<Vertex> glow = all_vertices(b.glow);
+        ASSERT_GE(glow.size(), 24u);
+        const std::vector<Vertex> ring(glow.end() - 24, glow.end());
+        for (const Vertex& v : ring) {
+            EXPECT_LE(std::abs(int(v.r) - c.r), 1);
+            EXPECT_LE(std::abs(int(v.g) - c.g), 1);
+            EXPECT_LE(std::abs(int(v.b) - c.b), 1);
+            EXPECT_LE(std::abs(int(v.a) - 74), 1);
+        }
+        for (int i = 0; i < 6; ++i) {
+            SCOPED_TRACE(i);
+            const float a = 0.5f + float(i) * 1.0471976f;
+            const Vec3 want{centre.x + c.radius * std::cos(a), y, centre.y + c.radius * std::sin(a)};
+            bool found = false;
+            for (size_t q = 0; q + 3 < ring.size(); q += 4) {
+                const Vec3 mid{(ring[q].x + ring[q + 2].x) * 0.5f, (ring[q].y + ring[q + 2].y) * 0.5f,
+                               (ring[q].z + ring[q + 2].z) * 0.5f};
+                const float half = (ring[q + 1].x - ring[q].x) * 0.5f;
+                found = found || (std::fabs(mid.x - want.x) < 1e-3f && std::fabs(mid.y - want.y) < 1e-3f &&
+                                  std::fabs(mid.z - want.z) < 1e-3f && std::fabs(half - 0.12f) < 1e-4f);
+            }
+            EXPECT_TRUE(found);
+        }
+    }
+}

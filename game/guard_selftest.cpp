@@ -35,40 +35,53 @@ void steer(WorldState& world, Creature& c, Vec2& v, Vec2 target) {
 
 }  // namespace
 
-bool run_guard_selftest() {
+GuardReadings take_guard_readings() {
+    GuardReadings r;
     WorldState world = new_game_state(71);
     PlayerState& p = world.player;
     p.yaw = 0.0f;
     p.guard_up = true;
-    const float h0 = p.health, s0 = p.stamina, f0 = p.focus;
+    r.h0 = p.health;
+    r.s0 = p.stamina;
+    r.f0 = p.focus;
 
     const Vec2 at = p.player_pos;
     damage_player(world, 18.0f, at.x + 1.0f, at.y);
-    const float h1 = p.health, s1 = p.stamina, f1 = p.focus;
+    r.h1 = p.health;
+    r.s1 = p.stamina;
+    r.f1 = p.focus;
 
     damage_player(world, 18.0f, at.x - 1.0f, at.y);
-    const float h2 = p.health;
+    r.h2 = p.health;
 
     p.invuln_timer = 0.0f;
     p.stamina = 1.0f;
     damage_player(world, 18.0f, at.x + 1.0f, at.y);
-    const float s3 = p.stamina, g3 = p.guard_lock;
-    const bool guard_still_up = p.guard_up;
+    r.s3 = p.stamina;
+    r.g3 = p.guard_lock;
+    r.guard_still_up = p.guard_up;
 
     setup_creature_preview(world, 0);
-    if (world.creatures.empty()) return false;
+    if (world.creatures.empty()) return r;
+    r.creature_found = true;
     Creature& c = world.creatures[0];
     const float x0 = c.pos.x;
     Vec2 v{};
-    float u1 = 0.0f;
     for (int i = 0; i < 12; ++i) {
         steer(world, c, v, Vec2{2.0f, 0.0f});
-        if (i == 0) u1 = v.x;
+        if (i == 0) r.u1 = v.x;
     }
-    const float u12 = v.x;
-    const bool moved_east = c.pos.x > x0;
+    r.u12 = v.x;
+    r.moved_east = c.pos.x > x0;
     steer(world, c, v, Vec2{0.0f, 2.0f});
-
-    return h1 == h0 && s1 < s0 && f1 > f0 && h2 < h0 && !guard_still_up && s3 == 0.0f && g3 > 0.0f &&
-           0.0f < u1 && u1 < 2.0f && u12 > u1 && moved_east && v.x > 0.0f && v.y > 0.0f;
+    r.last_v = v;
+    return r;
 }
+
+bool guard_readings_ok(const GuardReadings& r) {
+    return r.creature_found && r.h1 == r.h0 && r.s1 < r.s0 && r.f1 > r.f0 && r.h2 < r.h0 && !r.guard_still_up &&
+           r.s3 == 0.0f && r.g3 > 0.0f && 0.0f < r.u1 && r.u1 < 2.0f && r.u12 > r.u1 && r.moved_east &&
+           r.last_v.x > 0.0f && r.last_v.y > 0.0f;
+}
+
+bool run_guard_selftest() { return guard_readings_ok(take_guard_readings()); }

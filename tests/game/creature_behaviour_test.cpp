@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "game/creature_behaviour.h"
 #include "game/sound_event.h"
@@ -283,6 +284,273 @@ TEST(CreatureBehaviour, AnIdleCreatureNoticesASeenPlayerWithinRange) {
             ASSERT_EQ(w.floating_texts.size(), 1u);
             EXPECT_EQ(w.floating_texts[0].text, "!");
         }
+    }
+}
+
+// A ranged creature's footwork by distance, with nothing to shoot or blink
+// (both cooldowns long) and its speed set to 2. One 1/60 s frame of steering
+// from rest at rate 8.7 reaches (1 − e^(−8.7/60)) = 0.134978 of the wanted
+// velocity, so a full-speed step is 2 × 0.134978 / 60 = 0.0044993 units and
+// a strafe at 0.6 of the speed 0.0026996. The player stands to the west:
+// closer than 4 the creature backs off east; from 4 to 7.5 it strafes along
+// perp(west) = south (−y) for an even serial, north for an odd one; beyond
+// 7.5 it closes in.
+TEST(CreatureBehaviour, RangedCreaturesBackAwayStrafeAndCloseInByDistance) {
+    struct Case {
+        float d;
+        uint32_t serial;
+        float dx, dy;
+    };
+    const Case cases[] = {
+        {3.0f, 4, 0.0044993f, 0.0f},  {3.9f, 5, 0.0044993f, 0.0f},  {4.1f, 4, 0.0f, -0.0026996f},
+        {6.0f, 5, 0.0f, 0.0026996f},  {7.4f, 4, 0.0f, -0.0026996f}, {7.6f, 4, -0.0044993f, 0.0f},
+    };
+    for (uint8_t kind : {CREATURE_SKELETAL_ARCHER, CREATURE_CULTIST, CREATURE_GNOME_WITCH}) {
+        for (const Case& k : cases) {
+            SCOPED_TRACE(testing::Message() << "kind " << int(kind) << " d " << k.d << " serial " << k.serial);
+            WorldState w = open_room_world(40, 30, Vec2{15.0f, 15.0f});
+            Creature& c = add_creature(w, kind, Vec2{15.0f + k.d, 15.0f});
+            c.serial = k.serial;
+            c.speed = 2.0f;
+            c.cooldown = 10.0f;
+            c.special_cooldown = 10.0f;
+            const Vec2 before = c.pos;
+            step_creature(w, c, DT);
+            EXPECT_NEAR(c.pos.x - before.x, k.dx, 5e-6f);
+            EXPECT_NEAR(c.pos.y - before.y, k.dy, 5e-6f);
+            EXPECT_EQ(c.state, CREATURE_CHASE);
+            EXPECT_TRUE(w.projectiles.empty());
+        }
+    }
+}
+
+// The volleys, released from a held aim toward the player at (20, 15) from
+// (12, 9): the aim is (0.8, 0.6), angle a = atan2(0.6, 0.8) = 0.643501, and
+// every shot starts 0.4 along it, at (12.32, 9.24). The creature's damage is
+// set to 10. Cultist: 3 shots 0.3 apart (5 when elite) at 5.6 with damage
+// 10, sound 14 at 0.6, 2.4 s to the next; Gnome Witch: two at a ± 0.12 at
+// 4.6 with damage 12, sound 20 at 0.45, 2.0 s to the next. Each volley then
+// recovers for 0.35 s.
+TEST(CreatureBehaviour, CasterVolleysFollowTheirFiringTables) {
+    struct Case {
+        uint8_t kind;
+        bool elite;
+        std::vector<float> angles;
+        float speed, damage, cooldown;
+        uint8_t sound;
+        float volume;
+    };
+    const Case cases[] = {
+        {CREATURE_CULTIST, false, {0.343501f, 0.643501f, 0.943501f}, 5.6f, 10.0f, 2.4f, 14, 0.6f},
+        {CREATURE_CULTIST, true, {0.043501f, 0.343501f, 0.643501f, 0.943501f, 1.243501f}, 5.6f, 10.0f, 2.4f,
+         14, 0.6f},
+        {CREATURE_GNOME_WITCH, false, {0.523501f, 0.763501f}, 4.6f, 12.0f, 2.0f, 20, 0.45f},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << int(k.kind) << " elite " << k.elite);
+        WorldState w = open_room_world(40, 30, Vec2{20.0f, 15.0f});
+        Creature& c = add_creature(w, k.kind, Vec2{12.0f, 9.0f});
+        c.elite = k.elite ? 1 : 0;
+        c.damage = 10.0f;
+        c.state = CREATURE_WINDUP;
+        c.state_timer = 0.01f;  // held: the last moment of the aim
+        c.aim = Vec2{0.8f, 0.6f};
+        c.special_cooldown = 10.0f;
+        step_creature(w, c, DT);
+        ASSERT_EQ(w.projectiles.size(), k.angles.size());
+        for (size_t i = 0; i < k.angles.size(); ++i) {
+            const Projectile& p = w.projectiles[i];
+            SCOPED_TRACE(i);
+            EXPECT_NEAR(std::atan2(p.vy, p.vx), k.angles[i], 1e-5f);
+            EXPECT_NEAR(std::hypot(p.vx, p.vy), k.speed, 1e-4f);
+            EXPECT_NEAR(p.x, 12.32f, 1e-5f);
+            EXPECT_NEAR(p.y, 9.24f, 1e-5f);
+            EXPECT_FLOAT_EQ(p.radius, 0.24f);
+            EXPECT_FLOAT_EQ(p.damage, k.damage);
+            EXPECT_FLOAT_EQ(p.life, 4.0f);
+            EXPECT_EQ(p.look, LOOK_BOLT);
+            EXPECT_EQ(p.friendly, 0);
+            EXPECT_EQ(p.pierce, 0);
+        }
+        EXPECT_TRUE(has_sound(w, k.sound, k.volume));
+        EXPECT_EQ(c.state, CREATURE_RECOVER);
+        EXPECT_FLOAT_EQ(c.state_timer, 0.35f);
+        EXPECT_FLOAT_EQ(c.cooldown, k.cooldown);
+    }
+}
+
+// The Crawler and the Bone Spider weave: the wanted way is the way to the
+// player (west, the line clear) plus perp(west) = (0, −1) times
+// 0.5·sin(serial + 5·clock), with the clock already moved on by this frame's
+// 1/60 s. From clock 0: serial 1 gives sin(1.083333) = 0.883524, the way
+// (−1, −0.441762) normalised, angle −2.725611; serial 4 gives
+// sin(4.083333) = −0.808584, angle 2.757392. Steering at rate 14 from rest
+// reaches 1 − e^(−14/60) = 0.208159 of the speed (3 here), so the step is
+// 3 × 0.208159 / 60 = 0.0104080 long.
+TEST(CreatureBehaviour, WeaversWeaveBySerialAndClock) {
+    struct Case {
+        uint32_t serial;
+        float angle;
+    };
+    for (uint8_t kind : {CREATURE_CRAWLER, CREATURE_BONE_SPIDER}) {
+        for (const Case& k : {Case{1, -2.725611f}, Case{4, 2.757392f}}) {
+            SCOPED_TRACE(testing::Message() << "kind " << int(kind) << " serial " << k.serial);
+            WorldState w = open_room_world(40, 30, Vec2{15.0f, 15.0f});
+            Creature& c = add_creature(w, kind, Vec2{20.0f, 15.0f});
+            c.serial = k.serial;
+            c.clock = 0.0f;
+            c.speed = 3.0f;
+            const Vec2 before = c.pos;
+            step_creature(w, c, DT);
+            const Vec2 moved{c.pos.x - before.x, c.pos.y - before.y};
+            EXPECT_NEAR(std::atan2(moved.y, moved.x), k.angle, 1e-4f);
+            EXPECT_NEAR(std::hypot(moved.x, moved.y), 0.0104080f, 5e-6f);  // positions near 20 hold ~2e-6
+            EXPECT_EQ(c.state, CREATURE_CHASE);  // 5 away: too far to lunge
+        }
+    }
+}
+
+// A weaver winds up within 3 (0.28 s), lunges at 11 a second for 0.3 s
+// and bites within 0.62 after its move: a 1/60 s frame carries it 0.183333,
+// so a lunge begun 0.80 away bites and one begun 0.82 away misses.
+TEST(CreatureBehaviour, WeaversWindUpWithinThreeAndBiteWithinTheirReach) {
+    for (uint8_t kind : {CREATURE_CRAWLER, CREATURE_BONE_SPIDER}) {
+        SCOPED_TRACE(int(kind));
+        for (float d : {2.9f, 3.1f}) {
+            WorldState w = open_room_world(40, 30, Vec2{15.0f, 15.0f});
+            Creature& c = add_creature(w, kind, Vec2{15.0f + d, 15.0f});
+            step_creature(w, c, DT);
+            EXPECT_EQ(c.state, d < 3.0f ? CREATURE_WINDUP : CREATURE_CHASE) << d;
+            if (d < 3.0f) {
+                EXPECT_FLOAT_EQ(c.state_timer, 0.28f);
+                EXPECT_FLOAT_EQ(c.aim.x, -1.0f);
+            }
+        }
+        for (float d : {0.80f, 0.82f}) {
+            WorldState w = open_room_world(40, 30, Vec2{15.0f, 15.0f});
+            w.player.health = w.player.max_health = 1000.0f;
+            Creature& c = add_creature(w, kind, Vec2{15.0f + d, 15.0f});
+            c.damage = 6.0f;
+            c.state = CREATURE_STRIKE;
+            c.state_timer = 0.3f;
+            c.aim = Vec2{-1.0f, 0.0f};
+            step_creature(w, c, DT);
+            EXPECT_NEAR(c.pos.x, 15.0f + d - 0.183333f, 1e-5f) << d;
+            EXPECT_EQ(c.hit_done, d < 0.81f ? 1 : 0) << d;
+            EXPECT_FLOAT_EQ(w.player.health, d < 0.81f ? 994.0f : 1000.0f) << d;
+        }
+    }
+}
+
+// The Skeleton Knight's choices by distance (ready to attack): within 2.1 it
+// slams, a zone 1.1 ahead of it (1.0 away from the player to the west:
+// at 15 + 1.0 − 1.1 = 14.9) of radius 1.9 landing in 0.75 s; from 3.5 to 9
+// with a clear line it winds up a charge; between, and beyond 9, it walks.
+// A charge hits within its radius 0.46 + 0.45 = 0.91 after its move of
+// 9.5 / 60 = 0.158333, for 0.9 of its damage (20 → 18): begun 1.06 away it
+// hits, 1.08 away it misses.
+TEST(CreatureBehaviour, KnightSlamsCloseChargesFarAndWalksBetween) {
+    struct Case {
+        float d;
+        uint8_t state;
+        uint8_t variant;
+        float timer;
+        bool walks;
+    };
+    const Case cases[] = {
+        {1.0f, CREATURE_WINDUP, 0, 0.75f, false}, {2.3f, CREATURE_CHASE, 0, 0.0f, true},
+        {3.4f, CREATURE_CHASE, 0, 0.0f, true},    {3.6f, CREATURE_WINDUP, 1, 0.6f, true},
+        {8.9f, CREATURE_WINDUP, 1, 0.6f, true},   {9.1f, CREATURE_CHASE, 0, 0.0f, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.d);
+        WorldState w = open_room_world(40, 30, Vec2{15.0f, 15.0f});
+        Creature& c = add_creature(w, CREATURE_SKELETON_KNIGHT, Vec2{15.0f + k.d, 15.0f});
+        c.damage = 20.0f;
+        const float x0 = c.pos.x;
+        step_creature(w, c, DT);
+        EXPECT_EQ(c.state, k.state);
+        if (k.walks) EXPECT_LT(c.pos.x, x0);
+        else EXPECT_EQ(c.pos.x, x0);
+        if (k.state != CREATURE_WINDUP) continue;
+        EXPECT_EQ(c.variant, k.variant);
+        EXPECT_FLOAT_EQ(c.state_timer, k.timer);
+        EXPECT_FLOAT_EQ(c.aim.x, -1.0f);
+        if (k.variant == 0) {
+            ASSERT_EQ(w.slam_zones.size(), 1u);
+            EXPECT_NEAR(w.slam_zones[0].x, 14.9f, 1e-5f);
+            EXPECT_FLOAT_EQ(w.slam_zones[0].y, 15.0f);
+            EXPECT_FLOAT_EQ(w.slam_zones[0].radius, 1.9f);
+            EXPECT_FLOAT_EQ(w.slam_zones[0].delay, 0.75f);
+            EXPECT_FLOAT_EQ(w.slam_zones[0].damage, 20.0f);
+            // The slam's wind-up ends in 0.7 s of recovery and 1.2 s to the next attack.
+            c.state_timer = 0.001f;
+            step_creature(w, c, DT);
+            EXPECT_EQ(c.state, CREATURE_RECOVER);
+            EXPECT_FLOAT_EQ(c.state_timer, 0.7f);
+            EXPECT_FLOAT_EQ(c.cooldown, 1.2f);
+        } else {
+            EXPECT_TRUE(w.slam_zones.empty());
+        }
+    }
+    for (float d : {1.06f, 1.08f}) {
+        WorldState w = open_room_world(40, 30, Vec2{15.0f, 15.0f});
+        w.player.health = w.player.max_health = 1000.0f;
+        Creature& c = add_creature(w, CREATURE_SKELETON_KNIGHT, Vec2{15.0f + d, 15.0f});
+        c.damage = 20.0f;
+        c.state = CREATURE_STRIKE;
+        c.state_timer = 0.85f;
+        c.aim = Vec2{-1.0f, 0.0f};
+        step_creature(w, c, DT);
+        EXPECT_NEAR(c.pos.x, 15.0f + d - 0.158333f, 1e-5f) << d;
+        EXPECT_FLOAT_EQ(w.player.health, d < 1.07f ? 982.0f : 1000.0f) << d;
+    }
+}
+
+// The walk cycle by its formulas. The leg angle grows by the distance moved
+// × 2π × 0.6 / stride (an elite's stride 1.25 times longer), the blend
+// eases toward the moved share of full pace (× 0.32 out of the chase) by
+// 1 − e^(−11/60) = 0.167509 a frame, from 0. A recovering Hollow (stride
+// 0.36, speed set to 2) knocked at 1.2 a second moves 0.02: angle
+// 0.02 × 3.769911 / 0.36 = 0.209440, share 0.02 / (2 / 60) × 0.32 = 0.192,
+// blend 0.032162; elite, stride 0.45: angle 0.167552. At speed 0.5 (counted
+// as 0.7) knocked at 0.6 it moves 0.01: angle 0.104720, share
+// 0.01 / (0.7 / 60) × 0.32 = 0.274286, blend 0.045945. A chasing archer
+// (stride 0.312) already walking at its speed 2 moves 1/30: angle 0.402768,
+// full share, blend 0.167509.
+TEST(CreatureBehaviour, WalkPhaseAndBlendFollowTheDistanceMoved) {
+    struct Case {
+        const char* name;
+        uint8_t kind;
+        bool elite;
+        float speed, knock;
+        float phase, blend;
+    };
+    const Case cases[] = {
+        {"recovering hollow", CREATURE_HOLLOW, false, 2.0f, 1.2f, 0.209440f, 0.032162f},
+        {"elite hollow", CREATURE_HOLLOW, true, 2.0f, 1.2f, 0.167552f, 0.032162f},
+        {"slow hollow", CREATURE_HOLLOW, false, 0.5f, 0.6f, 0.104720f, 0.045945f},
+        {"walking archer", CREATURE_SKELETAL_ARCHER, false, 2.0f, 0.0f, 0.402768f, 0.167509f},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        WorldState w = open_room_world(40, 30, Vec2{5.0f, 15.0f});
+        Creature& c = add_creature(w, k.kind, Vec2{20.0f, 15.0f});
+        c.elite = k.elite ? 1 : 0;
+        c.speed = k.speed;
+        c.walk_phase = 0.0f;
+        c.walk_blend = 0.0f;
+        c.cooldown = 10.0f;
+        if (k.knock > 0.0f) {
+            c.state = CREATURE_RECOVER;
+            c.state_timer = 1.0f;
+            c.knock = Vec2{k.knock, 0.0f};
+        } else {
+            c.walk_vel = Vec2{-k.speed, 0.0f};  // steady: the wanted velocity already
+        }
+        step_creature(w, c, DT);
+        EXPECT_NEAR(c.walk_phase, k.phase, 1e-5f);
+        EXPECT_NEAR(c.walk_blend, k.blend, 1e-5f);
     }
 }
 

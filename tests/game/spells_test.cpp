@@ -167,6 +167,54 @@ TEST(FrostNova, FreezesAllButTheBosses) {
     EXPECT_EQ(w.creatures[3].health, 1000.0f);
 }
 
+// Neither boss is ever frozen, though the nova still hurts each; a common
+// creature beside them is. Each row stands one creature 1.5 from the caster
+// (well inside 3.3 + its radius), chasing with some walking speed.
+TEST(FrostNova, SparesBothBossesButHurtsThem) {
+    struct Case {
+        uint8_t kind;
+        bool frozen;
+    } cases[] = {{CREATURE_BELL_WARDEN, false}, {CREATURE_HOLLOW_KING, false}, {CREATURE_HOLLOW, true},
+                 {CREATURE_BRUTE, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.kind));
+        WorldState w = caster(SPELL_FROST_NOVA, 100.0f);
+        w.creatures.push_back(test_creature(w, c.kind, 22.0f, 20.5f));
+        w.creatures[0].state = CREATURE_CHASE;
+        w.creatures[0].walk_vel = Vec2{1.0f, 0.5f};
+        cast_spell(w, AHEAD);
+        const Creature& m = w.creatures[0];
+        EXPECT_LT(m.health, 1000.0f);
+        EXPECT_EQ(m.state == CREATURE_STUNNED, c.frozen);
+        if (c.frozen) {
+            EXPECT_EQ(m.state_timer, 2.2f);
+            EXPECT_EQ(m.walk_vel.x, 0.0f);
+            EXPECT_EQ(m.walk_vel.y, 0.0f);
+        } else {
+            EXPECT_NE(m.walk_vel.x, 0.0f);
+        }
+    }
+}
+
+// Mending Light restores 30% of the maximum and never more than the
+// maximum: 20 + 30 = 50 of 100; 50 + 54 = 104 of 180; 80 of 100 stops at
+// 100 (not 110); 170 of 180 at 180 (not 224); a full 100 stays 100.
+TEST(MendingLight, HealsThirtyPercentOfTheMaximumAndNoFurther) {
+    struct Case {
+        float health, max_health, after;
+    } cases[] = {{20.0f, 100.0f, 50.0f}, {50.0f, 180.0f, 104.0f}, {80.0f, 100.0f, 100.0f},
+                 {170.0f, 180.0f, 180.0f}, {100.0f, 100.0f, 100.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.health);
+        WorldState w = caster(SPELL_MENDING_LIGHT, 100.0f);
+        w.player.health = c.health;
+        w.player.max_health = c.max_health;
+        cast_spell(w, AHEAD);
+        EXPECT_NEAR(w.player.health, c.after, 1e-4f);
+        EXPECT_EQ(w.player.focus, 64.0f);
+    }
+}
+
 TEST(ChainLightning, HopsAndFizzles) {
     // Only a creature behind the player: nothing struck, sparks 1.5 ahead.
     WorldState w = caster(SPELL_CHAIN_LIGHTNING, 100.0f);

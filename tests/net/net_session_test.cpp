@@ -418,6 +418,76 @@ TEST(NetSessionScripted, MemberUpdatesSnapSmoothAndTimeOut) {
     EXPECT_TRUE(t.session.joined);
 }
 
+// Worked by hand for one 0.05 s frame: the follow share is 1 − e^(−0.7) =
+// 0.503415 and the walk blend keeps e^(−0.6) = 0.548812 of its old value.
+// A 0.1-unit step is eased to 0.0503415 (pace 0.0503415 / (0.05 × 2.8) =
+// 0.359582, blend 0.451188 × 0.359582 = 0.162239, phase 7 × 0.0503415 =
+// 0.352390); a turn from 0.5 to 6.0 rad goes the short way, −0.783185 rad
+// eased to −0.394267; a rise to 2 units eases to 1.006829. The second frame,
+// with no new line, eases the 0.0496585 left by the same share.
+TEST(NetSessionScripted, MembersAreEasedAtTheirRates) {
+    Scripted t(false, "JN ABCDEF");
+    t.world.depth = 3;
+    t.world.in_village = 0;
+    t.hear({"OK 1 7", "D P 0 Hostess 10 10 0 0.5 3 0 0 0 80"});
+    ASSERT_EQ(t.session.members.size(), 1u);
+    const PartyMember& m = t.session.members[0].shown;
+    ASSERT_FLOAT_EQ(m.shown_position.x, 10.0f);
+    ASSERT_FLOAT_EQ(m.shown_yaw, 0.5f);
+    t.hear({"D P 0 Hostess 10.1 10 2 6.0 3 0 0 0 80"});
+    EXPECT_NEAR(m.shown_position.x, 10.0503415f, 1e-5f);
+    EXPECT_NEAR(m.shown_position.y, 10.0f, 1e-6f);
+    EXPECT_NEAR(m.shown_height, 1.006829f, 1e-5f);
+    EXPECT_NEAR(m.shown_yaw, 0.105733f, 1e-5f);
+    EXPECT_NEAR(m.walk_blend, 0.162239f, 1e-5f);
+    EXPECT_NEAR(m.walk_phase, 0.352390f, 1e-5f);
+    t.poll(0.05f);
+    EXPECT_NEAR(m.shown_position.x, 10.0753403f, 1e-5f);
+    EXPECT_NEAR(m.walk_blend, 0.169604f, 1e-5f);
+    EXPECT_NEAR(m.walk_phase, 0.527382f, 1e-5f);
+}
+
+// Only the relay the session talks to is heard: another socket on the same
+// host (same address, another port) that knows the session's port changes
+// nothing with a state line, "GONE", "KICK" or "D BYE"; the same lines from
+// the relay do take effect.
+TEST(NetSessionScripted, LinesFromAnyOtherAddressChangeNothing) {
+    Scripted t(false, "JN ABCDEF");
+    t.world.depth = 3;
+    t.world.in_village = 0;
+    t.hear({"OK 1 7", "D P 0 Hostess 10 10 0 0 3 0 0 0 80"});
+    ASSERT_TRUE(t.session.joined);
+    ASSERT_EQ(t.session.members.size(), 1u);
+    t.session.events.clear();
+    ASSERT_TRUE(t.peer.session);
+    ScriptedPeer stranger;
+    stranger.session = t.peer.session;
+    const double heard_at = t.session.last_receive;
+    for (std::string_view line : {"D P 2 Stranger 12 10 0 0 3 0 0 0 80", "D P 0 Hostess 11 10 0 0 3 0 0 0 5",
+                                  "D BYE 0", "KICK Go away", "GONE", "WHO"}) {
+        SCOPED_TRACE(line);
+        stranger.say(line);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        t.poll();
+        EXPECT_TRUE(t.session.joined);
+        EXPECT_FALSE(t.session.ended);
+        EXPECT_FALSE(t.session.reconnecting);
+        EXPECT_EQ(t.session.status, "Joined");
+        EXPECT_TRUE(t.session.events.empty());
+        ASSERT_EQ(t.session.members.size(), 1u);
+        EXPECT_FLOAT_EQ(t.session.members[0].shown.health, 80.0f);
+        EXPECT_FLOAT_EQ(t.session.members[0].received_x, 10.0f);
+        EXPECT_EQ(t.world.party.size(), 1u);
+        EXPECT_DOUBLE_EQ(t.session.last_receive, heard_at);
+    }
+    t.hear({"D P 2 Stranger 12 10 0 0 3 0 0 0 80"});
+    EXPECT_EQ(t.session.members.size(), 2u);
+    t.hear({"GONE"});
+    EXPECT_TRUE(t.session.ended);
+    EXPECT_TRUE(t.session.members.empty());
+    EXPECT_TRUE(t.world.party.empty());
+}
+
 TEST(NetSessionScripted, SilenceLosesTheLinkAndRecoversOnTheNextLine) {
     Scripted t(false, "JN ABCDEF");
     t.hear({"OK 1 7"});

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
+#include "game/creature_zoo.h"
 #include "game/terrain.h"
 #include "mesh/primitives.h"
 #include "models/creature_frame.h"
@@ -317,6 +319,40 @@ TEST(Flames, FourSpritesThatScaleWithTheFlameExceptTheGlowLift) {
     EXPECT_NEAR(large.vertices[13].x - large.vertices[12].x, 2.0f * 4.5f * 0.3f, 1e-5f);
     EXPECT_EQ(small.vertices[0].r, 255);
     EXPECT_EQ(small.vertices[0].g, colour_byte(0.470588f));
+}
+
+}  // namespace
+
+namespace {
+
+// The zoo's group 4 puts the Hollow King first in its arc, posed
+// mid-wind-up (0.8), with a Cultist beside it: the pass draws the King's
+// crimson mantle (0.439, 0.078, 0.157) around the King's own place, and the
+// Cultist's nowhere near it.
+TEST(CreaturePass, ZooGroupFourShowsThePosedHollowKing) {
+    PassFixture f;
+    f.world.creatures.clear();
+    f.world.objects.clear();
+    setenv("ORVEK_ZOO", "4", 1);
+    run_zoo(f.world);
+    unsetenv("ORVEK_ZOO");
+    ASSERT_EQ(f.world.creatures.size(), 2u);
+    const Creature& king = f.world.creatures[0];
+    ASSERT_EQ(king.kind, CREATURE_HOLLOW_KING);
+    ASSERT_FLOAT_EQ(king.windup_pose, 0.8f);
+    f.cam = build_frame_camera(f.world, CameraSettings{}, 16.0f / 9.0f);
+    f.planes = frustum_planes_of(f.cam.view_proj);
+    f.run();
+    const Colour mantle{0.439f, 0.078f, 0.157f, 1.0f};
+    size_t near_king = 0, elsewhere = 0;
+    for (const FinishedMesh& m : f.opaque.meshes)
+        for (const Vertex& v : m.vertices) {
+            if (v.r != colour_byte(mantle.r) || v.g != colour_byte(mantle.g) || v.b != colour_byte(mantle.b)) continue;
+            if (std::hypot(v.x - king.pos.x, v.z - king.pos.y) < 1.5f) ++near_king;
+            else ++elsewhere;
+        }
+    EXPECT_GT(near_king, 50u);
+    EXPECT_EQ(elsewhere, 0u);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // profile is written.
 #include <gtest/gtest.h>
 #include "platform/files.h"
+#include "shell/ui.h"
+#include "tests/audio/recording_output.h"
 #include "shell/save_files.h"
 #include "tests/shell/loop_fixture.h"
 #include "village/village_home.h"
@@ -180,4 +182,54 @@ TEST_F(VillageScreens, PackSavesOnlyInTheVillage) {
     open(Screen::Stash, 0);
     press(KEY_ESCAPE);
     EXPECT_TRUE(profile_written());
+}
+
+// Each folk choice that is carried out plays effect 18 once at level 0.7
+// (0.7 × master 1 × effects 1 × 1.2 = 0.84 at the output); a refused one
+// plays nothing. Buttons are centred at 0.36 h + 80 s + 62 s k.
+TEST_F(VillageScreens, FolkChoicesPlayTheRewardAtSevenTenths) {
+    RecordingOutput out;
+    loop.audio.output = &out;
+    loop.audio.master = loop.audio.sfx = 1.0f;
+    loop.audio.muted = false;
+    loop.audio.effects.clear();
+    for (uint8_t id = 0; id < 23; ++id) {
+        const uint8_t bytes[1] = {id};
+        loop.audio.effects.push_back(LoadedSound{id, load_shared_sound(out, bytes)});
+    }
+    const SoundId reward = loop.audio.effects[18].sound->id();
+    struct Case {
+        uint8_t type;
+        uint32_t option;
+        uint32_t souls, wood;
+        bool taken;
+    };
+    const Case cases[] = {
+        {MENU_BARD, 0, 0, 0, true},      {MENU_TINKERER, 0, 25, 0, true}, {MENU_TINKERER, 1, 45, 0, true},
+        {MENU_CAPTAIN, 0, 60, 4, true},  {MENU_FISHER, 0, 0, 0, true},    {MENU_FARMER, 0, 0, 3, true},
+        {MENU_TINKERER, 0, 24, 0, false}, {MENU_FARMER, 0, 0, 2, false},
+    };
+    const float s = ui_scale_for(1280, 720);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << int(c.type) << " option " << c.option);
+        WorldState& w = *loop.world;
+        w.player.souls = c.souls;
+        w.village.inv[ITEM_WOOD] = c.wood;
+        w.village.fished = 0;
+        open(Screen::VillageMenu, c.type);
+        frame();
+        out.calls.clear();
+        click_at(640, 0.36f * 720 + 80 * s + 62 * s * float(c.option));
+        size_t rewards = 0;
+        for (const RecordedCall& call : out.of_kind(RecordedCall::PLAY)) {
+            if (call.sound != reward) continue;
+            ++rewards;
+            EXPECT_FLOAT_EQ(call.volume, 0.84f);
+        }
+        EXPECT_EQ(rewards, c.taken ? 1u : 0u);
+        EXPECT_EQ(w.player.souls, c.taken ? 0u : c.souls);
+        input.next_frame(1.0f / 60);
+    }
+    loop.audio.effects.clear();
+    loop.audio.output = nullptr;
 }

@@ -105,6 +105,57 @@ TEST(Raid, WavesComeOneAfterAnotherUntilTheVillageHolds) {
     EXPECT_EQ(world.village.q_prog, 3u);
 }
 
+// Every wave of a raid arrives, in turn, whatever the raid's length: wave w
+// brings 2w + 3 creatures (5, 7, 9, 11) with its "Wave w of N" toast and the
+// quest's progress at w − 1, and the village holds only once the last wave
+// is dead and four more seconds have passed. Wave 4's last creature is its
+// Brute ((10 + 4) mod 5 = 4).
+TEST(Raid, EveryWaveOfThreeAndFourArrivesBeforeTheVillageHolds) {
+    struct Case {
+        uint64_t quest;
+        uint32_t waves;
+    };
+    const Case cases[] = {{3, 3}, {13, 4}};  // The Hollow Raid, first and second cycle
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.quest);
+        WorldState world = raid_world(c.quest);
+        world.village.q_active = 1;
+        start_raid(world);
+        world.sounds.clear();
+        for (int i = 0; i < 2; ++i) village_tick(world, 1.0f, false);  // 3 s to the first wave
+        ASSERT_TRUE(world.creatures.empty());
+        for (uint32_t w = 1; w <= c.waves; ++w) {
+            SCOPED_TRACE(w);
+            village_tick(world, 1.0f, false);
+            ASSERT_EQ(world.creatures.size(), size_t(2 * w + 3));
+            EXPECT_EQ(world.toast, "Wave " + std::to_string(w) + " of " + std::to_string(c.waves));
+            EXPECT_FLOAT_EQ(world.toast_time, 3.0f);
+            EXPECT_EQ(world.village.raid_wave, w + 1);
+            EXPECT_EQ(world.village.q_prog, w - 1);
+            EXPECT_EQ(count_kind(world, CREATURE_BRUTE), w == 4 ? 1u : 0u);
+            EXPECT_TRUE(world.sounds.empty());
+            // The wave holds the raid while any of it lives.
+            world.creatures.resize(1);
+            village_tick(world, 1.0f, false);
+            EXPECT_EQ(world.village.raid_wave, w + 1);
+            world.creatures.clear();
+            for (int i = 0; i < 3; ++i) village_tick(world, 1.0f, false);
+            EXPECT_TRUE(world.creatures.empty());
+            EXPECT_NE(world.village.raid_wave, 0u);
+            EXPECT_NE(world.toast, "Dadaziriv holds! Speak with the Elder.");
+        }
+        village_tick(world, 1.0f, false);
+        EXPECT_TRUE(world.creatures.empty());
+        EXPECT_EQ(world.village.raid_wave, 0u);
+        EXPECT_EQ(world.toast, "Dadaziriv holds! Speak with the Elder.");
+        EXPECT_FLOAT_EQ(world.toast_time, 6.0f);
+        EXPECT_EQ(world.village.q_prog, c.waves);
+        ASSERT_EQ(world.sounds.size(), 1u);
+        EXPECT_EQ(world.sounds[0].id, 8);
+        EXPECT_FLOAT_EQ(world.sounds[0].volume, 1.0f);
+    }
+}
+
 TEST(Raid, WithNowhereToStandTheNextWaveComesAtOnce) {
     WorldState world = raid_world(1);
     std::fill(world.map.floor.begin(), world.map.floor.end(), 0);

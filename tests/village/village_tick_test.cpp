@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "game/population.h"
 #include "game/world.h"
 #include "village_fixture.h"
+#include "village/village_events.h"
 #include "village/village_tick.h"
 
 namespace {
@@ -29,7 +33,127 @@ Villager figure_at(float x, float z) {
     return v;
 }
 
+// A world state whose next two draws are u (the goblin's next decision
+// delay, 3 + 6u) and then one in [low, high): the draw that picks the
+// goblin's choice. Found by trying states in turn.
+uint64_t state_drawing(float low, float high, float& u) {
+    WorldState probe;
+    for (uint64_t k = 1; k < 100000; ++k) {
+        probe.rng = k * 0x9E3779B97F4A7C15ULL;
+        const float first = next_random_unit(probe);
+        const float r = next_random_unit(probe);
+        if (r >= low && r < high) {
+            u = first;
+            return k * 0x9E3779B97F4A7C15ULL;
+        }
+    }
+    return 0;
+}
+
+bool same_colour(const Colour& c, int r, int g, int b) {
+    return std::lround(c.r * 255.0f) == r && std::lround(c.g * 255.0f) == g && std::lround(c.b * 255.0f) == b;
+}
+
 }  // namespace
+
+// A goblin's choice by its draw r, with a gnome 4 away in plain sight and the
+// player 5 away: below 0.38 it drinks (a drunk bark by its effect, green,
+// sound 9 at 0.25, a second's wait); below 0.62 it picks the gnome (a chase
+// bark in orange); below 0.7 it taunts the player ("Oi, big 'un!", orange,
+// chasing the player); below 0.8 it lights a firework (sound 14 at 0.3, the
+// firework line in yellow); otherwise it gossips (or says nothing). Each
+// threshold is tried from just below and just above.
+TEST(Goblins, TheDrawChoosesDrinkChaseTauntFireworkOrGossip) {
+    enum Choice { DRINK, CHASE, TAUNT, FIREWORK, GOSSIP };
+    struct Case {
+        float low, high;
+        Choice choice;
+    };
+    const Case cases[] = {
+        {0.0f, 0.02f, DRINK},     {0.36f, 0.38f, DRINK},    {0.38f, 0.40f, CHASE},  {0.60f, 0.62f, CHASE},
+        {0.62f, 0.64f, TAUNT},    {0.68f, 0.70f, TAUNT},    {0.70f, 0.72f, FIREWORK}, {0.78f, 0.80f, FIREWORK},
+        {0.80f, 0.82f, GOSSIP},   {0.97f, 1.0f, GOSSIP},
+    };
+    const std::vector<std::string> drunk = {"I'M ENORMOUS!", "why is everyone so big...", "WHEEEEE!",
+                                            "make it stoooop!", "I can see me own bones!", "BUURRRRP!",
+                                            "GOTTA GO FAST!", "boing! boing! boing!", "ooooh... pretty colours..."};
+    const std::vector<std::string> chase = {"OI!", "GET 'EM!", "Hehehe!", "MINE!", "Catch me if ya can!"};
+    const std::vector<std::string> gossip = {"*hic*", "Fight! Fight!", "Who stole me mug?!"};
+    auto in = [](const std::vector<std::string>& list, const std::string& s) {
+        return std::find(list.begin(), list.end(), s) != list.end();
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << "draw in [" << k.low << ", " << k.high << ")");
+        WorldState world = village_world();
+        stand_at(world, 60.0f, 51.0f, 0.0f);
+        world.village.village_particles.clear();
+        world.floating_texts.clear();
+        Villager g = figure_at(60.0f, 46.0f);
+        g.goblin = 1;
+        g.wander_radius = 5.0f;
+        g.decide_time = 0.0f;
+        Villager gnome = figure_at(64.0f, 46.0f);
+        world.village.villagers = {g, gnome};
+        float u = 0.0f;
+        world.rng = state_drawing(k.low, k.high, u);
+        ASSERT_NE(world.rng, 0u);
+        village_tick(world, DT, false);
+        const Villager& after = world.village.villagers[0];
+        EXPECT_NEAR(after.decide_time, 3.0f + 6.0f * u, 1e-5f);  // the first draw went to the delay
+        const auto sounds = world.sounds;
+        auto heard = [&](uint8_t id, float volume) {
+            return std::any_of(sounds.begin(), sounds.end(),
+                               [&](const SoundEvent& s) { return s.id == id && s.volume == volume; });
+        };
+        const bool said = !world.floating_texts.empty();
+        const std::string text = said ? world.floating_texts[0].text : "";
+        switch (k.choice) {
+            case DRINK:
+                ASSERT_GE(after.effect, 1);
+                ASSERT_LE(after.effect, 9);
+                ASSERT_TRUE(said);
+                EXPECT_EQ(text, drunk[after.effect - 1]);
+                EXPECT_TRUE(same_colour(world.floating_texts[0].color, 170, 255, 130));
+                EXPECT_TRUE(heard(9, 0.25f));
+                EXPECT_GE(after.effect_time, 6.0f - DT);
+                EXPECT_FLOAT_EQ(after.wait, 1.0f - DT);  // the wait began this frame
+                EXPECT_EQ(after.chase, -1);
+                break;
+            case CHASE:
+                EXPECT_EQ(after.effect, 0);
+                EXPECT_EQ(after.chase, 1);
+                ASSERT_TRUE(said);
+                EXPECT_TRUE(in(chase, text)) << text;
+                EXPECT_TRUE(same_colour(world.floating_texts[0].color, 255, 200, 120));
+                EXPECT_FALSE(heard(9, 0.25f));
+                break;
+            case TAUNT:
+                EXPECT_EQ(after.chase, -2);
+                ASSERT_TRUE(said);
+                EXPECT_EQ(text, "Oi, big 'un!");
+                EXPECT_TRUE(same_colour(world.floating_texts[0].color, 255, 200, 120));
+                break;
+            case FIREWORK:
+                EXPECT_EQ(after.chase, -1);
+                EXPECT_EQ(world.village.village_particles.size(), 1u);  // one rocket, outdoors
+                EXPECT_TRUE(heard(14, 0.3f));
+                ASSERT_TRUE(said);
+                EXPECT_EQ(text, "FIREWORKS! Hehehe!");
+                EXPECT_TRUE(same_colour(world.floating_texts[0].color, 255, 220, 120));
+                break;
+            case GOSSIP:
+                EXPECT_EQ(after.chase, -1);
+                EXPECT_EQ(after.effect, 0);
+                EXPECT_TRUE(world.village.village_particles.empty());
+                if (said) {
+                    EXPECT_TRUE(in(gossip, text)) << text;
+                    EXPECT_TRUE(same_colour(world.floating_texts[0].color, 220, 220, 200));
+                }
+                break;
+        }
+        if (k.choice != DRINK) EXPECT_EQ(after.effect, 0);
+    }
+}
 
 TEST(SpeechBubbles, AtMostThreeNoneCrowdedNoneOutOfEarshot) {
     struct Case {

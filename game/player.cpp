@@ -405,6 +405,11 @@ bool run_player_prologue(WorldState& world, const PlayerCommand& command, float 
 
     world.banner -= dt;
     world.toast_time -= dt;
+    if (world.toast_time <= 0.0f && !world.toast_next.empty()) {
+        world.toast.swap(world.toast_next);
+        world.toast_next.clear();
+        world.toast_time = world.toast_next_time;
+    }
     world.shake = std::max(world.shake - 1.6f * dt, 0.0f);
     p.roll_buffer -= dt;
     p.cast_buffer -= dt;

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "game/creature.h"
+
 // The build grid covers the whole map grid, index column + 192 * row.
 inline constexpr int32_t BUILD_GRID_WIDTH = 192;   // cells
 inline constexpr int32_t BUILD_GRID_HEIGHT = 168;  // cells
@@ -89,6 +91,7 @@ struct VillageState {
     LastHit last_hit;
     uint32_t raid_wave = 0;     // 0 no raid, else the next wave to send
     float raid_timer = 0.0f;    // seconds until the next wave may come
+    std::vector<Creature> raid_held;  // the wave's creatures, kept as they were while the player is in the tavern
     float tipsiness = 0.0f;     // seconds of tavern tipsiness left
     uint32_t guards = 0;        // archers hired, 0..8
     uint32_t bonks = 0;         // goblin bonks since the world was made

@@ -71,6 +71,10 @@ struct WorldState {
     // Messages.
     std::string toast;       // the world's one-line message
     float toast_time = 0.0f;  // seconds it stays
+    // A message that waits for the line: it takes the line when the shown
+    // one runs out (two messages of one moment are both read, in order).
+    std::string toast_next;
+    float toast_next_time = 0.0f;  // seconds it stays once shown
 
     // Map view pixels; the drawing side makes its textures from the images.
     std::vector<uint32_t> map_pixels_a;

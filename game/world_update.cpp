@@ -120,7 +120,13 @@ void advance_quest(WorldState& world, uint8_t kind) {
         v.q_prog += 1;
         done = true;
     }
-    if (done) {
+    if (!done) return;
+    // A boss's death puts its own message on the line later in this same
+    // death: the quest's waits behind it.
+    if (is_boss_kind(kind)) {
+        world.toast_next = QUEST_DONE_TOAST;
+        world.toast_next_time = QUEST_DONE_TOAST_TIME;
+    } else {
         world.toast = QUEST_DONE_TOAST;
         world.toast_time = QUEST_DONE_TOAST_TIME;
     }

@@ -42,6 +42,9 @@ constexpr float PLATE_MIN_DISTANCE = 1.0f;      // no plate this close to the ey
 constexpr float PLATE_MAX_DISTANCE = 18.0f;
 constexpr float CAST_EFFECT_DISTANCE = 30.0f;   // cast effects farther from the eye are skipped
 constexpr float CAST_SECONDS_SHOWN = 0.48f;
+// The farthest any part of a knight reaches across the ground from its feet:
+// standing, swinging or guarding with any weapon, casting, rolling or lying down.
+constexpr float KNIGHT_FIGURE_REACH = 1.6f;  // world units
 
 // The party colour of a member id (its two low bits), RGB 0..1.
 Colour member_colour(uint8_t member_id);

@@ -49,6 +49,13 @@ void draw_loading_frame(const UiFonts& ui);
 void setup_harness_scene(LoopState& loop);
 void run_harness_frame_end(LoopState& loop);
 bool save_screenshot(const std::string& path);
+// The "party" scene's result: one line a party member, "{name} weapon={}
+// hp={}/{} cast={spell or none}".
+std::string format_player_status(const std::vector<PartyMember>& party);
+// ORVEK_DBG's line at the timed exit: "rockets={} maxy={} hub={} t={}\n", the
+// firework particles, their greatest height (not-a-number heights passed
+// over; 0 with none), the in-village flag and the game clock.
+std::string format_fireworks_line(const WorldState& world, float game_clock);
 
 // Headless self-tests: true when `name` is one; run_self_test writes its
 // result and returns the exit status.

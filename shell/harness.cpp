@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include "game/boons.h"
 #include "game/descent.h"
 #include "shell/run_screen_rules.h"
@@ -17,15 +18,17 @@
 #include "shell/harness_switches.h"
 #include "shell/party_step.h"
 #include "shell/bestiary_screen.h"
+#include "shell/relic_offers.h"
 
 namespace {
 
-void set_up_depth(LoopState& loop, const HarnessScene& scene) {
-    // The scene's depth, built by the descent from the one above it.
-    WorldState& world = *loop.world;
-    world.depth = scene.value - 1;
+// A depth built by the descent from the one above it.
+void build_depth(WorldState& world, uint32_t depth) {
+    world.depth = depth - 1;
     enter_next_depth(world);
 }
+
+void set_up_depth(LoopState& loop, const HarnessScene& scene) { build_depth(*loop.world, scene.value); }
 
 void set_up_village(LoopState& loop, const HarnessScene& scene) {
     // The village preview of the scene's name: stocked, home, the camera placed.
@@ -66,10 +69,14 @@ void set_up_film(LoopState& loop, const HarnessScene&) { start_film(loop); }
 
 void set_up_preview(LoopState& loop, const HarnessScene& scene) { set_up_bestiary_preview(loop, scene.value == 1); }
 
-// A run part-way through: the scene's depth, seven boons (one held three
-// times), stats bought, souls and a run time, as the run screens show them.
-void set_up_run(LoopState& loop, const HarnessScene& scene) {
-    set_up_depth(loop, scene);
+// Three boon offers rolled for the world, as a reliquary rolls them.
+void set_up_offers(LoopState& loop, const HarnessScene&) { loop.screen = relic_choice_with_rolled_offers(*loop.world); }
+
+// ORVEK_STAGE "run:D": a run part-way through at depth D: seven boons (one
+// held three times), stats bought, souls, kills and a run time, as the run
+// screens show them.
+void stage_run(LoopState& loop, uint32_t depth) {
+    build_depth(*loop.world, depth);
     WorldState& world = *loop.world;
     PlayerState& p = world.player;
     for (size_t b : {0, 2, 5, 7, 9, 12, 15}) p.boons[b] = 1;
@@ -84,15 +91,25 @@ void set_up_run(LoopState& loop, const HarnessScene& scene) {
     loop.new_best = true;
 }
 
-// A reliquary opened at depth 1 with one, two or three boons offered.
-void set_up_offers(LoopState& loop, const HarnessScene& scene) {
+// ORVEK_STAGE "offers:N": a reliquary opened at depth 1 with N of three
+// known boons offered, the Iron Vow held, and what it gave besides in the toast.
+void stage_offers(LoopState& loop, uint32_t count) {
     WorldState& world = *loop.world;
     world.player.boons[BOON_IRON_VOW] = 1;
     constexpr uint64_t OFFERED[3] = {BOON_IRON_VOW, BOON_EMBERBRAND, BOON_TWIN_SORROW};
     loop.screen.offers = {NO_OFFER, NO_OFFER, NO_OFFER};
-    for (uint32_t i = 0; i < scene.value && i < 3; ++i) loop.screen.offers[i] = OFFERED[i];
+    for (uint32_t i = 0; i < count && i < 3; ++i) loop.screen.offers[i] = OFFERED[i];
     world.toast = "Found a Firebomb - throw it with G";
     world.toast_time = 1000.0f;
+}
+
+void apply_stage(LoopState& loop) {
+    const StageSwitch& stage = loop.harness.stage;
+    switch (stage.kind) {
+        case HarnessStage::None: break;
+        case HarnessStage::Run: stage_run(loop, stage.value); break;
+        case HarnessStage::Offers: stage_offers(loop, stage.value); break;
+    }
 }
 
 // What each set-up kind does, in SceneSetup order.
@@ -112,7 +129,6 @@ constexpr SceneSetupRow SCENE_SETUPS[] = {
     {SceneSetup::BoonOffers, set_up_offers},
     {SceneSetup::Party, set_up_party_scene},
     {SceneSetup::AutopilotRun, set_up_autopilot},
-    {SceneSetup::RunInProgress, set_up_run},
     {SceneSetup::Film, set_up_film},
 };
 
@@ -166,6 +182,16 @@ std::string format_player_status(const std::vector<PartyMember>& party) {
     return out;
 }
 
+std::string format_fireworks_line(const WorldState& world, float game_clock) {
+    const auto& sparks = world.village.village_particles;
+    float max_y = -std::numeric_limits<float>::infinity();
+    for (const auto& p : sparks)
+        if (!std::isnan(p.y)) max_y = std::max(max_y, p.y);
+    if (max_y == -std::numeric_limits<float>::infinity()) max_y = 0;  // no height to read
+    return "rockets=" + std::to_string(sparks.size()) + " maxy=" + shortest_float(max_y) +
+           " hub=" + std::to_string(world.in_village) + " t=" + shortest_float(game_clock) + "\n";
+}
+
 bool save_screenshot(const std::string& path) {
     int w = 0, h = 0;
     std::vector<uint8_t> rgba = read_screen_rgba(w, h);
@@ -185,6 +211,7 @@ void setup_harness_scene(LoopState& loop) {
         std::fprintf(stderr, "harness: no scene is named \"%s\"; playing the start-up world\n", name.c_str());
         loop.screen = ScreenState{Screen::Playing, 0, {}};
     }
+    apply_stage(loop);
     loop.next_screen = loop.screen;
 
     if (loop.harness.weapon) {
@@ -222,20 +249,10 @@ void run_harness_frame_end(LoopState& loop) {
     if (loop.party_test && loop.harness.near_party && loop.game_clock <= loop.wait_time + NEAR_VIEW_WAIT &&
         villager_close_in_view(*loop.world))
         return;
-    // The party's lines and the fireworks line go to one result file; with
-    // both, the fireworks line follows the party's instead of replacing them.
-    std::string result;
-    if (loop.party_test) result = format_player_status(loop.world->party);
-    if (loop.harness.fireworks_debug) {
-        const auto& sparks = loop.world->village.village_particles;
-        float max_y = 0;
-        for (const auto& p : sparks)
-            if (!std::isnan(p.y)) max_y = std::max(max_y, p.y);
-        if (!result.empty()) result += "\n";
-        result += "rockets=" + std::to_string(sparks.size()) + " maxy=" + shortest_float(max_y) +
-                  " hub=" + std::to_string(loop.world->in_village) + " t=" + shortest_float(loop.game_clock) + "\n";
-    }
-    if (loop.party_test || loop.harness.fireworks_debug) write_result(loop, loop.shot_path + ".txt", result);
+    // The party's lines, then the fireworks line, which replaces them.
+    if (loop.party_test) write_result(loop, loop.shot_path + ".txt", format_player_status(loop.world->party));
+    if (loop.harness.fireworks_debug)
+        write_result(loop, loop.shot_path + ".txt", format_fireworks_line(*loop.world, loop.game_clock));
     write_screenshot(loop);
     loop.quit = true;
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 #include "platform/env.h"
 #include "platform/text.h"
@@ -58,6 +59,7 @@ HarnessSwitches read_harness_switches() {
     h.party_cast = env_present("ORVEK_PARTY_CAST");
     h.near_party = env_is_set("ORVEK_NEAR");
     h.fireworks_debug = env_is_set("ORVEK_DBG");
+    if (auto stage = env_text("ORVEK_STAGE")) h.stage = parse_stage_switch(*stage);
 
     if (auto t = env_finite_f32("ORVEK_PREVIEW_TIME"); t && *t >= 0.0f) h.preview_time = t;
     if (auto mob = env_u64("ORVEK_PREVIEW_MOB")) h.preview_mob = uint32_t(std::min<uint64_t>(*mob, 11));
@@ -71,6 +73,21 @@ HarnessSwitches read_harness_switches() {
     if (auto text = env_text("ORVEK_ZOO")) h.zoo = parse_u32(*text).value_or(0);
     h.spell_debug = env_is_set("ORVEK_SPELLDEBUG");
     return h;
+}
+
+StageSwitch parse_stage_switch(std::string_view text) {
+    constexpr uint32_t MOST_OFFERS = 3;
+    constexpr uint32_t DEEPEST_STAGE = 99;  // a depth
+    for (auto [prefix, kind] : {std::pair{std::string_view("run:"), HarnessStage::Run},
+                                std::pair{std::string_view("offers:"), HarnessStage::Offers}}) {
+        if (text.substr(0, prefix.size()) != prefix) continue;
+        std::optional<uint32_t> v = parse_u32(text.substr(prefix.size()));
+        if (!v) return {};
+        if (kind == HarnessStage::Run && (*v == 0 || *v > DEEPEST_STAGE)) return {};
+        if (kind == HarnessStage::Offers && *v > MOST_OFFERS) return {};
+        return StageSwitch{kind, *v};
+    }
+    return {};
 }
 
 std::string format_bench_line(int width, int height, float scale, const float* samples, int count) {

@@ -6,6 +6,18 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+
+// ORVEK_STAGE, the window checks' own switch: a richer world laid over a
+// scene's, for the screenshot checks of the run screens ("run:D", a run part
+// way through at depth D, 1 to 99) and of the relic choice ("offers:N", a reliquary
+// with N of three known boons). Any other value stages nothing.
+enum class HarnessStage : uint8_t { None, Run, Offers };
+struct StageSwitch {
+    HarnessStage kind = HarnessStage::None;
+    uint32_t value = 0;  // the depth (1..99) or the number of offers (0..3)
+};
+StageSwitch parse_stage_switch(std::string_view text);
 
 // The longest ORVEK_WAIT: an hour of game time.
 inline constexpr float MAX_HARNESS_WAIT = 3600.0f;  // seconds
@@ -32,6 +44,7 @@ struct HarnessSwitches {
     bool party_cast = false;          // ORVEK_PARTY_CAST present (any bytes)
     bool near_party = false;          // ORVEK_NEAR
     bool fireworks_debug = false;     // ORVEK_DBG
+    StageSwitch stage;                // ORVEK_STAGE
     std::optional<float> preview_time;  // ORVEK_PREVIEW_TIME, seconds, finite and >= 0
     uint32_t preview_mob = 11;        // ORVEK_PREVIEW_MOB, bestiary entry 0..11
     uint32_t book_spread = 0;         // ORVEK_BOOK_SPREAD, spread 0..2

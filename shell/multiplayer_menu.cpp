@@ -1,5 +1,6 @@
 // The multiplayer menu screen: its four pages and the connecting page.
 #include "shell/multiplayer_menu.h"
+#include "shell/party_step.h"
 #include <string>
 #include <vector>
 #include "net/name_rules.h"
@@ -73,6 +74,9 @@ void refuse(LoopState& loop, std::string message) {
 void start_party_play(LoopState& loop) {
     play_effect(loop, SFX_CHIME, CHIME_VOLUME);
     replace_world(loop, load_profile(loop, uint64_t(loop.frame_count) ^ loop.world_seed));
+    // Everyone comes home at the village's start: a joiner stands beside the host there.
+    if (loop.net_session && !loop.net_session->is_host)
+        place_joiner_beside_host(*loop.world, loop.world->map.start, loop.net_session->own_id);
     loop.new_best = false;
     loop.fade = 1.0f;
     loop.next_screen = ScreenState{Screen::Playing, 0, {}};

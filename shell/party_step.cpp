@@ -3,12 +3,14 @@
 #include <cmath>
 #include <cstdio>
 #include "game/descent.h"
+#include "game/player.h"
 #include "game/world.h"
 #include "net/net_session.h"
 #include "platform/files.h"
 #include "shell/frame.h"
 #include "village/village_home.h"
 #include "village/village_layout.h"
+#include "village/village_preview.h"
 
 namespace {
 
@@ -43,10 +45,31 @@ bool follow_host_down(WorldState& world, const NetSession& session) {
     if (world.depth < *depth) {
         world.depth = *depth - 1;
         enter_next_depth(world);
+        place_joiner_beside_host(world, world.map.start, session.own_id);  // the host came in at the start too
     }
     world.toast = TEXT_FOLLOW_HOST;
     world.toast_time = FOLLOW_TOAST_SECONDS;
     return true;
+}
+
+Vec2 joiner_start_point(const DepthMap& map, Vec2 host_point, uint8_t own_id) {
+    constexpr float EIGHTH_TURN = 0.785398163f;  // radians
+    const int first = 2 * (own_id == 1 ? 1 : own_id == 2 ? 2 : 3);  // in eighths of a turn from +x
+    for (int k = 0; k < 8; ++k) {
+        const float a = EIGHTH_TURN * float(first + k);
+        const Vec2 p{host_point.x + JOINER_SPACING * std::cos(a), host_point.y + JOINER_SPACING * std::sin(a)};
+        if (circle_is_free(map, p.x, p.y, PLAYER_RADIUS)) return p;
+    }
+    return host_point;
+}
+
+void place_joiner_beside_host(WorldState& world, Vec2 host_point, uint8_t own_id) {
+    PlayerState& p = world.player;
+    p.player_pos = joiner_start_point(world.map, host_point, own_id);
+    p.smooth_pos = p.player_pos;
+    build_distance_field(world.map, p.player_pos.x, p.player_pos.y);
+    update_field_of_view(world.map, p.player_pos.x, p.player_pos.y);
+    world.fov_pos = p.player_pos;
 }
 
 void run_party_rules(LoopState& loop) {
@@ -88,13 +111,15 @@ bool villager_close_in_view(const WorldState& world) {
 
 void set_up_party_scene(LoopState& loop, const HarnessScene&) {
     WorldState& world = *loop.world;
-    world.depth = 0;
-    world.in_village = 1;
-    layout_village(world);
+    setup_village_preview(world, "tavern");
     PlayerState& p = world.player;
     p.player_pos = PARTY_SCENE_PLAYER;
     p.smooth_pos = PARTY_SCENE_PLAYER;
+    p.spell_cooldown = 0.0f;  // free to cast at once
     build_distance_field(world.map, p.player_pos.x, p.player_pos.y);
     update_field_of_view(world.map, p.player_pos.x, p.player_pos.y);
     world.fov_pos = p.player_pos;
+    // A copy joining a party run of this scene comes in beside the host.
+    if (loop.net_session && !loop.net_session->is_host)
+        place_joiner_beside_host(world, PARTY_SCENE_PLAYER, loop.net_session->own_id);
 }

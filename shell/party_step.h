@@ -5,7 +5,9 @@
 #include <optional>
 #include <string>
 #include "game/vec2.h"
+#include "models/party_knight.h"
 
+struct DepthMap;
 struct LoopState;
 struct NetSession;
 struct WorldState;
@@ -15,6 +17,16 @@ constexpr float FOLLOW_TOAST_SECONDS = 3.0f;
 constexpr Vec2 TAVERN_DOOR_OUTSIDE{25.0f, 64.6f};  // where the player stands after leaving the tavern
 constexpr float TAVERN_DOOR_YAW = -0.49f;          // radians
 constexpr Vec2 NEAR_PARTY_OFFSET{2.2f, 1.2f};      // ORVEK_NEAR: the player's place beside the first member
+
+// A joiner comes into a place beside the point where the host came in, not in
+// the host's figure: JOINER_SPACING from it, on free ground, each member id on
+// a side of its own (id 1 towards +y, 2 towards −x, 3 and an id not yet known
+// towards −y), turning on by eighths of a turn past blocked ground. The host's
+// point itself when no side is free.
+constexpr float JOINER_SPACING = KNIGHT_FIGURE_REACH + 0.6f;  // world units, the figure's reach and room for the eye
+Vec2 joiner_start_point(const DepthMap& map, Vec2 host_point, uint8_t own_id);
+// Puts the player there; the distance field and the field of view follow it.
+void place_joiner_beside_host(WorldState& world, Vec2 host_point, uint8_t own_id);
 
 // A joiner that is in the village or shallower than the host is brought down
 // to the host's depth (only the relay-assigned host is followed, and only to
@@ -39,7 +51,8 @@ bool villager_close_in_view(const WorldState& world);
 constexpr float NEAR_VIEW_WAIT = 8.0f;  // seconds of game clock past ORVEK_WAIT the harness waits for it
 
 struct HarnessScene;
-// The harness scene "party": the village with the player at (49.5, 46.2);
-// the session comes from ORVEK_NET.
+// The harness scene "party": the tavern's preview with the player at
+// (49.5, 46.2), free to cast; a joiner beside that point. The session comes
+// from ORVEK_NET.
 constexpr Vec2 PARTY_SCENE_PLAYER{49.5f, 46.2f};
 void set_up_party_scene(LoopState& loop, const HarnessScene& scene);

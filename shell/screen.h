@@ -59,14 +59,13 @@ enum class SceneSetup : uint8_t {
     VillageMenu,      // the village preview behind a folk menu or the stash
     BestiaryPreview,  // creature ORVEK_PREVIEW_MOB; `value` 1 opens the book
     Zoo,              // the creature zoo around the player
-    BoonOffers,       // a run at depth 1 with `value` boons offered (1 to 3)
-    Party,            // the village, the player where the party meets; the party from ORVEK_NET
+    BoonOffers,       // three boon offers rolled for the world
+    Party,            // the tavern's preview, the player where the party meets; the party from ORVEK_NET
     AutopilotRun,     // the "bot" run: the start-up world played by a script over many frames
-    RunInProgress,    // a run at depth `value` with souls, stats, boons and a run time
     Film,             // the film's scenes, one picture a frame (ORVEK_DURS)
 };
 
-inline constexpr size_t SCENE_SETUP_COUNT = 12;
+inline constexpr size_t SCENE_SETUP_COUNT = 11;
 
 // A scene the harness opens by name (ORVEK_TEST=name) on the screen of the
 // row that lists it.

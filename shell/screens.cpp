@@ -89,16 +89,13 @@ constexpr HarnessScene BESTIARY_SCENES[] = {
     {"shield", 0, Z::BestiaryPreview, 0},
     {"preview", 0, Z::BestiaryPreview, 0},
 };
-constexpr HarnessScene PAUSE_SCENES[] = {{"pause", 0, Z::RunInProgress, 5}};
-// "boon" offers three boons, "boon2" and "boon1" fewer (as when few are still below their caps).
-constexpr HarnessScene RELIC_SCENES[] = {
-    {"boon", 0, Z::BoonOffers, 3},
-    {"boon2", 0, Z::BoonOffers, 2},
-    {"boon1", 0, Z::BoonOffers, 1},
-};
-constexpr HarnessScene BONFIRE_SCENES[] = {{"bonfire", 0, Z::RunInProgress, 2}};
-constexpr HarnessScene DEAD_SCENES[] = {{"dead", 0, Z::RunInProgress, 4}};
-constexpr HarnessScene VICTORY_SCENES[] = {{"victory", 0, Z::RunInProgress, 6}};
+// The run screens open over the start-up world (ORVEK_STAGE gives the window
+// checks a run part-way through, or known offers).
+constexpr HarnessScene PAUSE_SCENES[] = {{"pause", 0, Z::None, 0}};
+constexpr HarnessScene RELIC_SCENES[] = {{"boon", 0, Z::BoonOffers, 0}};
+constexpr HarnessScene BONFIRE_SCENES[] = {{"bonfire", 0, Z::None, 0}};
+constexpr HarnessScene DEAD_SCENES[] = {{"dead", 0, Z::None, 0}};
+constexpr HarnessScene VICTORY_SCENES[] = {{"victory", 0, Z::None, 0}};
 constexpr HarnessScene VILLAGE_MENU_SCENES[] = {
     {"folk", 7, Z::VillageMenu, 0},
     {"smith", 1, Z::VillageMenu, 0},

@@ -272,6 +272,9 @@ void layout_village(WorldState& world) {
     world.village.in_tavern = 0;
     world.map = build_village_map(world.village);
     reset_level_entities(world);
+    // Back from the tavern: a raid still on goes on with the wave it left.
+    if (world.village.raid_wave != 0) world.creatures.swap(world.village.raid_held);
+    world.village.raid_held.clear();
 
     for (const VillageObjectSpot& spot : VILLAGE_OBJECTS) {
         LevelObject object;

@@ -57,6 +57,8 @@ void enter_tavern(WorldState& world) {
     map.exit_room = 0;
 
     world.map = std::move(map);
+    // A raid waits outside: its wave stands where it was until the player comes out.
+    if (world.village.raid_wave != 0) world.village.raid_held.swap(world.creatures);
     reset_level_entities(world);
     world.village.in_tavern = 1;
     world.village.villagers.clear();

@@ -8,6 +8,7 @@
 #include "game/boons.h"
 #include "game/bosses.h"
 #include "game/creature_behaviour.h"
+#include "game/player.h"
 #include "game/sound_event.h"
 #include "game/world.h"
 #include "game/village_services.h"
@@ -304,9 +305,28 @@ TEST(WorldUpdate, KillsAdvanceTheEldersKillQuestAndTheBossQuests) {
         c.health = 0.0f;
         run_death_step(w);
         EXPECT_EQ(w.village.q_prog, k.progress_after);
-        // A boss's own toast comes later in the same death and is the one shown.
-        if (k.kind == CREATURE_HOLLOW) EXPECT_EQ(w.toast.find("The Elder's task is done.") == 0, k.done) << w.toast;
-        else EXPECT_NE(w.toast.find(" is slain."), std::string::npos);
+        if (k.kind == CREATURE_HOLLOW) {
+            EXPECT_EQ(w.toast.find("The Elder's task is done.") == 0, k.done) << w.toast;
+            continue;
+        }
+        // A boss's own message shows first; the quest's follows it once its
+        // five seconds are over, for its own six.
+        const std::string boss = std::string(k.kind == CREATURE_BELL_WARDEN ? "The Bell Warden" : "The Hollow King") +
+                                 " is slain. The way down is open.";
+        EXPECT_EQ(w.toast, boss);
+        EXPECT_EQ(w.toast_time, 5.0f);
+        w.hitstop = 0.0f;
+        for (int i = 0; i < 299; ++i) run_player_prologue(w, PlayerCommand{}, DT);
+        EXPECT_EQ(w.toast, boss) << "the boss's message is cut short";
+        for (int i = 0; i < 2; ++i) run_player_prologue(w, PlayerCommand{}, DT);
+        if (k.done) {
+            EXPECT_EQ(w.toast, "The Elder's task is done. Rest at a bonfire to return home.");
+            EXPECT_GT(w.toast_time, 5.9f);
+            EXPECT_TRUE(w.toast_next.empty());
+        } else {
+            EXPECT_EQ(w.toast, boss);
+            EXPECT_LE(w.toast_time, 0.0f);
+        }
     }
     set_village_services(VillageServices{});
 }

@@ -353,3 +353,55 @@ TEST(PartyKnightScene, AreaCastsRingTheirCentreWithSixSprites) {
         }
     }
 }
+
+// KNIGHT_FIGURE_REACH is the farthest the figure reaches across the ground:
+// no vertex of any pose (every weapon at rest, through the swing, guarding,
+// drinking, casting, rolling, lying down) lies farther from the feet, and the
+// longest reach is not far short of it.
+TEST(PartyKnightScene, NoPoseReachesBeyondTheFiguresReach) {
+    WorldState w = open_world();
+    PartyPassView view{Vec3{64.5f, 1.6f, 60.5f}, Vec3{0, 0, 1}, Vec3{0, 1, 0}, 40.0f, 0.0, nullptr, {}};
+    const Vec2 feet{60.5f, 60.5f};
+    float farthest = 0;
+    auto measure = [&](const PartyMember& m) {
+        w.party.assign(1, m);
+        Batches b;
+        draw_party_members(w, view, b.opaque, b.glow, b.plates);
+        const std::vector<Vertex> all = all_vertices(b.opaque);
+        ASSERT_FALSE(all.empty());
+        for (const Vertex& v : all) farthest = std::max(farthest, std::hypot(v.x - feet.x, v.z - feet.y));
+    };
+    for (uint64_t weapon = 0; weapon < 5; ++weapon) {
+        for (float yaw : {0.0f, 2.3f}) {
+            PartyMember m = member_at(feet.x, feet.y, yaw);
+            m.held_weapon = weapon;
+            m.walk_blend = 1;
+            m.walk_phase = 1.2f;
+            measure(m);
+            for (float left = 1.0f; left > 0; left -= 0.125f) {
+                m.swing_left = left;
+                measure(m);
+            }
+            m.swing_left = 0;
+            m.guard_raise = 1;
+            measure(m);
+            m.guard_raise = 0;
+            m.drink_timer = 0.1f;
+            measure(m);
+            m.drink_timer = 0;
+            m.casting_spell = 1;
+            for (float clock : {0.05f, 0.2f, 0.4f}) {
+                m.cast_clock = clock;
+                measure(m);
+            }
+            m.casting_spell = 0xFF;
+            m.dodge_timer = 0.17f;
+            measure(m);
+            m.dodge_timer = 0;
+            m.health = 0;
+            measure(m);
+        }
+    }
+    EXPECT_LE(farthest, KNIGHT_FIGURE_REACH);
+    EXPECT_GT(farthest, KNIGHT_FIGURE_REACH - 0.25f);
+}

@@ -1,8 +1,9 @@
 // Checks a harness screenshot of a menu screen (1280 x 720, UI scale 1) for
 // what that screen must show. Usage: front_shot_check SCREEN FILE.png
 // SCREEN is one of title, intro, help, credits, settings, and the screens of
-// a run: pause, boon, boon2, boon1, bonfire, dead, victory. Prints each failed
-// check and exits 1 when any fails.
+// a run: pause, boon, boon2, boon1, bonfire, dead, victory, each taken with
+// the ORVEK_STAGE world its check expects (a run part-way through; three, two
+// or one known offers). Prints each failed check and exits 1 when any fails.
 #include <cmath>
 #include <string>
 #include "tests/shell/shot_image.h"
@@ -192,7 +193,7 @@ void check_pause(const Shot& s) {
     expect_edge(s, "Credits", bx, SY0 + 254 - 21, 336);
 }
 
-// The emblem colours of Iron Vow, Emberbrand and Twin Sorrow, the cards the scenes offer in that order.
+// The emblem colours of Iron Vow, Emberbrand and Twin Sorrow, the cards the staged offers hold in that order.
 const int CARD_COLOURS[3][3] = {{230, 190, 90}, {255, 120, 50}, {110, 190, 255}};
 
 void check_boon(const Shot& s, int cards) {

@@ -14,8 +14,9 @@
 #           that holds a FIFO, a device or a link that leads nowhere: exit
 #           status 1 and the entry left as it was
 #   unknown an unknown scene name plays the start-up world and says so
-#   screen CHECKER SCENE
-#           the scene's screenshot passes CHECKER (front_shot_check) for that screen
+#   screen CHECKER CHECK [SCENE [STAGE]]
+#           the screenshot of SCENE (default CHECK), with ORVEK_STAGE=STAGE
+#           unless it is "-", passes CHECKER (front_shot_check) as CHECK
 set -u
 game=$1
 mode=$2
@@ -121,10 +122,15 @@ case "$mode" in
     ;;
   screen)
     checker=$3
-    scene=$4
-    ORVEK_TEST=$scene ORVEK_OUT="$work/$scene.png" timeout 240 "$game" || fail "exit status $?"
-    [[ -f $scene.png ]] || fail "no screenshot"
-    "$checker" "$scene" "$work/$scene.png" || fail "the $scene screen lacks what it must show"
+    check=$4
+    scene=${5:-$check}
+    stage=${6:--}
+    stage_env=()
+    [[ $stage != - ]] && stage_env=(ORVEK_STAGE="$stage")
+    env ORVEK_TEST="$scene" ORVEK_OUT="$work/$check.png" "${stage_env[@]}" timeout 240 "$game" \
+      || fail "exit status $?"
+    [[ -f $check.png ]] || fail "no screenshot"
+    "$checker" "$check" "$work/$check.png" || fail "the $check screen lacks what it must show"
     ;;
   *) echo "unknown mode $mode"; exit 2 ;;
 esac

@@ -3,11 +3,14 @@
 // 127.0.0.1 at an ephemeral port.
 #include <gtest/gtest.h>
 #include <chrono>
+#include <cmath>
 #include <thread>
+#include "game/player.h"
 #include "net/protocol_lines.h"
 #include "platform/draw.h"
 #include "platform/files.h"
 #include "shell/multiplayer_menu.h"
+#include "shell/party_step.h"
 #include "shell/save_files.h"
 #include "tests/net/relay_fixture.h"
 #include "tests/shell/loop_fixture.h"
@@ -215,4 +218,12 @@ TEST_F(MultiplayerMenuTest, ConnectingPageEntersPlayOrShowsTheRefusal) {
     EXPECT_TRUE(loop.net_session->joined);
     EXPECT_FALSE(loop.new_best);
     EXPECT_GT(loop.fade, 0.9f);
+    // The host comes home at the village's start: the joiner stands beside
+    // that point, clear of the host's figure, not in it.
+    const WorldState& w = *loop.world;
+    ASSERT_EQ(w.in_village, 1);
+    const Vec2 at = w.player.player_pos;
+    EXPECT_GT(std::hypot(at.x - w.map.start.x, at.y - w.map.start.y), KNIGHT_FIGURE_REACH + PLAYER_RADIUS);
+    EXPECT_TRUE(circle_is_free(w.map, at.x, at.y, PLAYER_RADIUS));
+    EXPECT_EQ(w.player.smooth_pos, at);
 }

@@ -1,6 +1,10 @@
 // Following the host down, the member cell rule and facing the party.
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <cmath>
+#include <vector>
 #include "game/descent.h"
+#include "game/player.h"
 #include "game/world.h"
 #include "net/net_session.h"
 #include "shell/party_step.h"
@@ -167,4 +171,52 @@ TEST(FacingParty, OnlyVillagersCloseAndInFrontCrowdTheView) {
         w.village.villagers.assign(1, v);
         EXPECT_EQ(villager_close_in_view(w), c.crowded) << c.x << "," << c.z;
     }
+}
+
+// A joiner comes in beside the host's point, never inside the host's knight:
+// far enough that no part of the figure reaches its eye, on free ground, each
+// member on a side of its own, turning past blocked ground.
+TEST(JoinerStart, BesideTheHostClearOfItsFigure) {
+    WorldState w = village_world();
+    const Vec2 host = w.map.start;
+    auto distance = [&](Vec2 p) { return std::hypot(p.x - host.x, p.y - host.y); };
+    std::vector<Vec2> seen;
+    for (uint8_t id : {uint8_t(1), uint8_t(2), uint8_t(3), UNKNOWN_MEMBER_ID}) {
+        SCOPED_TRACE(int(id));
+        const Vec2 p = joiner_start_point(w.map, host, id);
+        EXPECT_GT(distance(p), KNIGHT_FIGURE_REACH + PLAYER_RADIUS);
+        EXPECT_NEAR(distance(p), JOINER_SPACING, 1e-4f);
+        EXPECT_TRUE(circle_is_free(w.map, p.x, p.y, PLAYER_RADIUS));
+        seen.push_back(p);
+    }
+    EXPECT_NE(seen[0], seen[1]);
+    EXPECT_NE(seen[1], seen[2]);
+    EXPECT_NE(seen[0], seen[2]);
+
+    // Walls all round but one side: that side, whatever the id.
+    WorldState room = new_game_state(11);
+    std::fill(room.map.floor.begin(), room.map.floor.end(), uint8_t(0));
+    const Vec2 centre{40.5f, 40.5f};
+    for (int x = 40; x <= 44; ++x) room.map.floor[cell_index(x, 40)] = 1;  // a passage towards +x only
+    for (uint8_t id : {uint8_t(1), uint8_t(2), uint8_t(3)}) {
+        const Vec2 p = joiner_start_point(room.map, centre, id);
+        EXPECT_NEAR(p.x, centre.x + JOINER_SPACING, 1e-4f) << int(id);
+        EXPECT_NEAR(p.y, centre.y, 1e-4f) << int(id);
+    }
+    // Nowhere free beside it: the host's point itself.
+    std::fill(room.map.floor.begin(), room.map.floor.end(), uint8_t(0));
+    room.map.floor[cell_index(40, 40)] = 1;
+    EXPECT_EQ(joiner_start_point(room.map, centre, 1), centre);
+}
+
+// Following the host down: the joiner comes in beside the depth's start,
+// where the host came in, with the view worked out from there.
+TEST(JoinerStart, FollowingTheHostDownLandsBesideItsStart) {
+    WorldState w = village_world();
+    const NetSession s = joiner_with(host_at(2));
+    ASSERT_TRUE(follow_host_down(w, s));
+    const Vec2 p = w.player.player_pos, start = w.map.start;
+    EXPECT_GT(std::hypot(p.x - start.x, p.y - start.y), KNIGHT_FIGURE_REACH + PLAYER_RADIUS);
+    EXPECT_TRUE(circle_is_free(w.map, p.x, p.y, PLAYER_RADIUS));
+    EXPECT_EQ(w.fov_pos, p);
 }

@@ -7,6 +7,7 @@
 #include "village_fixture.h"
 #include "village/village_raid.h"
 #include "village/village_tables.h"
+#include "village/village_tavern.h"
 #include "village/village_tick.h"
 
 namespace {
@@ -154,6 +155,65 @@ TEST(Raid, EveryWaveOfThreeAndFourArrivesBeforeTheVillageHolds) {
         EXPECT_EQ(world.sounds[0].id, 8);
         EXPECT_FLOAT_EQ(world.sounds[0].volume, 1.0f);
     }
+}
+
+// The raid waits outside while the player drinks: the wave that was out is
+// there again on leaving, as it was, and the raid goes on from it.
+TEST(Raid, ATavernVisitPausesTheRaidWithItsWave) {
+    WorldState world = raid_world(3);
+    world.village.q_active = 1;
+    start_raid(world);
+    world.village.raid_timer = 0.0f;
+    village_tick(world, 1.0f / 60.0f, false);
+    ASSERT_EQ(world.creatures.size(), 5u);
+    world.creatures[0].health = 1.5f;  // one wounded
+    world.creatures[1].pos = Vec2{45.0f, 30.0f};
+    const std::vector<Creature> wave = world.creatures;
+
+    enter_tavern(world);
+    EXPECT_TRUE(world.creatures.empty());  // none of them inside
+    for (int i = 0; i < 600; ++i) village_tick(world, 1.0f / 60.0f, false);
+    EXPECT_EQ(world.village.raid_wave, 2u);
+    EXPECT_EQ(world.village.q_prog, 0u);
+
+    leave_tavern(world);
+    ASSERT_EQ(world.creatures.size(), wave.size());
+    for (size_t i = 0; i < wave.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(world.creatures[i].kind, wave[i].kind);
+        EXPECT_EQ(world.creatures[i].health, wave[i].health);
+        EXPECT_EQ(world.creatures[i].pos.x, wave[i].pos.x);
+        EXPECT_EQ(world.creatures[i].pos.y, wave[i].pos.y);
+        EXPECT_EQ(world.creatures[i].state, wave[i].state);
+    }
+    EXPECT_EQ(world.village.raid_wave, 2u);
+    EXPECT_TRUE(world.village.raid_held.empty());
+
+    // The wave still stands between the village and its holding: no next
+    // wave and no end while it lives; once it is dead the raid goes on.
+    world.village.villagers.clear();  // no archer shoots it meanwhile
+    for (int i = 0; i < 10; ++i) village_tick(world, 1.0f, false);
+    EXPECT_EQ(world.village.raid_wave, 2u);
+    EXPECT_NE(world.toast, "Dadaziriv holds! Speak with the Elder.");
+    world.creatures.clear();
+    for (int i = 0; i < 4; ++i) village_tick(world, 1.0f, false);
+    EXPECT_EQ(world.creatures.size(), 7u);
+    EXPECT_EQ(world.village.raid_wave, 3u);
+    EXPECT_EQ(world.toast, "Wave 2 of 3");
+}
+
+// A homecoming ends the raid: a wave kept while in the tavern does not come back.
+TEST(Raid, AHomecomingDropsAKeptWave) {
+    WorldState world = raid_world(3);
+    start_raid(world);
+    world.village.raid_timer = 0.0f;
+    village_tick(world, 1.0f / 60.0f, false);
+    ASSERT_FALSE(world.creatures.empty());
+    enter_tavern(world);
+    world.village.raid_wave = 0;
+    leave_tavern(world);
+    EXPECT_TRUE(world.creatures.empty());
+    EXPECT_TRUE(world.village.raid_held.empty());
 }
 
 TEST(Raid, WithNowhereToStandTheNextWaveComesAtOnce) {

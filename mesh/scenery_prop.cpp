@@ -22,7 +22,7 @@ struct Tree {
     Colour bark;
     float light;
     bool full;
-    bool far = false;  // the far stand-in: one trunk tube, fewer branches and skirt points, no fungi
+    bool far = false;  // the far stand-in: one trunk tube, fewer skirt points, no fungi
 
     // The leaning trunk's centre at height y (units of scale).
     Vec3 centreline(float y) const {
@@ -44,6 +44,11 @@ float trunk_height(uint64_t variant) {
 }
 
 Vec3 flat(float angle) { return {std::cos(angle), 0.0f, std::sin(angle)}; }
+
+// Branches of a bare tree or snag. Every tier draws them all: against the sky
+// a tree far off shows its outline whatever the fog, so the far and distant
+// trees keep it.
+int branch_count(uint64_t variant) { return variant == PROP_BARE_TREE ? 4 : 3; }
 
 void draw_branches(MeshBatch& batch, const Tree& tree, int count) {
     Colour tip_colour = scale_colour(tree.bark, 1.12f);
@@ -213,7 +218,7 @@ void draw_prop(MeshBatch& batch, Vec3 base, float scale, uint32_t seed, uint64_t
         switch (variant) {
             case PROP_BARE_TREE:
             case PROP_EMBER_SNAG:
-                draw_branches(batch, tree, 2);
+                draw_branches(batch, tree, branch_count(variant));
                 batch.material = SURFACE_PLAIN;
                 if (variant == PROP_EMBER_SNAG) draw_ember(batch, tree);
                 break;
@@ -241,12 +246,12 @@ void draw_prop(MeshBatch& batch, Vec3 base, float scale, uint32_t seed, uint64_t
 
     switch (variant) {
         case PROP_BARE_TREE:
-            draw_branches(batch, tree, 4);
+            draw_branches(batch, tree, branch_count(variant));
             batch.material = SURFACE_PLAIN;
             if (seed % 3 == 0) draw_fungi(batch, tree);
             break;
         case PROP_EMBER_SNAG:
-            draw_branches(batch, tree, 3);
+            draw_branches(batch, tree, branch_count(variant));
             batch.material = SURFACE_PLAIN;
             draw_ember(batch, tree);
             break;
@@ -283,6 +288,7 @@ void draw_distant_scenery_prop(MeshBatch& batch, Vec3 base, float scale, uint32_
         case PROP_BARE_TREE:
         case PROP_EMBER_SNAG:
             tree.tube(batch, tree.centreline(-0.08f), tree.centreline(tree.height), 0.17f, 0.022f, bark);
+            draw_branches(batch, tree, branch_count(variant));
             batch.material = SURFACE_PLAIN;
             if (variant == PROP_EMBER_SNAG) draw_distant_ember(batch, tree);
             break;

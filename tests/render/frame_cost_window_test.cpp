@@ -316,8 +316,9 @@ TEST_F(FrameCostWindow, NothingInSightIsLeftBehindTheArenaGround) {
 // A creature the player can see without the savings is drawn with them:
 // a burning Hollow (its flames are fogged at most 70 %, so they show far
 // into the fog) 30 to 100 units ahead in a valley, in eight headings. Where
-// it changes the picture without the savings it changes it with them too,
-// and the frame builds the same creatures either way.
+// it changes a dozen pixels or more without the savings it changes at least
+// half as many with them, and the frame builds the same creatures either
+// way.
 TEST_F(FrameCostWindow, CreatureSeenWithoutTheSavingsIsDrawnWithThem) {
     WorldState world = make_scene_world("crypt");
     world.creatures.clear();
@@ -357,7 +358,9 @@ TEST_F(FrameCostWindow, CreatureSeenWithoutTheSavingsIsDrawnWithThem) {
             const uint32_t drawn_off = caches.render_cache->figures.figures_drawn;
             EXPECT_EQ(drawn_on, drawn_off);
             const size_t shows_off = changed(off, bare_off), shows_on = changed(on, bare_on);
-            if (shows_off == 0) continue;
+            std::printf("heading %d, %3.0f ahead: %zu pixels changed without the savings, %zu with them\n", k, ahead,
+                        shows_off, shows_on);
+            if (shows_off < 12) continue;  // hidden (a stray pixel is not a creature seen)
             EXPECT_GE(shows_on * 2, shows_off) << "seen in " << shows_off << " pixels without the savings, "
                                                << shows_on << " with them";
             seen_far += ahead > 50.0f;

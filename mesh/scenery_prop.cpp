@@ -68,6 +68,20 @@ void draw_branches(MeshBatch& batch, const Tree& tree, int count) {
     }
 }
 
+// The distant tier's branches: each one tube from where it leaves the trunk
+// to its tip, so the outline keeps its reach at half the triangles.
+void draw_straight_branches(MeshBatch& batch, const Tree& tree, int count) {
+    for (int i = 0; i < count; ++i) {
+        float y = (0.39f + 0.13f * static_cast<float>(i)) * tree.height;
+        Vec3 start = tree.centreline(y);
+        float phi = tree.angle + 2.4f * static_cast<float>(i);
+        float reach = (0.67f - 0.09f * static_cast<float>(i)) * tree.scale;
+        Vec3 knee = start + Vec3{std::cos(phi), 0.34f, std::sin(phi)} * reach;
+        Vec3 tip = knee + Vec3{0.53f * std::cos(phi + 0.28f), 0.58f, 0.53f * std::sin(phi + 0.28f)} * reach;
+        tree.tube(batch, start, tip, 0.052f, 0.006f, tree.bark);
+    }
+}
+
 void draw_ember(MeshBatch& batch, const Tree& tree) {
     float s = tree.scale;
     const LathePoint profile[3] = {{0.047f * s, 0.0f}, {0.55f * 0.047f * s, 0.09f * s}, {0.001f, 0.18f * s}};
@@ -288,7 +302,7 @@ void draw_distant_scenery_prop(MeshBatch& batch, Vec3 base, float scale, uint32_
         case PROP_BARE_TREE:
         case PROP_EMBER_SNAG:
             tree.tube(batch, tree.centreline(-0.08f), tree.centreline(tree.height), 0.17f, 0.022f, bark);
-            draw_branches(batch, tree, branch_count(variant));
+            draw_straight_branches(batch, tree, branch_count(variant));
             batch.material = SURFACE_PLAIN;
             if (variant == PROP_EMBER_SNAG) draw_distant_ember(batch, tree);
             break;

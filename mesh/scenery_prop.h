@@ -30,7 +30,7 @@ void draw_far_scenery_prop(MeshBatch& batch, Vec3 base, float scale, uint32_t se
 
 // The same tree at the far end of the draw distance, deep in the fog: a
 // conifer is one four-point skirt from its lowest rim to its top, a bare tree
-// or snag its trunk and branches (and the snag its ember). Same batch state
+// or snag its trunk and each branch one straight tube (and the snag its ember). Same batch state
 // afterwards.
 void draw_distant_scenery_prop(MeshBatch& batch, Vec3 base, float scale, uint32_t seed, uint64_t variant,
                                Colour bark, float light);

@@ -201,11 +201,11 @@ TEST(SceneryProp, DistantSnagEmberIsTwoTrianglesUpToTheFullTip) {
 
     MeshBatch distant = make_mesh_batch(10);
     draw_distant_scenery_prop(distant, BASE, 0.9f, 5, PROP_EMBER_SNAG, BARK, 0.41f);
-    // The trunk and three branches of two tubes of five sides, two triangles.
-    ASSERT_EQ(distant.vertices.size(), 7u * 12u + 6u);
-    ASSERT_EQ(distant.indices.size(), 7u * 30u + 6u);
+    // The trunk and three branches, tubes of five sides, then two triangles.
+    ASSERT_EQ(distant.vertices.size(), 4u * 12u + 6u);
+    ASSERT_EQ(distant.indices.size(), 4u * 30u + 6u);
     float tip = -1e9f, low = 1e9f;
-    for (size_t i = 7 * 12; i < distant.vertices.size(); ++i) {
+    for (size_t i = 4 * 12; i < distant.vertices.size(); ++i) {
         const Vertex& v = distant.vertices[i];
         EXPECT_EQ(v.r, 239);
         EXPECT_EQ(v.u, 0.85f);
@@ -216,7 +216,7 @@ TEST(SceneryProp, DistantSnagEmberIsTwoTrianglesUpToTheFullTip) {
     EXPECT_NEAR(tip, full_tip, 1e-4f);
     EXPECT_NEAR(tip - low, 0.18f * 0.9f, 1e-4f);
     // The two triangles stand across each other.
-    const size_t e = 7 * 12;  // the ember's first vertex
+    const size_t e = 4 * 12;  // the ember's first vertex
     const Vertex &a0 = distant.vertices[e], &a1 = distant.vertices[e + 1], &b0 = distant.vertices[e + 3],
                  &b1 = distant.vertices[e + 4];
     const float ax = a1.x - a0.x, az = a1.z - a0.z, bx = b1.x - b0.x, bz = b1.z - b0.z;

@@ -22,7 +22,7 @@ struct Tree {
     Colour bark;
     float light;
     bool full;
-    bool far = false;  // the far stand-in: one trunk tube, fewer branches and skirt points, no fungi
+    bool far = false;  // the far stand-in: one trunk tube, fewer skirt points, no fungi
 
     // The leaning trunk's centre at height y (units of scale).
     Vec3 centreline(float y) const {
@@ -45,6 +45,11 @@ float trunk_height(uint64_t variant) {
 
 Vec3 flat(float angle) { return {std::cos(angle), 0.0f, std::sin(angle)}; }
 
+// Branches of a bare tree or snag. Every tier draws them all: against the sky
+// a tree far off shows its outline whatever the fog, so the far and distant
+// trees keep it.
+int branch_count(uint64_t variant) { return variant == PROP_BARE_TREE ? 4 : 3; }
+
 void draw_branches(MeshBatch& batch, const Tree& tree, int count) {
     Colour tip_colour = scale_colour(tree.bark, 1.12f);
     for (int i = 0; i < count; ++i) {
@@ -60,6 +65,20 @@ void draw_branches(MeshBatch& batch, const Tree& tree, int count) {
             Vec3 twig = knee + Vec3{0.65f * std::cos(phi - 0.9f), 0.54f, 0.65f * std::sin(phi - 0.9f)} * reach;
             tree.tube(batch, knee, twig, 0.02f, 0.004f, tree.bark);
         }
+    }
+}
+
+// The distant tier's branches: each one tube from where it leaves the trunk
+// to its tip, so the outline keeps its reach at half the triangles.
+void draw_straight_branches(MeshBatch& batch, const Tree& tree, int count) {
+    for (int i = 0; i < count; ++i) {
+        float y = (0.39f + 0.13f * static_cast<float>(i)) * tree.height;
+        Vec3 start = tree.centreline(y);
+        float phi = tree.angle + 2.4f * static_cast<float>(i);
+        float reach = (0.67f - 0.09f * static_cast<float>(i)) * tree.scale;
+        Vec3 knee = start + Vec3{std::cos(phi), 0.34f, std::sin(phi)} * reach;
+        Vec3 tip = knee + Vec3{0.53f * std::cos(phi + 0.28f), 0.58f, 0.53f * std::sin(phi + 0.28f)} * reach;
+        tree.tube(batch, start, tip, 0.052f, 0.006f, tree.bark);
     }
 }
 
@@ -213,7 +232,7 @@ void draw_prop(MeshBatch& batch, Vec3 base, float scale, uint32_t seed, uint64_t
         switch (variant) {
             case PROP_BARE_TREE:
             case PROP_EMBER_SNAG:
-                draw_branches(batch, tree, 2);
+                draw_branches(batch, tree, branch_count(variant));
                 batch.material = SURFACE_PLAIN;
                 if (variant == PROP_EMBER_SNAG) draw_ember(batch, tree);
                 break;
@@ -241,12 +260,12 @@ void draw_prop(MeshBatch& batch, Vec3 base, float scale, uint32_t seed, uint64_t
 
     switch (variant) {
         case PROP_BARE_TREE:
-            draw_branches(batch, tree, 4);
+            draw_branches(batch, tree, branch_count(variant));
             batch.material = SURFACE_PLAIN;
             if (seed % 3 == 0) draw_fungi(batch, tree);
             break;
         case PROP_EMBER_SNAG:
-            draw_branches(batch, tree, 3);
+            draw_branches(batch, tree, branch_count(variant));
             batch.material = SURFACE_PLAIN;
             draw_ember(batch, tree);
             break;
@@ -283,6 +302,7 @@ void draw_distant_scenery_prop(MeshBatch& batch, Vec3 base, float scale, uint32_
         case PROP_BARE_TREE:
         case PROP_EMBER_SNAG:
             tree.tube(batch, tree.centreline(-0.08f), tree.centreline(tree.height), 0.17f, 0.022f, bark);
+            draw_straight_branches(batch, tree, branch_count(variant));
             batch.material = SURFACE_PLAIN;
             if (variant == PROP_EMBER_SNAG) draw_distant_ember(batch, tree);
             break;

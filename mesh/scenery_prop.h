@@ -22,13 +22,15 @@ void draw_scenery_prop(MeshBatch& batch, Vec3 base, float scale, uint32_t seed, 
                        Colour bark, float light, bool full_detail);
 
 // The same tree as seen from far away, for the level's far meshes: one trunk
-// tube, conifer skirts of four points (snow blended into their colour), two
-// branches on bare trees and snags, no fungi. Same batch state afterwards.
+// tube, conifer skirts of four points (snow blended into their colour), every
+// branch of bare trees and snags (their outline against the sky), no fungi.
+// Same batch state afterwards.
 void draw_far_scenery_prop(MeshBatch& batch, Vec3 base, float scale, uint32_t seed, uint64_t variant,
                            Colour bark, float light);
 
 // The same tree at the far end of the draw distance, deep in the fog: a
 // conifer is one four-point skirt from its lowest rim to its top, a bare tree
-// or snag its trunk (and the snag its ember). Same batch state afterwards.
+// or snag its trunk and each branch one straight tube (and the snag its ember). Same batch state
+// afterwards.
 void draw_distant_scenery_prop(MeshBatch& batch, Vec3 base, float scale, uint32_t seed, uint64_t variant,
                                Colour bark, float light);

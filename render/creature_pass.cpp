@@ -60,14 +60,16 @@ float corpse_sink(float seconds_dead) {
     return -CORPSE_SINK_DEPTH * std::clamp((seconds_dead - CORPSE_SINK_START) / CORPSE_SINK_TIME, 0.0f, 1.0f);
 }
 
-void draw_creature_pass(const WorldState& world, const CreaturePassView& view, MeshBatch& opaque, MeshBatch& glow,
-                        std::vector<HealthBarAnchor>& bars) {
+uint32_t draw_creature_pass(const WorldState& world, const CreaturePassView& view, MeshBatch& opaque,
+                            MeshBatch& glow, std::vector<HealthBarAnchor>& bars) {
     bars.clear();
+    uint32_t drawn = 0;
     const float t = view.time;
     const FlameContext flames{t, view.right, view.up};
     for (const Creature& c : world.creatures) {
         float distance = 0.0f, ground = 0.0f;
         if (!in_view(world, view, c, distance, ground)) continue;
+        ++drawn;
         float light = light_at(world.map, view.lights, c.pos.x, c.pos.y);
         if (c.burn > 0.0f) light += BURNING_LIGHT;
         const float bob = bobs(c.kind) ? IDLE_BOB * std::sin(2.2f * c.clock) : 0.0f;
@@ -95,18 +97,22 @@ void draw_creature_pass(const WorldState& world, const CreaturePassView& view, M
             bars.push_back({p.x, p.y + h + BAR_LIFT, p.z, std::isfinite(fraction) ? fraction : 0.0f, c.elite});
         }
     }
+    return drawn;
 }
 
-void draw_corpse_pass(const WorldState& world, const CreaturePassView& view, MeshBatch& opaque, MeshBatch& glow) {
+uint32_t draw_corpse_pass(const WorldState& world, const CreaturePassView& view, MeshBatch& opaque, MeshBatch& glow) {
+    uint32_t drawn = 0;
     for (const Corpse& corpse : world.corpses) {
         const Creature& c = corpse.body;
         float distance = 0.0f, ground = 0.0f;
         if (!in_view(world, view, c, distance, ground)) continue;
+        ++drawn;
         const float light = light_at(world.map, view.lights, c.pos.x, c.pos.y);
         const Vec3 p{c.pos.x, ground + corpse_sink(corpse.clock), c.pos.y};
         if (stands_in(view, c, distance)) draw_creature_stand_in(opaque, glow, c, p, light, corpse_fall(corpse.clock));
         else draw_creature(opaque, glow, c, p, light, view.time, view.right, view.up, distance, corpse_fall(corpse.clock));
     }
+    return drawn;
 }
 
 void draw_flames(const FlameContext& context, MeshBatch& glow, Vec3 q, float h, float b) {

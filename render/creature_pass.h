@@ -46,12 +46,13 @@ struct FlameContext {
 };
 
 // Live creatures in list order; `bars` is emptied first and gets one anchor
-// per hurt creature that is not a boss.
-void draw_creature_pass(const WorldState& world, const CreaturePassView& view, MeshBatch& opaque, MeshBatch& glow,
+// per hurt creature that is not a boss. Returns how many it drew.
+uint32_t draw_creature_pass(const WorldState& world, const CreaturePassView& view, MeshBatch& opaque, MeshBatch& glow,
                         std::vector<HealthBarAnchor>& bars);
 
-// Corpses in list order: no bob, offset, rings, flames or bars.
-void draw_corpse_pass(const WorldState& world, const CreaturePassView& view, MeshBatch& opaque, MeshBatch& glow);
+// Corpses in list order: no bob, offset, rings, flames or bars. Returns how
+// many it drew.
+uint32_t draw_corpse_pass(const WorldState& world, const CreaturePassView& view, MeshBatch& opaque, MeshBatch& glow);
 
 // Four glow sprites: three flickering tongues and a soft glow, `scale` the
 // flame's size, `phase` its own offset in the flicker.

@@ -7,13 +7,16 @@
 
 namespace {
 
-constexpr float FAR_DETAIL_FOG = 0.4f;
+// Each switch lies where the fog leaves so little of what changes that the
+// whole picture stays within 12 levels of 255 but on a few edges (the
+// savings_compare_bench benchmark measures it, scene by scene); the simpler
+// the form, the more of it the fog must cover.
+constexpr float FAR_DETAIL_FOG = 0.8f;
 constexpr float FAR_DETAIL_LEAST = 20.0f;  // world units
-constexpr float DISTANT_DETAIL_FOG = 0.65f;
+constexpr float DISTANT_DETAIL_FOG = 0.9f;
 constexpr float DISTANT_DETAIL_LEAST = 32.0f;  // world units
-constexpr float BARE_FOG = 0.92f;
-constexpr float FIGURE_FOG = 0.8f;
-constexpr float FIGURE_LEAST = 40.0f;  // world units
+constexpr float BARE_FOG = 0.95f;
+constexpr float STAND_IN_FOG = 0.85f;
 
 }  // namespace
 
@@ -30,13 +33,11 @@ float distant_detail_distance(float fog_density) {
     return std::max(DISTANT_DETAIL_LEAST, fog_cover_distance(fog_density, DISTANT_DETAIL_FOG));
 }
 
-float figure_reach(float fog_density, float reach) {
-    return std::min(reach, std::max(FIGURE_LEAST, fog_cover_distance(fog_density, FIGURE_FOG)));
-}
-
 float village_simple_beyond(float fog_density) { return far_detail_distance(fog_density) + VILLAGE_MODEL_RADIUS; }
 
-float creature_stand_in_beyond(float fog_density) { return far_detail_distance(fog_density); }
+float creature_stand_in_beyond(float fog_density) {
+    return std::max(far_detail_distance(fog_density), fog_cover_distance(fog_density, STAND_IN_FOG));
+}
 
 float distant_bare_beyond(float fog_density) {
     return std::max(distant_detail_distance(fog_density), fog_cover_distance(fog_density, BARE_FOG));

@@ -2,28 +2,25 @@
 // leave them out: each distance is where the fog, at the place's density
 // (before the thickening near the ground), covers a given share of a
 // colour, and never nearer than a least distance, so the picture within 20
-// units of the eye is always the full one.
+// units of the eye is always the full one. The creatures and corpses are
+// drawn out to the draw distance whatever the fog.
 #pragma once
 
 // Where the fog covers this share of a colour, world units (1e30 without fog).
 float fog_cover_distance(float fog_density, float share);
 
-// Beyond this a chunk is drawn from its simple far mesh: fog 40 %, at least 20.
+// Beyond this a chunk is drawn from its simple far mesh: fog 80 %, at least 20.
 float far_detail_distance(float fog_density);
 
-// Beyond this a chunk is drawn from its distant mesh: fog 65 %, at least 32.
+// Beyond this a chunk is drawn from its distant mesh: fog 90 %, at least 32.
 float distant_detail_distance(float fog_density);
 
 // Beyond this a distant chunk is drawn as its ground alone, its props left
-// out: fog 92 %, never nearer than the distant detail distance.
+// out: fog 95 %, never nearer than the distant detail distance.
 float distant_bare_beyond(float fog_density);
 
-// Beyond this the creatures and corpses are left out: fog 80 %, at least 40,
-// and never farther than `reach` (the draw distance).
-float figure_reach(float fog_density, float reach);
-
 // Beyond this the creatures and corpses are drawn as box stand-ins of their
-// size and colours: the far detail distance (fog 40 %, at least 20).
+// size and colours: fog 85 %, never nearer than the far detail distance.
 float creature_stand_in_beyond(float fog_density);
 
 // The village's models are built at the least detail when their foot lies

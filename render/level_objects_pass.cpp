@@ -16,14 +16,9 @@ constexpr float CULL_RADIUS = 4.0f;        // world units around O + (0, 1, 0)
 constexpr float DETAIL_NEAR = 49.0f;       // squared world units: rivets and keyhole within 7
 constexpr uint64_t LATHE_DETAIL = 12;
 // Lean frames: an object wholly beyond the far detail distance (its foot
-// farther than it plus LEVEL_OBJECT_REACH) is built at SIMPLE_DETAIL, its
-// lathes too.
+// farther than it plus LEVEL_OBJECT_REACH) is built at SIMPLE_DETAIL; its
+// lathes keep LATHE_DETAIL whatever the batch's detail.
 constexpr uint64_t SIMPLE_DETAIL = 5;
-
-// A lathe's detail: LATHE_DETAIL, or the batch's own when the object is built simply.
-uint64_t lathe_detail(const MeshBatch& batch) {
-    return batch.detail <= SIMPLE_DETAIL ? batch.detail : LATHE_DETAIL;
-}
 constexpr Vec3 UP{0, 1, 0};
 
 struct Solid {
@@ -32,14 +27,14 @@ struct Solid {
     // A lathe at detail 12, the batch's detail restored.
     void lathe(Vec3 base, LathePoint a, LathePoint b, Colour c, float emissive = 0.0f) {
         const uint64_t detail = batch.detail;
-        batch.detail = lathe_detail(batch);
+        batch.detail = LATHE_DETAIL;
         add_capped_lathe(batch, base, UP, a, b, c, light, emissive);
         batch.detail = detail;
     }
     // An open lathe (no cap), detail 12.
     void cone(Vec3 base, LathePoint a, LathePoint b, Colour c, float emissive = 0.0f) {
         const uint64_t detail = batch.detail;
-        batch.detail = lathe_detail(batch);
+        batch.detail = LATHE_DETAIL;
         const LathePoint profile[2] = {a, b};
         add_lathe(batch, base, UP, profile, c, light, emissive);
         batch.detail = detail;

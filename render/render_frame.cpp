@@ -870,14 +870,11 @@ void render_frame(WorldState& world, RenderCaches& caches, const SceneLook& look
     draw_scene_before_creatures(world, prop_view, rc.opaque, rc.glow);
 
     // The creatures of the place, then the corpses.
-    // On a lean frame the creatures and corpses deep in the fog are left out.
-    CreaturePassView figure_view = creature_view;
-    if (look.lean) figure_view.reach = figure_reach(atm.density, reach);
-    draw_creature_pass(world, figure_view, rc.opaque, rc.glow, rc.health_bars);
+    fig.figures_drawn = draw_creature_pass(world, creature_view, rc.opaque, rc.glow, rc.health_bars);
     const PartyPassView party_view{cam.eye, cam.right, cam.camera_up, reach, monotonic_seconds(), &planes,
                                    rc.level->lights};
     draw_party_members(world, party_view, rc.opaque, rc.glow, rc.name_plates);
-    draw_corpse_pass(world, figure_view, rc.opaque, rc.glow);
+    fig.figures_drawn += draw_corpse_pass(world, creature_view, rc.opaque, rc.glow);
     draw_scene_after_corpses(world, creature_view, rc.opaque, rc.glow);
 
     // The first-person view model; the open book's pages come back as a mesh.

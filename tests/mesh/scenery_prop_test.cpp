@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -143,9 +144,9 @@ TEST(SceneryProp, SkirtsFaceAwayFromTheTreeAndUndersidesDown) {
 }  // namespace
 
 // The far stand-in: one trunk tube (5 sides: 12 vertices, 30 indices), the
-// conifer's four layers of four segments of two triangles, two branches of
-// two tubes on bare trees and snags, the snag's ember; the batch left at
-// detail 10 and material 0; and it stands where the tree does.
+// conifer's four layers of four segments of two triangles, every branch of
+// the tree (two tubes each) on bare trees and snags, the snag's ember; the
+// batch left at detail 10 and material 0; and it stands where the tree does.
 TEST(SceneryProp, FarStandInCountsAndPlace) {
     struct Case {
         const char* name;
@@ -155,7 +156,7 @@ TEST(SceneryProp, FarStandInCountsAndPlace) {
     } cases[] = {
         {"green conifer", 77, PROP_CONIFER, 12 + 32 * 3, 30 + 32 * 3},
         {"snowy conifer: snow blended, no caps", 77, PROP_SNOWY_CONIFER, 12 + 32 * 3, 30 + 32 * 3},
-        {"bare tree: no fungi", 3, PROP_BARE_TREE, 5 * 12, 5 * 30},
+        {"bare tree: four branches, no fungi", 3, PROP_BARE_TREE, 9 * 12, 9 * 30},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -200,10 +201,11 @@ TEST(SceneryProp, DistantSnagEmberIsTwoTrianglesUpToTheFullTip) {
 
     MeshBatch distant = make_mesh_batch(10);
     draw_distant_scenery_prop(distant, BASE, 0.9f, 5, PROP_EMBER_SNAG, BARK, 0.41f);
-    ASSERT_EQ(distant.vertices.size(), 12u + 6u);  // a tube of five sides, two triangles
-    ASSERT_EQ(distant.indices.size(), 30u + 6u);
+    // The trunk and three branches, tubes of five sides, then two triangles.
+    ASSERT_EQ(distant.vertices.size(), 4u * 12u + 6u);
+    ASSERT_EQ(distant.indices.size(), 4u * 30u + 6u);
     float tip = -1e9f, low = 1e9f;
-    for (size_t i = 12; i < distant.vertices.size(); ++i) {
+    for (size_t i = 4 * 12; i < distant.vertices.size(); ++i) {
         const Vertex& v = distant.vertices[i];
         EXPECT_EQ(v.r, 239);
         EXPECT_EQ(v.u, 0.85f);
@@ -214,9 +216,40 @@ TEST(SceneryProp, DistantSnagEmberIsTwoTrianglesUpToTheFullTip) {
     EXPECT_NEAR(tip, full_tip, 1e-4f);
     EXPECT_NEAR(tip - low, 0.18f * 0.9f, 1e-4f);
     // The two triangles stand across each other.
-    const Vertex &a0 = distant.vertices[12], &a1 = distant.vertices[13], &b0 = distant.vertices[15],
-                 &b1 = distant.vertices[16];
+    const size_t e = 4 * 12;  // the ember's first vertex
+    const Vertex &a0 = distant.vertices[e], &a1 = distant.vertices[e + 1], &b0 = distant.vertices[e + 3],
+                 &b1 = distant.vertices[e + 4];
     const float ax = a1.x - a0.x, az = a1.z - a0.z, bx = b1.x - b0.x, bz = b1.z - b0.z;
     EXPECT_NEAR(ax * bx + az * bz, 0.0f, 1e-5f);
     EXPECT_GT(std::hypot(ax, az), 0.08f);
+}
+
+// Against the sky a tree far off shows its outline whatever the fog: the far
+// and distant bare trees and snags reach as far round and as high as the
+// tree itself (a tier that dropped branches would fall short).
+TEST(SceneryProp, FarAndDistantTreesKeepTheOutline) {
+    for (uint64_t variant : {PROP_BARE_TREE, PROP_EMBER_SNAG})
+        for (uint32_t seed : {3u, 5u, 901u}) {
+            SCOPED_TRACE(testing::Message() << "variant " << variant << " seed " << seed);
+            auto extent = [](MeshBatch& b) {
+                finish_batch(b);
+                std::array<float, 4> e{1e9f, -1e9f, 1e9f, -1e9f};  // x low, x high, z low, z high
+                for (const FinishedMesh& m : b.meshes)
+                    for (const Vertex& v : m.vertices) {
+                        if (v.y < BASE.y + 0.9f) continue;  // the branches, above the roots
+                        e[0] = std::min(e[0], v.x), e[1] = std::max(e[1], v.x);
+                        e[2] = std::min(e[2], v.z), e[3] = std::max(e[3], v.z);
+                    }
+                return e;
+            };
+            MeshBatch near = tree(seed, variant, false);
+            const std::array<float, 4> whole = extent(near);
+            MeshBatch far = make_mesh_batch(10), distant = make_mesh_batch(10);
+            draw_far_scenery_prop(far, BASE, 0.9f, seed, variant, BARK, 0.41f);
+            draw_distant_scenery_prop(distant, BASE, 0.9f, seed, variant, BARK, 0.41f);
+            for (MeshBatch* b : {&far, &distant}) {
+                const std::array<float, 4> e = extent(*b);
+                for (int k = 0; k < 4; ++k) EXPECT_NEAR(e[k], whole[k], 0.06f) << k;
+            }
+        }
 }

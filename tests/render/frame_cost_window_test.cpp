@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "game/arena.h"
+#include "game/creature.h"
 #include "platform/draw.h"
 #include "platform/screenshot.h"
 #include "platform/window.h"
@@ -310,4 +311,61 @@ TEST_F(FrameCostWindow, NothingInSightIsLeftBehindTheArenaGround) {
     rc.horizon_culling = true;
     std::printf("%zu spots, 4 headings: %u meshes left out behind the ground\n", spots.size(), hidden);
     EXPECT_GT(hidden, 0u);
+}
+
+// A creature the player can see without the savings is drawn with them:
+// a burning Hollow (its flames are fogged at most 70 %, so they show far
+// into the fog) 30 to 100 units ahead in a valley, in eight headings. Where
+// it changes a dozen pixels or more without the savings it changes at least
+// half as many with them, and the frame builds the same creatures either
+// way.
+TEST_F(FrameCostWindow, CreatureSeenWithoutTheSavingsIsDrawnWithThem) {
+    WorldState world = make_scene_world("crypt");
+    world.creatures.clear();
+    world.corpses.clear();
+    RenderCaches& caches = caches_of(world);
+    int w = 0, h = 0;
+    for (int i = 0; i < 2; ++i) draw(world, caches, true, w, h);
+    const Vec2 eye = world.player.player_pos;
+    const float yaw0 = world.player.yaw;
+    // Pixels where a channel differs by more than 6 levels.
+    auto changed = [](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+        return compare(a, b, nullptr, 6).off_by_more;
+    };
+    int seen_far = 0;
+    for (int k = 0; k < 8; ++k) {
+        world.player.yaw = yaw0 + 0.785398f * float(k);
+        world.creatures.clear();
+        const std::vector<uint8_t> bare_on = draw(world, caches, true, w, h);
+        const std::vector<uint8_t> bare_off = draw(world, caches, false, w, h);
+        for (float ahead : {30.0f, 60.0f, 100.0f}) {
+            SCOPED_TRACE(testing::Message() << "heading " << k << ", " << ahead << " units ahead");
+            Creature c;
+            c.kind = CREATURE_HOLLOW;
+            c.serial = 7;
+            c.pos = {eye.x + ahead * std::cos(world.player.yaw), eye.y + ahead * std::sin(world.player.yaw)};
+            c.look = {-std::cos(world.player.yaw), -std::sin(world.player.yaw)};
+            c.aim = c.look;
+            c.radius = creature_kind_row(c.kind).radius;
+            c.health = c.max_health = creature_kind_row(c.kind).health;
+            c.state = CREATURE_CHASE;
+            c.clock = 1.0f;
+            c.burn = 2.0f;
+            world.creatures = {c};
+            const std::vector<uint8_t> on = draw(world, caches, true, w, h);
+            const uint32_t drawn_on = caches.render_cache->figures.figures_drawn;
+            const std::vector<uint8_t> off = draw(world, caches, false, w, h);
+            const uint32_t drawn_off = caches.render_cache->figures.figures_drawn;
+            EXPECT_EQ(drawn_on, drawn_off);
+            const size_t shows_off = changed(off, bare_off), shows_on = changed(on, bare_on);
+            std::printf("heading %d, %3.0f ahead: %zu pixels changed without the savings, %zu with them\n", k, ahead,
+                        shows_off, shows_on);
+            if (shows_off < 12) continue;  // hidden (a stray pixel is not a creature seen)
+            EXPECT_GE(shows_on * 2, shows_off) << "seen in " << shows_off << " pixels without the savings, "
+                                               << shows_on << " with them";
+            seen_far += ahead > 50.0f;
+        }
+    }
+    std::printf("the creature far off showed in %d of 16 views\n", seen_far);
+    EXPECT_GT(seen_far, 0);
 }

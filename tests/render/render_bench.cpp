@@ -19,6 +19,8 @@
 // frame and what it still built), and entering it again with the programs
 // kept, as a descent does.
 // Usage: render_bench [frames per scene, default 40]
+// RENDER_BENCH_SCALE sets the 3D resolution scale (1.0 without it);
+// RENDER_BENCH_NO_ENTRY leaves out the entering times.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -223,18 +225,28 @@ int main(int argc, char** argv) {
         SceneLook modes[2];
         modes[0].lean = false;
         modes[1].lean = true;
-        // Entering the place without the warm-up, with it, and again with
-        // the programs kept (each from the same start: the world's clock
-        // and the first frames' changes put back).
-        const float clock0 = world.clock;
-        print_entry_without_warm_up(scene, world, caches, modes[1]);
-        const double shadow_ms = caches.render_cache->figures.shadow_ms;
-        caches = RenderCaches{};
-        world.clock = clock0;
-        print_entry_with_warm_up(scene, "with warm-up", world, caches, modes[1]);
-        forget_world_geometry(caches);
-        world.clock = clock0;
-        print_entry_with_warm_up(scene, "again, programs kept", world, caches, modes[1]);
+        // RENDER_BENCH_SCALE: the 3D resolution scale (0.65, 0.8, 1.0 for
+        // the three render qualities); 1.0 without it.
+        if (const char* s = std::getenv("RENDER_BENCH_SCALE"))
+            for (SceneLook& m : modes) m.scene_scale = std::clamp(float(std::atof(s)), 0.25f, 1.0f);
+        // RENDER_BENCH_NO_ENTRY: leave out the entering times (a shorter run).
+        double shadow_ms = 0.0;
+        if (std::getenv("RENDER_BENCH_NO_ENTRY")) {
+            for (int i = 0; i < 2; ++i) frame(modes[1]);
+        } else {
+            // Entering the place without the warm-up, with it, and again with
+            // the programs kept (each from the same start: the world's clock
+            // and the first frames' changes put back).
+            const float clock0 = world.clock;
+            print_entry_without_warm_up(scene, world, caches, modes[1]);
+            shadow_ms = caches.render_cache->figures.shadow_ms;
+            caches = RenderCaches{};
+            world.clock = clock0;
+            print_entry_with_warm_up(scene, "with warm-up", world, caches, modes[1]);
+            forget_world_geometry(caches);
+            world.clock = clock0;
+            print_entry_with_warm_up(scene, "again, programs kept", world, caches, modes[1]);
+        }
         const ProgramFigures after_entry = program_figures();
         std::fflush(stdout);
         for (int i = 1; i < warm_up; ++i) frame(modes[1]);

@@ -390,35 +390,33 @@ TEST(EmbeddedImages, StoredFormatsSizesAndSeamlessEdges) {
 
 }  // namespace
 
-// Where the savings draw more simply or leave things out: the fog's share
-// at the place's density, each with its least distance.
+// Where the savings draw more simply: the fog's share at the place's
+// density, each with its least distance.
 TEST(DetailDistances, FogSharesAndLeastDistances) {
     struct Case {
-        float density, far, distant, figures;  // figures within a reach of 105
+        float density, far, distant, stand_in, bare;
     } cases[] = {
-        {0.0374f, 20.0f, 32.0f, 43.0332f},     // valley of band 1: far and distant at their least
-        {0.0312f, 20.0f, 33.6481f, 51.5847f},
-        {0.08f, 20.0f, 32.0f, 40.0f},          // indoors: all at their least
-        {0.01f, 51.0826f, 104.982f, 105.0f},   // thin fog: the figures keep the whole reach
+        {0.0374f, 43.0331f, 61.5664f, 50.7251f, 80.0998f},      // valley of band 1
+        {0.0312f, 51.5845f, 73.8008f, 60.8051f, 96.0171f},
+        {0.08f, 20.1180f, 32.0f, 23.7140f, 37.4467f},           // indoors: the distant tier at its least
+        {0.2f, 20.0f, 32.0f, 20.0f, 32.0f},                     // thick fog: everything at its least
+        {0.01f, 160.9438f, 230.2585f, 189.7120f, 299.5732f},    // thin fog: beyond any draw distance
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.density);
         EXPECT_NEAR(far_detail_distance(c.density), c.far, 1e-3f);
         EXPECT_NEAR(distant_detail_distance(c.density), c.distant, 1e-3f);
-        EXPECT_NEAR(figure_reach(c.density, 105.0f), c.figures, 1e-3f);
-        EXPECT_NEAR(creature_stand_in_beyond(c.density), c.far, 1e-3f);  // where the far meshes begin
+        EXPECT_NEAR(creature_stand_in_beyond(c.density), c.stand_in, 1e-3f);
+        EXPECT_NEAR(distant_bare_beyond(c.density), c.bare, 1e-3f);
     }
-    // Distant chunks bare of props where the fog covers 92 %, never nearer than the distant meshes begin.
-    EXPECT_NEAR(distant_bare_beyond(0.0374f), 67.5329f, 1e-3f);
-    EXPECT_NEAR(distant_bare_beyond(0.08f), 32.0f, 1e-3f);
-    EXPECT_GT(distant_bare_beyond(0.0f), 1e29f);
     EXPECT_NEAR(fog_cover_distance(0.05f, 0.5f), 13.8629f, 1e-3f);
-    EXPECT_NEAR(village_simple_beyond(0.03f), 20.0f + 12.0f, 1e-3f);
-    EXPECT_NEAR(village_simple_beyond(0.015f), 34.0550f + 12.0f, 1e-3f);
-    // No fog: nothing is simplified and the figures keep the reach.
+    EXPECT_NEAR(village_simple_beyond(0.03f), 53.6479f + 12.0f, 1e-3f);
+    EXPECT_NEAR(village_simple_beyond(0.2f), 20.0f + 12.0f, 1e-3f);
+    // No fog: nothing is simplified.
     for (float d : {0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN()}) {
         EXPECT_GT(far_detail_distance(d), 1e29f);
         EXPECT_GT(distant_detail_distance(d), 1e29f);
-        EXPECT_EQ(figure_reach(d, 56.0f), 56.0f);
+        EXPECT_GT(creature_stand_in_beyond(d), 1e29f);
+        EXPECT_GT(distant_bare_beyond(d), 1e29f);
     }
 }

@@ -433,11 +433,13 @@ TEST(ExitMarker, PortalOutOfViewAndFarOff) {
 }
 
 // Every level object of kinds 0 to 4 lies within LEVEL_OBJECT_REACH of its
-// foot; one wholly beyond the far detail distance is built with fewer
-// vertices (the trader's lathes too), nearer it is whole.
+// foot; one wholly beyond the far detail distance has its boxes built with
+// fewer vertices, nearer it is whole. Lathes keep their detail of 12 either
+// way, so the urn and the brazier (lathes only) do not change at all.
 TEST(LevelObjects, ObjectsWhollyBeyondTheFarDetailDistanceAreSimple) {
     SceneFixture f;
     for (uint8_t kind = OBJECT_RELIQUARY; kind <= OBJECT_GNOME_TRADER; ++kind) {
+        const bool lathes_only = kind == OBJECT_CONTAINER || kind == OBJECT_BRAZIER;
         LevelObject o;
         o.kind = kind;
         o.x = f.eye.x + 25.0f, o.y = f.eye.z;
@@ -456,7 +458,8 @@ TEST(LevelObjects, ObjectsWhollyBeyondTheFarDetailDistanceAreSimple) {
                 EXPECT_LE(std::hypot(v.x - o.x, v.z - o.y), LEVEL_OBJECT_REACH) << int(kind);
         EXPECT_EQ(draw(25.0f - LEVEL_OBJECT_REACH + 0.05f), whole) << int(kind);
         const size_t simple = draw(25.0f - LEVEL_OBJECT_REACH - 0.05f);
-        EXPECT_LT(simple, whole) << int(kind);
+        if (lathes_only) EXPECT_EQ(simple, whole) << int(kind);
+        else EXPECT_LT(simple, whole) << int(kind);
         EXPECT_GT(simple, 0u) << int(kind);
     }
 }

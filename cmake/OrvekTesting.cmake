@@ -39,6 +39,13 @@ set(ORVEK_SHADER_CACHE_FIXTURE orvek_shader_cache)
 
 set(ORVEK_FRESH_FOLDER_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/fresh_folder.cmake)
 
+# The window test binaries, one a line: a build of `orvek_unit_tests` leaves
+# them out on purpose, and `./dev test` fails when any other test binary is
+# missing there (CTest's stand-in for a binary not built carries no label, so
+# `ctest -L unit` alone would skip it without a word).
+set(ORVEK_WINDOW_TEST_TARGETS ${CMAKE_BINARY_DIR}/window_test_targets.txt)
+file(WRITE ${ORVEK_WINDOW_TEST_TARGETS} "")
+
 # Everything the "unit" label runs: its test binaries and the programs its
 # scripted tests start.
 add_custom_target(orvek_unit_tests)
@@ -64,6 +71,7 @@ function(_orvek_test_target kind)
     set_property(TARGET ${T_NAME} PROPERTY CROSSCOMPILING_EMULATOR env ${ORVEK_TEST_ENVIRONMENT})
     if(kind STREQUAL "window")
       set(properties LABELS window FIXTURES_REQUIRED ${ORVEK_SHADER_CACHE_FIXTURE})
+      file(APPEND ${ORVEK_WINDOW_TEST_TARGETS} "${T_NAME}\n")
     else()
       set(properties LABELS ${kind})
       add_dependencies(orvek_unit_tests ${T_NAME})

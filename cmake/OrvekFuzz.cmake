@@ -34,6 +34,7 @@ function(orvek_add_fuzz_target)
   target_link_libraries(${F_NAME}_replay PRIVATE ${F_LIBS})
   add_test(NAME ${F_NAME}_corpus COMMAND ${F_NAME}_replay ${corpus})
   set_tests_properties(${F_NAME}_corpus PROPERTIES LABELS unit TIMEOUT 120)
+  orvek_unit_test_needs(${F_NAME}_replay)
 
   if(ORVEK_FUZZ)
     add_executable(${F_NAME} ${F_SOURCES})

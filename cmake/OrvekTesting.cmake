@@ -11,18 +11,47 @@
 #       `./dev bench` runs them and shows what they print, `./dev test` and CI
 #       leave them out (ctest -LE bench).
 #
-# Every test runs with ORVEK_TEST_ENVIRONMENT: no shader cache, the silent
-# sound driver, and the software rasteriser held to two threads, so the
-# window tests behave the same on a 2-core CI machine as on a large one.
-# Benchmarks keep the machine's own thread count (ORVEK_BENCH_ENVIRONMENT).
+#   orvek_add_unit_test and orvek_unit_test_needs(target ...) also add to
+#       the target `orvek_unit_tests`, which builds everything the "unit"
+#       label runs and nothing else (the sanitizer build builds only that).
+#
+# Every test runs with ORVEK_TEST_ENVIRONMENT: the silent sound driver, the
+# software rasteriser held to two threads (the window tests behave the same
+# on a 2-core CI machine as on a large one), and one Mesa shader cache for
+# the whole test run, ORVEK_TEST_SHADER_CACHE in the build folder. The test
+# `shader_cache_fresh` (fixture orvek_shader_cache, which every window test
+# requires) empties it at the start of each run, so a run never sees the
+# programs of an earlier one, and the first window test to compile a program
+# saves the others from compiling it again (on llvmpipe most of a window
+# test's time). Benchmarks measure a first frame's cost: they keep the cache
+# off and the machine's own thread count (ORVEK_BENCH_ENVIRONMENT).
 
 if(ORVEK_TESTS)
   find_package(GTest REQUIRED)
   include(GoogleTest)
 endif()
 
-set(ORVEK_TEST_ENVIRONMENT "MESA_SHADER_CACHE_DISABLE=true;SDL_AUDIODRIVER=dummy;LP_NUM_THREADS=2")
+set(ORVEK_TEST_SHADER_CACHE ${CMAKE_BINARY_DIR}/test-shader-cache)
+set(ORVEK_TEST_ENVIRONMENT
+  "MESA_SHADER_CACHE_DISABLE=false;MESA_SHADER_CACHE_DIR=${ORVEK_TEST_SHADER_CACHE};SDL_AUDIODRIVER=dummy;LP_NUM_THREADS=2")
 set(ORVEK_BENCH_ENVIRONMENT "MESA_SHADER_CACHE_DISABLE=true;SDL_AUDIODRIVER=dummy")
+set(ORVEK_SHADER_CACHE_FIXTURE orvek_shader_cache)
+
+set(ORVEK_FRESH_FOLDER_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/fresh_folder.cmake)
+
+# The window test binaries, one a line: a build of `orvek_unit_tests` leaves
+# them out on purpose, and `./dev test` fails when any other test binary is
+# missing there (CTest's stand-in for a binary not built carries no label, so
+# `ctest -L unit` alone would skip it without a word).
+set(ORVEK_WINDOW_TEST_TARGETS ${CMAKE_BINARY_DIR}/window_test_targets.txt)
+file(WRITE ${ORVEK_WINDOW_TEST_TARGETS} "")
+
+# Everything the "unit" label runs: its test binaries and the programs its
+# scripted tests start.
+add_custom_target(orvek_unit_tests)
+function(orvek_unit_test_needs)
+  add_dependencies(orvek_unit_tests ${ARGN})
+endfunction()
 
 function(_orvek_test_target kind)
   cmake_parse_arguments(T "WINDOW" "NAME" "SOURCES;LIBS" ${ARGN})
@@ -40,9 +69,16 @@ function(_orvek_test_target kind)
     # The discovered tests get their properties as one flat list, which
     # cannot carry a list of variables: the binary runs under `env` instead.
     set_property(TARGET ${T_NAME} PROPERTY CROSSCOMPILING_EMULATOR env ${ORVEK_TEST_ENVIRONMENT})
+    if(kind STREQUAL "window")
+      set(properties LABELS window FIXTURES_REQUIRED ${ORVEK_SHADER_CACHE_FIXTURE})
+      file(APPEND ${ORVEK_WINDOW_TEST_TARGETS} "${T_NAME}\n")
+    else()
+      set(properties LABELS ${kind})
+      add_dependencies(orvek_unit_tests ${T_NAME})
+    endif()
     gtest_discover_tests(${T_NAME}
       DISCOVERY_MODE PRE_TEST
-      PROPERTIES LABELS ${kind})
+      PROPERTIES ${properties})
   endif()
 endfunction()
 

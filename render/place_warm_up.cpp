@@ -1,5 +1,6 @@
 #include "render/place_warm_up.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "game/world.h"
@@ -97,7 +98,10 @@ WarmUpStep warm_up_place(WorldState& world, RenderCaches& caches, const SceneLoo
         w.next = WARM_UP_SET_UP;
         w.wanted.fill(0);
         w.rehearsals = 0;
+        w.steps_done = 0;
+        w.shown_share = 0.0f;
     }
+    ++w.steps_done;
     for (;;) {
         switch (w.next) {
             case WARM_UP_SET_UP:
@@ -172,6 +176,25 @@ WarmUpStep warm_up_place(WorldState& world, RenderCaches& caches, const SceneLoo
                 return WARM_UP_DONE;
         }
     }
+}
+
+float warm_up_share_done(const WorldState& world, RenderCaches& caches) {
+    if (!warm_up_pending(world.map, caches)) return 1.0f;
+    RenderCache* rc = caches.render_cache.get();
+    if (!rc || !rc->warm_up.active || rc->warm_up.seed != world.map.seed) return 0.0f;
+    WarmUpState& w = rc->warm_up;
+    uint32_t left = 0;
+    if (w.next <= WARM_UP_UPLOAD) {
+        left += uint32_t(WARM_UP_UPLOAD - w.next) + 1 + 2 * WARM_UP_VARIANTS_EXPECTED + 1;
+    } else {
+        for (size_t v = 0; v < size_t(WORLD_VARIANT_COUNT); ++v)
+            if (variant_needed(*rc, v)) left += uint32_t(!rc->world_variant_tried[v]) + uint32_t(!w.drawn[v]);
+        if (w.next <= WARM_UP_SHADOW && shadow_due(world, *rc)) ++left;
+    }
+    left += WARM_UP_HEADINGS - std::min(w.rehearsals, WARM_UP_HEADINGS);
+    const float share = float(w.steps_done) / float(w.steps_done + left);
+    w.shown_share = std::max(w.shown_share, std::min(share, 0.99f));
+    return w.shown_share;
 }
 
 const char* warm_up_step_name(WarmUpStep step) {

@@ -46,7 +46,13 @@ struct WarmUpState {
     uint32_t rehearsals = 0;   // unseen frames drawn for this place, one a heading
     // Variants drawn with once (for every place: programs outlive them).
     std::array<uint8_t, WORLD_VARIANT_COUNT> drawn{};
+    uint32_t steps_done = 0;   // steps run for this place
+    float shown_share = 0.0f;  // the largest share of it reported, 0..1
 };
+
+// Until the level is uploaded the variants it uses are not known: the
+// loading bar counts this many (a place's level uses 6-12).
+inline constexpr uint32_t WARM_UP_VARIANTS_EXPECTED = 8;
 
 // Whether the caches do not hold the map's place yet, or its warm-up is
 // under way. A new revision of the same place (a felled tree) is no new
@@ -62,6 +68,13 @@ bool place_needs_warm_up(const WorldState& world, const RenderCaches& caches);
 // left, after which warm_up_pending is false. Steps may draw into the
 // scene target or the screen: the caller draws its loading frame after it.
 WarmUpStep warm_up_place(WorldState& world, RenderCaches& caches, const SceneLook& look);
+
+// The share of the world's place warm-up done, 0 to 1, for the loading
+// frame's bar: the steps run over those run and those still known to come
+// (each missing variant two, a compile and a first draw). A variant found
+// late adds steps, but the share shown never goes back. 1 once nothing is
+// pending, 0 before the place's first step.
+float warm_up_share_done(const WorldState& world, RenderCaches& caches);
 
 // The step's name for the benchmark's lines: "set-up", "level", ...
 const char* warm_up_step_name(WarmUpStep step);

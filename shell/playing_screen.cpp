@@ -114,7 +114,7 @@ void run_playing_screen(LoopState& loop, float s) {
     update_world(world, loop.command, loop.dt, voice_spell);
 
     // A place entered by this frame's world (the tavern's door) waits for its loading frames.
-    if (place_is_loading(loop)) draw_place_loading_black(loop);
+    if (place_is_loading(loop)) draw_place_loading_frame(loop);
     else render_frame(world, loop.render_caches, scene_look(loop));
     draw_hud(world, loop.ui, settings.bindings, loop.screen_w, loop.screen_h);
     if (!p.dead) draw_village_panels(world, loop.ui, loop.screen_w, loop.screen_h);

@@ -13,7 +13,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 mkdir appdata
-export APPDATA="$work/appdata" SDL_AUDIODRIVER=dummy MESA_SHADER_CACHE_DISABLE=true
+export APPDATA="$work/appdata" SDL_AUDIODRIVER=dummy MESA_SHADER_CACHE_DISABLE=${MESA_SHADER_CACHE_DISABLE:-true}
 unset ORVEK_FS ORVEK_BENCH ORVEK_W ORVEK_H ORVEK_NET
 
 fail() { echo "FAIL: $*"; ls -la "$work" "$work/dump" 2>/dev/null | head -80; exit 1; }

@@ -33,14 +33,16 @@ protected:
     void TearDown() override { forget_scene_caches(); }
 
     // The world's warm-up to its end, one step a frame behind a black
-    // loading frame; the steps in the order they ran.
-    static std::vector<WarmUpStep> warm_up(WorldState& world) {
+    // loading frame; the steps in the order they ran, and the loading bar's
+    // share after each.
+    static std::vector<WarmUpStep> warm_up(WorldState& world, std::vector<float>* shares = nullptr) {
         std::vector<WarmUpStep> steps;
         RenderCaches& caches = caches_of(world);
         while (place_needs_warm_up(world, caches) && steps.size() < size_t(MAX_LOADING_FRAMES)) {
             pump_window_events();
             begin_draw_frame();
             steps.push_back(warm_up_place(world, caches, SceneLook{}));
+            if (shares) shares->push_back(warm_up_share_done(world, caches));
             set_default_camera();
             clear_background(Color{4, 3, 8, 255});
             end_draw_frame();
@@ -94,8 +96,23 @@ TEST_F(WarmUpWindow, FirstFrameAfterTheWarmUpBuildsNothingLooksTheSameAndTheNext
     WorldState world = make_scene_world("snow");
     const float yaw = world.player.yaw;
     const ProgramFigures before_warm_up = program_figures();
-    const std::vector<WarmUpStep> steps = warm_up(world);
+    EXPECT_EQ(warm_up_share_done(world, caches_of(world)), 0.0f);  // nothing run yet
+    std::vector<float> shares;
+    const std::vector<WarmUpStep> steps = warm_up(world, &shares);
     ASSERT_FALSE(place_needs_warm_up(world, caches_of(world))) << steps.size() << " loading frames";
+    // The loading bar grows with the steps, never goes back and is full
+    // only once nothing is left.
+    ASSERT_EQ(shares.size(), steps.size());
+    EXPECT_EQ(shares.back(), 1.0f);
+    size_t rises = 0;
+    for (size_t i = 0; i + 1 < shares.size(); ++i) {
+        EXPECT_GT(shares[i], 0.0f) << "step " << i;
+        EXPECT_LT(shares[i], 1.0f) << "step " << i;
+        EXPECT_GE(shares[i + 1], shares[i]) << "step " << i;
+        rises += shares[i + 1] > shares[i];
+    }
+    EXPECT_GE(rises, steps.size() / 2) << "a bar that stands still through most steps";
+    EXPECT_GE(shares[shares.size() - 2], 0.6f) << "the last loading frame shows most of the bar empty";
     EXPECT_FLOAT_EQ(world.player.yaw, yaw);  // the unseen frames' headings put back
     EXPECT_EQ(count_of(steps, WARM_UP_SET_UP), 1u);
     EXPECT_EQ(count_of(steps, WARM_UP_LEVEL), 1u);

@@ -8,6 +8,7 @@
 #include "shell/hud.h"
 #include "shell/settings.h"
 #include "shell/panels.h"
+#include "shell/place_loading.h"
 #include "village/village_menus.h"
 #include "shell/roman_numeral.h"
 #include "village/village_tables.h"
@@ -30,6 +31,27 @@ TEST(Hud, AreaNamesCycleByKindOfDepth) {
         {11, "The Hollow Catacombs"},
     };
     for (const auto& [d, name] : cases) EXPECT_EQ(depth_area_name(d), name) << d;
+}
+
+// The loading frame's two lines: the place's name over its depth, or the
+// village's name over what the place is (the green or the tavern's room).
+TEST(PlaceLoading, TitleNamesThePlace) {
+    WorldState world;
+    world.depth = 14;
+    PlaceTitle t = place_title_of(world);
+    EXPECT_EQ(t.name, "The Drowned Crypt");
+    EXPECT_EQ(t.line, "Depth XIV");
+    world.depth = 9;
+    t = place_title_of(world);
+    EXPECT_EQ(t.name, "Frostveil Fortress");
+    EXPECT_EQ(t.line, "Depth IX");
+    world.depth = 0;
+    world.in_village = 1;
+    t = place_title_of(world);
+    EXPECT_EQ(t.name, "DADAZIRIV");
+    EXPECT_EQ(t.line, "Home of the gnomes");
+    world.map.place = PlaceKind::Tavern;
+    EXPECT_EQ(place_title_of(world).line, "The tavern");
 }
 
 TEST(Hud, AreaTitleNamesThePlace) {

@@ -40,7 +40,7 @@ done
 cp "$game" "$work/orvek"
 echo "127.0.0.1:$port" >"$work/relay.txt"
 mkdir -p "$work/host" "$work/join"
-export SDL_AUDIODRIVER=dummy MESA_SHADER_CACHE_DISABLE=true LP_NUM_THREADS=2
+export SDL_AUDIODRIVER=dummy MESA_SHADER_CACHE_DISABLE=${MESA_SHADER_CACHE_DISABLE:-true} LP_NUM_THREADS=2
 unset ORVEK_FS ORVEK_BENCH ORVEK_NET ORVEK_NEAR ORVEK_CODEOUT
 # A small window and the lowest 3D scale keep two software-rendered copies quick.
 export ORVEK_W=640 ORVEK_H=360 ORVEK_RENDER_QUALITY=0

@@ -37,7 +37,7 @@ if [[ ! -e "$work/server-ready" ]]; then
   exit 1
 fi
 
-export APPDATA="$work/appdata" SDL_AUDIODRIVER=dummy MESA_SHADER_CACHE_DISABLE=true
+export APPDATA="$work/appdata" SDL_AUDIODRIVER=dummy MESA_SHADER_CACHE_DISABLE=${MESA_SHADER_CACHE_DISABLE:-true}
 unset ORVEK_FS ORVEK_BENCH ORVEK_W ORVEK_H ORVEK_NET
 # The timed exit is far off: only the relaunch ends this run in time.
 ORVEK_TEST=title ORVEK_UPDATETEST=1 ORVEK_UPDATEPORT=$port ORVEK_WAIT=100 ORVEK_OUT="$work/title.png" \

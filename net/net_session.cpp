@@ -445,12 +445,57 @@ std::optional<std::string> start_in_game_relay() {
     return std::nullopt;
 }
 
+// The worker's rounds: it notes when it last saw the poll count move, and
+// once the count has stood for a period (and a period has passed since its
+// own last "KA"), sends one while the link is up.
+void run_keepalive(SessionKeepAlive& k) {
+    const double look = std::min(KEEPALIVE_WATCH_SECONDS, k.period / 4);
+    uint64_t seen = k.polls.load(std::memory_order_relaxed);
+    double quiet_since = net_clock_seconds();
+    while (!wait_worker_stop(k.stop, look)) {
+        const double now = net_clock_seconds();
+        const uint64_t polls = k.polls.load(std::memory_order_relaxed);
+        if (polls != seen) {
+            seen = polls;
+            quiet_since = now;
+            continue;
+        }
+        if (!k.linked.load(std::memory_order_relaxed) || now - quiet_since < k.period) continue;
+        udp_send(k.socket, k.server, "KA");  // errors ignored, as the loop's
+        k.sent.fetch_add(1, std::memory_order_relaxed);
+        quiet_since = now;
+    }
+}
+
 }  // namespace
+
+void start_session_keepalive(NetSession& s, double period) {
+    if (worker_thread_started(s.keepalive_worker)) return;
+    auto k = std::make_shared<SessionKeepAlive>();
+    k->socket = s.socket;
+    k->server = s.server;
+    k->period = period;
+    k->linked.store(s.joined && !s.ended, std::memory_order_relaxed);
+    s.keepalive_worker = start_worker_thread("party-keepalive", [k] { run_keepalive(*k); });
+    if (worker_thread_started(s.keepalive_worker)) s.keepalive = std::move(k);
+}
+
+void stop_session_keepalive(NetSession& s) {
+    if (s.keepalive) ask_worker_stop(s.keepalive->stop);
+    join_worker_thread(s.keepalive_worker);
+}
+
+uint64_t session_keepalives_sent(const NetSession& s) {
+    return s.keepalive ? s.keepalive->sent.load(std::memory_order_relaxed) : 0;
+}
 
 NetSession::NetSession(NetSession&& o) noexcept { *this = std::move(o); }
 
 NetSession& NetSession::operator=(NetSession&& o) noexcept {
     if (this == &o) return *this;
+    stop_session_keepalive(*this);  // before its socket closes
+    keepalive = std::move(o.keepalive);
+    keepalive_worker = std::move(o.keepalive_worker);
     udp_close(socket);
     if (port_lease) stop_port_mapping(*port_lease);
     port_lease = std::move(o.port_lease);
@@ -487,6 +532,7 @@ NetSession& NetSession::operator=(NetSession&& o) noexcept {
 }
 
 NetSession::~NetSession() {
+    stop_session_keepalive(*this);  // before its socket closes
     udp_close(socket);
     if (port_lease) stop_port_mapping(*port_lease);
 }
@@ -535,7 +581,9 @@ NetOpenResult new_net_session(const std::string& name, bool is_host, const std::
 
 NetOpenResult host_online_lobby(const std::string& name, uint64_t token) {
     NetOpenResult r = new_net_session(name, true, write_make_line(token), std::nullopt);
-    if (r.session) r.session->token = token;
+    if (!r.session) return r;
+    r.session->token = token;
+    start_session_keepalive(*r.session);
     return r;
 }
 
@@ -551,6 +599,7 @@ NetOpenResult host_on_pc(const std::string& name, uint64_t token) {
     s.port_lease = slot;
     s.port_map = std::move(slot);
     s.self_hosted = true;
+    start_session_keepalive(s);
     return r;
 }
 
@@ -576,7 +625,9 @@ NetOpenResult join_by_code(const std::string& name, const std::string& typed_cod
     } else {
         return NetOpenResult{std::nullopt, std::string(TEXT_CODE_LENGTH)};
     }
-    if (r.session) r.session->code = code;
+    if (!r.session) return r;
+    r.session->code = code;
+    start_session_keepalive(*r.session);
     return r;
 }
 
@@ -614,6 +665,10 @@ void poll_net_session_at(NetSession& s, double now, float dt, WorldState& world)
         ++shown;
     }
     world.party.resize(shown);
+    if (s.keepalive) {
+        s.keepalive->linked.store(s.joined && !s.ended, std::memory_order_relaxed);
+        s.keepalive->polls.fetch_add(1, std::memory_order_relaxed);
+    }
 }
 
 void poll_net_session(NetSession& session, float dt, WorldState& world) {

@@ -2,6 +2,7 @@
 // per game talks to one relay address over a non-blocking UDP socket; the game
 // loop polls it once a frame and takes its events, announcement and voice.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "net/port_mapping.h"
 #include "net/protocol_lines.h"  // StateLine
 #include "platform/udp_socket.h"
+#include "platform/worker_thread.h"
 
 struct WorldState;
 
@@ -25,6 +27,7 @@ constexpr double JOIN_GIVE_UP_SECONDS = 10.0;
 constexpr double LINK_LOST_SECONDS = 6.0;       // of counted silence (see `silence`)
 constexpr float HELLO_BACKOFF_MAX = 8.0f;       // seconds between hellos of a reconnecting joiner refused again and again
 constexpr double MEMBER_LOST_SECONDS = 8.0;
+constexpr double KEEPALIVE_WATCH_SECONDS = 0.25;  // the keep-alive worker looks at the poll count at least this often
 constexpr size_t VOICE_QUEUE_MAX = 64;        // packets waiting for the game loop
 constexpr size_t SHOWN_TEXT_MAX = 160;        // characters of a status or kick text from the relay
 constexpr size_t SHOWN_CODE_MAX = 16;         // characters of a code from the relay
@@ -82,6 +85,21 @@ struct SessionMember {
     double last_update = 0;                // clock seconds; 0: never updated
 };
 
+// What the session's keep-alive worker shares with the game loop. The socket
+// and the server are copies taken at the start and never changed; the loop's
+// poll only counts itself and says whether the link is up. The worker sends
+// and never receives: the poll stays the only reader of the socket, and the
+// session closes the socket only after the worker is joined.
+struct SessionKeepAlive {
+    UdpSocket socket;
+    UdpAddress server;
+    double period = KEEPALIVE_PERIOD;   // seconds without a poll before a "KA", and between two
+    std::atomic<uint64_t> polls{0};     // polls so far
+    std::atomic<bool> linked{false};    // joined and not ended at the last poll
+    std::atomic<uint64_t> sent{0};      // "KA" lines the worker sent
+    WorkerStop stop;
+};
+
 struct NetSession {
     std::string name;                      // this player's name, sent in every state line
     std::string code;                      // lobby code shown; empty until known
@@ -97,6 +115,11 @@ struct NetSession {
     uint64_t token = 0;                    // lobby token
     std::shared_ptr<PortMapResult> port_map;  // while waiting for the port-mapping thread
     std::shared_ptr<PortMapResult> port_lease;  // hosting on this PC: the mapping, removed with the session
+    // While the game loop is stuck in one long step (a shader compiled while
+    // a place warms up), the worker sends the keep-alive for it, so that the
+    // relay does not drop this player for its silence.
+    std::shared_ptr<SessionKeepAlive> keepalive;
+    WorkerThread keepalive_worker;
     double last_receive = 0;               // clock seconds
     double last_poll = 0;                  // clock seconds of the poll before; the timers run on the clock
     // Seconds without a datagram from the server, counting at most one
@@ -129,7 +152,7 @@ struct NetSession {
     NetSession& operator=(NetSession&& o) noexcept;
     NetSession(const NetSession&) = delete;
     NetSession& operator=(const NetSession&) = delete;
-    ~NetSession();  // closes the socket and removes this hosting's port mapping
+    ~NetSession();  // joins the keep-alive worker, closes the socket, removes this hosting's port mapping
 };
 
 // Either a session or the sentence that says why there is none.
@@ -165,6 +188,17 @@ std::string_view strip_join_prefix(std::string_view text);
 void poll_net_session(NetSession& session, float dt, WorldState& world);
 // The same with the clock given.
 void poll_net_session_at(NetSession& session, double now, float dt, WorldState& world);
+
+// Starts the keep-alive worker (once; the three openers above start it): it
+// sends "KA" every `period` seconds while the session is joined and the game
+// loop has not polled for `period`. Without a thread to be had the session
+// goes on without it.
+void start_session_keepalive(NetSession& session, double period = KEEPALIVE_PERIOD);
+// Stops and joins the worker; nothing when none runs. The session's
+// destructor does this before it closes the socket.
+void stop_session_keepalive(NetSession& session);
+// "KA" lines the worker has sent; 0 without one.
+uint64_t session_keepalives_sent(const NetSession& session);
 
 // Sends "LV" once.
 void send_lobby_leave(NetSession& session);

@@ -1,8 +1,10 @@
 // Worker threads: a named thread that runs one job, then is joined or let go.
 // One backend file (worker_thread_std.cpp, on the standard library's thread).
 #pragma once
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 struct WorkerThreadState;  // the backend's
 
@@ -31,3 +33,16 @@ void join_worker_thread(WorkerThread& worker);
 // Lets the worker run on alone; its job must own, or share under a lock,
 // everything it touches.
 void release_worker_thread(WorkerThread& worker);
+
+// A stop request that a worker's job can sleep on between rounds: asked once,
+// it wakes every wait at once and stays asked.
+struct WorkerStop {
+    std::mutex lock;
+    std::condition_variable wake;
+    bool asked = false;
+};
+
+// Asks the job to stop and wakes it.
+void ask_worker_stop(WorkerStop& stop);
+// Sleeps up to `seconds` or until a stop is asked; true once it is asked.
+bool wait_worker_stop(WorkerStop& stop, double seconds);

@@ -1,4 +1,5 @@
 #include "platform/worker_thread.h"
+#include <chrono>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -46,4 +47,17 @@ void join_worker_thread(WorkerThread& worker) {
 void release_worker_thread(WorkerThread& worker) {
     if (worker_thread_started(worker)) worker.state->thread.detach();
     worker.state.reset();
+}
+
+void ask_worker_stop(WorkerStop& stop) {
+    {
+        std::lock_guard<std::mutex> hold(stop.lock);
+        stop.asked = true;
+    }
+    stop.wake.notify_all();
+}
+
+bool wait_worker_stop(WorkerStop& stop, double seconds) {
+    std::unique_lock<std::mutex> hold(stop.lock);
+    return stop.wake.wait_for(hold, std::chrono::duration<double>(seconds), [&] { return stop.asked; });
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -729,6 +730,78 @@ TEST(NetSessionRelay, FramesOfEightSecondsKeepThePartyJoined) {
         SCOPED_TRACE(s.name);
         EXPECT_TRUE(s.reconnecting);
         EXPECT_EQ(count_event(s, TEXT_LINK_LOST), 1u);
+    }
+}
+
+// Threads of this process, as the system lists them.
+size_t process_threads() {
+    size_t n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+    return n;
+}
+
+// A host whose game loop is stuck in one step (no poll) for three times the
+// relay's silence limit, while its joiner goes on polling. The relay's clock
+// runs at 12.5 times real time; the worker's period is shrunk to match.
+TEST(NetSessionRelay, KeepAliveWorkerHoldsAStuckHostInItsLobby) {
+    constexpr double WORKER_PERIOD = 0.05;  // real seconds: 0.625 s of the relay's clock
+    constexpr int STEPS = 60;
+    constexpr double RELAY_STEP = 3 * RELAY_SILENCE_SECONDS / STEPS;  // relay seconds a step
+    struct Case {
+        bool worker;
+        bool kept;
+    };
+    for (const Case c : {Case{true, true}, Case{false, false}}) {
+        SCOPED_TRACE(c.worker ? "with the worker" : "without it");
+        const size_t threads_before = process_threads();
+        ClockedRelay relay;
+        Party party;
+        party.add(NAMES[0], true, write_make_line(4242), relay.address);
+        // Started before the joiner is added, so the running worker moves with
+        // its session when the list grows.
+        if (c.worker) start_session_keepalive(party.sessions[0], WORKER_PERIOD);
+        ASSERT_TRUE(party.run_until([&] { return party.sessions[0].joined; }));
+        party.add(NAMES[1], false, write_join_line(party.sessions[0].code), relay.address);
+        ASSERT_EQ(worker_thread_started(party.sessions[0].keepalive_worker), c.worker);
+        ASSERT_TRUE(party.run_until([&] { return party.sessions[1].joined && party.sessions[0].members.size() == 1 &&
+                   party.sessions[1].members.size() == 1; }));
+        for (NetSession& s : party.sessions) s.events.clear();
+
+        // The host does not poll; the joiner's frames go on.
+        for (int i = 0; i < STEPS; ++i) {
+            relay.clock.store(relay.clock.load() + RELAY_STEP);
+            party.now += RELAY_STEP;
+            poll_net_session_at(party.sessions[1], party.now, CAPPED_FRAME_STEP, *party.worlds[1]);
+            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        }
+        // The host's step ends; a few frames let the answers arrive.
+        for (int i = 0; i < 5; ++i) {
+            party.frame(CAPPED_FRAME_STEP);
+            std::this_thread::sleep_for(std::chrono::milliseconds(15));
+        }
+        NetSession& host = party.sessions[0];
+        NetSession& joiner = party.sessions[1];
+        if (c.kept) {
+            // At least one "KA" per silence limit of the stall.
+            EXPECT_GE(session_keepalives_sent(host), 3u);
+            EXPECT_TRUE(host.joined);
+            EXPECT_TRUE(joiner.joined);
+            EXPECT_FALSE(joiner.ended);
+            EXPECT_EQ(joiner.members.size(), 1u);
+            EXPECT_EQ(count_event(joiner, TEXT_HOST_CLOSED), 0u);
+            for (const NetEvent& e : host.events) ADD_FAILURE() << "host event: " << e.text;
+            // The joiner heard no state line from the stuck host for longer
+            // than its member time-out, so it may have shown the host lost
+            // and back; the lobby itself stayed.
+        } else {
+            EXPECT_EQ(session_keepalives_sent(host), 0u);
+            EXPECT_TRUE(joiner.ended);
+            EXPECT_EQ(count_event(joiner, TEXT_HOST_CLOSED), 1u);
+        }
+        // Closing the sessions joins the worker: no thread is left behind.
+        party.sessions.clear();
+        relay.halt();
+        EXPECT_EQ(process_threads(), threads_before);
     }
 }
 

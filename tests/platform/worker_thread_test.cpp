@@ -71,3 +71,32 @@ TEST(WorkerThread, AnEmptyWorkerIsNeitherStartedNorJoinable) {
     release_worker_thread(none);
     EXPECT_FALSE(worker_thread_started(none));
 }
+
+TEST(WorkerThread, AStopWaitTimesOutUntilAskedThenWakesAtOnce) {
+    WorkerStop stop;
+    std::atomic<int> rounds{0};
+    WorkerThread ticking = start_worker_thread("ticking", [&] {
+        while (!wait_worker_stop(stop, 0.005)) ++rounds;  // each wait ends by its time-out
+    });
+    ASSERT_TRUE(worker_thread_started(ticking));
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (rounds.load() < 3 && std::chrono::steady_clock::now() < give_up)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_GE(rounds.load(), 3);
+    ask_worker_stop(stop);
+    join_worker_thread(ticking);
+
+    // A long wait ends when the stop is asked, not at its time-out; a wait
+    // begun after the ask does not sleep at all.
+    WorkerStop second;
+    std::atomic<bool> woke{false};
+    const auto started = std::chrono::steady_clock::now();
+    WorkerThread sleeping = start_worker_thread("sleeping", [&] { woke = wait_worker_stop(second, 30.0); });
+    ASSERT_TRUE(worker_thread_started(sleeping));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ask_worker_stop(second);
+    join_worker_thread(sleeping);
+    EXPECT_TRUE(woke.load());
+    EXPECT_TRUE(wait_worker_stop(second, 30.0));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+}

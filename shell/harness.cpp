@@ -231,29 +231,30 @@ void setup_harness_scene(LoopState& loop) {
 // wandering villagers to leave the near view, where they would hide or crowd
 // it: from the first sight of the pose, for NEAR_VIEW_WAIT of game time (the
 // villagers walk by game time), the shot needs the pose and a clear view in
-// the same frame.
+// the same frame, and at most NEAR_VIEW_REAL_WAIT of real time, where a
+// slow machine's frames make game time crawl.
 namespace {
 
 bool hold_party_shot(LoopState& loop) {
     const bool posed = std::any_of(loop.world->party.begin(), loop.world->party.end(), [](const PartyMember& m) {
         return m.casting_spell != 0xFF && m.cast_clock > 0.12f && m.cast_clock < 0.32f;
     });
+    loop.party_sight_wait += loop.raw_dt;
     if (!loop.party_view_wait_from) {
-        bool waiting = false;
-        if (loop.net_session) {
-            loop.party_sight_wait += loop.raw_dt;
-            waiting = loop.party_sight_wait <= PARTY_SIGHT_WAIT;
-        } else {
-            waiting = loop.game_clock <= loop.wait_time + LONE_PARTY_POSE_WAIT;
-        }
+        const bool waiting = loop.net_session ? loop.party_sight_wait <= PARTY_SIGHT_WAIT
+                                              : loop.game_clock <= loop.wait_time + LONE_PARTY_POSE_WAIT;
         if (!posed && waiting) return true;
-        if (!posed && loop.net_session) std::fprintf(stderr, "harness: no party member was seen in its cast pose\n");
+        if (!posed && loop.net_session)
+            std::fprintf(stderr, "harness: no party member was seen in its cast pose (%zu known)\n",
+                         loop.world->party.size());
         loop.party_pose_seen = posed;
         loop.party_view_wait_from = loop.game_clock;
+        loop.party_sight_wait = 0;
     }
     const bool crowded = loop.harness.near_party && villager_close_in_view(*loop.world);
     const bool hold = crowded || (loop.party_pose_seen && !posed);
-    if (hold && loop.game_clock > *loop.party_view_wait_from + NEAR_VIEW_WAIT) {
+    if (hold && (loop.game_clock > *loop.party_view_wait_from + NEAR_VIEW_WAIT ||
+                 loop.party_sight_wait > NEAR_VIEW_REAL_WAIT)) {
         // Taken anyway; a picture check that fails on it learns why here.
         std::fprintf(stderr, "harness: party picture taken %s\n",
                      crowded ? "with a villager close in view" : "between the member's cast poses");

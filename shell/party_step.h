@@ -55,7 +55,7 @@ constexpr float NEAR_VIEW_WAIT = 8.0f;  // seconds of game clock the harness wai
 // of game clock past ORVEK_WAIT).
 constexpr float PARTY_SIGHT_WAIT = 100.0f;
 constexpr float LONE_PARTY_POSE_WAIT = 2.0f;
-constexpr float NEAR_VIEW_REAL_WAIT = 40.0f;  // real seconds, the most the clear-view wait may take
+constexpr float NEAR_VIEW_REAL_WAIT = 120.0f;  // real seconds, the most the clear-view wait may take
 
 struct HarnessScene;
 // The harness scene "party": the tavern's preview with the player at

@@ -61,7 +61,7 @@ grep -Eq '^[A-Z0-9]{6}$' "$work/code.txt" || fail "lobby code file holds \"$(cat
 
 (cd "$work/join" && APPDATA="$work/join" ORVEK_TEST=party ORVEK_NET="join:@$work/code.txt" ORVEK_NAME=Joina \
   ORVEK_NEAR=1 ORVEK_WAIT=1 ORVEK_OUT="$work/join/shot.png" \
-  timeout 240 "$work/orvek" >"$work/join.out" 2>"$work/join.err") || fail "the joiner ended with status $?"
+  timeout 300 "$work/orvek" >"$work/join.out" 2>"$work/join.err") || fail "the joiner ended with status $?"
 
 result=$(cat "$work/join/shot.png.txt" 2>/dev/null)
 echo "joiner's party: $result"

@@ -179,10 +179,12 @@ const Room& king_arena(const WorldState& world) {
     return world.map.exit_room < rooms.size() ? rooms[world.map.exit_room] : fallback;
 }
 
-// The arena clamp, skipped on a map without a usable room.
+// The arena clamp, skipped on a map without a usable room and off a boss
+// depth, where the exit room is no arena (the creature zoo shows the King in
+// the open forest: clamped, it would leave its place for the far exit room).
 Vec2 clamp_to_arena(const WorldState& world, float x, float y) {
     const Room& r = king_arena(world);
-    if (r.w < 2 || r.h < 2) return Vec2{x, y};
+    if (!world.boss_depth || r.w < 2 || r.h < 2) return Vec2{x, y};
     return clamp_to_room(r, x, y);
 }
 

@@ -141,6 +141,9 @@ void finish_start_up(LoopState& loop, SaveNotices& notices) {
     loop.wait_time = h.wait_time;
     loop.party_test = harness && h.test_name == "party";
     loop.party_cast_test = loop.party_test && h.party_cast;
+    loop.party_sight_wait = 0;
+    loop.party_view_wait_from.reset();
+    loop.party_pose_seen = false;
 
     // Save files kept aside during start-up, each named in a toast of its own.
     for (std::string& notice : notices) push_toast(loop.toasts, std::move(notice), 6.0f, TOAST_WARNING);

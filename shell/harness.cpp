@@ -223,6 +223,48 @@ void setup_harness_scene(LoopState& loop) {
     world.player.souls = 240;
 }
 
+// The party scene's picture waits for a member in its cast pose. In a
+// session that member is another process, seen once the relay has joined the
+// two and its lines come in; however slow the machine, that wait goes on up
+// to PARTY_SIGHT_WAIT of real time. Alone it is LONE_PARTY_POSE_WAIT of game
+// time. Beside the first member (ORVEK_NEAR) the picture also waits for
+// wandering villagers to leave the near view, where they would hide or crowd
+// it: from the first sight of the pose, for NEAR_VIEW_WAIT of game time (the
+// villagers walk by game time), the shot needs the pose and a clear view in
+// the same frame, and at most NEAR_VIEW_REAL_WAIT of real time, where a
+// slow machine's frames make game time crawl.
+namespace {
+
+bool hold_party_shot(LoopState& loop) {
+    const bool posed = std::any_of(loop.world->party.begin(), loop.world->party.end(), [](const PartyMember& m) {
+        return m.casting_spell != 0xFF && m.cast_clock > 0.12f && m.cast_clock < 0.32f;
+    });
+    loop.party_sight_wait += loop.raw_dt;
+    if (!loop.party_view_wait_from) {
+        const bool waiting = loop.net_session ? loop.party_sight_wait <= PARTY_SIGHT_WAIT
+                                              : loop.game_clock <= loop.wait_time + LONE_PARTY_POSE_WAIT;
+        if (!posed && waiting) return true;
+        if (!posed && loop.net_session)
+            std::fprintf(stderr, "harness: no party member was seen in its cast pose (%zu known)\n",
+                         loop.world->party.size());
+        loop.party_pose_seen = posed;
+        loop.party_view_wait_from = loop.game_clock;
+        loop.party_sight_wait = 0;
+    }
+    const bool crowded = loop.harness.near_party && villager_close_in_view(*loop.world);
+    const bool hold = crowded || (loop.party_pose_seen && !posed);
+    if (hold && (loop.game_clock > *loop.party_view_wait_from + NEAR_VIEW_WAIT ||
+                 loop.party_sight_wait > NEAR_VIEW_REAL_WAIT)) {
+        // Taken anyway; a picture check that fails on it learns why here.
+        std::fprintf(stderr, "harness: party picture taken %s\n",
+                     crowded ? "with a villager close in view" : "between the member's cast poses");
+        return false;
+    }
+    return hold;
+}
+
+}  // namespace
+
 void run_harness_frame_end(LoopState& loop) {
     if (loop.bot) return;  // the bot ends by itself
     if (loop.film) return;  // the film saves its own frames and ends after its last scene
@@ -238,17 +280,7 @@ void run_harness_frame_end(LoopState& loop) {
         return;
     }
     if (!(loop.game_clock > loop.wait_time)) return;
-    if (loop.party_test && !loop.party_cast_test && loop.game_clock <= loop.wait_time + 2) {
-        bool casting = std::any_of(loop.world->party.begin(), loop.world->party.end(), [](const PartyMember& m) {
-            return m.casting_spell != 0xFF && m.cast_clock > 0.12f && m.cast_clock < 0.32f;
-        });
-        if (!casting) return;
-    }
-    // Beside the first member (ORVEK_NEAR), wait a while for wandering
-    // villagers to leave the near view, where they would hide or crowd it.
-    if (loop.party_test && loop.harness.near_party && loop.game_clock <= loop.wait_time + NEAR_VIEW_WAIT &&
-        villager_close_in_view(*loop.world))
-        return;
+    if (loop.party_test && !loop.party_cast_test && hold_party_shot(loop)) return;
     // The party's lines, then the fireworks line, which replaces them.
     if (loop.party_test) write_result(loop, loop.shot_path + ".txt", format_player_status(loop.world->party));
     if (loop.harness.fireworks_debug)

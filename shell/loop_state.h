@@ -97,6 +97,9 @@ struct LoopState {
     bool show_code = false;
     bool party_test = false;
     bool party_cast_test = false;
+    float party_sight_wait = 0;                 // harness: real seconds the party picture has waited, this phase
+    std::optional<float> party_view_wait_from;  // harness: game clock when that wait ended
+    bool party_pose_seen = false;               // harness: it ended on a member in its cast pose
     bool play_capture = false;
     uint64_t bestiary_index = 11;               // the bestiary's entry 0..11
     float bestiary_clock = 0;                   // seconds on the bestiary's current entry

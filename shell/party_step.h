@@ -48,7 +48,14 @@ void face_first_party_member(WorldState& world, bool place_near);
 constexpr float NEAR_VIEW_RANGE = 7.0f;        // world units
 constexpr float NEAR_VIEW_HALF_ANGLE = 0.96f;  // radians either side of the facing (55 degrees)
 bool villager_close_in_view(const WorldState& world);
-constexpr float NEAR_VIEW_WAIT = 8.0f;  // seconds of game clock past ORVEK_WAIT the harness waits for it
+constexpr float NEAR_VIEW_WAIT = 8.0f;  // seconds of game clock the harness waits for it
+// Harness: how long the party scene's picture waits for a member in its cast
+// pose, in a session (real seconds: the other process and the relay run by
+// the wall clock, however slowly this one's frames come) and alone (seconds
+// of game clock past ORVEK_WAIT).
+constexpr float PARTY_SIGHT_WAIT = 100.0f;
+constexpr float LONE_PARTY_POSE_WAIT = 2.0f;
+constexpr float NEAR_VIEW_REAL_WAIT = 120.0f;  // real seconds, the most the clear-view wait may take
 
 struct HarnessScene;
 // The harness scene "party": the tavern's preview with the player at

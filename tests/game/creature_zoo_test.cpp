@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "game/creature_zoo.h"
+#include "game/player_command.h"
 #include "game/world.h"
+#include "game/world_update.h"
 
 namespace {
 
@@ -110,6 +112,26 @@ TEST(CreatureZoo, ArcAroundThePlayerFrozenAndFacingIt) {
         EXPECT_EQ(w.player.bulbs, 31u);
         for (uint8_t owned : w.player.owned) EXPECT_EQ(owned, 1);
         EXPECT_FLOAT_EQ(w.player.yaw, 0.9f);
+    }
+}
+
+// The zoo's picture is taken a moment after the start: every creature must
+// still stand at its place then, the bosses too, though the forest has no
+// boss arena for them.
+TEST(CreatureZoo, EveryGroupStaysAtItsPlacesWhileTheWorldRuns) {
+    for (const char* value : {"1", "2", "3", "4", "5"}) {
+        WorldState w = new_game_state(11);
+        const size_t before = w.creatures.size();
+        run_zoo(w, zoo_group(std::string_view(value)));
+        std::vector<Vec2> places;
+        for (size_t i = before; i < w.creatures.size(); ++i) places.push_back(w.creatures[i].pos);
+        for (int frame = 0; frame < 45; ++frame) update_world(w, PlayerCommand{}, 1.0f / 30.0f, 0xFF);
+        ASSERT_GE(w.creatures.size(), before + places.size()) << value;
+        for (size_t i = 0; i < places.size(); ++i) {
+            const Creature& c = w.creatures[before + i];
+            EXPECT_NEAR(c.pos.x, places[i].x, 0.05f) << "group " << value << " kind " << int(c.kind);
+            EXPECT_NEAR(c.pos.y, places[i].y, 0.05f) << "group " << value << " kind " << int(c.kind);
+        }
     }
 }
 

@@ -8,6 +8,9 @@
 # Only the host keeps casting (ORVEK_PARTY_CAST): the joiner's own spell
 # would wash its picture in the spell's glow; the joiner instead waits for a
 # frame of the host's cast pose, and for no villager close in its view.
+# Every wait here and in the joiner runs until its condition holds, bounded
+# by real time, not by a fixed stretch of game time: on a loaded machine
+# (window tests side by side on few cores) each step may take many seconds.
 # Usage: party_two_process_test.sh GAME RELAY SHOT_CHECK
 set -u
 game=$1
@@ -30,7 +33,7 @@ fail() {
 "$relay" --bind 127.0.0.1 --port 0 --data "$work/relaydata" >"$work/relay.out" 2>&1 &
 pids+=($!)
 port=
-for _ in $(seq 100); do
+for _ in $(seq 400); do  # 20 s
   port=$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9][0-9]*\)$/\1/p' "$work/relay.out")
   [[ -n "$port" ]] && break
   sleep 0.05
@@ -49,7 +52,7 @@ export ORVEK_W=640 ORVEK_H=360 ORVEK_RENDER_QUALITY=0
   ORVEK_CODEOUT="$work/code.txt" ORVEK_WAIT=600 ORVEK_OUT="$work/host/shot.png" \
   exec "$work/orvek" >"$work/host.out" 2>"$work/host.err") &
 pids+=($!)
-for _ in $(seq 600); do
+for _ in $(seq 1200); do  # 120 s
   [[ -s "$work/code.txt" ]] && break
   sleep 0.1
 done
@@ -58,7 +61,7 @@ grep -Eq '^[A-Z0-9]{6}$' "$work/code.txt" || fail "lobby code file holds \"$(cat
 
 (cd "$work/join" && APPDATA="$work/join" ORVEK_TEST=party ORVEK_NET="join:@$work/code.txt" ORVEK_NAME=Joina \
   ORVEK_NEAR=1 ORVEK_WAIT=1 ORVEK_OUT="$work/join/shot.png" \
-  timeout 150 "$work/orvek" >"$work/join.out" 2>"$work/join.err") || fail "the joiner ended with status $?"
+  timeout 300 "$work/orvek" >"$work/join.out" 2>"$work/join.err") || fail "the joiner ended with status $?"
 
 result=$(cat "$work/join/shot.png.txt" 2>/dev/null)
 echo "joiner's party: $result"

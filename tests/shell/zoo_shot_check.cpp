@@ -63,6 +63,18 @@ struct Background {
 
 const uint8_t* pixel(const DecodedImage& im, int x, int y) { return &im.rgba[(size_t(y) * W + size_t(x)) * 4]; }
 
+// The bosses stand in the column of the reliquary and the gnome trader's
+// stall that the zoo puts beside the player (wood, gold and a red roof, all
+// unlike the forest), so unlike pixels alone cannot show them. Their own
+// colours can: the King's robe and the Warden's plate are blue, far bluer
+// than red or green, which neither the objects nor the lit forest are (the
+// blue-purple night sky is background). A boss's window must also hold
+// MIN_OWN such pixels unlike the background.
+constexpr int BLUE_MARGIN = 24;  // of 255, blue over both red and green
+constexpr int MIN_OWN = 600;
+bool blue(const uint8_t* p) { return p[2] >= p[0] + BLUE_MARGIN && p[2] >= p[1] + BLUE_MARGIN; }
+bool shown_in_blue(uint8_t kind) { return kind == CREATURE_BELL_WARDEN || kind == CREATURE_HOLLOW_KING; }
+
 }  // namespace
 
 
@@ -103,14 +115,20 @@ int main(int argc, char** argv) {
         ++failures;
     }
     for (uint8_t i = 0; i < group.count; ++i) {
-        int unlike = 0;
+        int unlike = 0, own = 0;
         for (int y = BAND_TOP; y < BAND_BOTTOM; ++y)
-            for (int x = std::max(columns[i] - HALF_WINDOW, 0); x < std::min(columns[i] + HALF_WINDOW, W); ++x)
-                if (!background.like((y - BAND_TOP) / BAND_ROWS, pixel(*zoo, x, y))) ++unlike;
+            for (int x = std::max(columns[i] - HALF_WINDOW, 0); x < std::min(columns[i] + HALF_WINDOW, W); ++x) {
+                const uint8_t* p = pixel(*zoo, x, y);
+                if (background.like((y - BAND_TOP) / BAND_ROWS, p)) continue;
+                ++unlike;
+                if (blue(p)) ++own;
+            }
         const std::string_view name = creature_kind_row(group.kinds[i]).name;
-        std::printf("%.*s at x=%d: %d pixels unlike the background\n", int(name.size()), name.data(), columns[i],
-                    unlike);
-        if (unlike < MIN_UNLIKE) {
+        const bool in_blue = shown_in_blue(group.kinds[i]);
+        std::printf("%.*s at x=%d: %d pixels unlike the background", int(name.size()), name.data(), columns[i], unlike);
+        if (in_blue) std::printf(", %d of them blue", own);
+        std::printf("\n");
+        if (unlike < MIN_UNLIKE || (in_blue && own < MIN_OWN)) {
             std::printf("FAIL: the %.*s is not at its place\n", int(name.size()), name.data());
             ++failures;
         }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs the "play" scene for one zoo group and checks that the picture shows
-# every creature of the group at its own place (groups 1, 2, 3 and 5 hold all
+# every creature of the group at its own place (groups 1 to 5 hold all
 # twelve kinds between them). The start-up world is new every run and the zoo
 # does not test its places against the map, so a tree can hide a creature:
 # a failed check gets one more try in a fresh world.

@@ -14,8 +14,12 @@ namespace {
 constexpr int HALF_WINDOW = 80;       // pixels either side of the middle column
 constexpr int MIN_RED_PIXELS = 150;   // party-red pixels the middle must hold
 
-// The host's red under the scene's light: red well above green and blue.
-bool is_party_red(const uint8_t* p) { return p[0] > 60 && p[0] > 1.7f * p[1] && p[0] > 1.7f * p[2]; }
+// The host's red under the tavern's light: bright, and red well above green
+// and blue. The tavern's carpet and wood are reds too, but dark ones (red
+// below about 100 in the joiner's picture, against 120-160 on the tabard),
+// and the carpet lies to the left of the knight: counted, they outnumbered the
+// knight in the middle.
+bool is_party_red(const uint8_t* p) { return p[0] > 110 && p[0] > 1.7f * p[1] && p[0] > 1.7f * p[2]; }
 
 int count_red(const DecodedImage& image, int x0, int x1) {
     int n = 0;

@@ -230,6 +230,9 @@ TEST_F(VillageScreens, FolkChoicesPlayTheRewardAtSevenTenths) {
         EXPECT_EQ(w.player.souls, c.taken ? 0u : c.souls);
         input.next_frame(1.0f / 60);
     }
+    // Every sound loaded into the recording output goes before it does: the
+    // effects, and any music the frames loaded there.
     loop.audio.effects.clear();
+    loop.audio.music_slots = {};
     loop.audio.output = nullptr;
 }

@@ -32,8 +32,13 @@ if(ORVEK_TESTS)
 endif()
 
 set(ORVEK_TEST_SHADER_CACHE ${CMAKE_BINARY_DIR}/test-shader-cache)
+# ORVEK_NO_SESSION_BUS: SDL asks D-Bus for a real-time audio thread, and
+# without a session bus libdbus forks to start one; a fork in a threaded test
+# under the sanitizers can hang in the child. A bus address that does not
+# exist makes that ask fail at once.
+set(ORVEK_NO_SESSION_BUS "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/orvek-test-bus")
 set(ORVEK_TEST_ENVIRONMENT
-  "MESA_SHADER_CACHE_DISABLE=false;MESA_SHADER_CACHE_DIR=${ORVEK_TEST_SHADER_CACHE};SDL_AUDIODRIVER=dummy;LP_NUM_THREADS=2")
+  "MESA_SHADER_CACHE_DISABLE=false;MESA_SHADER_CACHE_DIR=${ORVEK_TEST_SHADER_CACHE};SDL_AUDIODRIVER=dummy;LP_NUM_THREADS=2;${ORVEK_NO_SESSION_BUS}")
 set(ORVEK_BENCH_ENVIRONMENT "MESA_SHADER_CACHE_DISABLE=true;SDL_AUDIODRIVER=dummy")
 set(ORVEK_SHADER_CACHE_FIXTURE orvek_shader_cache)
 

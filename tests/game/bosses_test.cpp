@@ -255,6 +255,7 @@ TEST(Bosses, KingEndsEveryChaseFrameInsideItsArena) {
     WorldState w = open_room_world(60, 40, Vec2{30.0f, 20.0f});
     w.map.rooms.push_back(Room{20, 10, 20, 20});
     w.map.exit_room = 1;
+    w.boss_depth = 1;  // the King's own depth: its exit room is the arena
     Creature& k = add_creature(w, CREATURE_HOLLOW_KING, Vec2{10.0f, 20.0f});  // outside it
     k.cooldown = 100.0f;
     step_creature(w, k, DT);

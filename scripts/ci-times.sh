@@ -17,7 +17,7 @@ awk -v start="$start" '
   / == fuzz targets/               { mark("fuzz (build + runs)", $1); next }
   / == all tests but the benchmarks/ { mark("build", $1); building = 1; next }
   building && / Test project /      { mark("tests", $1); building = 0; next }
-  { last = $1 }
+  $1 ~ /^[0-9]+$/ { last = $1 }  # a line the stamping loop did not write (the exit status) has no time
   END { mark("", last); printf "%-34s %6.1f min\n", "whole run", (last - start) / 60 }
 ' "$log"
 echo "ten slowest tests of the last CTest run:"

@@ -50,15 +50,30 @@ Vec3 flat(float angle) { return {std::cos(angle), 0.0f, std::sin(angle)}; }
 // trees keep it.
 int branch_count(uint64_t variant) { return variant == PROP_BARE_TREE ? 4 : 3; }
 
+// Branch i of a tree: where it leaves the trunk, its knee and its tip, with
+// its heading and reach.
+struct BranchPoints {
+    Vec3 start, knee, tip;
+    float phi, reach;
+};
+
+BranchPoints branch_points(const Tree& tree, int i) {
+    BranchPoints b;
+    float y = (0.39f + 0.13f * static_cast<float>(i)) * tree.height;
+    b.start = tree.centreline(y);
+    b.phi = tree.angle + 2.4f * static_cast<float>(i);
+    b.reach = (0.67f - 0.09f * static_cast<float>(i)) * tree.scale;
+    b.knee = b.start + Vec3{std::cos(b.phi), 0.34f, std::sin(b.phi)} * b.reach;
+    b.tip = b.knee + Vec3{0.53f * std::cos(b.phi + 0.28f), 0.58f, 0.53f * std::sin(b.phi + 0.28f)} * b.reach;
+    return b;
+}
+
 void draw_branches(MeshBatch& batch, const Tree& tree, int count) {
     Colour tip_colour = scale_colour(tree.bark, 1.12f);
     for (int i = 0; i < count; ++i) {
-        float y = (0.39f + 0.13f * static_cast<float>(i)) * tree.height;
-        Vec3 start = tree.centreline(y);
-        float phi = tree.angle + 2.4f * static_cast<float>(i);
-        float reach = (0.67f - 0.09f * static_cast<float>(i)) * tree.scale;
-        Vec3 knee = start + Vec3{std::cos(phi), 0.34f, std::sin(phi)} * reach;
-        Vec3 tip = knee + Vec3{0.53f * std::cos(phi + 0.28f), 0.58f, 0.53f * std::sin(phi + 0.28f)} * reach;
+        const BranchPoints b = branch_points(tree, i);
+        const Vec3 start = b.start, knee = b.knee, tip = b.tip;
+        const float phi = b.phi, reach = b.reach;
         tree.tube(batch, start, knee, 0.052f, 0.027f, tree.bark);
         tree.tube(batch, knee, tip, 0.027f, 0.006f, tip_colour);
         if (tree.full) {
@@ -72,13 +87,8 @@ void draw_branches(MeshBatch& batch, const Tree& tree, int count) {
 // to its tip, so the outline keeps its reach at half the triangles.
 void draw_straight_branches(MeshBatch& batch, const Tree& tree, int count) {
     for (int i = 0; i < count; ++i) {
-        float y = (0.39f + 0.13f * static_cast<float>(i)) * tree.height;
-        Vec3 start = tree.centreline(y);
-        float phi = tree.angle + 2.4f * static_cast<float>(i);
-        float reach = (0.67f - 0.09f * static_cast<float>(i)) * tree.scale;
-        Vec3 knee = start + Vec3{std::cos(phi), 0.34f, std::sin(phi)} * reach;
-        Vec3 tip = knee + Vec3{0.53f * std::cos(phi + 0.28f), 0.58f, 0.53f * std::sin(phi + 0.28f)} * reach;
-        tree.tube(batch, start, tip, 0.052f, 0.006f, tree.bark);
+        const BranchPoints b = branch_points(tree, i);
+        tree.tube(batch, b.start, b.tip, 0.052f, 0.006f, tree.bark);
     }
 }
 

@@ -44,6 +44,20 @@ set(ORVEK_SHADER_CACHE_FIXTURE orvek_shader_cache)
 
 set(ORVEK_FRESH_FOLDER_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/fresh_folder.cmake)
 
+# Test code builds for a quick compile: the test binaries' own files at -Og
+# (the game's libraries they link keep the build type's optimisation), and
+# one precompiled header of GoogleTest and the standard headers, built once
+# by orvek_test_pch and reused by every test binary. Parsing those headers
+# was about 1.7 s of a test file's 5 s; -O2 code generation for the test
+# macros most of the rest. Benchmarks keep the build type's flags.
+set(ORVEK_TEST_CODE_OPTIONS -Og)
+if(ORVEK_TESTS)
+  add_library(orvek_test_pch OBJECT ${CMAKE_CURRENT_LIST_DIR}/test_pch.cpp)
+  target_link_libraries(orvek_test_pch PRIVATE GTest::gtest)
+  target_compile_options(orvek_test_pch PRIVATE ${ORVEK_TEST_CODE_OPTIONS})
+  target_precompile_headers(orvek_test_pch PRIVATE ${CMAKE_CURRENT_LIST_DIR}/test_pch.h)
+endif()
+
 # The window test binaries, one a line: a build of `orvek_unit_tests` leaves
 # them out on purpose, and `./dev test` fails when any other test binary is
 # missing there (CTest's stand-in for a binary not built carries no label, so
@@ -71,6 +85,8 @@ function(_orvek_test_target kind)
     set_tests_properties(${T_NAME} PROPERTIES LABELS "${labels}" ENVIRONMENT "${ORVEK_BENCH_ENVIRONMENT}")
   else()
     target_link_libraries(${T_NAME} PRIVATE GTest::gtest GTest::gtest_main)
+    target_compile_options(${T_NAME} PRIVATE ${ORVEK_TEST_CODE_OPTIONS})
+    target_precompile_headers(${T_NAME} REUSE_FROM orvek_test_pch)
     # The discovered tests get their properties as one flat list, which
     # cannot carry a list of variables: the binary runs under `env` instead.
     set_property(TARGET ${T_NAME} PROPERTY CROSSCOMPILING_EMULATOR env ${ORVEK_TEST_ENVIRONMENT})

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds every fuzz target with clang-14 in build-fuzz/ (-DORVEK_FUZZ=ON) and
 # runs each for a bounded time, seconds per target as the first argument
-# (default 30). New inputs go to a scratch folder; the kept corpus under
-# tests/fuzz/<name>/ is read, never written. A crash fails the run and leaves
+# (default 30), as many at once as there are cores. New inputs go to a
+# scratch folder; the kept corpus under tests/fuzz/<name>/ is read, never
+# written. A crash fails the run and leaves
 # its input in build-fuzz/artifacts/.
 #
 # Without clang-14 and libFuzzer this says so and succeeds, except under
@@ -29,19 +30,46 @@ mkdir -p build-fuzz/artifacts
 shopt -s nullglob
 targets=(build-fuzz/fuzz/*.target)
 [[ ${#targets[@]} -gt 0 ]] || { echo "run-fuzz: no fuzz targets found" >&2; exit 1; }
-summary=()
-for target in "${targets[@]}"; do
-  { read -r binary; read -r corpus; } <"$target"
+# One fuzzer a core at a time (each is one single-threaded process), each
+# still for its full time; the logs are shown in order once all have ended.
+fuzz_one() {  # fuzz_one <target file>
+  local binary corpus scratch status=0
+  { read -r binary; read -r corpus; } <"$1"
   scratch=$(mktemp -d)
-  log="build-fuzz/$(basename "$binary").log"
-  echo "== fuzzing $(basename "$binary") for ${seconds} s"
-  status=0
   "$binary" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-    -artifact_prefix=build-fuzz/artifacts/ "$scratch" "$corpus" 2>&1 | tee "$log" || status=$?
+    -artifact_prefix=build-fuzz/artifacts/ "$scratch" "$corpus" >"build-fuzz/$(basename "$binary").log" 2>&1 || status=$?
   rm -rf "$scratch"
-  [[ $status -eq 0 ]] || { echo "run-fuzz: $(basename "$binary") failed (status $status)" >&2; exit "$status"; }
-  executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
-  summary+=("$(basename "$binary"): ${executions:-?} executions in ${seconds} s, no finding")
+  echo "$status" >"build-fuzz/$(basename "$binary").status"
+}
+running=0
+for target in "${targets[@]}"; do
+  binary=$(head -n 1 "$target")
+  rm -f "build-fuzz/$(basename "$binary").status"
+  echo "== fuzzing $(basename "$binary") for ${seconds} s"
+  fuzz_one "$target" &
+  running=$((running + 1))
+  if (( running >= jobs )); then
+    wait -n
+    running=$((running - 1))
+  fi
 done
+wait
+summary=()
+failed=0
+for target in "${targets[@]}"; do
+  binary=$(head -n 1 "$target")
+  name=$(basename "$binary")
+  echo "== $name"
+  cat "build-fuzz/$name.log"
+  status=$(cat "build-fuzz/$name.status" 2>/dev/null || echo "no status")
+  if [[ "$status" != 0 ]]; then
+    echo "run-fuzz: $name failed (status $status)" >&2
+    failed=1
+    continue
+  fi
+  executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "build-fuzz/$name.log")
+  summary+=("$name: ${executions:-?} executions in ${seconds} s, no finding")
+done
+[[ $failed -eq 0 ]] || exit 1
 echo "== fuzz summary"
 printf '%s\n' "${summary[@]}"

@@ -88,7 +88,9 @@ TEST(ChildProcess, ErrorsGoWhereAsked) {
         ASSERT_TRUE(child);
         std::string out = read_all(*child);
         EXPECT_EQ(out.rfind("out\n", 0), 0u) << out;
-        if (discard) EXPECT_EQ(out, "out\n/dev/null\n");
+        if (discard) {
+            EXPECT_EQ(out, "out\n/dev/null\n");
+        }
         EXPECT_EQ(wait_child_process(*child), 0) << discard;
     }
 }

@@ -280,7 +280,9 @@ TEST_P(BadSaveFiles, StartUpReachesTheTitleAndKeepsTheOriginal) {
         EXPECT_TRUE(now == original || kept == original)
             << "the original is lost: the file is now " << now.substr(0, 60) << ", the backup " << kept.substr(0, 60);
         EXPECT_FALSE(path_entry_exists(backup + ".1")) << "one backup per bad file";
-        if (is_run) EXPECT_EQ(kept == original, !kind.usable_run) << "a run with a depth is kept, anything else moved aside";
+        if (is_run) {
+            EXPECT_EQ(kept == original, !kind.usable_run) << "a run with a depth is kept, anything else moved aside";
+        }
 
         if (!is_profile) continue;
         // Entering the village reads profile.txt and writes it back.

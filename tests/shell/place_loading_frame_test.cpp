@@ -81,7 +81,9 @@ TEST_F(PlaceLoadingFrame, BarFillsFromTheLeftToTheShareDone) {
         const BarRow row = bar_row(rgba);
         EXPECT_NEAR(row.filled, share * box.w, 2.0) << "share " << share;
         EXPECT_NEAR(row.empty, (1.0f - share) * box.w, 2.0) << "share " << share;
-        if (share > 0) EXPECT_NEAR(row.first_filled, box.x, 1.0) << "share " << share;
+        if (share > 0) {
+            EXPECT_NEAR(row.first_filled, box.x, 1.0) << "share " << share;
+        }
     }
 }
 

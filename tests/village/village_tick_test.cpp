@@ -151,7 +151,9 @@ TEST(Goblins, TheDrawChoosesDrinkChaseTauntFireworkOrGossip) {
                 }
                 break;
         }
-        if (k.choice != DRINK) EXPECT_EQ(after.effect, 0);
+        if (k.choice != DRINK) {
+            EXPECT_EQ(after.effect, 0);
+        }
     }
 }
 

@@ -1,0 +1,1 @@
+// Built only to make the test binaries' precompiled header (test_pch.h).

@@ -51,20 +51,29 @@ void cast_ray(const DepthMap& map, float ox, float oz, float dx, float dz, float
     }
 }
 
+// Every cell that the square of half-side `r` round (x, z) touches is open.
+bool open_round(const DepthMap& map, float x, float z, float r) {
+    r = std::clamp(r, 0.0f, 1.0f);  // cells; a near plane reaches a tenth of one
+    for (int32_t cy = cell_of(z - r); cy <= cell_of(z + r); ++cy)
+        for (int32_t cx = cell_of(x - r); cx <= cell_of(x + r); ++cx)
+            if (!open_cell(map, cx, cy)) return false;
+    return true;
+}
+
 }  // namespace
 
 bool place_has_chunk_sight(const DepthMap& map) {
     return !is_outdoor(map) && !is_arena(map) && !is_tavern_interior(map);
 }
 
-bool find_seen_chunks(const DepthMap& map, float eye_x, float eye_z, float reach, int32_t columns, int32_t rows,
-                      ChunkSight& out) {
+bool find_seen_chunks(const DepthMap& map, float eye_x, float eye_z, float near_reach, float reach, int32_t columns,
+                      int32_t rows, ChunkSight& out) {
     out.columns = std::max(columns, 0);
     out.rows = std::max(rows, 0);
     out.rays = 0;
     const size_t count = size_t(out.columns) * size_t(out.rows);
-    if (!std::isfinite(eye_x) || !std::isfinite(eye_z) || !std::isfinite(reach) ||
-        !open_cell(map, cell_of(eye_x), cell_of(eye_z))) {
+    if (!std::isfinite(eye_x) || !std::isfinite(eye_z) || !std::isfinite(reach) || !std::isfinite(near_reach) ||
+        !open_round(map, eye_x, eye_z, near_reach)) {
         out.seen.assign(count, 1);
         return false;
     }

@@ -33,8 +33,10 @@ bool place_has_chunk_sight(const DepthMap& map);
 // Casts rays in the ground plane from (eye_x, eye_z) through open cells, up
 // to `reach` cells, and marks the chunk (of LEVEL_CHUNK cells a side) of
 // every cell crossed, of the first rock cell that stops each ray, and of
-// their neighbours. Returns false, leaving every chunk marked, when the eye
-// is not in an open cell (a camera inside rock sees what it sees: draw all).
+// their neighbours. Returns false, leaving every chunk marked, when rock lies
+// within `near_reach` cells of the eye (the square round it): the camera's
+// near plane, which reaches that far from the eye, then cuts into the rock
+// and shows what lies beyond it, as a camera inside rock does (draw all).
 // Allocates only when the chunk grid grows.
-bool find_seen_chunks(const DepthMap& map, float eye_x, float eye_z, float reach, int32_t columns, int32_t rows,
-                      ChunkSight& out);
+bool find_seen_chunks(const DepthMap& map, float eye_x, float eye_z, float near_reach, float reach, int32_t columns,
+                      int32_t rows, ChunkSight& out);

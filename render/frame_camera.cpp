@@ -67,8 +67,15 @@ FrameCamera build_frame_camera(const WorldState& world, const CameraSettings& ca
     cam.camera_up = normalize_or_zero(Vec3{0.0f, 1.0f, 0.0f} + roll * cam.right);
     // Sliding, rolling and sprinting widen the view (eased, degrees).
     cam.fov_degrees = camera.fov_degrees + (camera.camfx_on ? world.player.camera_fx[2] : 0.0f);
+    cam.near_reach = near_plane_reach(cam.fov_degrees, aspect);
     cam.view_proj = camera_3d_view_projection(camera_3d_of(cam, aspect, nullptr));
     return cam;
+}
+
+float near_plane_reach(float fov_degrees, float aspect) {
+    const float up = std::tan(0.5f * fov_degrees * PI / 180.0f);  // half-height at distance 1
+    const float across = up * aspect;                             // half-width at distance 1
+    return CAMERA_NEAR * std::sqrt(1.0f + up * up + across * across);
 }
 
 Camera3D camera_3d_of(const FrameCamera& cam, float aspect, const RenderTarget* target) {

@@ -15,6 +15,7 @@ struct FrameCamera {
     Vec3 camera_up;            // up with the roll
     float roll = 0.0f;         // radians
     float fov_degrees = 60.0f; // vertical
+    float near_reach = 0.0f;   // world units from the eye to a corner of the near plane
     float world_time = 0.0f;   // seconds of the world clock
     float ground = 0.0f;       // terrain height under the player
     Mat4 view_proj;
@@ -28,6 +29,10 @@ inline constexpr float CAMERA_FAR = 140.0f;  // world units
 // view-projection for the given aspect (width / height).
 // `camera` gives the field of view and whether shake, head bob and tilt apply.
 FrameCamera build_frame_camera(const WorldState& world, const CameraSettings& camera, float aspect);
+
+// How far a corner of the near plane lies from the eye (world units), for a
+// vertical field of view in degrees and an aspect (width / height).
+float near_plane_reach(float fov_degrees, float aspect);
 
 // The drawing layer's 3D camera of a frame camera.
 Camera3D camera_3d_of(const FrameCamera& camera, float aspect, const RenderTarget* target);

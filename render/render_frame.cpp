@@ -351,8 +351,8 @@ void select_static_meshes(const WorldState& world, RenderCache& rc, const FrameC
     const LevelMeshCache& level = *rc.level;
     const bool sight = lean && place_has_chunk_sight(world.map) && level.mesh_chunk.size() == level.meshes.size();
     if (sight)
-        find_seen_chunks(world.map, cam.eye.x, cam.eye.z, reach + CHUNK_SIGHT_MARGIN, level.chunk_columns,
-                         level.chunk_rows, rc.chunk_sight);
+        find_seen_chunks(world.map, cam.eye.x, cam.eye.z, cam.near_reach, reach + CHUNK_SIGHT_MARGIN,
+                         level.chunk_columns, level.chunk_rows, rc.chunk_sight);
     const bool far = lean && !level.far_meshes.empty() && level.mesh_chunk.size() == level.meshes.size() &&
                      level.far_chunk.size() == level.far_meshes.size();
     const bool distant = far && !level.distant_meshes.empty() &&

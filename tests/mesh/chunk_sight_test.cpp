@@ -21,6 +21,9 @@ void open_rect(WorldState& world, int32_t x0, int32_t y0, int32_t x1, int32_t y1
         for (int32_t x = x0; x <= x1; ++x) open_cell(world, x, y);
 }
 
+// About how far the game camera's near plane reaches from the eye (cells).
+constexpr float NEAR_REACH = 0.1f;
+
 bool chunk_seen(const ChunkSight& s, int32_t cx, int32_t cy) {
     return s.seen.at(size_t(cx) + size_t(s.columns) * size_t(cy)) != 0;
 }
@@ -60,7 +63,7 @@ TEST(ChunkSight, HandMadeRooms) {
         SCOPED_TRACE(c.name);
         WorldState world = three_rooms(c.joint);
         ChunkSight sight;
-        ASSERT_TRUE(find_seen_chunks(world.map, c.eye_x, c.eye_z, 34.0f, 4, 4, sight));
+        ASSERT_TRUE(find_seen_chunks(world.map, c.eye_x, c.eye_z, NEAR_REACH, 34.0f, 4, 4, sight));
         EXPECT_EQ(sight.columns, 4);
         EXPECT_EQ(sight.rows, 4);
         EXPECT_TRUE(chunk_seen(sight, cell_of(c.eye_x) / 8, cell_of(c.eye_z) / 8));
@@ -75,17 +78,43 @@ TEST(ChunkSight, ReachAndTheEyeInsideRock) {
     WorldState world = rock_world(7, 64, 8);
     open_rect(world, 0, 3, 59, 3);
     ChunkSight sight;
-    ASSERT_TRUE(find_seen_chunks(world.map, 0.5f, 3.5f, 20.0f, 8, 1, sight));
+    ASSERT_TRUE(find_seen_chunks(world.map, 0.5f, 3.5f, NEAR_REACH, 20.0f, 8, 1, sight));
     EXPECT_TRUE(chunk_seen(sight, 2, 0));   // cells 16..23: the ray ends at 20.5
     EXPECT_FALSE(chunk_seen(sight, 3, 0));  // 24..31: beyond reach and its neighbour
-    ASSERT_TRUE(find_seen_chunks(world.map, 0.5f, 3.5f, 40.0f, 8, 1, sight));
+    ASSERT_TRUE(find_seen_chunks(world.map, 0.5f, 3.5f, NEAR_REACH, 40.0f, 8, 1, sight));
     EXPECT_TRUE(chunk_seen(sight, 4, 0));
     EXPECT_FALSE(chunk_seen(sight, 6, 0));
 
     // An eye inside rock (or not a number) cannot decide: every chunk is drawn.
     for (float x : {3.5f, NAN}) {
-        EXPECT_FALSE(find_seen_chunks(world.map, x, 0.5f, 34.0f, 8, 1, sight));
+        EXPECT_FALSE(find_seen_chunks(world.map, x, 0.5f, NEAR_REACH, 34.0f, 8, 1, sight));
         for (uint8_t s : sight.seen) EXPECT_EQ(s, 1);
+    }
+}
+
+// An eye on a wall's face, or nearer to it than the near plane reaches, sees
+// through the wall: the near plane cuts into the rock. Room A lies beyond
+// the rock west of room B, whose west wall stands at x = 17.
+TEST(ChunkSight, AnEyeWhoseNearPlaneReachesRockDrawsAll) {
+    const WorldState world = three_rooms(JOINT_WALL);
+    struct Case {
+        const char* name;
+        float eye_x, eye_z, near_reach;
+        bool decided;  // false: every chunk marked
+    } cases[] = {
+        {"on B's west face", 17.0f, 3.5f, NEAR_REACH, false},
+        {"closer to the face than the near plane reaches", 17.06f, 3.5f, NEAR_REACH, false},
+        {"in B's north-west corner", 17.0f, 1.0f, NEAR_REACH, false},
+        {"as near as the player stands, beyond the near plane's reach", 17.28f, 3.5f, NEAR_REACH, true},
+        {"at the cell's middle", 17.5f, 3.5f, NEAR_REACH, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChunkSight sight;
+        EXPECT_EQ(find_seen_chunks(world.map, c.eye_x, c.eye_z, c.near_reach, 34.0f, 4, 4, sight), c.decided);
+        EXPECT_EQ(chunk_seen(sight, 0, 0), !c.decided);  // room A
+        EXPECT_EQ(chunk_seen(sight, 3, 3), !c.decided);  // solid rock far away
+        EXPECT_TRUE(chunk_seen(sight, 2, 0));            // room B itself
     }
 }
 
@@ -140,7 +169,7 @@ TEST(ChunkSight, NoChunkInSightIsSkippedOnGeneratedDepths) {
                 SCOPED_TRACE(testing::Message() << "seed " << seed << " depth " << depth << " eye " << eye.x << ","
                                                 << eye.y);
                 ChunkSight sight;
-                ASSERT_TRUE(find_seen_chunks(map, eye.x, eye.y, reach, columns, rows, sight));
+                ASSERT_TRUE(find_seen_chunks(map, eye.x, eye.y, NEAR_REACH, reach, columns, rows, sight));
                 ++checked_spots;
                 for (int32_t y = 0; y < int32_t(map.height); ++y)
                     for (int32_t x = 0; x < int32_t(map.width); ++x) {

@@ -5,6 +5,7 @@
 // would leave a hole). Pictures in shots/ (lean_<scene>_on/off).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -233,6 +234,47 @@ TEST_F(FrameCostWindow, NoChunkInSightIsSkipped) {
     }
     std::printf("%u views, %u meshes skipped as out of sight\n", views, skipped_chunks);
     EXPECT_GT(skipped_chunks, 0u);  // the rule did skip something
+}
+
+// An eye on a wall's face (no nearer than the player stands in play, but a
+// shaken or scripted camera may): the near plane cuts into the rock, and what
+// lies beyond the wall shows; the picture with the savings is the whole one.
+// The spots: the faces of the open cells nearest the start that have rock on
+// their west side and room along the wall, looking along it both ways.
+TEST_F(FrameCostWindow, AnEyeOnAWallsFaceSeesWhatTheWholeDrawShows) {
+    WorldState world = make_scene_world("dungeon");
+    RenderCaches& caches = caches_of(world);
+    const DepthMap& map = world.map;
+    const Vec2 start = world.map.start;
+    struct Spot {
+        float gap;
+        Vec2 at;
+    };
+    std::vector<Spot> faces;
+    for (int32_t y = 2; y + 2 < int32_t(map.height); ++y)
+        for (int32_t x = 1; x < int32_t(map.width); ++x)
+            if (!cell_is_open(map, x - 1, y) && cell_is_open(map, x, y) && cell_is_open(map, x, y - 1) &&
+                cell_is_open(map, x, y + 1))
+                faces.push_back({std::hypot(float(x) - start.x, float(y) + 0.5f - start.y), {float(x), float(y) + 0.5f}});
+    std::stable_sort(faces.begin(), faces.end(), [](const Spot& a, const Spot& b) { return a.gap < b.gap; });
+    ASSERT_GE(faces.size(), 4u);
+    faces.resize(4);
+    int w = 0, h = 0;
+    draw(world, caches, true, w, h);
+    for (size_t s = 0; s < faces.size(); ++s)
+        for (const float yaw : {-1.5707963f, 1.5707963f}) {
+            world.player.player_pos = faces[s].at;
+            world.player.yaw = yaw;
+            SCOPED_TRACE(testing::Message() << "face at " << faces[s].at.x << ", " << faces[s].at.y << " yaw " << yaw);
+            const std::vector<uint8_t> on = draw(world, caches, true, w, h);
+            const std::vector<uint8_t> off = draw(world, caches, false, w, h);
+            const Difference d = compare(on, off, nullptr, 12);
+            EXPECT_LE(d.off_by_more, size_t(w) * size_t(h) / 5000) << "largest " << d.largest;
+            if (d.off_by_more > size_t(w) * size_t(h) / 5000) {
+                save("lean_face_on_" + std::to_string(s), w, h, on);
+                save("lean_face_off_" + std::to_string(s), w, h, off);
+            }
+        }
 }
 
 // A scripted walk through the snow valley and the boss arena, four units a

@@ -206,17 +206,7 @@ int main(int argc, char** argv) {
                 "meshes", "unseen", "shadow", "world", "objects", "post", "sight", "overdraw", "fps", "p95");
     // Every harness depth scene and the village; RENDER_BENCH_SCENES
     // ("crypt snow") picks some of them.
-    std::vector<std::string> scenes = {"village", "dungeon", "boss", "crypt", "king", "snow", "frostveil", "wastes", "ember"};
-    if (const char* only = std::getenv("RENDER_BENCH_SCENES")) {
-        scenes.clear();
-        std::string word;
-        for (const char* c = only;; ++c) {
-            if (*c && *c != ' ' && *c != ',') { word += *c; continue; }
-            if (!word.empty()) scenes.push_back(word);
-            word.clear();
-            if (!*c) break;
-        }
-    }
+    const std::vector<std::string> scenes = bench_scenes();
     for (const std::string& name : scenes) {
         const char* scene = name.c_str();
         WorldState world = make_scene_world(scene);

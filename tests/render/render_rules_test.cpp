@@ -160,6 +160,39 @@ TEST(FrameCamera, DeathSinksAndRolls) {
     }
 }
 
+// The near plane's corners: where the view-projection puts the corners of
+// the near clip rectangle, and how far they lie from the eye.
+TEST(FrameCamera, NearPlaneReachIsTheCornersDistance) {
+    struct Case { float fov_degrees, aspect; } cases[] = {{82, 16.0f / 9.0f}, {60, 1}, {100, 21.0f / 9.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.fov_degrees << " degrees, aspect " << c.aspect);
+        WorldState world;
+        world.map = new_map_grid(1);
+        world.player.player_pos = {50, 50};
+        world.player.yaw = 0.7f;
+        CameraSettings settings;
+        settings.fov_degrees = c.fov_degrees;
+        const FrameCamera cam = build_frame_camera(world, settings, c.aspect);
+        const float half_height = CAMERA_NEAR * std::tan(0.5f * c.fov_degrees * 3.14159265f / 180.0f);
+        const float half_width = half_height * c.aspect;
+        for (float sx : {-1.0f, 1.0f})
+            for (float sy : {-1.0f, 1.0f}) {
+                const Vec3 p = cam.eye + CAMERA_NEAR * cam.forward + (sx * half_width) * cam.right +
+                               (sy * half_height) * cam.up;
+                const float* m = cam.view_proj.m;
+                float clip[4];
+                for (int i = 0; i < 4; ++i) clip[i] = m[i] * p.x + m[4 + i] * p.y + m[8 + i] * p.z + m[12 + i];
+                // The corner of the near clip rectangle (the sign of x follows
+                // the drawing layer's handedness).
+                EXPECT_NEAR(std::fabs(clip[0] / clip[3]), 1.0f, 1e-3f);
+                EXPECT_NEAR(clip[1] / clip[3], sy, 1e-3f);
+                EXPECT_NEAR(clip[2] / clip[3], -1.0f, 1e-3f);
+                EXPECT_NEAR(length(p - cam.eye), cam.near_reach, 1e-5f);
+            }
+        EXPECT_FLOAT_EQ(cam.near_reach, near_plane_reach(c.fov_degrees, c.aspect));
+    }
+}
+
 TEST(FrameCamera, CullingByDistanceThenPlanes) {
     WorldState world;
     world.map = new_map_grid(1);

@@ -2,7 +2,8 @@
 // not only near the eye: every harness depth scene and the village, drawn
 // with the savings on and off (what ORVEK_FULLDRAW gives) in eight headings
 // from the start and at three points of a walk from it (four units a step,
-// each where the player can stand). For each view: the largest difference of a pixel (the most of its
+// each where the player can stand; from the middle of the start's cell where
+// no heading from the start itself has room). For each view: the largest difference of a pixel (the most of its
 // three channels, 0..255), how many pixels differ by more than the bound,
 // and the creatures and corpses drawn without the savings that are not
 // drawn with them. A table row per view; the worst of each scene last.
@@ -68,6 +69,36 @@ Difference compare(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b,
     return d;
 }
 
+constexpr float WALK_STEP = 4.0f;       // world units
+constexpr float STANDING_ROOM = 0.45f;  // world units kept free round each step
+
+struct Walk {
+    bool found = false;
+    Vec2 from;
+    float yaw = 0.0f;
+};
+
+// Three steps in the first of eight headings (the start's first) where the
+// player can stand at each, else in the first of the eight half-way between
+// them (the arenas' road runs between two of the eight): from the start,
+// else from the middle of the start's cell (a start on a cell's corner
+// stands half a cell from a corridor's walls, so no step up the corridor is
+// free from there). A walk that went on where nobody can stand would put the
+// eye in a wall and see through it.
+Walk find_walk(const DepthMap& map, Vec2 start, float yaw0) {
+    const Vec2 middle{std::floor(start.x) + 0.5f, std::floor(start.y) + 0.5f};
+    for (const Vec2 from : {start, middle})
+        for (int k = 0; k < 16; ++k) {
+            const float yaw = yaw0 + 0.785398f * (float(k % 8) + (k < 8 ? 0.0f : 0.5f));
+            bool free = true;
+            for (int s = 1; s <= 3 && free; ++s)
+                free = box_is_free(map, from.x + WALK_STEP * float(s) * std::cos(yaw),
+                                   from.y + WALK_STEP * float(s) * std::sin(yaw), STANDING_ROOM);
+            if (free) return {true, from, yaw};
+        }
+    return {};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -78,17 +109,7 @@ int main(int argc, char** argv) {
     if (!open_window(config)) return 1;
     const int bound = argc > 1 ? std::max(1, std::atoi(argv[1])) : 12;
     const char* shots = std::getenv("SAVINGS_SHOTS");
-    std::vector<std::string> scenes = {"village", "dungeon", "boss", "crypt", "king", "snow", "frostveil", "wastes", "ember"};
-    if (const char* only = std::getenv("RENDER_BENCH_SCENES")) {
-        scenes.clear();
-        std::string word;
-        for (const char* c = only;; ++c) {
-            if (*c && *c != ' ' && *c != ',') { word += *c; continue; }
-            if (!word.empty()) scenes.push_back(word);
-            word.clear();
-            if (!*c) break;
-        }
-    }
+    const std::vector<std::string> scenes = bench_scenes();
     std::printf("bound: %d levels of 255\n", bound);
     std::printf("%-9s %-10s %8s %10s %10s %9s %9s\n", "scene", "view", "largest", "over %", "over2x %", "figures",
                 "lost");
@@ -100,21 +121,13 @@ int main(int argc, char** argv) {
         draw(world, caches, false, w, h);
         const Vec2 start = world.player.player_pos;
         const float yaw0 = world.player.yaw;
-        // The walk: four units a step in the first of eight headings (the
-        // start's first) where the player can stand at each of three steps.
-        float walk_yaw = yaw0;
-        for (int k = 0; k < 8; ++k) {
-            const float yaw = yaw0 + 0.785398f * float(k);
-            bool free = true;
-            for (int s = 1; s <= 3 && free; ++s)
-                free = box_is_free(world.map, start.x + 4.0f * float(s) * std::cos(yaw),
-                                   start.y + 4.0f * float(s) * std::sin(yaw), 0.45f);
-            if (free) {
-                walk_yaw = yaw;
-                break;
-            }
-        }
-        const Vec2 ahead{std::cos(walk_yaw), std::sin(walk_yaw)};  // the camera's forward on the ground
+        const Walk walk = find_walk(world.map, start, yaw0);
+        if (walk.found)
+            std::printf("%-9s walk from %.2f, %.2f heading %.3f rad\n", scene.c_str(), walk.from.x, walk.from.y,
+                        walk.yaw);
+        else
+            std::printf("%-9s no walk: nowhere to stand three steps on in any heading\n", scene.c_str());
+        const Vec2 ahead{std::cos(walk.yaw), std::sin(walk.yaw)};  // the camera's forward on the ground
         struct View {
             std::string name;
             Vec2 at;
@@ -122,9 +135,9 @@ int main(int argc, char** argv) {
         };
         std::vector<View> views;
         for (int k = 0; k < 8; ++k) views.push_back({"heading " + std::to_string(k), start, yaw0 + 0.785398f * float(k)});
-        for (int s = 1; s <= 3; ++s)
-            views.push_back({"walk " + std::to_string(s), {start.x + 4.0f * float(s) * ahead.x,
-                                                           start.y + 4.0f * float(s) * ahead.y}, walk_yaw});
+        for (int s = 1; s <= 3 && walk.found; ++s)
+            views.push_back({"walk " + std::to_string(s), {walk.from.x + WALK_STEP * float(s) * ahead.x,
+                                                           walk.from.y + WALK_STEP * float(s) * ahead.y}, walk.yaw});
         double worst_share = -1.0;
         int worst_largest = 0;
         uint32_t lost_total = 0;

@@ -1,6 +1,7 @@
 #include "tests/render/scene_worlds.h"
 
 #include <cmath>
+#include <cstdlib>
 
 #include "game/depth_map.h"
 #include <map>
@@ -29,6 +30,23 @@ WorldState make_scene_world(const std::string& scene, uint64_t seed) {
     world.depth = depth - 1;
     enter_next_depth(world);
     return world;
+}
+
+std::vector<std::string> bench_scenes() {
+    const char* only = std::getenv("RENDER_BENCH_SCENES");
+    if (!only) return {"village", "dungeon", "boss", "crypt", "king", "snow", "frostveil", "wastes", "ember"};
+    std::vector<std::string> scenes;
+    std::string word;
+    for (const char* c = only;; ++c) {
+        if (*c && *c != ' ' && *c != ',') {
+            word += *c;
+            continue;
+        }
+        if (!word.empty()) scenes.push_back(word);
+        word.clear();
+        if (!*c) break;
+    }
+    return scenes;
 }
 
 WorldState make_creature_zoo_world(bool corpses) {

@@ -2,10 +2,15 @@
 // descent, or the village laid out with the player at its start.
 #pragma once
 #include <string>
+#include <vector>
 #include "game/world.h"
 #include "render/render_frame.h"
 
 WorldState make_scene_world(const std::string& scene, uint64_t seed = 4106);
+
+// The scenes a benchmark draws: every harness depth scene and the village,
+// or those RENDER_BENCH_SCENES names ("crypt snow", spaces or commas).
+std::vector<std::string> bench_scenes();
 
 // A depth with five creatures (Hollow, Skeletal Archer, Skeleton Knight,
 // Wraith, Crawler) standing in a row 4.5 units in front of the player and

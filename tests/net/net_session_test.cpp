@@ -665,6 +665,8 @@ namespace {
 struct ClockedRelay {
     std::atomic<double> clock{100.0};
     std::atomic<bool> stop{false};
+    std::atomic<uint64_t> clock_reads{0};  // the relay loop reads its clock once or twice a turn
+    std::atomic<uint64_t> received{0};
     UdpSocket socket;
     UdpAddress address;
     std::unique_ptr<RelayState> state;
@@ -675,11 +677,35 @@ struct ClockedRelay {
         address = *udp_local_address(socket);
         state = std::make_unique<RelayState>(new_relay_state(clock.load(), RelayConfig{}));
         RelayLoopOptions options;
-        options.clock = [this] { return clock.load(); };
+        options.clock = [this] {
+            clock_reads.fetch_add(1);
+            return clock.load();
+        };
+        options.received = &received;
         options.receive_timeout_ms = 5;
         thread = std::thread([this, options] { run_relay_loop(socket, *state, stop, options); });
     }
     ~ClockedRelay() { halt(); }
+    // Waits (at most 2 s) until the relay has read and answered every datagram
+    // sent to it so far, however busy the machine: five clock reads with no
+    // datagram received hold two whole turns that found nothing to read, and
+    // the second of those began after this call.
+    void settle() {
+        if (!thread.joinable()) return;
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        uint64_t reads = clock_reads.load(), got = received.load();
+        while (std::chrono::steady_clock::now() < give_up) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            const uint64_t reads_now = clock_reads.load();
+            const uint64_t got_now = received.load();
+            if (got_now != got) {
+                got = got_now;
+                reads = reads_now;
+            } else if (reads_now >= reads + 5) {
+                return;
+            }
+        }
+    }
     void halt() {
         if (!thread.joinable()) return;
         stop.store(true);
@@ -697,7 +723,7 @@ void slow_frames(Party& party, ClockedRelay& relay, double seconds, int count) {
         relay.clock.store(party.now);
         for (size_t k = 0; k < party.sessions.size(); ++k)
             poll_net_session_at(party.sessions[k], party.now, CAPPED_FRAME_STEP, *party.worlds[k]);
-        std::this_thread::sleep_for(std::chrono::milliseconds(15));  // the relay answers meanwhile
+        relay.settle();  // the relay answers meanwhile
     }
 }
 

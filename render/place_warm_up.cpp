@@ -133,6 +133,8 @@ WarmUpStep warm_up_place(WorldState& world, RenderCaches& caches, const SceneLoo
                     const Material m = world_variant_for(rc, v);
                     if (!built) return WARM_UP_VARIANT;
                     draw_once_unseen(rc, m);
+                    for (int u = 0; u < WORLD_VARIANT_COUNT; ++u)
+                        if (rc.world_variants[size_t(u)].id == m.id) w.drawn[size_t(u)] = 1;
                     w.drawn[size_t(v)] = 1;
                     if (w.rehearsals >= WARM_UP_HEADINGS && missing_variant(rc) < 0) finish(w);
                     return WARM_UP_FIRST_DRAW;

@@ -83,7 +83,8 @@ struct RenderCache {
     Material composite_material;
     int32_t scene_width = 0;         // pixels
     int32_t scene_height = 0;        // pixels
-    Material world_material;
+    Material world_material;         // all treatments in one: built only when a variant fails
+    bool world_material_tried = false;
     Material glow_material;
     Material book_material;
     std::optional<Material> sky_material;
@@ -107,9 +108,12 @@ struct RenderCache {
 
     // The world material's builds for one surface treatment each, made the
     // first time a triangle of that treatment is drawn (id 0 where a build
-    // failed: the whole world material stands in).
+    // failed: the whole world material stands in); the plain one by the
+    // set-up. Variants drawn with a shared photo program hold the same one.
     std::array<Material, WORLD_VARIANT_COUNT> world_variants{};
     std::array<uint8_t, WORLD_VARIANT_COUNT> world_variant_tried{};
+    // The variant whose kind a shared photo program was last given (-1 none).
+    std::array<int8_t, WORLD_PROGRAM_COUNT> photo_kind_shown{};
     // The world uniforms of this frame, given to a variant built mid-frame.
     struct WorldUniforms {
         float fog[4] = {}, mist[4] = {}, amb[4] = {}, cam[4] = {}, lantern[4] = {}, sun[4] = {};

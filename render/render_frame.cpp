@@ -118,8 +118,58 @@ void apply_world_uniforms(Material wm, const RenderCache& rc) {
     set_material_float(wm, "ViewModel", u.view_model);
 }
 
+// A world program of the given source given the textures (those loaded so
+// far) and this frame's uniforms.
+MaterialBuild build_world_program(RenderCache& rc, MaterialDesc desc) {
+    MaterialBuild build = create_material(desc);
+    Material m = build.material;
+    if (m.id != 0) {
+        for (int i = 0; i < SURFACE_TEXTURE_COUNT; ++i)
+            if (rc.textures[size_t(i)].id) set_material_texture(m, EMBEDDED_IMAGES[i].name, rc.textures[size_t(i)]);
+        if (rc.shadow_target.texture.id) set_material_texture(m, "Shadow", rc.shadow_target.texture);
+        apply_world_uniforms(m, rc);
+    }
+    return build;
+}
+
+Material whole_world_material(RenderCache& rc) {
+    if (!rc.world_material_tried) {
+        rc.world_material_tried = true;
+        rc.world_material = build_world_program(rc, world_material_desc()).material;
+    }
+    return rc.world_material;
+}
+
+MaterialDesc world_variant_desc(int variant) {
+    MaterialDesc desc = world_material_desc();
+    desc.fragment_source = world_variant_source(desc.fragment_source.c_str(), variant);
+    if (variant >= WORLD_FIRST_PHOTO_VARIANT) {
+        desc.uniforms.push_back({"PhotoKind", UNIFORM_FLOAT, 1});
+        desc.uniforms.push_back({"PhotoP", UNIFORM_VEC4, 1});
+        desc.textures.push_back("PhotoC");
+        desc.textures.push_back("PhotoN");
+    }
+    return desc;
+}
+
+// A shared photo program given the kind of the variant about to be drawn
+// with it (nothing to do when it has it already).
+void select_photo_kind(RenderCache& rc, Material m, int variant) {
+    int8_t& shown = rc.photo_kind_shown[size_t(world_program_of(variant))];
+    if (shown == variant) return;
+    shown = int8_t(variant);
+    const PhotoKindLook& look = photo_kind_look(variant);
+    set_material_float(m, "PhotoKind", look.kind);
+    const float p[4] = {look.pair, look.has_normal, look.scale_u, look.scale_v};
+    set_material_vec4(m, "PhotoP", p);
+    set_material_texture(m, "PhotoC", rc.textures[size_t(look.colour_image)]);
+    set_material_texture(m, "PhotoN", rc.textures[size_t(look.normal_image)]);
+}
+
 // The variant of a surface treatment, built (with the textures and this
-// frame's uniforms) the first time it is asked for.
+// frame's uniforms) the first time it is asked for. The whole material is
+// built only when a variant fails: it is never drawn otherwise, and its
+// compile costs more than any variant's.
 Material world_variant_material(RenderCache& rc, int variant) {
     size_t v = size_t(variant);
     if (!rc.world_variant_tried[v] && rc.warm_up.deferring) {
@@ -127,20 +177,22 @@ Material world_variant_material(RenderCache& rc, int variant) {
         return Material{};
     }
     if (!rc.world_variant_tried[v]) {
-        rc.world_variant_tried[v] = 1;
-        MaterialDesc desc = world_material_desc();
-        desc.fragment_source = world_variant_source(desc.fragment_source.c_str(), variant);
-        Material m = create_material(desc).material;
-        if (m.id != 0) {
-            for (int i = 0; i < SURFACE_TEXTURE_COUNT; ++i)
-                set_material_texture(m, EMBEDDED_IMAGES[i].name, rc.textures[size_t(i)]);
-            if (rc.shadow_target.texture.id) set_material_texture(m, "Shadow", rc.shadow_target.texture);
-            apply_world_uniforms(m, rc);
-        }
-        rc.world_variants[v] = m;
+        // Built once for every variant drawn with the same program.
+        const Material m = build_world_program(rc, world_variant_desc(variant)).material;
+        const int program = world_program_of(variant);
+        for (int u = 0; u < WORLD_VARIANT_COUNT; ++u)
+            if (world_program_of(u) == program) {
+                rc.world_variant_tried[size_t(u)] = 1;
+                rc.world_variants[size_t(u)] = m;
+            }
+        rc.photo_kind_shown[size_t(program)] = -1;
     }
     Material m = rc.world_variants[v];
-    return m.id != 0 ? m : rc.world_material;
+    if (m.id != 0) {
+        if (variant >= WORLD_FIRST_PHOTO_VARIANT) select_photo_kind(rc, m, variant);
+        return m;
+    }
+    return whole_world_material(rc);
 }
 
 void create_scene_targets(RenderCache& rc, TargetSize size) {
@@ -156,7 +208,9 @@ void create_scene_targets(RenderCache& rc, TargetSize size) {
 }
 
 void lazy_set_up(RenderCache& rc) {
-    MaterialBuild world = create_material(world_material_desc());
+    // The plain variant (every moving surface) stands for the world material
+    // here: when it fails to build, so does the whole, and nothing is drawn.
+    MaterialBuild world = build_world_program(rc, world_variant_desc(WORLD_PLAIN_VARIANT));
     if (!world.ok()) return log_failure(rc, "world", world.error);
 
     MaterialBuild glow = create_material(plain_desc(WORLD_VERTEX_SOURCE, GLOW_FRAGMENT_SOURCE,
@@ -175,7 +229,8 @@ void lazy_set_up(RenderCache& rc) {
         return log_failure(rc, "book", book.error);
     }
     set_material_float(book.material, "ViewModel", 1.0f);
-    rc.world_material = world.material;
+    rc.world_variants[size_t(WORLD_PLAIN_VARIANT)] = world.material;
+    rc.world_variant_tried[size_t(WORLD_PLAIN_VARIANT)] = 1;
     rc.glow_material = glow.material;
     rc.book_material = book.material;
     rc.book_target = create_render_target(BOOK_TARGET_WIDTH, BOOK_TARGET_HEIGHT, false, FILTER_LINEAR);
@@ -931,6 +986,8 @@ void prepare_level(const WorldState& world, RenderCaches& caches) {
 }
 
 Material world_variant_for(RenderCache& rc, int variant) { return world_variant_material(rc, variant); }
+
+Material whole_world_material_for(RenderCache& rc) { return whole_world_material(rc); }
 
 void redraw_last_scene(WorldState& world, RenderCaches& caches, const SceneLook& look) {
     RenderCache* rc = caches.render_cache.get();

@@ -20,3 +20,7 @@ void prepare_level(const WorldState& world, RenderCaches& caches);
 // While the warm-up draws an unseen frame a missing one is only noted, and
 // id 0 comes back (the layer's own material stands in).
 Material world_variant_for(RenderCache& rc, int variant);
+
+// The whole world material (every treatment in one program), built the first
+// time it is asked for: what stands in for a variant that failed.
+Material whole_world_material_for(RenderCache& rc);

@@ -76,6 +76,14 @@ uniform sampler2D C5;
 uniform sampler2D P0;
 uniform sampler2D P1;
 uniform sampler2D P2;
+#ifdef PHOTO_SHARED
+// A photo program shared by kinds: the kind, its images and scales (pair,
+// has a normal map, scale u, scale v) are set for each draw.
+uniform float PhotoKind;
+uniform vec4 PhotoP;
+uniform sampler2D PhotoC;
+uniform sampler2D PhotoN;
+#endif
 
 )" GLSL_HASH2 R"(float hash3(vec3 p) {
     p = fract(p * 0.1031);
@@ -286,12 +294,16 @@ void main() {
     float h0;
     if (photo) {
         vec3 albedo;
+#ifdef PHOTO_SHARED
+        albedo = photo_surface(PhotoC, PhotoN, PhotoP.x, PhotoP.y, PhotoP.zw, pos, N);
+#else
         if (k < 1.5) albedo = photo_surface(C0, P0, 0.0, 1.0, vec2(0.42, 0.84), pos, N);
         else if (k < 2.5) albedo = photo_surface(C1, P0, 1.0, 1.0, vec2(0.75, 0.375), pos, N);
         else if (k < 3.5) albedo = photo_surface(C2, P1, 0.0, 1.0, vec2(0.42, 0.42), pos, N);
         else if (k < 5.5) albedo = photo_surface(C3, P1, 1.0, 1.0, vec2(0.85, 0.85), pos, N);
         else if (k < 7.5) albedo = photo_surface(C4, P2, 0.0, 0.0, vec2(2.6, 2.6), pos, N);
         else albedo = photo_surface(C5, P2, 0.0, 1.0, vec2(1.15, 1.15), pos, N);
+#endif
         float l = 0.299 * col.r + 0.587 * col.g + 0.114 * col.b;
         a = mix(col, vec3(l), 0.45) * albedo * 2.0;
         h0 = 0.5 + 0.5 * 0.333 * (albedo.r + albedo.g + albedo.b);
@@ -312,8 +324,13 @@ void main() {
         }
     }
 
-    // Finish.
+    // Finish. A shared photo program keeps only its kinds' branches (every
+    // branch costs every pixel on the software rasteriser).
+#if defined(PHOTO_SHARED) && !defined(PHOTO_MOSS)
+    if (false) {
+#else
     if (photo && k < 2.5) {
+#endif
         float m = k < 1.5 ? 1.0 - smoothstep(0.1, 1.5, pos.y) : 0.7;
         float moss = smoothstep(0.55, 0.78, noise(1.7 * pos + 3.0)) * m;
         a = mix(a, a * vec3(0.5, 0.92, 0.42) + vec3(0.0, 0.025, 0.0), 0.6 * moss);
@@ -331,6 +348,7 @@ void main() {
     } else if (!photo && k > 2.5 && k < 3.5) {
         a = mix(a, a * vec3(1.22, 1.16, 0.72), smoothstep(0.68, 0.85, noise(0.45 * pos + 11.0)));
         spec = 0.02;
+#ifndef PHOTO_SHARED
     } else if (k > 3.5 && k < 4.5) {
         vec3 q = 11.0 * pos;
         float s = sin(q.x + 1.7 * sin(1.3 * q.y + q.z)) * sin(1.1 * q.y + 1.7 * sin(1.2 * q.z + q.x)) +
@@ -338,6 +356,7 @@ void main() {
         float vein = 1.0 - smoothstep(0.0, 0.2, abs(s));
         a = a * (0.55 + 0.3 * noise(14.0 * pos)) + (0.9 * a + vec3(0.55)) * vein;
         glow = 0.5 * vein + 0.1;
+#endif
     } else if (k > 4.5 && k < 5.5) {
         spec = mix(0.035, 0.19, smoothstep(0.53, 0.86, h0));
         gloss = 21.0;
@@ -346,6 +365,7 @@ void main() {
         gloss = 34.0;
     } else if (k > 6.5 && k < 7.5) {
         spec = 0.02;
+#ifndef PHOTO_SHARED
     } else if (k > 9.5) {
         float damp = smoothstep(0.45, 0.77, noise(3.0 * pos + 9.0));
         float lichen = smoothstep(0.66, 0.82, noise(12.0 * pos + 6.0)) * smoothstep(0.45, 0.73, noise(2.8 * pos));
@@ -357,10 +377,13 @@ void main() {
         float moss = smoothstep(0.46, 0.78, noise(1.4 * pos + 8.0)) * smoothstep(0.26, 0.91, N.y);
         a = mix(a, a * vec3(0.64, 1.16, 0.78), 0.63 * moss);
         spec = 0.042;
+#endif
     } else if (k > 7.5) {
         spec = 0.04;
+#ifndef PHOTO_SHARED
     } else {
         a *= 0.94 + 0.1 * noise(34.0 * pos);
+#endif
     }
 
     // Fixed lights reshape the baked light.

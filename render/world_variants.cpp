@@ -1,5 +1,6 @@
 #include "render/world_variants.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <unordered_map>
 
@@ -7,7 +8,23 @@ namespace {
 
 constexpr int PHOTO_KINDS[6] = {1, 2, 3, 5, 7, 8};
 
+// Images: C0..C5 are surface images 0..5, the normal maps P0..P2 6..8.
+constexpr PhotoKindLook PHOTO_LOOKS[6] = {
+    {1.0f, 0, 6, 0.0f, 1.0f, 0.42f, 0.84f},  {2.0f, 1, 6, 1.0f, 1.0f, 0.75f, 0.375f},
+    {3.0f, 2, 7, 0.0f, 1.0f, 0.42f, 0.42f},  {5.0f, 3, 7, 1.0f, 1.0f, 0.85f, 0.85f},
+    {7.0f, 4, 8, 0.0f, 0.0f, 2.6f, 2.6f},    {8.0f, 5, 8, 0.0f, 1.0f, 1.15f, 1.15f},
+};
+
 }  // namespace
+
+int world_program_of(int variant) {
+    if (variant < WORLD_FIRST_PHOTO_VARIANT) return variant;
+    return PHOTO_KINDS[variant - WORLD_FIRST_PHOTO_VARIANT] <= 2 ? WORLD_PHOTO_MOSS_PROGRAM : WORLD_PHOTO_PROGRAM;
+}
+
+const PhotoKindLook& photo_kind_look(int variant) {
+    return PHOTO_LOOKS[std::clamp(variant - WORLD_FIRST_PHOTO_VARIANT, 0, 5)];
+}
 
 int world_variant_of(float w) {
     float moving = w >= 15.5f ? 1.0f : 0.0f;
@@ -33,10 +50,12 @@ int world_variant_of(float w) {
 
 std::string world_variant_source(const char* fragment_source, int variant) {
     std::string source = fragment_source;
-    int kind = variant < 11 ? variant : PHOTO_KINDS[variant - 11];
-    char defines[96];
-    std::snprintf(defines, sizeof defines, "#define FIXED_KIND %d.0\n#define FIXED_PHOTO %s\n", kind,
-                  variant < 11 ? "false" : "true");
+    char defines[128];
+    if (variant < WORLD_FIRST_PHOTO_VARIANT)
+        std::snprintf(defines, sizeof defines, "#define FIXED_KIND %d.0\n#define FIXED_PHOTO false\n", variant);
+    else
+        std::snprintf(defines, sizeof defines, "#define FIXED_KIND PhotoKind\n#define FIXED_PHOTO true\n#define PHOTO_SHARED\n%s",
+                      world_program_of(variant) == WORLD_PHOTO_MOSS_PROGRAM ? "#define PHOTO_MOSS\n" : "");
     size_t line_end = source.find('\n');
     size_t at = (source.rfind("#version", 0) == 0 && line_end != std::string::npos) ? line_end + 1 : 0;
     source.insert(at, defines);

@@ -75,6 +75,14 @@ size_t pixels_off(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) 
     return off;
 }
 
+// The world programs behind the variants tried (photo kinds share two).
+size_t programs_of(const std::array<uint8_t, WORLD_VARIANT_COUNT>& tried) {
+    std::array<bool, WORLD_PROGRAM_COUNT> seen{};
+    for (int v = 0; v < WORLD_VARIANT_COUNT; ++v)
+        if (tried[size_t(v)]) seen[size_t(world_program_of(v))] = true;
+    return size_t(std::count(seen.begin(), seen.end(), true));
+}
+
 struct FrameBuilds {
     uint64_t programs = 0, first_draws = 0;
     uint32_t level_builds = 0, shadow_passes = 0, scenes = 0;
@@ -119,19 +127,21 @@ TEST_F(WarmUpWindow, FirstFrameAfterTheWarmUpBuildsNothingLooksTheSameAndTheNext
     EXPECT_EQ(count_of(steps, WARM_UP_UPLOAD), 1u);
     EXPECT_EQ(count_of(steps, WARM_UP_SHADOW), 1u);  // open sky
     EXPECT_EQ(count_of(steps, WARM_UP_REHEARSAL), size_t(WARM_UP_HEADINGS));
-    // Each variant built once, and each one drawn with once in the next step.
+    // Each program built once, and each one drawn with once in the next
+    // step; the plain variant is built by the set-up (it stands for the
+    // world material there), so only its first draw is a step of its own.
     const size_t variants = count_of(steps, WARM_UP_VARIANT);
     EXPECT_GE(variants, 3u);
-    EXPECT_EQ(count_of(steps, WARM_UP_FIRST_DRAW), variants);
+    EXPECT_EQ(count_of(steps, WARM_UP_FIRST_DRAW), variants + 1);
     for (size_t i = 0; i < steps.size(); ++i) {
         if (steps[i] == WARM_UP_VARIANT) {
             EXPECT_TRUE(i + 1 < steps.size() && steps[i + 1] == WARM_UP_FIRST_DRAW) << "step " << i;
         }
     }
     const RenderCache& rc = *caches_of(world).render_cache;
-    size_t tried = 0;
-    for (uint8_t t : rc.world_variant_tried) tried += t;
-    EXPECT_EQ(tried, variants);
+    EXPECT_EQ(programs_of(rc.world_variant_tried), variants + 1);
+    EXPECT_TRUE(rc.world_variant_tried[size_t(WORLD_PLAIN_VARIANT)]);
+    EXPECT_EQ(rc.world_material.id, 0) << "the whole world material built though no variant failed";
     EXPECT_GT(program_figures().builds - before_warm_up.builds, variants);  // the set-up's programs too
 
     std::vector<uint8_t> pixels;
@@ -155,7 +165,7 @@ TEST_F(WarmUpWindow, FirstFrameAfterTheWarmUpBuildsNothingLooksTheSameAndTheNext
     EXPECT_LE(pixels_off(pixels, reference), pixels.size() / 4 / 200) << "more than 0.5 % of the pixels differ";
 
     // The next place (indoors: no shadow map) with the same renderer: only
-    // the variants the snow did not need are built, and again nothing is
+    // the programs the snow did not need are built, and again nothing is
     // left to its first frame.
     WorldState next = make_scene_world("dungeon");
     caches_of(next).render_cache = caches_of(world).render_cache;
@@ -165,10 +175,9 @@ TEST_F(WarmUpWindow, FirstFrameAfterTheWarmUpBuildsNothingLooksTheSameAndTheNext
     ASSERT_FALSE(place_needs_warm_up(next, caches_of(next)));
     EXPECT_EQ(count_of(next_steps, WARM_UP_LEVEL), 1u);
     EXPECT_EQ(count_of(next_steps, WARM_UP_SHADOW), 0u);
-    size_t new_variants = 0;
-    for (size_t v = 0; v < tried_before.size(); ++v) new_variants += rc.world_variant_tried[v] && !tried_before[v];
-    EXPECT_EQ(count_of(next_steps, WARM_UP_VARIANT), new_variants);
-    EXPECT_EQ(program_figures().builds - before_next.builds, new_variants);
+    const size_t new_programs = programs_of(rc.world_variant_tried) - programs_of(tried_before);
+    EXPECT_EQ(count_of(next_steps, WARM_UP_VARIANT), new_programs);
+    EXPECT_EQ(program_figures().builds - before_next.builds, new_programs);
     const FrameBuilds next_built = first_frame(next, pixels, w_, h_);
     EXPECT_EQ(next_built.programs, 0u);
     EXPECT_EQ(next_built.first_draws, 0u);

@@ -220,10 +220,24 @@ TEST(WorldVariants, KindsMapLikeTheShader) {
     };
     for (const Case& c : cases) EXPECT_EQ(world_variant_of(c.w), c.variant) << c.w;
 
-    std::string source = world_variant_source("#version 100\nvoid main() {}\n", 13);
-    EXPECT_EQ(source, "#version 100\n#define FIXED_KIND 3.0\n#define FIXED_PHOTO true\nvoid main() {}\n");
+    // A procedural kind has a program of its own; the photo kinds share two,
+    // the moss-grown kinds 1 and 2 and the rest, given the kind per draw.
     EXPECT_NE(world_variant_source("#version 100\n", 9).find("#define FIXED_KIND 9.0\n#define FIXED_PHOTO false\n"),
               std::string::npos);
+    const int programs[WORLD_VARIANT_COUNT] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 11, 12, 12, 12, 12};
+    for (int v = 0; v < WORLD_VARIANT_COUNT; ++v) {
+        EXPECT_EQ(world_program_of(v), programs[v]) << v;
+        EXPECT_LT(world_program_of(v), WORLD_PROGRAM_COUNT);
+    }
+    EXPECT_EQ(world_variant_source("#version 100\nvoid main() {}\n", 13),
+              "#version 100\n#define FIXED_KIND PhotoKind\n#define FIXED_PHOTO true\n#define PHOTO_SHARED\n"
+              "void main() {}\n");
+    EXPECT_EQ(world_variant_source("#version 100\n", 11), world_variant_source("#version 100\n", 12));
+    EXPECT_NE(world_variant_source("#version 100\n", 11).find("#define PHOTO_MOSS\n"), std::string::npos);
+    // Each photo variant's look names its own kind (the whole material's
+    // table in the shader is checked against it by reading pixels back).
+    const float kinds[6] = {1, 2, 3, 5, 7, 8};
+    for (int v = 11; v < WORLD_VARIANT_COUNT; ++v) EXPECT_EQ(photo_kind_look(v).kind, kinds[v - 11]) << v;
 
     // Triangles regroup by kind in order; a group compacts to the vertices it uses.
     std::vector<Vertex> v(6);

@@ -22,6 +22,8 @@
 #include "render/embedded_textures.h"
 #include "render/render_cache.h"
 #include "render/render_frame.h"
+#include "render/render_frame_parts.h"
+#include "render/world_variants.h"
 #include "render/scene_lighting.h"
 #include "render/shader_sources.h"
 #include "tests/render/scene_window.h"
@@ -164,6 +166,75 @@ void release_world_wall(WorldWall& wall) {
 //   f = (1 - exp(-depth density)) (1 - 0.5 emissive),  pixel = mix(tone, fog, f)
 // worked out here in double precision. A thinner fog or another exponent of
 // the tone curve moves the pixel by many steps.
+// Each photo kind drawn with its variant (a program shared by kinds, given
+// the kind's images and scales per draw) and with the whole world material:
+// the same pixels, on a wall, a floor and a slanted face.
+TEST_F(RenderWindow, PhotoVariantsGiveTheWholeMaterialsPixels) {
+    RenderCache rc;
+    set_up_render_cache(rc);
+    ASSERT_NE(rc.state, RENDER_NOT_BUILT);
+    const Material whole = whole_world_material_for(rc);
+    ASSERT_NE(whole.id, 0);
+    // Three quads across the view: facing the eye, a floor seen from above
+    // at a slant, and a face turned off every axis.
+    const float normals[3][3] = {{0, 0, 1}, {0, 1, 0}, {0.6f, 0.3f, 0.7416f}};
+    auto pixels_of = [&](Material m, float kind) {
+        std::vector<Vertex> quads(12);
+        for (int q = 0; q < 3; ++q) {
+            const float x0 = -3.0f + 2.0f * float(q);
+            const float xs[4] = {x0, x0 + 1.9f, x0 + 1.9f, x0};
+            const float ys[4] = {-1.5f, -1.5f, 1.5f, 1.5f};
+            for (int i = 0; i < 4; ++i) {
+                Vertex& v = quads[size_t(q * 4 + i)];
+                v.x = xs[i];
+                v.y = q == 1 ? -1.0f : ys[i];
+                v.z = q == 1 ? -ys[i] : 0.0f;
+                v.u = 0.8f;  // baked light
+                v.r = 150, v.g = 140, v.b = 130, v.a = 255;
+                v.nx = normals[q][0], v.ny = normals[q][1], v.nz = normals[q][2];
+                v.nw = kind;
+            }
+        }
+        const uint16_t indices[18] = {0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7, 8, 9, 10, 8, 10, 11};
+        RenderTarget target = create_render_target(120, 60, true, FILTER_NEAREST);
+        begin_draw_frame();
+        Camera3D camera;
+        camera.position[1] = 1.5f;
+        camera.position[2] = 6.0f;
+        camera.fovy = 0.7f;
+        camera.render_target = &target;
+        set_camera_3d(camera);
+        clear_background(Color{0, 0, 0, 255});
+        use_material(m);
+        draw_mesh(quads.data(), 12, indices, 18, nullptr);
+        use_default_material();
+        end_draw_frame();
+        std::vector<uint8_t> px = read_render_target_rgba(target);
+        release_render_target(target);
+        return px;
+    };
+    std::vector<std::vector<uint8_t>> seen;
+    for (int v = 11; v < WORLD_VARIANT_COUNT; ++v) {
+        const float kind = photo_kind_look(v).kind;
+        SCOPED_TRACE("photo kind " + std::to_string(int(kind)));
+        ASSERT_EQ(world_variant_of(kind), v);
+        const Material variant = world_variant_for(rc, v);
+        ASSERT_NE(variant.id, whole.id) << "the variant failed to build";
+        const std::vector<uint8_t> a = pixels_of(variant, kind), b = pixels_of(whole, kind);
+        ASSERT_EQ(a.size(), b.size());
+        int largest = 0;
+        size_t lit = 0;
+        for (size_t i = 0; i < a.size(); i += 4) {
+            for (size_t c = 0; c < 3; ++c) largest = std::max(largest, std::abs(int(a[i + c]) - int(b[i + c])));
+            lit += a[i] + a[i + 1] + a[i + 2] > 30;
+        }
+        EXPECT_LE(largest, 1);
+        EXPECT_GT(lit, a.size() / 4 / 4) << "too little of the view drawn";
+        for (const auto& other : seen) EXPECT_NE(other, a) << "two kinds gave the same picture";
+        seen.push_back(a);
+    }
+}
+
 TEST_F(RenderWindow, WorldMaterialPixelFollowsTheToneCurveAndFog) {
     const uint8_t photo_byte = 200, colour_byte = 128;
     WorldWall wall = make_world_wall(photo_byte);

@@ -103,7 +103,8 @@ int main(int argc, char** argv) {
         double world_ms[2] = {0, 0}, post_ms[2] = {0, 0};
         const int blocks = 4, timed = 4;
         for (int b = 0; b < blocks; ++b)
-            for (int s = 0; s < 2; ++s) {
+            for (int order = 0; order < 2; ++order) {
+                const int s = b % 2 == 0 ? order : 1 - order;  // A first, then B first: neither always follows the other
                 use_source(s);
                 for (int i = 0; i < frames; ++i) ms[s].push_back(frame(world, caches[s], look, nullptr));
                 RenderCache& rc = *caches[s].render_cache;

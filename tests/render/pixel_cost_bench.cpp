@@ -10,7 +10,9 @@
 //
 // Usage: pixel_cost_bench A.frag B.frag [frames per block, default 10]
 // A or B may be "-" for the game's own source. PIXEL_COST_PROGRAM=composite
-// swaps the composite program instead of the world's; RENDER_BENCH_SCALE and
+// swaps the composite program instead of the world's; with
+// PIXEL_COST_PROGRAM=both the arguments are A.world A.composite B.world
+// B.composite [frames] and both programs are swapped. RENDER_BENCH_SCALE and
 // RENDER_BENCH_SCENES as for render_bench.
 #include <algorithm>
 #include <chrono>
@@ -68,13 +70,30 @@ int main(int argc, char** argv) {
     config.swap_interval = 0;
     config.resizable = false;
     if (!open_window(config)) return 1;
-    const std::string sources[2] = {read_source(argv[1]), read_source(argv[2])};
-    const int frames = argc > 3 ? std::max(2, std::atoi(argv[3])) : 10;
     const char* which = std::getenv("PIXEL_COST_PROGRAM");
+    const bool both = which && std::strcmp(which, "both") == 0;
+    if (both && argc < 5) {
+        std::fprintf(stderr, "usage: PIXEL_COST_PROGRAM=both pixel_cost_bench A.world A.composite B.world B.composite\n");
+        return 2;
+    }
     const TestProgram program =
         which && std::strcmp(which, "composite") == 0 ? TEST_PROGRAM_COMPOSITE : TEST_PROGRAM_WORLD;
+    // sources[version][0] the world's (or the one program's), [1] the composite's
+    std::string sources[2][2];
+    for (int v = 0; v < 2; ++v)
+        for (int p = 0; p < (both ? 2 : 1); ++p) sources[v][p] = read_source(argv[1 + v * (both ? 2 : 1) + p]);
+    const int frames_arg = both ? 5 : 3;
+    const int frames = argc > frames_arg ? std::max(2, std::atoi(argv[frames_arg])) : 10;
     auto use_source = [&](int s) {
-        set_fragment_source_for_test(program, sources[s].empty() ? nullptr : sources[s].c_str());
+        auto set = [](TestProgram which_program, const std::string& source) {
+            set_fragment_source_for_test(which_program, source.empty() ? nullptr : source.c_str());
+        };
+        if (both) {
+            set(TEST_PROGRAM_WORLD, sources[s][0]);
+            set(TEST_PROGRAM_COMPOSITE, sources[s][1]);
+        } else {
+            set(program, sources[s][0]);
+        }
     };
     SceneLook look;
     if (const char* s = std::getenv("RENDER_BENCH_SCALE")) look.scene_scale = std::clamp(float(std::atof(s)), 0.25f, 1.0f);
@@ -153,7 +172,8 @@ int main(int argc, char** argv) {
         caches[1] = RenderCaches{};
         forget_scene_caches();
     }
-    set_fragment_source_for_test(program, nullptr);
+    set_fragment_source_for_test(TEST_PROGRAM_WORLD, nullptr);
+    set_fragment_source_for_test(TEST_PROGRAM_COMPOSITE, nullptr);
     close_window();
     return 0;
 }

@@ -11,7 +11,9 @@
 // The post passes are timed on their own: the passes followed by a read-back
 // of the screen (which waits for the GPU), less the read-back alone. For
 // scale, copy_ms is a plain full-screen copy of the scene target timed the
-// same way: the least any full-screen pass costs on this rasteriser.
+// same way: the least any full-screen pass costs on this rasteriser. The
+// bright pass alone and the bright pass with the blur are timed the same
+// way, which splits the post passes into their three steps.
 // Entering each place is timed first: without the warm-up (a fresh cache:
 // the first frame builds the programs, images, level, upload, variants and
 // shadow map, split by kind), with it (a fresh cache again: the loading

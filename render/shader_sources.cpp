@@ -233,30 +233,26 @@ float height_field(vec3 p, vec3 N, float k, float depth, out float tone) {
 float unpack_depth(vec4 c) {
     return c.r + c.g / 255.0 + c.b / 65025.0 + c.a / 16581375.0;
 }
-// Moonlight visibility, 1 fully lit. The taps are taken in a loop that ends
-// after the last tap wanted: the software rasteriser runs every side of an
-// `if` for every pixel, but leaves a loop as soon as no pixel of the block
-// goes on, so without a shadow map (indoors, the arenas) and outside its
-// square a block takes one tap (not counted) instead of eight.
+float shadow_tap(vec2 s, vec2 o, float z) {
+    return z <= unpack_depth(texture2D(Shadow, s + o)) ? 1.0 : 0.0;
+}
+// Moonlight visibility, 1 fully lit.
 float shadow_factor(vec3 pos, vec3 geometric_normal) {
+    if (ShadowP.x < 0.5) return 1.0;
     vec4 q = LightVP * vec4(pos + 0.06 * geometric_normal, 1.0);
     vec3 s = q.xyz / q.w * 0.5 + 0.5;
     // Outside the map's square, and beyond its far plane (the far corner of
     // the largest maps, where nothing was drawn into it), all is lit.
-    bool outside = s.x < 0.0 || s.x > 1.0 || s.y < 0.0 || s.y > 1.0 || s.z > 1.0;
-    float taps = ShadowP.x < 0.5 || outside ? 0.0 : (ShadowP.w < 0.5 ? 4.0 : 8.0);
+    if (s.x < 0.0 || s.x > 1.0 || s.y < 0.0 || s.y > 1.0 || s.z > 1.0) return 1.0;
     float z = s.z - ShadowP.z;
-    float count = 0.0;
-    for (int i = 0; i < 8; i++) {
-        // Two rings of four: each offset, its opposite and both turned a
-        // quarter (texels of the map).
-        vec2 b = (i < 4 ? vec2(-0.85, -1.25) : vec2(-0.4, 2.1)) * ShadowP.y;
-        int k = i < 4 ? i : i - 4;
-        vec2 o = (k < 2 ? b : vec2(b.y, -b.x)) * (k == 0 || k == 2 ? 1.0 : -1.0);
-        count += float(i) < taps && z <= unpack_depth(texture2D(Shadow, s.xy + o)) ? 1.0 : 0.0;
-        if (float(i + 1) >= taps) break;
-    }
-    return taps > 0.0 ? count / taps : 1.0;
+    vec2 p = vec2(0.85, 1.25) * ShadowP.y;
+    float count = shadow_tap(s.xy, vec2(-p.x, -p.y), z) + shadow_tap(s.xy, vec2(p.x, p.y), z) +
+                  shadow_tap(s.xy, vec2(p.y, -p.x), z) + shadow_tap(s.xy, vec2(-p.y, p.x), z);
+    if (ShadowP.w < 0.5) return count / 4.0;
+    p = vec2(0.4, 2.1) * ShadowP.y;
+    count += shadow_tap(s.xy, vec2(-p.x, p.y), z) + shadow_tap(s.xy, vec2(p.x, -p.y), z) +
+             shadow_tap(s.xy, vec2(p.y, p.x), z) + shadow_tap(s.xy, vec2(-p.y, -p.x), z);
+    return count / 8.0;
 }
 
 float attenuation(float s, float r) {
@@ -374,8 +370,10 @@ void main() {
     vec3 shaped = vec3(0.0);
     vec3 sp = vec3(0.0);
     // The lights that reach this mesh come first. Each loop below ends after
-    // its last light in use (see shadow_factor), so a block of pixels pays
-    // for the lights there are, and one light when there are none.
+    // its last light in use: the software rasteriser runs every side of an
+    // `if` for every pixel, but leaves a loop as soon as no pixel of the
+    // block goes on, so a block pays for the lights there are (one when there
+    // are none), not for all the slots.
     for (int i = 0; i < 8; i++) {
         vec3 d = LPos[i].xyz - pos;
         float s = length(d);

@@ -392,16 +392,21 @@ void main() {
     float flat_sum = 0.0;
     vec3 shaped = vec3(0.0);
     vec3 sp = vec3(0.0);
+    // The lights that reach this mesh come first. Each loop below ends after
+    // its last light in use: the software rasteriser runs every side of an
+    // `if` for every pixel, but leaves a loop as soon as no pixel of the
+    // block goes on, so a block pays for the lights there are (one when there
+    // are none), not for all the slots.
     for (int i = 0; i < 8; i++) {
-        if (float(i) >= LCount) break;  // the lights that reach this mesh come first
         vec3 d = LPos[i].xyz - pos;
         float s = length(d);
-        float at = attenuation(s, LPos[i].w);
+        float at = float(i) < LCount ? attenuation(s, LPos[i].w) : 0.0;
         vec3 L = d / max(s, 0.001);
         float nl = max(0.7 * dot(N, L) + 0.3, 0.0);
         flat_sum += at;
         shaped += LCol[i].rgb * at * nl;
         sp += LCol[i].rgb * at * pow(max(dot(N, normalize(L + V)), 0.0), gloss);
+        if (float(i + 1) >= LCount) break;
     }
     float blend = clamp(5.0 * flat_sum, 0.0, 1.0);
     float cap = 1.25 * u / max(flat_sum, 0.06);
@@ -409,13 +414,15 @@ void main() {
     sp = sp * min(cap, 1.5) * blend;
 
     // Moving lights, unshadowed.
+    // The slots in use come first; an empty one has no reach.
     for (int i = 0; i < 4; i++) {
         vec3 d = DPos[i].xyz - pos;
         float s = length(d);
-        float at = attenuation(s, DPos[i].w);
+        float at = DPos[i].w > 0.0 ? attenuation(s, DPos[i].w) : 0.0;
         vec3 L = d / max(s, 0.001);
         torch += DCol[i].rgb * at * max(0.7 * dot(N, L) + 0.3, 0.0);
         sp += DCol[i].rgb * at * pow(max(dot(N, normalize(L + V)), 0.0), gloss);
+        if (i == 3 || DPos[i == 3 ? 3 : i + 1].w <= 0.0) break;
     }
 
     // The player's lantern.
@@ -435,7 +442,8 @@ void main() {
     float hemi = 0.48 + 0.52 * max(0.5 * N.y + 0.5, 0.0);
     float contact = smoothstep(0.0, 0.65, max(pos.y - Cam.w, 0.0));
     vec3 amb = Amb.rgb * hemi * (0.71 + 0.29 * contact) * mix(1.0, 0.72 + 0.28 * sh, ShadowP.x);
-    float rim = pow(1.0 - max(dot(N, V), 0.0), 3.0);
+    float facing = 1.0 - max(dot(N, V), 0.0);
+    float rim = facing * facing * facing;
 
     vec3 c = a * (amb + torch + sun) + sp * spec + a * rim * (1.6 * amb + 0.25 * torch);
     c = mix(c, col, emissive) + a * glow;
@@ -604,13 +612,18 @@ float luma(vec3 x) { return 0.299 * x.r + 0.587 * x.g + 0.114 * x.b; }
     vec3 cw = texture2D(Texture, uv + vec2(-px.x, 0.0)).rgb;
     float ln = luma(cn), ls = luma(cs), le = luma(ce), lw = luma(cw), lm = luma(c);
     float range = max(max(max(ln, ls), max(le, lw)), lm) - min(min(min(ln, ls), min(le, lw)), lm);
-    if (range > max(0.05, 0.12 * lm)) {
-        vec2 dir = normalize(vec2(ls - ln, le - lw) + 0.0001);
-        vec3 a = texture2D(Texture, uv + 0.75 * dir * px).rgb + texture2D(Texture, uv - 0.75 * dir * px).rgb;
-        c = mix(c, a / 2.0, 0.75);
-    } else {
-        c = max(c + 0.35 * (c - (cn + cs + ce + cw) / 4.0), 0.0);
+    // An edge is smoothed along its gradient, anything else sharpened. The
+    // two taps along the edge are taken in a loop that a block of pixels
+    // without an edge leaves after the first (the software rasteriser runs
+    // both sides of an `if` for every pixel, but ends a loop for a block).
+    bool edge = range > max(0.05, 0.12 * lm);
+    vec2 along = 0.75 * normalize(vec2(ls - ln, le - lw) + 0.0001) * px;
+    vec3 a = vec3(0.0);
+    for (int i = 0; i < 2; i++) {
+        a += texture2D(Texture, i == 0 ? uv + along : uv - along).rgb;
+        if (i == 1 || !edge) break;
     }
+    c = edge ? mix(c, a / 2.0, 0.75) : max(c + 0.35 * (c - (cn + cs + ce + cw) / 4.0), 0.0);
     float halo = 1.0, saturation = 1.12, curve = 0.38, grain = Params.w, k = 1.0;
     vec3 shadow_tint = vec3(0.90, 0.97, 1.10), highlight_tint = vec3(1.07, 1.0, 0.90);
     if (Style > 3.5) {
@@ -632,7 +645,7 @@ float luma(vec3 x) { return 0.299 * x.r + 0.587 * x.g + 0.114 * x.b; }
     c *= mix(shadow_tint, highlight_tint, smoothstep(0.08, 0.65, l));
     c = clamp(c, 0.0, 1.0);
     c = mix(c, c * c * (3.0 - 2.0 * c), curve);
-    c = pow(c, vec3(0.96));
+    c += 0.065 * c * (1.0 - c);  // c^0.96 within a level of 255, without a logarithm
     vec2 q = uv - 0.5;
     q.x *= Px.z;
     c *= clamp(1.0 - Params.z * dot(q, q) * 1.7 * k, 0.0, 1.0);

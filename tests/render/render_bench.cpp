@@ -11,7 +11,9 @@
 // The post passes are timed on their own: the passes followed by a read-back
 // of the screen (which waits for the GPU), less the read-back alone. For
 // scale, copy_ms is a plain full-screen copy of the scene target timed the
-// same way: the least any full-screen pass costs on this rasteriser.
+// same way: the least any full-screen pass costs on this rasteriser. The
+// bright pass alone and the bright pass with the blur are timed the same
+// way, which splits the post passes into their three steps.
 // Entering each place is timed first: without the warm-up (a fresh cache:
 // the first frame builds the programs, images, level, upload, variants and
 // shadow map, split by kind), with it (a fresh cache again: the loading
@@ -63,7 +65,22 @@ double percentile_95(std::vector<double> v) {
     return v.empty() ? 0.0 : v[size_t(double(v.size() - 1) * 0.95)];
 }
 
-enum TimedPass { PASS_NONE, PASS_POST, PASS_COPY };
+enum TimedPass { PASS_NONE, PASS_POST, PASS_COPY, PASS_BRIGHT, PASS_BLURS };
+
+// The post passes' first steps alone: the bright pass into the quarter
+// target, or it and the blur into the tenth target (what run_post_passes
+// does before the composite).
+void run_blurs(RenderCache& rc, bool both) {
+    const RenderTarget& scene = *rc.scene_target;
+    const float v[4] = {1.0f / float(scene.texture.width), 1.0f / float(scene.texture.height), BLOOM_THRESHOLD, 1.0f};
+    set_material_vec4(rc.blur_material, "Px", v);
+    draw_target_with_material(scene.texture, rc.bloom_target, rc.blur_material);
+    if (!both) return;
+    const float q[4] = {1.0f / float(rc.bloom_target.texture.width), 1.0f / float(rc.bloom_target.texture.height),
+                        0.0f, 0.0f};
+    set_material_vec4(rc.blur_material, "Px", q);
+    draw_target_with_material(rc.bloom_target.texture, rc.bloom2_target, rc.blur_material);
+}
 
 // Mean time of `rounds` frames that run the post passes (or a plain copy,
 // or nothing) and read the screen back, milliseconds.
@@ -74,6 +91,10 @@ double timed_read_backs(RenderCache& rc, bool open_sky, float clock, TimedPass p
         begin_draw_frame();
         auto start = Clock::now();
         if (pass == PASS_POST) run_post_passes(rc, open_sky, clock, 0);
+        if (pass == PASS_BRIGHT || pass == PASS_BLURS) {
+            run_blurs(rc, pass == PASS_BLURS);
+            set_default_camera();
+        }
         if (pass == PASS_COPY) {
             set_default_camera();
             use_material(copy);
@@ -315,15 +336,20 @@ int main(int argc, char** argv) {
                         (unsigned long long)worst_tiers[2], (unsigned long long)worst_objects,
                         (unsigned long long)worst_view);
         }
-        double post_ms = 0, copy_ms = 0;
+        double post_ms = 0, copy_ms = 0, bright_ms = 0, blurs_ms = 0;
         if (rc.scene_target) {
             const bool open_sky = is_outdoor(world.map);
             const double read_only = timed_read_backs(rc, open_sky, world.clock, PASS_NONE, copy, post_rounds);
             post_ms = timed_read_backs(rc, open_sky, world.clock, PASS_POST, copy, post_rounds) - read_only;
             copy_ms = timed_read_backs(rc, open_sky, world.clock, PASS_COPY, copy, post_rounds) - read_only;
+            bright_ms = timed_read_backs(rc, open_sky, world.clock, PASS_BRIGHT, copy, post_rounds) - read_only;
+            blurs_ms = timed_read_backs(rc, open_sky, world.clock, PASS_BLURS, copy, post_rounds) - read_only;
         }
-        std::printf("%-8s post passes %.2f ms, plain full-screen copy %.2f ms, shadow passes %u\n", scene, post_ms,
-                    copy_ms, rc.figures.shadow_passes);
+        // The composite's share: the whole less the two blurs before it.
+        std::printf("%-8s post passes %.2f ms (bright pass %.2f, blur %.2f, composite %.2f), plain full-screen copy "
+                    "%.2f ms, shadow passes %u\n",
+                    scene, post_ms, bright_ms, blurs_ms - bright_ms, post_ms - blurs_ms, copy_ms,
+                    rc.figures.shadow_passes);
         std::fflush(stdout);
         // What the warm-up left to later frames: programs built while
         // drawing the frames above, the eight headings and the post passes.

@@ -185,6 +185,53 @@ TEST_F(PostWindow, EachPassMirrorsAndTheBloomLinesUpWithItsSource) {
     EXPECT_LT(mirrored, 4.0f);
 }
 
+// The composite of a scene target holding black on the left and grey 0.4 on
+// the right, with the "Natural" look (no grain, tint, saturation or curve;
+// nothing bright enough to bloom), the scene at the screen's size so each
+// tap reads one texel. On the flat grey the pixel is 0.4^0.96 under the
+// vignette. The first grey column is an edge (range 0.4): it is smoothed
+// along the edge, whose two taps read grey, so it keeps the flat value;
+// sharpened instead it would be 0.4 + 0.35 (0.4 - 0.3) = 0.435, 9 levels
+// brighter, and smoothed with only one of the two taps half as bright.
+TEST_F(PostWindow, CompositeSmoothsAlongAnEdgeAndKeepsTheFlatGrey) {
+    WorldState world = make_scene_world("dungeon");
+    render(world, 1);
+    RenderCache& rc = *caches_of(world).render_cache;
+    ASSERT_TRUE(rc.scene_target.has_value());
+    ASSERT_EQ(rc.scene_width, w_);
+    ASSERT_EQ(rc.scene_height, h_);
+    const int split = w_ / 2;
+    pump_window_events();
+    begin_draw_frame();
+    set_camera_2d(camera_2d_for_target(*rc.scene_target));
+    clear_background(Color{0, 0, 0, 255});
+    draw_rectangle(float(split), 0, float(w_ - split), float(h_), Color{102, 102, 102, 255});
+    set_default_camera();
+    run_post_passes(rc, false, 0.0f, 4);
+    end_draw_frame();
+    const std::vector<uint8_t> px = read_screen_rgba(w_, h_);
+    present_frame();
+    const double grey = 102.0 / 255.0;
+    auto expected = [&](int x, int y, double c) {
+        double qx = (x + 0.5) / w_ - 0.5, qy = (y + 0.5) / h_ - 0.5;
+        qx *= double(w_) / h_;
+        const double vignette = std::clamp(1.0 - VIGNETTE_STRENGTH * (qx * qx + qy * qy) * 1.7 * 0.3, 0.0, 1.0);
+        return 255.0 * std::pow(c, 0.96) * vignette;
+    };
+    const int y = h_ / 2;
+    for (int x : {split + 1, split + 40, w_ - 200}) {
+        SCOPED_TRACE(testing::Message() << "flat grey at x " << x);
+        for (int ch = 0; ch < 3; ++ch)
+            EXPECT_NEAR(px[(size_t(y) * size_t(w_) + size_t(x)) * 4 + size_t(ch)], expected(x, y, grey), 1.5);
+    }
+    for (int ch = 0; ch < 3; ++ch) {
+        const double got = px[(size_t(y) * size_t(w_) + size_t(split)) * 4 + size_t(ch)];
+        EXPECT_NEAR(got, expected(split, y, grey), 1.5) << "the edge column, channel " << ch;
+        EXPECT_LT(got, expected(split, y, 0.435) - 6.0) << "not sharpened";
+        EXPECT_EQ(px[(size_t(y) * size_t(w_) + size_t(split - 1)) * 4 + size_t(ch)], 0) << "black side";
+    }
+}
+
 TEST_F(PostWindow, FiveLooksFiveImagesAndTheLastSceneAgain) {
     WorldState world = make_scene_world("village");
     world.clock = 12.5f;

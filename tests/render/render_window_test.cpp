@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -118,8 +119,8 @@ WorldWall make_world_wall(uint8_t photo_byte) {
     desc.uniforms = {{"ViewModel", UNIFORM_FLOAT, 1}, {"Fog", UNIFORM_VEC4, 1},     {"Amb", UNIFORM_VEC4, 1},
                      {"ValleyMist", UNIFORM_VEC4, 1}, {"Cam", UNIFORM_VEC4, 1},     {"Lantern", UNIFORM_VEC4, 1},
                      {"Sun", UNIFORM_VEC4, 1},        {"SunCol", UNIFORM_VEC4, 1},  {"LPos", UNIFORM_VEC4, 8},
-                     {"LCol", UNIFORM_VEC4, 8},       {"DPos", UNIFORM_VEC4, 4},    {"DCol", UNIFORM_VEC4, 4},
-                     {"LightVP", UNIFORM_MAT4, 1},    {"ShadowP", UNIFORM_VEC4, 1}};
+                     {"LCol", UNIFORM_VEC4, 8},       {"LCount", UNIFORM_FLOAT, 1}, {"DPos", UNIFORM_VEC4, 4},
+                     {"DCol", UNIFORM_VEC4, 4},       {"LightVP", UNIFORM_MAT4, 1}, {"ShadowP", UNIFORM_VEC4, 1}};
     desc.textures = {"Shadow", "C0", "C1", "C2", "C3", "C4", "C5", "P0", "P1", "P2"};
     desc.pipeline = {DEPTH_LESS_EQUAL, true, false};
     MaterialBuild build = create_material(desc);
@@ -146,6 +147,7 @@ WorldWall make_world_wall(uint8_t photo_byte) {
     set_material_vec4_array(m, "DPos", none, 4);
     set_material_vec4_array(m, "DCol", none, 4);
     set_material_float(m, "ViewModel", 0.0f);
+    set_material_float(m, "LCount", 0.0f);
     return wall;
 }
 
@@ -391,6 +393,241 @@ TEST_F(RenderWindow, LanternLightFallsOffWithTheSquareOfTheDistance) {
     EXPECT_NEAR(0.25 * (px[1][(15 * 32 + 15) * 4] + px[1][(15 * 32 + 16) * 4] + px[1][(16 * 32 + 15) * 4] +
                         px[1][(16 * 32 + 16) * 4]),
                 73.0, 2.0);
+}
+
+// The wall in front of the camera drawn into a small target: the mean of
+// the four pixels around column `column` and the centre rows, per channel.
+std::array<double, 3> wall_pixel(Material m, int column) {
+    std::vector<Vertex> quad(4);
+    const float xs[4] = {-4, 4, 4, -4}, ys[4] = {-4, -4, 4, 4};
+    for (int i = 0; i < 4; ++i) {
+        Vertex& v = quad[size_t(i)];
+        v.x = xs[i];
+        v.y = ys[i];
+        v.r = v.g = v.b = 128;
+        v.a = 255;
+        v.nz = 1.0f;
+        v.nw = 3.0f;  // earth and turf
+    }
+    const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+    RenderTarget target = create_render_target(64, 64, true, FILTER_NEAREST);
+    begin_draw_frame();
+    Camera3D camera;
+    camera.position[2] = 10.0f;
+    camera.fovy = 0.5f;
+    camera.render_target = &target;
+    set_camera_3d(camera);
+    clear_background(Color{0, 0, 0, 255});
+    use_material(m);
+    draw_mesh(quad.data(), 4, indices, 6, nullptr);
+    use_default_material();
+    end_draw_frame();
+    const std::vector<uint8_t> px = read_render_target_rgba(target);
+    release_render_target(target);
+    std::array<double, 3> mean{};
+    for (int row : {31, 32})
+        for (int ch = 0; ch < 3; ++ch) mean[size_t(ch)] += 0.5 * px[(size_t(row) * 64 + size_t(column)) * 4 + size_t(ch)];
+    return mean;
+}
+
+// x of a column's centre on the wall (10 units away, field of view 0.5).
+double wall_x(int column) { return (column + 0.5 - 32.0) / 32.0 * 10.0 * std::tan(0.25); }
+
+// Moonlight through the shadow map on the wall, facing the moon, with only
+// the moon on: pixel = 1 - exp(-1.3 a moon (visible + 0.12)), a = colour *
+// photo * 2. The map is 16 texels square, its left half at depth 0 (in
+// shadow), its right half at the far depth (lit); the light's box puts the
+// wall's x = -4..4 across the map. Near the split the visible share is the
+// share of the taps (eight: 0.85 and 1.25 texels about the pixel, both
+// turned a quarter, and 0.4 and 2.1 the same; four: the first ring) that
+// land on the lit half, worked out here from that list. Without the map, or
+// with the wall outside the light's box, all is lit. A wrong tap count, a
+// divisor that is not the taps taken, or taps taken without a map move the
+// pixels by many steps.
+TEST_F(RenderWindow, MoonlightCountsTheShadowMapTapsOnTheLitSide) {
+    const uint8_t photo_byte = 200;
+    WorldWall wall = make_world_wall(photo_byte);
+    Material& m = wall.material;
+    const float cam[4] = {0, 0, 10, -1};
+    const float sun[4] = {0, 0, 1, 1};
+    const float moon = 0.5f;
+    const float sun_col[4] = {moon, moon, moon, 0};
+    set_material_vec4(m, "Cam", cam);
+    set_material_vec4(m, "Sun", sun);
+    set_material_vec4(m, "SunCol", sun_col);
+
+    std::vector<uint8_t> map(16 * 16 * 4);
+    for (size_t i = 0; i < map.size(); i += 4) {
+        const bool lit = (i / 4) % 16 >= 8;
+        map[i] = map[i + 1] = map[i + 2] = map[i + 3] = lit ? 255 : 0;
+    }
+    Texture shadow = create_texture_rgba8(16, 16, map.data(), {FILTER_NEAREST, false, false});
+    set_material_texture(m, "Shadow", shadow);
+    // Column-major: x and y of the wall / 4 into -1..1, z unchanged (0 -> 0.5).
+    auto light_box = [&](float shift_x) {
+        const Mat4 vp{{0.25f, 0, 0, 0, 0, 0.25f, 0, 0, 0, 0, 1, 0, shift_x, 0, 0, 1}};
+        set_material_mat4(m, "LightVP", vp);
+    };
+
+    const double a = 128.0 / 255.0 * (photo_byte / 255.0) * 2.0;
+    auto expected = [&](double visible) { return 255.0 * (1.0 - std::exp(-1.3 * a * moon * (visible + 0.12))); };
+    // The share of taps on the lit half for the pixel at `column`.
+    auto lit_share = [&](int column, int taps) {
+        static constexpr double OFFSETS_X[8] = {-0.85, 0.85, 1.25, -1.25, -0.4, 0.4, 2.1, -2.1};  // texels
+        const double texel = (wall_x(column) / 4.0 * 0.5 + 0.5) * 16.0;
+        int lit = 0;
+        for (int i = 0; i < taps; ++i) lit += texel + OFFSETS_X[i] >= 8.0;
+        return double(lit) / taps;
+    };
+
+    struct Case {
+        const char* what;
+        float on, taps_flag, shift_x;
+        int column;
+        double visible;  // < 0: the share worked out from the taps
+        int taps;
+    };
+    const Case cases[] = {
+        {"no shadow map, left half", 0, 1, 0, 10, 1.0, 8},
+        {"no shadow map, right half", 0, 1, 0, 54, 1.0, 8},
+        {"in shadow", 1, 1, 0, 10, 0.0, 8},
+        {"lit half", 1, 1, 0, 54, 1.0, 8},
+        {"eight taps at the split", 1, 1, 0, 32, -1, 8},
+        {"eight taps right of it", 1, 1, 0, 35, -1, 8},
+        {"eight taps left of it", 1, 1, 0, 28, -1, 8},
+        {"four taps at the split", 1, 0, 0, 32, -1, 4},
+        {"four taps right of it", 1, 0, 0, 35, -1, 4},
+        {"outside the light's box", 1, 1, 5.0f, 10, 1.0, 8},
+    };
+    bool shares_differ = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const float shadow_p[4] = {c.on, 1.0f / 16.0f, 0.0f, c.taps_flag};
+        set_material_vec4(m, "ShadowP", shadow_p);
+        light_box(c.shift_x);
+        const double visible = c.visible >= 0 ? c.visible : lit_share(c.column, c.taps);
+        shares_differ |= visible > 0.0 && visible < 1.0 && visible != 0.5;
+        const std::array<double, 3> got = wall_pixel(m, c.column);
+        for (int ch = 0; ch < 3; ++ch) EXPECT_NEAR(got[size_t(ch)], expected(visible), 2.0) << "channel " << ch;
+    }
+    EXPECT_TRUE(shares_differ);  // a pixel near the split sees some but not half of the taps lit
+    // By hand: fully lit 1 - exp(-1.3 * 0.7874 * 0.5 * 1.12) = 0.4366, byte
+    // 111.3; in shadow (0.12 left) byte 15.3.
+    EXPECT_NEAR(expected(1.0), 111.3, 0.5);
+    EXPECT_NEAR(expected(0.0), 15.3, 0.5);
+    release_texture(shadow);
+    release_world_wall(wall);
+}
+
+// Moving lights (spells, rings) on the wall: every slot in use up to the
+// fourth adds its light. Each light stands 1.5 in front of the wall's centre
+// with reach 6: at = (1 - 1.5 / 6)^2, it faces the wall (N.L = 1, and the
+// half-vector is the normal), so with n lights
+//   c = n at (a col + 0.03 col),  pixel = 1 - exp(-1.3 c)
+// A loop that stops early, or one that takes an empty slot for a light,
+// moves the pixel by many steps.
+TEST_F(RenderWindow, EveryMovingLightInUseAddsItsLight) {
+    const uint8_t photo_byte = 200;
+    WorldWall wall = make_world_wall(photo_byte);
+    Material& m = wall.material;
+    const float cam[4] = {0, 0, 10, -1};
+    set_material_vec4(m, "Cam", cam);
+    const double a = 128.0 / 255.0 * (photo_byte / 255.0) * 2.0;
+    const double colour[3] = {0.3, 0.15, 0.06};
+    const double at = (1.0 - 1.5 / 6.0) * (1.0 - 1.5 / 6.0);
+    for (int n = 0; n <= 4; ++n) {
+        SCOPED_TRACE(testing::Message() << n << " moving lights");
+        float pos[16] = {}, col[16] = {};
+        for (int i = 0; i < n; ++i) {
+            pos[i * 4 + 2] = 1.5f;
+            pos[i * 4 + 3] = 6.0f;
+            for (int ch = 0; ch < 3; ++ch) col[i * 4 + ch] = float(colour[ch]);
+        }
+        set_material_vec4_array(m, "DPos", pos, 4);
+        set_material_vec4_array(m, "DCol", col, 4);
+        const std::array<double, 3> left = wall_pixel(m, 31), right = wall_pixel(m, 32);
+        for (int ch = 0; ch < 3; ++ch) {
+            const double c = n * at * colour[ch] * (a + 0.03);
+            EXPECT_NEAR(0.5 * (left[size_t(ch)] + right[size_t(ch)]), 255.0 * (1.0 - std::exp(-1.3 * c)), 2.0)
+                << "channel " << ch;
+        }
+    }
+    // By hand, red with four lights: c = 4 * 0.5625 * 0.3 * 0.8174 = 0.5518,
+    // byte 130.6.
+    release_world_wall(wall);
+}
+
+// The fixed lights reshape the baked light (u = 0.6) of the wall: the ones
+// the count lets in, and no other. Three lights stand 1.5 in front of the
+// wall's centre with reach 6 (at = 0.5625, N.L = 1): red, green, blue. With
+// n lights let in, flat = n at, blend = min(5 flat, 1), cap = 1.25 u / flat,
+//   torch = (sum of their colours) at cap,  specular = the same times 0.03,
+// and none: torch = (1, 0.72, 0.46) 0.85 u. A light beyond the count that
+// still shines, or a loop that stops before the count, moves the pixels.
+TEST_F(RenderWindow, FixedLightsUpToTheCountReshapeTheBakedLight) {
+    const uint8_t photo_byte = 200;
+    const double baked = 0.6;
+    WorldWall wall = make_world_wall(photo_byte);
+    Material& m = wall.material;
+    const float cam[4] = {0, 0, 10, -1};
+    set_material_vec4(m, "Cam", cam);
+    float pos[32] = {}, col[32] = {};
+    for (int i = 0; i < 3; ++i) {
+        pos[i * 4 + 2] = 1.5f;
+        pos[i * 4 + 3] = 6.0f;
+        col[i * 4 + i] = 1.0f;
+    }
+    set_material_vec4_array(m, "LPos", pos, 8);
+    set_material_vec4_array(m, "LCol", col, 8);
+    std::vector<Vertex> quad(4);
+    const float xs[4] = {-4, 4, 4, -4}, ys[4] = {-4, -4, 4, 4};
+    for (int i = 0; i < 4; ++i) {
+        Vertex& v = quad[size_t(i)];
+        v.x = xs[i];
+        v.y = ys[i];
+        v.u = float(baked);
+        v.r = v.g = v.b = 128;
+        v.a = 255;
+        v.nz = 1.0f;
+        v.nw = 3.0f;  // earth and turf
+    }
+    const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+    const double a = 128.0 / 255.0 * (photo_byte / 255.0) * 2.0;
+    const double at = 0.5625;
+    for (int n = 0; n <= 2; ++n) {
+        SCOPED_TRACE(testing::Message() << n << " fixed lights let in");
+        set_material_float(m, "LCount", float(n));
+        RenderTarget target = create_render_target(32, 32, true, FILTER_NEAREST);
+        begin_draw_frame();
+        Camera3D camera;
+        camera.position[2] = 10.0f;
+        camera.fovy = 0.5f;
+        camera.render_target = &target;
+        set_camera_3d(camera);
+        clear_background(Color{0, 0, 0, 255});
+        use_material(m);
+        draw_mesh(quad.data(), 4, indices, 6, nullptr);
+        use_default_material();
+        end_draw_frame();
+        const std::vector<uint8_t> px = read_render_target_rgba(target);
+        release_render_target(target);
+        const double warm[3] = {1.0, 0.72, 0.46};
+        for (int ch = 0; ch < 3; ++ch) {
+            double c = a * warm[ch] * 0.85 * baked;
+            if (n > 0) {
+                const double cap = 1.25 * baked / (n * at);
+                const double shaped = ch < n ? at * cap : 0.0;  // light ch is let in
+                c = a * shaped + 0.03 * shaped * std::min(cap, 1.5) / cap;
+            }
+            double got = 0.0;
+            for (int row : {15, 16})
+                for (int column : {15, 16}) got += 0.25 * px[(size_t(row) * 32 + size_t(column)) * 4 + size_t(ch)];
+            EXPECT_NEAR(got, 255.0 * (1.0 - std::exp(-1.3 * c)), 2.0) << "channel " << ch;
+        }
+    }
+    // By hand, one light: cap = 0.75 / 0.5625 = 1.333, red torch 0.75,
+    // c = 0.7874 * 0.75 + 0.03 * 0.75 = 0.613, byte 139.8; blue 0.
+    release_world_wall(wall);
 }
 
 struct SceneStats {

@@ -31,7 +31,8 @@ shopt -s nullglob
 targets=(build-fuzz/fuzz/*.target)
 [[ ${#targets[@]} -gt 0 ]] || { echo "run-fuzz: no fuzz targets found" >&2; exit 1; }
 # One fuzzer a core at a time (each is one single-threaded process), each
-# still for its full time; the logs are shown in order once all have ended.
+# still for its full time. Each log stays in build-fuzz/<name>.log; a failed
+# fuzzer's is shown whole once all have ended.
 fuzz_one() {  # fuzz_one <target file>
   local binary corpus scratch status=0
   { read -r binary; read -r corpus; } <"$1"
@@ -59,10 +60,10 @@ failed=0
 for target in "${targets[@]}"; do
   binary=$(head -n 1 "$target")
   name=$(basename "$binary")
-  echo "== $name"
-  cat "build-fuzz/$name.log"
   status=$(cat "build-fuzz/$name.status" 2>/dev/null || echo "no status")
   if [[ "$status" != 0 ]]; then
+    echo "== $name"
+    cat "build-fuzz/$name.log"
     echo "run-fuzz: $name failed (status $status)" >&2
     failed=1
     continue

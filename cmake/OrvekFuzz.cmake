@@ -19,8 +19,8 @@ if(ORVEK_FUZZ)
     message(FATAL_ERROR "ORVEK_FUZZ needs clang (CC=clang-14 CXX=clang++-14)")
   endif()
   # Coverage instrumentation and the sanitizers for all code a fuzzer links,
-  # at the sanitizers' usual -O1 with line tables (as ORVEK_SANITIZE).
-  add_compile_options(-O1 -g1 -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  # with line tables only (as ORVEK_SANITIZE).
+  add_compile_options(-g1 -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
 

@@ -2,7 +2,7 @@
 # Reads the log of a timed CI run, each line prefixed by its Unix time:
 #
 #   CI=true taskset -c 0,1 bash .ci/run 2>&1 |
-#     while IFS= read -r l; do printf '%s %s\n' "$(date +%s)" "$l"; done > ci.log
+#     perl -ne '$| = 1; print time(), " ", $_' > ci.log
 #
 # and prints the wall time of each phase (the sanitizer build with its unit
 # run, the fuzzing, the build, the tests) and the ten slowest tests of the
@@ -13,7 +13,8 @@ log=$1
 start=${2:-$(head -n1 "$log" | cut -d' ' -f1)}
 awk -v start="$start" '
   function mark(name, t) { if (phase != "") printf "%-34s %6.1f min\n", phase, (t - since) / 60; phase = name; since = t }
-  / == unit tests under /         { mark("sanitizer build + unit run", start); next }
+  / == unit tests under /         { mark("sanitizer build", start); next }
+  /Built target orvek_unit_tests$/ && phase == "sanitizer build" { mark("sanitizer unit run", $1); next }
   / == fuzz targets/               { mark("fuzz (build + runs)", $1); next }
   / == all tests but the benchmarks/ { mark("build", $1); building = 1; next }
   building && / Test project /      { mark("tests", $1); building = 0; next }

@@ -45,12 +45,17 @@ set(ORVEK_SHADER_CACHE_FIXTURE orvek_shader_cache)
 set(ORVEK_FRESH_FOLDER_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/fresh_folder.cmake)
 
 # Test code builds for a quick compile: the test binaries' own files at -Og
-# (the game's libraries they link keep the build type's optimisation), and
-# one precompiled header of GoogleTest and the standard headers, built once
-# by orvek_test_pch and reused by every test binary. Parsing those headers
-# was about 1.7 s of a test file's 5 s; -O2 code generation for the test
-# macros most of the rest. Benchmarks keep the build type's flags.
-set(ORVEK_TEST_CODE_OPTIONS -Og)
+# with line tables only (the game's libraries they link keep the build
+# type's optimisation and debug information), one precompiled header of
+# GoogleTest and the standard headers, built once by orvek_test_pch and
+# reused by every test binary, and each test binary's files compiled as one
+# unit (CMake's unity build), so the headers they share are read, and the
+# templates they share made, once a binary. Parsing those headers was about
+# 1.7 s of a test file's 5 s; -O2 code generation for the test macros most of
+# the rest; full debug information a third of what is left (presence_test.cpp
+# with the header: 8.0 s at -Og -g, 5.7 s at -Og -g1). Benchmarks keep the
+# build type's flags.
+set(ORVEK_TEST_CODE_OPTIONS -Og -g1)
 if(ORVEK_TESTS)
   add_library(orvek_test_pch OBJECT ${CMAKE_CURRENT_LIST_DIR}/test_pch.cpp)
   target_link_libraries(orvek_test_pch PRIVATE GTest::gtest)
@@ -87,6 +92,7 @@ function(_orvek_test_target kind)
     target_link_libraries(${T_NAME} PRIVATE GTest::gtest GTest::gtest_main)
     target_compile_options(${T_NAME} PRIVATE ${ORVEK_TEST_CODE_OPTIONS})
     target_precompile_headers(${T_NAME} REUSE_FROM orvek_test_pch)
+    set_target_properties(${T_NAME} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
     # The discovered tests get their properties as one flat list, which
     # cannot carry a list of variables: the binary runs under `env` instead.
     set_property(TARGET ${T_NAME} PROPERTY CROSSCOMPILING_EMULATOR env ${ORVEK_TEST_ENVIRONMENT})

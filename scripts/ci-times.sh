@@ -14,7 +14,7 @@ start=${2:-$(head -n1 "$log" | cut -d' ' -f1)}
 awk -v start="$start" '
   function mark(name, t) { if (phase != "") printf "%-34s %6.1f min\n", phase, (t - since) / 60; phase = name; since = t }
   / == unit tests under /         { mark("sanitizer build", start); next }
-  /Built target orvek_unit_tests$/ && phase == "sanitizer build" { mark("sanitizer unit run", $1); next }
+  (/ == running the unit tests under/ || /Built target orvek_unit_tests$/) && phase == "sanitizer build" { mark("sanitizer unit run", $1); next }
   / == fuzz targets/               { mark("fuzz (build + runs)", $1); next }
   / == all tests but the benchmarks/ { mark("build", $1); building = 1; next }
   building && / Test project /      { mark("tests", $1); building = 0; next }

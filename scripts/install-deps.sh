@@ -9,7 +9,7 @@ PACKAGES=(
   libgtest-dev python3 clang-14 libfuzzer-14-dev
   xvfb xauth xdotool libgl1-mesa-dri fonts-dejavu-core
   libpocketsphinx-dev libsphinxbase-dev pocketsphinx-en-us
-  espeak-ng sox ccache
+  espeak-ng sox ccache ninja-build lld
   miniupnpd-nftables nftables iproute2 util-linux
 )
 

@@ -9,8 +9,11 @@ game=$1
 source "$(dirname "$0")/harness_env.sh"
 fail() { echo "FAIL: $*"; exit 1; }
 
+# A small window: the run checks its log, not its pictures, and nine tenths of
+# its time is drawing some 1,800 frames (at 640 x 360: 114 s on two cores, at
+# 320 x 180: 73 s).
 start=$(date +%s)
-ORVEK_TEST=bot ORVEK_GOD=1 ORVEK_OUT="$work/bot.txt" ORVEK_W=640 ORVEK_H=360 ORVEK_RENDER_QUALITY=0 \
+ORVEK_TEST=bot ORVEK_GOD=1 ORVEK_OUT="$work/bot.txt" ORVEK_W=320 ORVEK_H=180 ORVEK_RENDER_QUALITY=0 \
   timeout 600 "$game"
 status=$?
 echo "bot run: exit status $status after $(( $(date +%s) - start )) s of wall time"

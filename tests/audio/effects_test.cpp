@@ -7,11 +7,11 @@
 #include <thread>
 #include "audio/effects.h"
 #include "audio/wav.h"
+#include "tests/audio/wave_turn.h"
 
 namespace {
 
 constexpr double PI = std::numbers::pi;
-constexpr double TAU = 2.0 * std::numbers::pi;
 
 const int64_t EXPECTED_SAMPLES[SOUND_EFFECT_COUNT] = {
     8820,  14994, 8820,  14994, 11466, 19845, 5733,  22050, 97020,  24255, 61740, 66150,

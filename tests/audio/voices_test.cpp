@@ -4,9 +4,9 @@
 #include <numbers>
 #include <thread>
 #include "audio/voices.h"
+#include "tests/audio/wave_turn.h"
 
 namespace {
-constexpr double TAU = 2.0 * std::numbers::pi;
 
 // Index one past the last non-zero sample.
 size_t end_of_sound(const MonoBuffer& b) {

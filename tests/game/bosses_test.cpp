@@ -12,14 +12,6 @@
 
 namespace {
 
-constexpr float DT = 1.0f / 60.0f;
-
-bool has_sound(const WorldState& w, uint8_t id, float volume) {
-    for (const SoundEvent& s : w.sounds)
-        if (s.id == id && s.volume == volume) return true;
-    return false;
-}
-
 size_t hostile_shots(const WorldState& w) {
     size_t n = 0;
     for (const Projectile& p : w.projectiles) n += (!p.friendly && !p.dying) ? 1 : 0;

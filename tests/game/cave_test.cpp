@@ -6,10 +6,9 @@
 
 #include "game/cave.h"
 #include "game/rng.h"
+#include "tests/game/map_cell.h"
 
 namespace {
-
-size_t at(int32_t x, int32_t y) { return static_cast<size_t>(x) + 192u * static_cast<size_t>(y); }
 
 DepthMap cave_of_seed(uint64_t seed, uint64_t biome = 0) {
     uint64_t rng = seed_random_state(seed);

@@ -1,10 +1,22 @@
 // Test helper: small scripted worlds for the creature, boss and world-update
-// tests, and a checksum of everything a frame changes.
+// tests, the frame step and sound check they share, and a checksum of
+// everything a frame changes.
 #pragma once
 #include <cstdint>
 #include <string>
 
+#include "game/sound_event.h"
 #include "game/world.h"
+
+// One frame of the world update at 60 frames a second, in seconds.
+inline constexpr float DT = 1.0f / 60.0f;
+
+// Whether the frame queued sound `id` at exactly `volume`.
+inline bool has_sound(const WorldState& w, uint8_t id, float volume) {
+    for (const SoundEvent& s : w.sounds)
+        if (s.id == id && s.volume == volume) return true;
+    return false;
+}
 
 // A depth-1 world with one open room: floor on cells 1..w-2 by 1..h-2 of a
 // w by h active area (the room is rooms[0], the exit room), no wall pillars,

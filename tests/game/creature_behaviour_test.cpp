@@ -12,15 +12,7 @@
 
 namespace {
 
-constexpr float DT = 1.0f / 60.0f;
-
 float dist(Vec2 a, Vec2 b) { return std::hypot(a.x - b.x, a.y - b.y); }
-
-bool has_sound(const WorldState& w, uint8_t id, float volume) {
-    for (const SoundEvent& s : w.sounds)
-        if (s.id == id && s.volume == volume) return true;
-    return false;
-}
 
 // A Hollow at distance d east of the player (west of it stands the player).
 struct HollowCase {

@@ -8,10 +8,9 @@
 #include "game/damage.h"
 #include "game/particles.h"
 #include "tests/game/combat_fixture.h"
+#include "tests/game/not_a_number.h"
 
 namespace {
-
-constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
 
 size_t glowing(const std::vector<Particle>& list) {
     size_t n = 0;

@@ -7,10 +7,9 @@
 #include "game/creature.h"
 #include "game/depth_map.h"
 #include "game/world.h"
+#include "tests/game/map_cell.h"
 
 namespace {
-
-size_t at(int32_t x, int32_t y) { return static_cast<size_t>(x) + 192u * static_cast<size_t>(y); }
 
 // A full-size map of solid rock.
 DepthMap rock_map(bool pillars) {

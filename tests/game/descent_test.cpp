@@ -8,10 +8,9 @@
 #include "game/rng.h"
 #include "game/rooms.h"
 #include "game/world.h"
+#include "tests/game/map_cell.h"
 
 namespace {
-
-size_t at(int32_t x, int32_t y) { return static_cast<size_t>(x) + 192u * static_cast<size_t>(y); }
 
 WorldState world_before_depth(uint32_t depth, uint64_t seed = 5) {
     WorldState w = new_game_state(seed);

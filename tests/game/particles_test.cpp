@@ -11,10 +11,9 @@
 #include "game/particles.h"
 #include "game/projectiles.h"
 #include "tests/game/combat_fixture.h"
+#include "tests/game/not_a_number.h"
 
 namespace {
-
-constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
 
 void expect_colour(const Colour& c, uint8_t r, uint8_t g, uint8_t b) {
     EXPECT_FLOAT_EQ(c.r, r / 255.0f);

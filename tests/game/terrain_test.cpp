@@ -8,10 +8,9 @@
 #include "game/rng.h"
 #include "game/rooms.h"
 #include "game/terrain.h"
+#include "tests/game/map_cell.h"
 
 namespace {
-
-size_t at(int32_t x, int32_t y) { return static_cast<size_t>(x) + 192u * static_cast<size_t>(y); }
 
 DepthMap open_map(PlaceKind place) {
     DepthMap map = new_map_grid(77);

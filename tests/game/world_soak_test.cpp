@@ -47,7 +47,6 @@ void operator delete[](void* p, std::size_t) noexcept { untracked(p); }
 
 namespace {
 
-constexpr float DT = 1.0f / 60.0f;
 constexpr int STEPS_PER_MINUTE = 3600;
 
 WorldState depth_world(uint64_t seed, uint32_t depth) {

@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr float DT = 1.0f / 60.0f;
-
 size_t count_sound(const WorldState& w, uint8_t id, float volume) {
     size_t n = 0;
     for (const SoundEvent& s : w.sounds) n += (s.id == id && s.volume == volume) ? 1 : 0;

@@ -4,11 +4,9 @@
 
 #include "mesh/mesh_batch.h"
 #include "mesh/primitives.h"
+#include "tests/mesh/mesh_test_values.h"
 
 namespace {
-
-const Colour WHITE{1.0f, 1.0f, 1.0f, 1.0f};
-const Vec3 UP{0.0f, 1.0f, 0.0f};
 
 // A current mesh already holding the given counts (the contents do not matter).
 MeshBatch batch_holding(size_t vertex_count, size_t index_count) {

@@ -6,11 +6,10 @@
 
 #include "mesh/mesh_batch.h"
 #include "mesh/primitives.h"
+#include "tests/mesh/mesh_test_values.h"
 
 namespace {
 
-const Colour WHITE{1.0f, 1.0f, 1.0f, 1.0f};
-const Vec3 UP{0.0f, 1.0f, 0.0f};
 const float LIGHTS[4] = {0.1f, 0.2f, 0.3f, 0.4f};
 const LathePoint THREE_POINTS[3] = {{1.0f, 0.0f}, {0.5f, 1.0f}, {0.0f, 2.0f}};
 

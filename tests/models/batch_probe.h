@@ -8,14 +8,7 @@
 #include "mesh/colour.h"
 #include "mesh/mesh_batch.h"
 #include "mesh/vec3.h"
-
-// Every vertex of the batch, finished meshes first.
-inline std::vector<Vertex> all_vertices(const MeshBatch& b) {
-    std::vector<Vertex> out;
-    for (const FinishedMesh& m : b.meshes) out.insert(out.end(), m.vertices.begin(), m.vertices.end());
-    out.insert(out.end(), b.vertices.begin(), b.vertices.end());
-    return out;
-}
+#include "tests/models/batch_vertices.h"
 
 inline bool same_rgb(const Vertex& v, Colour c) {
     return v.r == colour_byte(c.r) && v.g == colour_byte(c.g) && v.b == colour_byte(c.b);

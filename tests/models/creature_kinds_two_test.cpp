@@ -19,13 +19,13 @@ bool has_colour(const Vertex& v, float r, float g, float b) {
 }
 
 // Sprites (runs of four vertices) of one colour in the glow batch.
-struct Sprite {
+struct ColourSprite {
     Vec3 centre;
     float half_width;  // half the x extent: the half-size with the test camera
     uint8_t alpha;
 };
-std::vector<Sprite> sprites_of(const MeshBatch& glow, float r, float g, float b) {
-    std::vector<Sprite> out;
+std::vector<ColourSprite> sprites_of_colour(const MeshBatch& glow, float r, float g, float b) {
+    std::vector<ColourSprite> out;
     const std::vector<Vertex> all = all_vertices(glow);
     for (size_t i = 0; i + 3 < all.size(); i += 4) {
         if (!has_colour(all[i], r, g, b)) continue;
@@ -120,7 +120,7 @@ TEST(Brute, ChestRingsGoAtThirteenAndStarsCircleOnlyWhenStunned) {
             c.state = state;
             c.variant = variant;
             draw_at(b, c, {1, 0, 1}, 5.0f);
-            const std::vector<Sprite> stars = sprites_of(b.glow, 1.0f, 0.902f, 0.471f);
+            const std::vector<ColourSprite> stars = sprites_of_colour(b.glow, 1.0f, 0.902f, 0.471f);
             if (state != CREATURE_STUNNED) {
                 EXPECT_TRUE(stars.empty());
                 continue;
@@ -156,8 +156,8 @@ TEST(Cultist, CrystalGlowGrowsWithTheWindUpAndStudsGoAtThirteen) {
         Creature c = winding(CREATURE_CULTIST, k.windup);
         c.elite = k.elite;
         draw_at(b, c, {}, 20.0f);  // drawn at every distance
-        const auto glow = sprites_of(b.glow, 0.800f, 0.584f, 1.0f);
-        const auto halo = sprites_of(b.glow, 0.596f, 0.259f, 1.0f);
+        const auto glow = sprites_of_colour(b.glow, 0.800f, 0.584f, 1.0f);
+        const auto halo = sprites_of_colour(b.glow, 0.596f, 0.259f, 1.0f);
         ASSERT_EQ(glow.size(), 1u);
         ASSERT_EQ(halo.size(), 1u);
         EXPECT_NEAR(glow[0].half_width, k.glow, 1e-5f) << k.windup;
@@ -212,7 +212,7 @@ TEST(BellWarden, EliteSameSizeVariantsAndEnrageAura) {
         Creature c = winding(CREATURE_BELL_WARDEN, k.windup);
         c.enraged = k.enraged;
         draw_at(b, c, {4, 2, 5}, 5.0f, 0.0f, k.time);
-        const auto aura = sprites_of(b.glow, 1.0f, 0.314f, 0.118f);
+        const auto aura = sprites_of_colour(b.glow, 1.0f, 0.314f, 0.118f);
         ASSERT_EQ(aura.size(), k.enraged ? 1u : 0u);
         if (!k.enraged) continue;
         EXPECT_NEAR(aura[0].centre.x, 4.0f, 1e-5f);
@@ -234,8 +234,8 @@ TEST(HollowKing, CandlesByHealthAndCastingGlows) {
         c.health = k.health;
         c.max_health = k.max_health;
         draw_at(b, c, {0, 0, 0}, 5.0f);
-        const auto flames = sprites_of(b.glow, 1.0f, 0.863f, 0.471f);
-        const auto halos = sprites_of(b.glow, 1.0f, 0.588f, 0.157f);
+        const auto flames = sprites_of_colour(b.glow, 1.0f, 0.863f, 0.471f);
+        const auto halos = sprites_of_colour(b.glow, 1.0f, 0.588f, 0.157f);
         ASSERT_EQ(flames.size(), k.candles) << k.health << "/" << k.max_health;
         EXPECT_EQ(halos.size(), k.candles);
         // At rest (I = 0) candle j stands on a circle of 1.23 around the King
@@ -253,7 +253,7 @@ TEST(HollowKing, CandlesByHealthAndCastingGlows) {
         BatchPair b;
         draw_at(b, winding(CREATURE_HOLLOW_KING, windup), {}, 5.0f);
         size_t found = 0;
-        for (const Sprite& s : sprites_of(b.glow, 1.0f, 0.235f, 0.353f)) {
+        for (const ColourSprite& s : sprites_of_colour(b.glow, 1.0f, 0.235f, 0.353f)) {
             if (s.alpha != colour_byte(0.55f)) continue;  // the diadem glow is opaque
             ++found;
             EXPECT_NEAR(s.half_width, half, 1e-5f);
@@ -275,7 +275,7 @@ TEST(GnomeWitch, OrbGlowGrowsWithTheAttackInWorldUnits) {
         Creature c = winding(CREATURE_GNOME_WITCH, k.windup);
         c.elite = k.elite;
         draw_at(b, c, {}, 5.0f);
-        const auto glow = sprites_of(b.glow, 0.431f, 1.0f, 0.353f);
+        const auto glow = sprites_of_colour(b.glow, 0.431f, 1.0f, 0.353f);
         ASSERT_EQ(glow.size(), 1u);
         EXPECT_NEAR(glow[0].half_width, k.radius, 1e-5f);
         EXPECT_EQ(glow[0].alpha, colour_byte(k.alpha));
@@ -293,7 +293,7 @@ TEST(BoneSpider, FeetRestOrLiftWithTheirPhase) {
     // Vertex layout at detail 10: body ellipsoid, eight rib tubes, thorax and
     // head, then per side a socket, two fang tubes and four legs of two
     // tubes and a knee sphere. A tube's odd vertices are its far ring.
-    constexpr size_t ELLIPSOID = 77, TUBE = 16, SIDES = 7;
+    constexpr size_t TUBE = 16, SIDES = 7;
     constexpr size_t LEG = 2 * TUBE + ELLIPSOID;
     constexpr size_t SIDE = ELLIPSOID + 2 * TUBE + 4 * LEG;
     auto foot = [](const std::vector<Vertex>& all, int side, int leg) {
@@ -341,7 +341,7 @@ TEST(SpiritWolf, AuraAndTailGlowFollowTheAttack) {
         Creature c = winding(CREATURE_SPIRIT_WOLF, k.windup);
         c.elite = k.elite;
         draw_at(b, c, {1, 2, 3}, 5.0f);
-        const auto aura = sprites_of(b.glow, 0.314f, 0.902f, 1.0f);
+        const auto aura = sprites_of_colour(b.glow, 0.314f, 0.902f, 1.0f);
         ASSERT_EQ(aura.size(), 1u);
         EXPECT_NEAR(aura[0].half_width, 0.9f, 1e-5f) << "world radius, even for an elite";
         EXPECT_NEAR(aura[0].centre.y, 2.0f + 0.6f * 1.05f * (k.elite ? 1.25f : 1.0f), 1e-5f) << "model height 0.6";

@@ -13,8 +13,8 @@
 
 namespace {
 
-// Vertices of one ellipsoid (detail 10) and of one lathe ring.
-constexpr size_t ELLIPSOID = 77, RING = 11;
+// Vertices of one lathe ring at detail 10.
+constexpr size_t RING = 11;
 
 // A part: the vertices of colour `rgb` from the `first`-th on (`count` of
 // them, 0 for all), or the eyes: every glow vertex of the eye colour.

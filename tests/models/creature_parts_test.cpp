@@ -6,12 +6,12 @@
 #include "mesh/primitives.h"
 #include "models/creature_parts.h"
 #include "tests/models/creature_test_support.h"
+#include "tests/models/vec3_near.h"
 
 namespace {
 
 // Vertex counts of the primitives at detail 10.
 constexpr size_t CYLINDER = 16;   // 7 sides, two rings of 8
-constexpr size_t ELLIPSOID = 77;  // 7 rings of 11
 constexpr size_t BENT_LIMB = 2 * CYLINDER + 3 * ELLIPSOID;
 
 struct Scratch {
@@ -27,12 +27,6 @@ struct Scratch {
                      .cam_right = {1, 0, 0},
                      .cam_up = {0, 1, 0}};
 };
-
-void expect_near(Vec3 a, Vec3 b, float tolerance, const char* what) {
-    EXPECT_NEAR(a.x, b.x, tolerance) << what;
-    EXPECT_NEAR(a.y, b.y, tolerance) << what;
-    EXPECT_NEAR(a.z, b.z, tolerance) << what;
-}
 
 TEST(WalkingLegs, BobHipsAndFeetThroughTheStepCycle) {
     // Hip height 1.12, half-spread 0.28, stride 0.42, thigh 0.17, foot 0.14,

@@ -9,6 +9,7 @@
 #include "mesh/mesh_batch.h"
 #include "mesh/vec3.h"
 #include "models/creature_frame.h"
+#include "tests/models/batch_vertices.h"
 
 // A creature standing still at rest in the chase state, facing +z.
 inline Creature standing_creature(uint8_t kind, bool elite = false) {
@@ -37,15 +38,10 @@ inline float draw_at(BatchPair& b, const Creature& c, Vec3 origin, float distanc
     return draw_creature(b.opaque, b.glow, c, origin, 0.7f, time, CAMERA_RIGHT, CAMERA_UP, distance, fall);
 }
 
-inline Vec3 position_of(const Vertex& v) { return {v.x, v.y, v.z}; }
+// Vertices of one ellipsoid at detail 10: 7 rings of 11.
+inline constexpr size_t ELLIPSOID = 77;
 
-// Every vertex the batch holds, closed meshes first, in the order built.
-inline std::vector<Vertex> all_vertices(const MeshBatch& batch) {
-    std::vector<Vertex> out;
-    for (const FinishedMesh& m : batch.meshes) out.insert(out.end(), m.vertices.begin(), m.vertices.end());
-    out.insert(out.end(), batch.vertices.begin(), batch.vertices.end());
-    return out;
-}
+inline Vec3 position_of(const Vertex& v) { return {v.x, v.y, v.z}; }
 
 // Centre of the bounding box of `count` vertices from `first`.
 inline Vec3 box_centre(const std::vector<Vertex>& vertices, size_t first, size_t count) {

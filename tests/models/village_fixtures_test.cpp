@@ -5,21 +5,12 @@
 #include "game/depth_map.h"
 #include "models/village_fixtures.h"
 #include "tests/models/batch_probe.h"
+#include "tests/models/village_object_frame.h"
+#include "tests/models/vec3_near.h"
 
 namespace {
 
-ObjectFrame frame_at(Vec3 p, Vec3 forward) {
-    ObjectFrame f;
-    f.position = p;
-    f.forward = forward;
-    f.side = {-forward.z, 0.0f, forward.x};
-    f.light = 0.7f;
-    f.camera_right = TEST_RIGHT;
-    f.camera_up = TEST_UP;
-    return f;
-}
-
-struct Scene {
+struct FixtureScene {
     DepthMap map;
     MeshBatch opaque = make_mesh_batch(10);
     MeshBatch glow = make_mesh_batch(10);
@@ -28,12 +19,6 @@ struct Scene {
         return c;
     }
 };
-
-void expect_near(Vec3 a, Vec3 b, float tol, const char* what) {
-    EXPECT_NEAR(a.x, b.x, tol) << what;
-    EXPECT_NEAR(a.y, b.y, tol) << what;
-    EXPECT_NEAR(a.z, b.z, tol) << what;
-}
 
 TEST(VillageFixtures, PondRockRadiiFromTheirHash) {
     const float stated[5] = {0.214f, 0.221f, 0.210f, 0.222f, 0.160f};
@@ -46,7 +31,7 @@ TEST(VillageFixtures, PondRockRadiiFromTheirHash) {
 
 TEST(VillageFixtures, PondRockDrawnAtItsRadius) {
     // Rock 4 sits at angle 4·2π/14 on the ellipse 2.7 by 2.4, 0.05 up, radius 0.16.
-    Scene s;
+    FixtureScene s;
     const Vec3 P{10.0f, 1.0f, 20.0f};
     draw_fishing_pond(s.call(FIXTURE_POND, P, {1.0f, 0.0f, 0.0f}));
     const Colour rock = rgb(0.471f, 0.463f, 0.431f);
@@ -74,7 +59,7 @@ TEST(VillageFixtures, TavernShinglesFromTheirHash) {
 }
 
 TEST(VillageFixtures, TavernDrawsOneBoxPerShingle) {
-    Scene s;
+    FixtureScene s;
     draw_tavern_exterior(s.call(FIXTURE_TAVERN, {21.5f, 0.0f, 66.5f}, {1.0f, 0.0f, 0.0f}));
     const Colour shingles[5] = {rgb(0.376f, 0.298f, 0.196f), rgb(0.235f, 0.376f, 0.188f), rgb(0.431f, 0.329f, 0.212f),
                                 rgb(0.329f, 0.439f, 0.235f), rgb(0.275f, 0.235f, 0.173f)};
@@ -86,7 +71,7 @@ TEST(VillageFixtures, TavernDrawsOneBoxPerShingle) {
 
 TEST(VillageFixtures, TavernSignHangsStraightAtTimeZero) {
     // Facing +x: S = (0, 0, 1), F = (1, 0, 0). The board's centre is object (3.7, 2.53, 2.35).
-    Scene s;
+    FixtureScene s;
     const Vec3 P{21.5f, 0.0f, 66.5f};
     draw_tavern_exterior(s.call(FIXTURE_TAVERN, P, {1.0f, 0.0f, 0.0f}));
     const std::vector<Vertex> board = vertices_of_colour(s.opaque, rgb(0.361f, 0.235f, 0.141f));
@@ -108,7 +93,7 @@ TEST(VillageFixtures, BarBottlesFromTheirHash) {
 }
 
 TEST(VillageFixtures, BarDrawsOneNeckPerBottle) {
-    Scene s;
+    FixtureScene s;
     draw_bar_counter(s.call(FIXTURE_BAR, {49.5f, 0.0f, 40.5f}, {0.0f, 0.0f, 1.0f}));
     const size_t necks = vertices_of_colour(s.opaque, rgb(0.588f, 0.431f, 0.275f)).size();
     const size_t one = [] {
@@ -131,7 +116,7 @@ TEST(VillageFixtures, RoundTableAnglesByIndex) {
 }
 
 TEST(VillageFixtures, RoundTableFirstTankardAndStools) {
-    Scene s;
+    FixtureScene s;
     const Vec3 P{46.5f, 0.0f, 44.5f};
     draw_round_table(s.call(FIXTURE_ROUND_TABLE, P, {0.0f, 0.0f, 1.0f}, 2));  // A = 1.2
     // Mugs: four at 0.38 from the centre, the first toward A.
@@ -167,7 +152,7 @@ TEST(VillageFixtures, FountainPolesAndBuntingSag) {
 }
 
 TEST(VillageFixtures, FountainIgnoresItsFacingAndDropsStartAtTheRim) {
-    Scene a, b;
+    FixtureScene a, b;
     const Vec3 P{60.0f, 0.5f, 46.0f};
     draw_plaza_fountain(a.call(FIXTURE_FOUNTAIN, P, {0.0f, 0.0f, 0.0f}));
     draw_plaza_fountain(b.call(FIXTURE_FOUNTAIN, P, {0.6f, 0.0f, 0.8f}));
@@ -190,7 +175,7 @@ TEST(VillageFixtures, FountainIgnoresItsFacingAndDropsStartAtTheRim) {
 }
 
 TEST(VillageFixtures, BenchBackRestAwayFromTheFountain) {
-    Scene s;
+    FixtureScene s;
     const Vec3 P{64.6f, 0.0f, 46.0f};
     VillageObjectCall c = s.call(FIXTURE_BENCH, P, {-1.0f, 0.0f, 0.0f});  // toward the plaza point
     draw_plaza_bench(c);
@@ -208,7 +193,7 @@ TEST(VillageFixtures, WindmillArmsAtTimeZero) {
     EXPECT_NEAR(second.side, 0.0f, 1e-6f);
     EXPECT_NEAR(second.up, 1.0f, 1e-6f);
     // Drawn facing +z (S = −x): the arms reach 3.1 from the axle along −x, +y, +x and −y.
-    Scene s;
+    FixtureScene s;
     const Vec3 P{94.5f, 0.0f, 27.5f};
     draw_windmill(s.call(FIXTURE_WINDMILL, P, {0.0f, 0.0f, 1.0f}));
     const std::vector<Vertex> arms = vertices_of_colour(s.opaque, rgb(0.431f, 0.306f, 0.196f));
@@ -232,13 +217,13 @@ TEST(VillageFixtures, GardenPlantTypes) {
 
 TEST(VillageFixtures, VariantsAboveTenDrawNothing) {
     for (uint8_t variant : {uint8_t(11), uint8_t(12), uint8_t(255)}) {
-        Scene s;
+        FixtureScene s;
         draw_village_fixture(s.call(variant, {60.0f, 0.0f, 46.0f}, {0.0f, 0.0f, 1.0f}));
         EXPECT_EQ(vertex_count(s.opaque), 0u);
         EXPECT_EQ(vertex_count(s.glow), 0u);
     }
     for (uint8_t variant = 0; variant <= 10; ++variant) {
-        Scene s;
+        FixtureScene s;
         draw_village_fixture(s.call(variant, {60.0f, 0.0f, 46.0f}, {0.0f, 0.0f, 1.0f}, 1));
         EXPECT_GT(vertex_count(s.opaque), 0u) << int(variant);
         EXPECT_EQ(s.opaque.material, 0.0f) << int(variant);

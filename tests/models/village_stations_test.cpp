@@ -8,19 +8,9 @@
 #include "models/village_stall.h"
 #include "game/village_state.h"
 #include "tests/models/batch_probe.h"
+#include "tests/models/village_object_frame.h"
 
 namespace {
-
-ObjectFrame frame_at(Vec3 p, Vec3 forward) {
-    ObjectFrame f;
-    f.position = p;
-    f.forward = forward;
-    f.side = {-forward.z, 0.0f, forward.x};
-    f.light = 0.7f;
-    f.camera_right = TEST_RIGHT;
-    f.camera_up = TEST_UP;
-    return f;
-}
 
 TEST(MarketStall, DarkenedWoodOfTopAndPosts) {
     struct Case {

@@ -4,16 +4,11 @@
 
 #include "models/village_villager.h"
 #include "tests/models/batch_probe.h"
+#include "tests/models/vec3_near.h"
 
 namespace {
 
 constexpr float PI = 3.14159265f;
-
-void expect_near(Vec3 got, Vec3 want, float tol, const char* what) {
-    EXPECT_NEAR(got.x, want.x, tol) << what;
-    EXPECT_NEAR(got.y, want.y, tol) << what;
-    EXPECT_NEAR(got.z, want.z, tol) << what;
-}
 
 VillagerLook plain_gnome(float scale, uint8_t style = STYLE_PLAIN) {
     return {{0.3f, 0.4f, 0.5f, 1.0f}, {0.7f, 0.1f, 0.1f, 1.0f}, GNOME_SKIN, scale, style, 0};

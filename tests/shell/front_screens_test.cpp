@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr float W = 1280, H = 720;  // the scripted window; UI scale 1
+constexpr float W = LOOP_WINDOW_W, H = LOOP_WINDOW_H;
 constexpr float TOP = 0.19f * H;    // the settings screen's first row line
 constexpr float LEFT_X = W / 2 - 490, RIGHT_X = W / 2 + 30;
 

@@ -11,6 +11,9 @@
 #include "shell/frame.h"
 #include "shell/loop_state.h"
 
+// The scripted window, in pixels; UI scale 1.
+inline constexpr float LOOP_WINDOW_W = 1280, LOOP_WINDOW_H = 720;
+
 struct LoopFixture : ::testing::Test {
     std::filesystem::path root;
     LoopState loop;
@@ -24,7 +27,7 @@ struct LoopFixture : ::testing::Test {
         setenv("APPDATA", root.c_str(), 1);
         loop.world = std::make_unique<WorldState>(new_game_state(5));
         loop.menu_motes = make_menu_motes();
-        input.resize(1280, 720);
+        input.resize(static_cast<int>(LOOP_WINDOW_W), static_cast<int>(LOOP_WINDOW_H));
         show(Screen::Title);
     }
     void TearDown() override {

@@ -7,6 +7,7 @@
 #include "platform/files.h"
 #include "shell/frame.h"
 #include "shell/run_file.h"
+#include "tests/shell/continue_run.h"
 #include "village/village_save.h"
 
 namespace fs = std::filesystem;
@@ -31,15 +32,6 @@ struct RunFolder : ::testing::Test {
 const char* const FULL_RUN =
     "depth=4\nsouls=120\nbulbs=3\nhp=80\nflasks=2\nweapon=1\nbombs=2\nelixirs=1\nkills=17\ntime=300\nwon=0\n"
     "boons=0,0,0,0,0,1,0,0,0,0,0,0,0,0,0,0\nstats=1,0,2,0,1\nowned=1,1,0,0,0\n";
-
-// "Continue descent" from the files as they are, which are all fine: nothing
-// is kept aside.
-std::unique_ptr<WorldState> continue_run(uint64_t seed) {
-    SaveNotices notices;
-    std::unique_ptr<WorldState> world = load_continued_run(seed, notices);
-    EXPECT_TRUE(notices.empty()) << notices.front();
-    return world;
-}
 
 }  // namespace
 

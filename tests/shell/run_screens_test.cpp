@@ -10,19 +10,10 @@
 #include "shell/run_file.h"
 #include "shell/run_screen_rules.h"
 #include "village/village_home.h"
+#include "tests/shell/continue_run.h"
 #include "tests/shell/loop_fixture.h"
 #include "village/village_save.h"
 #include "village/village_tables.h"
-
-namespace {
-// "Continue descent" from the files as they are, which are all fine.
-std::unique_ptr<WorldState> continue_run(uint64_t seed) {
-    SaveNotices notices;
-    std::unique_ptr<WorldState> world = load_continued_run(seed, notices);
-    EXPECT_TRUE(notices.empty()) << notices.front();
-    return world;
-}
-}  // namespace
 
 TEST(RunScreenRules, RunClockAndLines) {
     struct Case { float seconds; const char* text; };

@@ -21,14 +21,14 @@ KeyBinding key(uint16_t code) { return KeyBinding{CONTROL_KEY, 0, code}; }
 KeyBinding mouse(uint8_t button) { return KeyBinding{CONTROL_MOUSE, button, 0}; }
 
 // Points the save folder at a fresh temporary folder for one test.
-struct SaveFolder {
+struct SettingsFolder {
     std::filesystem::path root;
-    SaveFolder() {
+    SettingsFolder() {
         root = std::filesystem::temp_directory_path() /
                ("orvek_settings_" + std::to_string(::getpid()) + "_" + std::to_string(std::rand()));
         setenv("APPDATA", root.c_str(), 1);
     }
-    ~SaveFolder() {
+    ~SettingsFolder() {
         unsetenv("APPDATA");
         std::filesystem::remove_all(root);
     }
@@ -184,7 +184,7 @@ TEST(Settings, RandomGarbageKeepsTheInvariant) {
 }
 
 TEST(Settings, SaveAndLoadThroughTheSaveFolder) {
-    SaveFolder folder;
+    SettingsFolder folder;
     EXPECT_EQ(load_settings(), Settings{});  // missing file: defaults
     Settings s;
     s.sens = 0.7f;
@@ -195,7 +195,7 @@ TEST(Settings, SaveAndLoadThroughTheSaveFolder) {
 }
 
 TEST(Settings, UnwritableFolderIsReportedNotFatal) {
-    SaveFolder folder;
+    SettingsFolder folder;
     // A file where the folder should be: nothing can be created under it.
     std::filesystem::create_directories(folder.root);
     ASSERT_TRUE(write_file_replacing((folder.root / "OrvekVorne").string(), "in the way"));

@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr float W = 1280;
 constexpr uint16_t CLOSED_PORT = 9;  // nothing listens on 127.0.0.1 here
 
 struct UpdateAreaFixture : LoopFixture {
@@ -75,7 +74,7 @@ TEST_F(UpdateAreaFixture, EachStateShowsItsTexts) {
     auto texts = texts_of_frame();
     const DrawTraceEntry* note = find(texts, "A new version is out!");
     ASSERT_NE(note, nullptr);
-    EXPECT_GT(note->x, W / 2);
+    EXPECT_GT(note->x, LOOP_WINDOW_W / 2);
     EXPECT_LT(note->y, 100);
 }
 
@@ -83,7 +82,7 @@ TEST_F(UpdateAreaFixture, UpdateButtonStartsTheInstallAndAFailureOffersRetry) {
     set_state(UPDATE_AVAILABLE, "1.2.10");
     frame();
     input.next_frame(1.0f / 60);
-    input.move_mouse(W - 190, 48);
+    input.move_mouse(LOOP_WINDOW_W - 190, 48);
     input.click(MOUSE_LEFT);
     run_frame(loop);
     input.next_frame(1.0f / 60);

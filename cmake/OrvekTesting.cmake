@@ -55,7 +55,9 @@ set(ORVEK_FRESH_FOLDER_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/fresh_folder.cmake)
 # the rest; full debug information a third of what is left (presence_test.cpp
 # with the header: 8.0 s at -Og -g, 5.7 s at -Og -g1). Benchmarks keep the
 # build type's flags.
-set(ORVEK_TEST_CODE_OPTIONS -Og -g1)
+# In one unit a test file reads like a header to gcc, which then warns of
+# every fixture kept in an anonymous namespace (-Wsubobject-linkage).
+set(ORVEK_TEST_CODE_OPTIONS -Og -g1 -Wno-subobject-linkage)
 if(ORVEK_TESTS)
   add_library(orvek_test_pch OBJECT ${CMAKE_CURRENT_LIST_DIR}/test_pch.cpp)
   target_link_libraries(orvek_test_pch PRIVATE GTest::gtest)

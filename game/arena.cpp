@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "game/rng.h"
+#include "game/scalar.h"
 
 namespace {
 
@@ -14,11 +15,9 @@ constexpr int32_t ROAD_FIRST_ROW = 30;
 constexpr int32_t ROAD_LAST_ROW = 111;
 constexpr float ROAD_PATH_HALF_WIDTH = 1.55f;  // centre strip, world units
 
-float clamp_unit(float u) { return std::min(std::max(u, 0.0f), 1.0f); }
-
 // 3u² − 2u³ with u clamped to 0..1, the road's easing.
 float road_smooth(float u) {
-    u = clamp_unit(u);
+    u = clamp01(u);
     return 3.0f * u * u - 2.0f * u * u * u;
 }
 
@@ -49,7 +48,7 @@ ArenaRoadShape arena_road_shape(uint64_t variant) {
 
 float arena_road_centre(uint64_t variant, float y) {
     const ArenaRoadShape shape = arena_road_shape(variant);
-    const float t = clamp_unit((y - 30.0f) / 82.0f);
+    const float t = clamp01((y - 30.0f) / 82.0f);
     // 0.22000003 is 0.99 − 0.77 as a float, the width of the road's last bend.
     return 36.0f + shape.amplitude * std::sin(shape.frequency * t) * road_smooth((t - 0.07f) / 0.16f) *
                        (1.0f - road_smooth((t - 0.77f) / 0.22000003f));

@@ -15,10 +15,9 @@
 #include "game/rng.h"
 #include "game/sound_event.h"
 #include "game/world.h"
+#include "game/scalar.h"
 
 namespace {
-
-constexpr float TWO_PI = 6.28318531f;
 
 std::string_view boss_title(uint8_t kind) {
     return kind == CREATURE_HOLLOW_KING ? "The Hollow King" : "The Bell Warden";
@@ -47,11 +46,6 @@ void wake_summon(WorldState& world, Colour mark) {
     spawn_particles(world, s.pos.x, s.pos.y, 12, mark, 3.0f, 1);
 }
 
-void set_state(Creature& c, uint8_t state, float timer) {
-    c.state = state;
-    c.state_timer = timer;
-}
-
 // Advances the pattern counter (a small whole number kept as a float).
 float next_pattern(float counter, float cycle) { return std::fmod(counter + 1.0f, cycle); }
 
@@ -60,9 +54,9 @@ float next_pattern(float counter, float cycle) { return std::fmod(counter + 1.0f
 enum WardenVariant : uint8_t { WARDEN_SLAM = 0, WARDEN_CHARGE = 1, WARDEN_VOLLEY = 2, WARDEN_SUMMON = 3 };
 
 void warden_volley_ring(WorldState& world, const Creature& w, int n, float speed, float damage) {
-    const float phase = TWO_PI * draw_random_unit(world.rng);
+    const float phase = FULL_TURN * draw_random_unit(world.rng);
     for (int i = 0; i < n; ++i) {
-        const float a = static_cast<float>(i) / static_cast<float>(n) * TWO_PI + phase;
+        const float a = static_cast<float>(i) / static_cast<float>(n) * FULL_TURN + phase;
         fire_hostile_shot(world, w.pos.x + std::cos(a) * 0.6f, w.pos.y + std::sin(a) * 0.6f, a, speed, 0.18f, damage,
                           4.5f, LOOK_WARDEN_SHOT);
     }
@@ -86,7 +80,7 @@ void warden_chase(WorldState& world, Creature& w, const PlayerBearing& b, float 
                   bool enraged) {
     if (b.d > 1.6f) steer_creature(world, w, chase_direction(world, w), speed_factor, dt);
     if (b.d < 2.6f && w.special_cooldown <= 0.0f) {
-        set_state(w, CREATURE_WINDUP, 0.98f * f);
+        set_creature_state(w, CREATURE_WINDUP, 0.98f * f);
         w.variant = WARDEN_SLAM;
         w.aim = b.dir;
         add_slam_zone(world, w.pos.x + b.dir.x * 1.4f, w.pos.y + b.dir.y * 1.4f, 2.15f, 0.98f * f, w.damage);
@@ -97,18 +91,18 @@ void warden_chase(WorldState& world, Creature& w, const PlayerBearing& b, float 
     switch (static_cast<int>(w.pattern)) {
         case 0:
             w.count = enraged ? 3 : 2;
-            set_state(w, CREATURE_WINDUP, 0.95f * f);
+            set_creature_state(w, CREATURE_WINDUP, 0.95f * f);
             w.variant = WARDEN_CHARGE;
             queue_sound(world, SOUND_HORN, 0.8f);
             break;
         case 1:
             w.count = enraged ? 2 : 1;
-            set_state(w, CREATURE_WINDUP, 1.1f * f);
+            set_creature_state(w, CREATURE_WINDUP, 1.1f * f);
             w.variant = WARDEN_VOLLEY;
             add_slam_zone(world, w.pos.x, w.pos.y, 2.55f, 1.1f * f, w.damage);
             break;
         default:
-            set_state(w, CREATURE_WINDUP, 0.9f);
+            set_creature_state(w, CREATURE_WINDUP, 0.9f);
             w.variant = WARDEN_SUMMON;
             queue_sound(world, SOUND_HORN, 0.9f);
             break;
@@ -121,11 +115,11 @@ void warden_windup(WorldState& world, Creature& w, const PlayerBearing& b, float
     if (w.state_timer > 0.0f) return;
     switch (w.variant) {
         case WARDEN_SLAM:
-            set_state(w, CREATURE_RECOVER, 0.6f * f);
+            set_creature_state(w, CREATURE_RECOVER, 0.6f * f);
             w.special_cooldown = 2.5f;
             break;
         case WARDEN_CHARGE:
-            set_state(w, CREATURE_STRIKE, 0.7f);
+            set_creature_state(w, CREATURE_STRIKE, 0.7f);
             w.hit_done = 0;
             break;
         case WARDEN_VOLLEY:
@@ -136,13 +130,13 @@ void warden_windup(WorldState& world, Creature& w, const PlayerBearing& b, float
                 w.state_timer = 0.5f;
                 add_slam_zone(world, w.pos.x, w.pos.y, 2.55f, 0.5f, w.damage);
             } else {
-                set_state(w, CREATURE_RECOVER, 0.8f * f);
+                set_creature_state(w, CREATURE_RECOVER, 0.8f * f);
                 w.cooldown = 1.4f * f;
             }
             break;
         default:
             warden_summon(world, w, enraged);
-            set_state(w, CREATURE_RECOVER, 0.5f);
+            set_creature_state(w, CREATURE_RECOVER, 0.5f);
             w.cooldown = 1.5f * f;
             break;
     }
@@ -162,9 +156,9 @@ void warden_charge(WorldState& world, Creature& w, float dt, float f, bool enrag
     if (!blocked && w.state_timer > 0.0f) return;
     w.count -= 1;
     if (w.count >= 1) {
-        set_state(w, CREATURE_WINDUP, 0.42f * f);  // the next charge's wind-up
+        set_creature_state(w, CREATURE_WINDUP, 0.42f * f);  // the next charge's wind-up
     } else {
-        set_state(w, CREATURE_RECOVER, f);
+        set_creature_state(w, CREATURE_RECOVER, f);
         w.cooldown = 1.8f * f;
     }
 }
@@ -237,7 +231,7 @@ void king_blink(WorldState& world, Creature& k, const PlayerBearing& b, bool enr
     const Vec2 p = world.player.player_pos;
     Vec2 spot = clamp_to_arena(world, p.x - b.dir.x * 2.0f, p.y - b.dir.y * 2.0f);
     for (int i = 0; i < 12; ++i) {
-        const float theta = TWO_PI * draw_random_unit(world.rng);
+        const float theta = FULL_TURN * draw_random_unit(world.rng);
         const Vec2 s = clamp_to_arena(world, p.x + std::cos(theta) * 2.2f, p.y + std::sin(theta) * 2.2f);
         if (box_is_free(world.map, s.x, s.y, 0.5f)) {
             spot = s;
@@ -256,7 +250,7 @@ void king_windup(WorldState& world, Creature& k, const PlayerBearing& b, float d
     if (k.state_timer > 0.0f) return;
     switch (k.variant) {
         case KING_SPIRAL:
-            set_state(k, CREATURE_STRIKE, enraged ? 3.6f : 3.0f);
+            set_creature_state(k, CREATURE_STRIKE, enraged ? 3.6f : 3.0f);
             k.special_cooldown = 0.0f;  // the volley timer
             break;
         case KING_RINGS:
@@ -268,7 +262,7 @@ void king_windup(WorldState& world, Creature& k, const PlayerBearing& b, float d
             if (k.count > 0) {
                 k.state_timer = 0.55f;
             } else {
-                set_state(k, CREATURE_RECOVER, 0.85f);
+                set_creature_state(k, CREATURE_RECOVER, 0.85f);
                 k.cooldown = enraged ? 1.45f : 1.9f;
             }
             break;
@@ -277,7 +271,7 @@ void king_windup(WorldState& world, Creature& k, const PlayerBearing& b, float d
                 king_blink(world, k, b, enraged);
             } else {
                 if (enraged) spawn_projectile_ring(world, k.pos.x, k.pos.y, 12, 5.0f, 0.0f, 0.5f * k.damage);
-                set_state(k, CREATURE_RECOVER, 0.8f);
+                set_creature_state(k, CREATURE_RECOVER, 0.8f);
                 k.cooldown = enraged ? 0.8f : 1.3f;
             }
             break;
@@ -295,7 +289,7 @@ void king_windup(WorldState& world, Creature& k, const PlayerBearing& b, float d
             if (k.count > 0) {
                 k.state_timer = 0.38f;
             } else {
-                set_state(k, CREATURE_RECOVER, 0.85f);
+                set_creature_state(k, CREATURE_RECOVER, 0.85f);
                 k.cooldown = enraged ? 0.8f : 1.3f;
             }
             break;
@@ -310,7 +304,7 @@ void king_windup(WorldState& world, Creature& k, const PlayerBearing& b, float d
                     wake_summon(world, colour_from_bytes(120, 220, 210));
                 }
             }
-            set_state(k, CREATURE_RECOVER, 0.85f);
+            set_creature_state(k, CREATURE_RECOVER, 0.85f);
             k.cooldown = 1.0f;
             break;
     }
@@ -324,14 +318,14 @@ void king_spiral(WorldState& world, Creature& k, float dt, bool enraged) {
     while (k.special_cooldown <= 0.0f) {
         k.special_cooldown += 0.13f;
         for (int i = 0; i < n; ++i) {
-            const float a = k.spin + static_cast<float>(i) * TWO_PI / static_cast<float>(n);
+            const float a = k.spin + static_cast<float>(i) * FULL_TURN / static_cast<float>(n);
             fire_hostile_shot(world, k.pos.x + std::cos(a) * 0.6f, k.pos.y + std::sin(a) * 0.6f, a, 5.4f, 0.22f,
                               0.55f * k.damage, 6.0f, LOOK_KING_SHOT);
         }
     }
     if (draw_random_unit(world.rng) < 6.0f * dt) queue_sound(world, SOUND_BLAST, 0.25f);
     if (k.state_timer <= 0.0f) {
-        set_state(k, CREATURE_RECOVER, 0.7f);
+        set_creature_state(k, CREATURE_RECOVER, 0.7f);
         k.cooldown = enraged ? 0.9f : 1.5f;
     }
 }
@@ -340,7 +334,7 @@ void king_spiral(WorldState& world, Creature& k, float dt, bool enraged) {
 
 void spawn_projectile_ring(WorldState& world, float x, float y, uint32_t n, float speed, float phase, float damage) {
     for (uint32_t i = 0; i < n; ++i) {
-        const float a = static_cast<float>(i) / static_cast<float>(n) * TWO_PI + phase;
+        const float a = static_cast<float>(i) / static_cast<float>(n) * FULL_TURN + phase;
         fire_hostile_shot(world, x + std::cos(a) * 0.6f, y + std::sin(a) * 0.6f, a, speed, 0.22f, damage, 6.0f,
                           LOOK_KING_SHOT);
     }
@@ -359,7 +353,7 @@ bool boss_is_enraged(const Creature& boss) { return boss.health < 0.5f * boss.ma
 bool check_boss_enrage(WorldState& world, Creature& boss, const PlayerBearing& b) {
     if (boss.enraged || !boss_is_enraged(boss)) return false;
     boss.enraged = 1;
-    set_state(boss, CREATURE_RECOVER, 1.4f);
+    set_creature_state(boss, CREATURE_RECOVER, 1.4f);
     boss.cooldown = 0.8f;
     queue_sound(world, SOUND_HORN, 1.0f);
     queue_sound(world, SOUND_CHIME, 0.9f);

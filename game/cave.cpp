@@ -21,9 +21,9 @@ constexpr float NOISE_OPEN_LEVEL = 0.56f;  // noise at or below this opens the c
 constexpr uint32_t PEBBLE_PERCENT = 7;    // cells kept as rock whatever the noise
 
 constexpr int32_t MAX_ROOMS = 30;
-constexpr int32_t ROOM_ATTEMPTS = 1500;
+constexpr int32_t CAVE_ROOM_ATTEMPTS = 1500;
 constexpr int32_t ROOM_MARGIN = 24;   // cells kept clear of the map edge
-constexpr int32_t ROOM_SPACING = 3;   // cells between rooms
+constexpr int32_t CAVE_ROOM_SPACING = 3;   // cells between rooms
 constexpr float SECOND_TUNNEL_REACH = 35.0f;  // world units
 constexpr float TORCH_CHANCE = 0.6f;
 
@@ -62,7 +62,7 @@ void place_rooms(DepthMap& map, uint64_t& rng) {
     const int32_t W = MAP_WIDTH;
     const int32_t H = MAP_HEIGHT;
     uint64_t x_state = rng;
-    for (int32_t attempt = 0; attempt < ROOM_ATTEMPTS; ++attempt) {
+    for (int32_t attempt = 0; attempt < CAVE_ROOM_ATTEMPTS; ++attempt) {
         x_state = step_random(x_state);
         int32_t w = 9 + static_cast<int32_t>(random_int_of(x_state) % 8);
         x_state = step_random(x_state);
@@ -78,14 +78,14 @@ void place_rooms(DepthMap& map, uint64_t& rng) {
             x_state = step_random(x_state);
             y = ROOM_MARGIN + static_cast<int32_t>(random_int_of(x_state) % static_cast<uint32_t>(H - h - 47));
         }
-        if (room_too_close(map.rooms, x, y, w, h, ROOM_SPACING)) continue;  // attempt 1499 ends the loop anyway
+        if (room_too_close(map.rooms, x, y, w, h, CAVE_ROOM_SPACING)) continue;  // attempt 1499 ends the loop anyway
         rng = x_state;
         map.rooms.push_back(Room{x, y, w, h});
         if (static_cast<int32_t>(map.rooms.size()) >= MAX_ROOMS) break;
     }
 }
 
-void carve_room(DepthMap& map, const Room& r) {
+void carve_cave_room(DepthMap& map, const Room& r) {
     for (int32_t cy = r.y; cy < r.y + r.h; ++cy) {
         for (int32_t cx = r.x; cx < r.x + r.w; ++cx) {
             if (cx >= 1 && cx <= MAP_WIDTH - 2 && cy >= 1 && cy <= MAP_HEIGHT - 2) map.floor[cell_index(cx, cy)] = 1;
@@ -233,7 +233,7 @@ DepthMap generate_cave_layout(uint64_t& rng, Biome biome) {
     }
 
     place_rooms(map, rng);
-    for (const Room& r : map.rooms) carve_room(map, r);
+    for (const Room& r : map.rooms) carve_cave_room(map, r);
     link_rooms(map);
 
     map.start = room_centre(map.rooms[0]);

@@ -10,9 +10,6 @@
 
 namespace {
 
-constexpr float SIGHT_STEP = 0.3f;        // world units between line samples
-constexpr float NEAR_ZERO = 0.00001f;     // world units
-
 Vec2 unit_towards(Vec2 from, float tx, float ty) {
     float dx = tx - from.x;
     float dy = ty - from.y;

@@ -109,3 +109,9 @@ struct Corpse {
 };
 
 inline constexpr float CORPSE_LIFETIME = 2.2f;  // seconds
+
+// Puts a creature into a behaviour state for `timer` seconds.
+inline void set_creature_state(Creature& c, uint8_t state, float timer) {
+    c.state = state;
+    c.state_timer = timer;
+}

@@ -15,12 +15,10 @@
 #include "game/rng.h"
 #include "game/sound_event.h"
 #include "game/world.h"
+#include "game/scalar.h"
 
 namespace {
 
-constexpr float TWO_PI = 6.28318531f;
-constexpr float PI = 3.14159265f;
-constexpr float NEAR_ZERO = 0.00001f;       // world units
 constexpr float SUB_STEP = 0.2f;            // world units per collision sub-step
 constexpr float MAX_TEST_RADIUS = 0.45f;    // collision radius cap, world units
 constexpr int64_t MAX_SUB_STEPS = 1 << 16;  // a bound for absurd moves
@@ -45,7 +43,6 @@ constexpr float LUNGE_POSE_RATE = 20.0f;    // per second
 Vec2 perp(Vec2 v) { return Vec2{-v.y, v.x}; }
 Vec2 add(Vec2 a, Vec2 b) { return Vec2{a.x + b.x, a.y + b.y}; }
 Vec2 scale(Vec2 v, float s) { return Vec2{v.x * s, v.y * s}; }
-float length(Vec2 v) { return std::sqrt(v.x * v.x + v.y * v.y); }
 
 // v normalised, or `fallback` when it is at most 0.00001 long.
 Vec2 normalised_or(Vec2 v, Vec2 fallback) {
@@ -55,11 +52,6 @@ Vec2 normalised_or(Vec2 v, Vec2 fallback) {
 }
 
 float sign_by_serial(const Creature& c, float magnitude) { return (c.serial & 1u) ? -magnitude : magnitude; }
-
-void set_state(Creature& c, uint8_t state, float timer) {
-    c.state = state;
-    c.state_timer = timer;
-}
 
 // A wall-passing creature in the separation pass or a move: taken only when
 // it ends strictly inside the active area.
@@ -97,7 +89,7 @@ void burn(WorldState& world, Creature& c, float dt) {
     const float u1 = draw_random_unit(world.rng);
     const float u2 = draw_random_unit(world.rng);
     const float u3 = draw_random_unit(world.rng);
-    const float theta = TWO_PI * u3;
+    const float theta = FULL_TURN * u3;
     Particle p;
     p.x = c.pos.x + std::cos(theta) * 0.6f * c.radius;
     p.y = c.pos.y + std::sin(theta) * 0.6f * c.radius;
@@ -152,7 +144,7 @@ void step_lunge_cycle(WorldState& world, Creature& c, const PlayerBearing& b, fl
         case CREATURE_WINDUP:
             if (k.aim_follows) c.aim = b.dir;
             if (c.state_timer <= 0.0f) {
-                set_state(c, CREATURE_STRIKE, k.lunge_time);
+                set_creature_state(c, CREATURE_STRIKE, k.lunge_time);
                 c.hit_done = 0;
                 if (k.dash_sound) queue_sound(world, SOUND_ARROW, 0.5f);
             }
@@ -160,7 +152,7 @@ void step_lunge_cycle(WorldState& world, Creature& c, const PlayerBearing& b, fl
         case CREATURE_STRIKE:
             move_with_collision(world, c, c.aim.x * k.lunge_speed * dt, c.aim.y * k.lunge_speed * dt);
             strike_if_in_reach(world, c, k.reach, 1.0f);
-            if (c.state_timer <= 0.0f) set_state(c, CREATURE_RECOVER, k.recover_time);
+            if (c.state_timer <= 0.0f) set_creature_state(c, CREATURE_RECOVER, k.recover_time);
             break;
         default:
             if (c.state_timer <= 0.0f) {
@@ -181,7 +173,7 @@ void step_lunger(WorldState& world, Creature& c, const PlayerBearing& b, float d
     }
     if (b.d > 0.9f) steer_creature(world, c, chase_direction(world, c), 1.0f, dt);
     if (b.d < 1.35f && c.cooldown <= 0.0f) {
-        set_state(c, CREATURE_WINDUP, 0.42f);
+        set_creature_state(c, CREATURE_WINDUP, 0.42f);
         c.aim = b.dir;
     }
 }
@@ -198,7 +190,7 @@ void step_weaver(WorldState& world, Creature& c, const PlayerBearing& b, float d
     steer_creature(world, c, w, 1.0f, dt);
     const Vec2 p = world.player.player_pos;
     if (b.d < 3.0f && c.cooldown <= 0.0f && line_is_clear(world.map, c.pos.x, c.pos.y, p.x, p.y)) {
-        set_state(c, CREATURE_WINDUP, 0.28f);
+        set_creature_state(c, CREATURE_WINDUP, 0.28f);
         c.aim = b.dir;
     }
 }
@@ -216,7 +208,7 @@ void blink_particles(WorldState& world, Vec2 at) {
 void try_blink(WorldState& world, Creature& c) {
     const Vec2 p = world.player.player_pos;
     for (int i = 0; i < BLINK_TRIES; ++i) {
-        const float theta = TWO_PI * draw_random_unit(world.rng);
+        const float theta = FULL_TURN * draw_random_unit(world.rng);
         const float r = 5.0f + 2.5f * draw_random_unit(world.rng);
         const Vec2 spot{p.x + std::cos(theta) * r, p.y + std::sin(theta) * r};
         if (!box_is_free(world.map, spot.x, spot.y, 0.4f)) continue;
@@ -275,14 +267,14 @@ void step_ranged(WorldState& world, Creature& c, const PlayerBearing& b, float d
             if (c.kind != CREATURE_SKELETAL_ARCHER && b.d < BLINK_RANGE && c.special_cooldown <= 0.0f)
                 try_blink(world, c);
             if (clear && b.d < 9.5f && c.cooldown <= 0.0f)
-                set_state(c, CREATURE_WINDUP, c.kind == CREATURE_SKELETAL_ARCHER ? 0.7f : 0.85f);
+                set_creature_state(c, CREATURE_WINDUP, c.kind == CREATURE_SKELETAL_ARCHER ? 0.7f : 0.85f);
             break;
         case CREATURE_WINDUP:
             c.state_timer -= dt;
             if (c.state_timer > AIM_HOLD) c.aim = b.dir;
             if (c.state_timer <= 0.0f) {
                 fire_ranged(world, c);  // sets the kind's attack cooldown
-                set_state(c, CREATURE_RECOVER, 0.35f);
+                set_creature_state(c, CREATURE_RECOVER, 0.35f);
             }
             break;
         default:
@@ -302,7 +294,7 @@ void step_dasher(WorldState& world, Creature& c, const PlayerBearing& b, float d
     const Vec2 side = scale(perp(b.dir), sign_by_serial(c, 0.8f));
     const Vec2 w = b.d > 4.5f ? add(b.dir, scale(side, 0.3f)) : add(side, scale(b.dir, -0.2f));
     steer_creature(world, c, normalised_or(w, b.dir), 1.0f, dt);
-    if (b.d < 5.5f && c.cooldown <= 0.0f) set_state(c, CREATURE_WINDUP, 0.5f);
+    if (b.d < 5.5f && c.cooldown <= 0.0f) set_creature_state(c, CREATURE_WINDUP, 0.5f);
 }
 
 // ---- Group E: Brute, Skeleton Knight ----
@@ -316,7 +308,7 @@ void step_heavy(WorldState& world, Creature& c, const PlayerBearing& b, float dt
             if (b.d > 1.2f) steer_creature(world, c, chase_direction(world, c), 1.0f, dt);
             const Vec2 p = world.player.player_pos;
             if (b.d < 2.1f && c.cooldown <= 0.0f) {
-                set_state(c, CREATURE_WINDUP, 0.75f);
+                set_creature_state(c, CREATURE_WINDUP, 0.75f);
                 c.variant = HEAVY_SLAM;
                 c.aim = b.dir;
                 SlamZone z;
@@ -328,7 +320,7 @@ void step_heavy(WorldState& world, Creature& c, const PlayerBearing& b, float dt
                 world.slam_zones.push_back(z);
             } else if (b.d > 3.5f && b.d < 9.0f && c.special_cooldown <= 0.0f &&
                        line_is_clear(world.map, c.pos.x, c.pos.y, p.x, p.y)) {
-                set_state(c, CREATURE_WINDUP, 0.6f);
+                set_creature_state(c, CREATURE_WINDUP, 0.6f);
                 c.variant = HEAVY_CHARGE;
                 c.aim = b.dir;
             }
@@ -339,10 +331,10 @@ void step_heavy(WorldState& world, Creature& c, const PlayerBearing& b, float dt
             if (c.variant == HEAVY_CHARGE && c.state_timer > 0.15f) c.aim = b.dir;
             if (c.state_timer <= 0.0f) {
                 if (c.variant == HEAVY_SLAM) {
-                    set_state(c, CREATURE_RECOVER, 0.7f);
+                    set_creature_state(c, CREATURE_RECOVER, 0.7f);
                     c.cooldown = 1.2f;
                 } else {
-                    set_state(c, CREATURE_STRIKE, 0.85f);
+                    set_creature_state(c, CREATURE_STRIKE, 0.85f);
                     c.hit_done = 0;
                 }
             }
@@ -352,14 +344,14 @@ void step_heavy(WorldState& world, Creature& c, const PlayerBearing& b, float dt
             const bool blocked = move_with_collision(world, c, c.aim.x * 9.5f * dt, c.aim.y * 9.5f * dt);
             strike_if_in_reach(world, c, c.radius + 0.45f, 0.9f);
             if (blocked) {
-                set_state(c, CREATURE_STUNNED, 1.1f);
+                set_creature_state(c, CREATURE_STUNNED, 1.1f);
                 c.special_cooldown = 4.0f;
                 world.shake = std::max(world.shake, 0.3f);
                 queue_sound(world, SOUND_THUD, 0.7f);
                 spawn_particles(world, c.pos.x + c.aim.x * c.radius, c.pos.y + c.aim.y * c.radius, 14,
                                 colour_from_bytes(130, 125, 120), 4.0f, 0);
             } else if (c.state_timer <= 0.0f) {
-                set_state(c, CREATURE_RECOVER, 0.5f);
+                set_creature_state(c, CREATURE_RECOVER, 0.5f);
                 c.special_cooldown = 4.0f;
             }
             break;
@@ -391,9 +383,9 @@ bool faces_its_movement(uint8_t kind) {
 void turn_toward(Creature& c, Vec2 target, float max_turn) {
     const float facing = std::atan2(c.look.y, c.look.x);
     const float want = std::atan2(target.y, target.x);
-    float delta = std::fmod(want - facing + PI, TWO_PI);
-    if (delta < 0.0f) delta += TWO_PI;
-    delta = std::clamp(delta - PI, -max_turn, max_turn);
+    float delta = std::fmod(want - facing + HALF_TURN, FULL_TURN);
+    if (delta < 0.0f) delta += FULL_TURN;
+    delta = std::clamp(delta - HALF_TURN, -max_turn, max_turn);
     const float a = facing + delta;
     c.look = Vec2{std::cos(a), std::sin(a)};
 }
@@ -422,7 +414,7 @@ void finish_step(Creature& c, const PlayerBearing& b, const StepMarks& m, float 
 
     const float m_len = length(Vec2{c.pos.x - m.at_start.x, c.pos.y - m.at_start.y});
     const float stride = creature_motion(c.kind).stride * (c.elite ? 1.25f : 1.0f);
-    c.walk_phase += m_len * TWO_PI * 0.6f / stride;
+    c.walk_phase += m_len * FULL_TURN * 0.6f / stride;
     float target_blend = std::min(1.0f, m_len / (std::max(c.speed, 0.7f) * std::max(dt, 0.001f)));
     if (c.state >= CREATURE_WINDUP) target_blend *= 0.32f;
     c.walk_blend += (target_blend - c.walk_blend) * (1.0f - std::exp(-WALK_BLEND_RATE * dt));
@@ -487,7 +479,6 @@ void strike_if_in_reach(WorldState& world, Creature& c, float reach, float facto
     c.hit_done = 1;
     damage_player(world, c.damage * factor, c.pos.x, c.pos.y);
 }
-
 
 void fire_hostile_shot(WorldState& world, float x, float y, float angle, float speed, float radius, float damage,
                        float life, uint8_t look) {

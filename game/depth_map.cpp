@@ -9,8 +9,6 @@
 
 namespace {
 
-// Sample spacing along sight lines and field-of-view rays, world units.
-constexpr float SIGHT_STEP = 0.3f;
 // Longest sub-step of a collision walk, world units.
 constexpr float WALK_STEP = 0.2f;
 // Radius of the point that walk_with_collision moves, world units.
@@ -44,7 +42,6 @@ float distance_between(float ax, float ay, float bx, float by) {
     float dy = ay - by;
     return std::sqrt(dx * dx + dy * dy);
 }
-
 
 }  // namespace
 

@@ -7,6 +7,9 @@
 
 #include "game/vec2.h"
 
+// Sample spacing along sight lines and field-of-view rays, world units.
+inline constexpr float SIGHT_STEP = 0.3f;
+
 struct WorldState;
 struct Creature;
 

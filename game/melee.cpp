@@ -15,12 +15,9 @@
 #include "platform/input.h"
 #include "game/fixed_keys.h"
 #include "platform/keys.h"
+#include "game/scalar.h"
 
 namespace {
-
-constexpr float PI = 3.14159265f;
-constexpr float TWO_PI = 6.2831855f;
-
 
 constexpr uint8_t BREW_MIGHT = 1 << 0;  // melee damage × 1.25
 
@@ -31,17 +28,14 @@ constexpr uint8_t IMBUE_STORMS = 3;
 constexpr uint8_t MOONBLADE_SLOT = 4;
 constexpr uint8_t FINISHER_STEP = 2;
 
-
 float stacks(const WorldState& world, int boon) { return static_cast<float>(world.player.boons[boon]); }
-
-float length(Vec2 v) { return std::sqrt(v.x * v.x + v.y * v.y); }
 
 // An angle wrapped into [-π, π].
 float wrap_angle(float a) {
     if (!std::isfinite(a)) return a;
-    a = std::fmod(a + PI, TWO_PI);
-    if (a < 0.0f) a += TWO_PI;
-    return a - PI;
+    a = std::fmod(a + HALF_TURN, FULL_TURN);
+    if (a < 0.0f) a += FULL_TURN;
+    return a - HALF_TURN;
 }
 
 // The angle from the player to a point, minus yaw, wrapped.
@@ -278,7 +272,7 @@ void resolve_melee_hit(WorldState& world) {
         shot.dying = 1;
         p.focus = std::min(p.focus + 4.0f, 100.0f);
         for (int k = 0; k < 6; ++k) {
-            float a = TWO_PI * draw_random_unit(world.rng);
+            float a = FULL_TURN * draw_random_unit(world.rng);
             float speed = 1.0f + 3.0f * draw_random_unit(world.rng);
             Particle s;
             s.x = shot.x;

@@ -18,18 +18,14 @@
 #include "platform/input.h"
 #include "game/fixed_keys.h"
 #include "platform/keys.h"
+#include "game/scalar.h"
 
 namespace {
-
-constexpr float PI = 3.14159265f;
-constexpr float TWO_PI = 6.2831855f;
 
 // Boon slots read here.
 
 constexpr uint8_t BREW_STAMINA = 1 << 2;  // stamina regeneration × 1.4, speed × 1.15
 
-
-float length(Vec2 v) { return std::sqrt(v.x * v.x + v.y * v.y); }
 float length2(Vec2 v) { return v.x * v.x + v.y * v.y; }
 float distance(Vec2 a, Vec2 b) { return length(Vec2{a.x - b.x, a.y - b.y}); }
 
@@ -80,7 +76,7 @@ MoveIntents intents_from_autopilot(WorldState& world) {
         Vec2 target = world.creatures[best].pos;
         if (best_d > 9.0f || !line_is_clear(world.map, p.player_pos.x, p.player_pos.y, target.x, target.y)) {
             for (int attempt = 0; attempt < 12; ++attempt) {
-                float a = TWO_PI * draw_random_unit(world.rng);
+                float a = FULL_TURN * draw_random_unit(world.rng);
                 float r = 1.2f + 1.8f * draw_random_unit(world.rng);
                 Vec2 spot{target.x + r * std::cos(a), target.y + r * std::sin(a)};
                 if (box_is_free(world.map, spot.x, spot.y, 0.3f)) {
@@ -277,9 +273,9 @@ void run_movement(WorldState& world, const MoveIntents& in, float dt) {
         p.moving = false;
 
     if (p.moving && p.jump_height <= 0.001f && p.roll_timer <= 0.0f && p.slide_timer <= 0.0f) {
-        float before = std::floor(p.stride / PI);
+        float before = std::floor(p.stride / HALF_TURN);
         p.stride += length(done) * 2.7f;
-        if (std::floor(p.stride / PI) > before)
+        if (std::floor(p.stride / HALF_TURN) > before)
             queue_sound(world, SOUND_FOOTSTEP, p.sprinting ? 0.54f : (in.crouch ? 0.17f : 0.32f));
     }
 
@@ -307,7 +303,7 @@ void add_dust(WorldState& world) {
     PlayerState& p = world.player;
     if (!(p.roll_timer > 0.0f || p.slide_timer > 0.0f)) return;
     if (!(draw_random_unit(world.rng) < 0.6f)) return;
-    float a = TWO_PI * draw_random_unit(world.rng);
+    float a = FULL_TURN * draw_random_unit(world.rng);
     Particle d;
     d.x = p.player_pos.x;
     d.y = p.player_pos.y;

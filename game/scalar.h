@@ -4,8 +4,15 @@
 #include <algorithm>
 #include <cstdint>
 
+// A full turn and half a turn, radians.
+inline constexpr float FULL_TURN = 6.28318530717958647692f;
+inline constexpr float HALF_TURN = 3.14159265358979323846f;
+
 // v limited to 0..1; a NaN stays NaN.
 inline float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
+
+// v, or 1 when it is larger.
+inline float cap_at_one(float v) { return std::min(1.0f, v); }
 
 // The smooth step u²·(3 − 2u) of u limited to 0..1.
 inline float smooth01(float u) {

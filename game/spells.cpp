@@ -15,9 +15,6 @@
 
 namespace {
 
-
-float length(Vec2 v) { return std::sqrt(v.x * v.x + v.y * v.y); }
-
 // Second sound of each cast after the common one (0: none).
 constexpr std::array<uint8_t, SPELL_COUNT> SPELL_SECOND_SOUND{
     0, SOUND_BLAST, SOUND_BLAST, SOUND_DRINK, 0, SOUND_BLAST, SOUND_BLOCK, SOUND_ROLL, SOUND_CAST, SOUND_BLOCK, SOUND_CHIME, SOUND_HURT};

@@ -12,7 +12,6 @@
 
 namespace {
 
-float clamp_unit(float u) { return clamp01(u); }
 float smooth(float u) { return smooth01(u); }
 
 int32_t floor_to_i32(float v) {
@@ -68,7 +67,7 @@ float arena_height(const DepthMap& map, float x, float y) {
         const float w = (y - p.y) / (1.25f * p.r);
         const float s = u + 0.39f * w;
         const float q = std::sqrt(w * w + s * s);
-        const float g = clamp_unit(1.0f - q +
+        const float g = clamp01(1.0f - q +
                                    q * (0.09f * std::cos(7.5f * u + 6.0f * w) +
                                         0.1f * std::fabs(std::sin(19.0f * u - 10.0f * w))));
         peaks = std::max(peaks, p.h * std::pow(g, 1.34f));
@@ -79,11 +78,11 @@ float arena_height(const DepthMap& map, float x, float y) {
         const float dx = (x - h.cx - phi) / h.rx;
         const float dy = (y - h.cy) / h.ry;
         const float s = dx + 0.46f * dy;
-        const float e = clamp_unit(1.0f - std::sqrt(dy * dy + s * s));
+        const float e = clamp01(1.0f - std::sqrt(dy * dy + s * s));
         hills += h.weight * std::pow(e, 0.72f);
     }
 
-    const float along = clamp_unit((y - 30.0f) / 82.5f);
+    const float along = clamp01((y - 30.0f) / 82.5f);
     const float road_floor = 27.0f + 2.5f * v - 0.85f * smooth(along / 0.31f) -
                              1.05f * smooth((along - 0.33f) / 0.34f) - 1.05f * smooth((along - 0.69f) / 0.31f);
 
@@ -191,7 +190,7 @@ float band_mound_height(uint64_t biome, uint32_t seed, float phase, float latera
         const float eo = e - 0.16f;
         const float bo = b + 0.46f;
         float g = std::max(1.0f - std::sqrt(e * e + b * b), 0.68f * (1.0f - std::sqrt(eo * eo + 1.55f * bo * bo)));
-        g = clamp_unit(g + (1.0f - g) * wobble);
+        g = clamp01(g + (1.0f - g) * wobble);
         const float m = (0.62f + 0.009f * static_cast<float>((a >> 7) % 74u)) * profile.amplitude *
                         std::pow(g, profile.exponent);
         best = std::max(best, m);

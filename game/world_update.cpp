@@ -21,10 +21,10 @@
 #include "game/spells.h"
 #include "game/village_services.h"
 #include "game/world.h"
+#include "game/scalar.h"
 
 namespace {
 
-constexpr float TWO_PI = 6.28318531f;
 constexpr float FIELD_REFRESH = 0.2f;       // seconds between distance-field rebuilds
 constexpr float FOV_MOVE = 0.1f;            // world units the player moves before the view is recomputed
 constexpr float VICTORY_RETRY = 0.01f;      // seconds until a blocked victory request is asked again
@@ -159,7 +159,7 @@ void give_materials(WorldState& world, const Creature& c) {
 }
 
 void drop_loot(WorldState& world, const Creature& c, uint32_t amount, bool bulb, float base_speed, float spread) {
-    const float theta = TWO_PI * draw_random_unit(world.rng);
+    const float theta = FULL_TURN * draw_random_unit(world.rng);
     const float speed = base_speed + spread * draw_random_unit(world.rng);
     LootDrop d;
     d.x = c.pos.x;

@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr Vec3 UP{0.0f, 1.0f, 0.0f};
 constexpr Vec3 SOUTH{0.0f, 0.0f, 1.0f};
 
 Colour cobble_colour(uint64_t v) {
@@ -86,12 +85,12 @@ void build_cobble(LevelBuild& build, const RoadHashes& road, uint64_t v, uint32_
     for (int j = 0; j < 8; ++j) T[j] = O[j] + (C - O[j]) * bevel + Vec3{0, 0.009f, 0};
     Colour stone = scale_colour(cobble_colour(v), static_cast<float>((g >> 14) % 39) * 0.016f + 0.7f);
     if (build.distant) {  // deep in the fog a stone is a flat four-cornered top
-        add_quad(batch, O[0], O[2], O[4], O[6], stone, {0.54f, 0.54f, 0.54f, 0.54f}, 0.0f, UP,
+        add_quad(batch, O[0], O[2], O[4], O[6], stone, {0.54f, 0.54f, 0.54f, 0.54f}, 0.0f, WORLD_UP,
                  SURFACE_FRACTURED_ROCK);
         return;
     }
     if (build.far) {  // far away a stone is its top, flat on its outline
-        for (int j = 0; j < 8; ++j) add_triangle(batch, O[j], O[(j + 1) % 8], C, stone, 0.54f, 0.0f, UP);
+        for (int j = 0; j < 8; ++j) add_triangle(batch, O[j], O[(j + 1) % 8], C, stone, 0.54f, 0.0f, WORLD_UP);
         return;
     }
     Colour skirt = scale_colour(stone, 0.62f);
@@ -100,9 +99,9 @@ void build_cobble(LevelBuild& build, const RoadHashes& road, uint64_t v, uint32_
         // Outward from the stone: the outline runs anticlockwise seen from
         // above, so (dz, 0, −dx) of an edge points away from the centre.
         Vec3 e = normalize_or_zero({O[n].z - O[j].z, 0.0f, -(O[n].x - O[j].x)});
-        add_triangle(batch, T[j], T[n], C, stone, 0.54f, 0.0f, UP);
+        add_triangle(batch, T[j], T[n], C, stone, 0.54f, 0.0f, WORLD_UP);
         add_quad(batch, O[j], O[n], T[n], T[j], scale_colour(stone, 0.86f + 0.017f * static_cast<float>(j)),
-                 {0.4f, 0.4f, 0.53f, 0.53f}, 0.0f, normalize_or_zero(e * 0.68f + UP), SURFACE_FRACTURED_ROCK);
+                 {0.4f, 0.4f, 0.53f, 0.53f}, 0.0f, normalize_or_zero(e * 0.68f + WORLD_UP), SURFACE_FRACTURED_ROCK);
         Vec3 drop{0, 0.031f, 0};
         add_quad(batch, O[j], O[n], O[n] - drop, O[j] - drop, skirt, {0.36f, 0.36f, 0.36f, 0.36f}, 0.0f, e,
                  SURFACE_FRACTURED_ROCK);
@@ -112,12 +111,12 @@ void build_cobble(LevelBuild& build, const RoadHashes& road, uint64_t v, uint32_
         float xc = arena_road_line(v, zc) + road.joint(k, i);
         float yc = level_height(build, xc, zc) + 0.025f;
         add_triangle(batch, {xc - 0.032f, yc, zc}, {xc + 0.046f, yc, zc}, {xc, yc + 0.01f, zc + 0.052f},
-                     scale_colour(stone, 0.79f), 0.5f, 0.0f, UP);
+                     scale_colour(stone, 0.79f), 0.5f, 0.0f, WORLD_UP);
     }
 }
 
 void build_lathe_pair(MeshBatch& batch, Vec3 base, LathePoint p0, LathePoint p1, Colour colour, float light) {
-    add_capped_lathe(batch, base, UP, p0, p1, colour, light, 0.0f);
+    add_capped_lathe(batch, base, WORLD_UP, p0, p1, colour, light, 0.0f);
 }
 
 // Detail of the gate's and keep's lathes: 12 sides, fewer in the far and
@@ -255,7 +254,7 @@ void build_arena_road(LevelBuild& build, MeshBatch& batch) {
         };
         Colour bed_colour = mix_hash(road.row(i) ^ 0xF4CD747Du) % 5 == 0 ? colour_from_bytes(58, 67, 47)
                                                                           : colour_from_bytes(57, 49, 40);
-        add_quad(batch, bed[0], bed[1], bed[2], bed[3], bed_colour, {0.38f, 0.38f, 0.38f, 0.38f}, 0.0f, UP,
+        add_quad(batch, bed[0], bed[1], bed[2], bed[3], bed_colour, {0.38f, 0.38f, 0.38f, 0.38f}, 0.0f, WORLD_UP,
                  SURFACE_EARTH);
         batch.material = SURFACE_FRACTURED_ROCK;
         for (uint32_t k = 0; k < 5; ++k) build_cobble(build, road, v, i, k, z0, z1, batch);
@@ -313,7 +312,7 @@ void build_hall_ring(LevelBuild& build, MeshBatch& batch) {
             float a0 = FULL_TURN * static_cast<float>(i) / static_cast<float>(segments);
             float a1 = FULL_TURN * static_cast<float>(i + 1) / static_cast<float>(segments);
             add_quad(batch, at(radii[0], a0), at(radii[0], a1), at(radii[1], a1), at(radii[1], a0), colour,
-                     {0.55f, 0.55f, 0.55f, 0.55f}, 0.21f, UP, SURFACE_METAL);
+                     {0.55f, 0.55f, 0.55f, 0.55f}, 0.21f, WORLD_UP, SURFACE_METAL);
         }
     }
     batch.material = SURFACE_METAL;
@@ -321,7 +320,7 @@ void build_hall_ring(LevelBuild& build, MeshBatch& batch) {
         float theta = FULL_TURN * static_cast<float>(j) / 12.0f;
         Vec3 side = Vec3{-std::sin(theta), 0, std::cos(theta)} * 0.11f;
         Vec3 base = at(3.66f, theta);
-        add_triangle(batch, base - side, base + side, at(4.19f, theta), colour, 0.7f, 0.22f, UP);
+        add_triangle(batch, base - side, base + side, at(4.19f, theta), colour, 0.7f, 0.22f, WORLD_UP);
     }
     batch.material = SURFACE_PLAIN;
 }

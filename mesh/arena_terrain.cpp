@@ -10,11 +10,7 @@
 
 namespace {
 
-constexpr Vec3 UP{0.0f, 1.0f, 0.0f};
-
 float smooth(float u) { return smooth01(u); }
-
-float cap1(float v) { return std::min(1.0f, v); }
 
 Colour lerp_colour(Colour a, Colour b, float t) {
     return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, 1.0f};
@@ -44,9 +40,6 @@ Colour tuft_colour(uint64_t v) {
     }
 }
 
-Vec3 along(float angle) { return {std::cos(angle), 0.0f, std::sin(angle)}; }
-Vec3 across(float angle) { return {-std::sin(angle), 0.0f, std::cos(angle)}; }
-
 bool in_room(const Room& room, int32_t x, int32_t y) {
     return room.x <= x && x < room.x + room.w && room.y <= y && y < room.y + room.h;
 }
@@ -65,7 +58,7 @@ Colour terrain_colour(LevelBuild& build, Vec3 corner, Vec3 n, uint64_t v) {
     Colour mixed = lerp_colour(lerp_colour(lerp_colour(base_colour(v), high_colour(v), t),
                                            colour_from_bytes(187, 199, 214), w),
                                colour_from_bytes(155, 130, 104), e);
-    return {cap1(tone * mixed.r), cap1(tone * mixed.g), cap1(tone * mixed.b), 1.0f};
+    return {cap_at_one(tone * mixed.r), cap_at_one(tone * mixed.g), cap_at_one(tone * mixed.b), 1.0f};
 }
 
 void build_slope_decorations(const LevelCell& cell, Vec3 n, Vec3 c, const Colour (&colours)[4],
@@ -131,7 +124,7 @@ void build_ground_detail(LevelBuild& build, const LevelCell& cell, Vec3 c, uint6
         Vec3 side = across(phi) * 0.024f;
         Vec3 tip = foot + along(phi) * 0.072f + Vec3{0, static_cast<float>(i & 3) * 0.043f + 0.13f, 0};
         add_triangle(batch, foot + side, foot - side, tip, scale_colour(tuft_colour(v), 0.86f + 0.04f * i), 0.44f,
-                     0.0f, UP);
+                     0.0f, WORLD_UP);
     }
 }
 
@@ -166,7 +159,7 @@ void build_banks(LevelBuild& build, const LevelCell& cell, MeshBatch& batch) {
         fa.y = std::min(ga, a.y - 1.05f);
         fb.y = std::min(gb, b.y - 1.05f);
         add_quad(batch, {a.x, ea, a.z}, {b.x, eb, b.z}, lb, la, scale_colour(palette.floor, 0.92f),
-                 {0.51f, 0.51f, 0.51f, 0.51f}, 0.0f, UP, SURFACE_STRATIFIED_ROCK);
+                 {0.51f, 0.51f, 0.51f, 0.51f}, 0.0f, WORLD_UP, SURFACE_STRATIFIED_ROCK);
         add_quad(batch, la, lb, fb, fa, scale_colour(palette.wall, 0.63f), {0.38f, 0.38f, 0.38f, 0.38f}, 0.0f, d,
                  SURFACE_STRATIFIED_ROCK);
     }
@@ -197,7 +190,7 @@ void build_hall_walls(const LevelBuild& build, const LevelCell& cell, const Room
                  SURFACE_MASONRY);
         add_quad(batch, a + back + hw, b + back + hw, b + back, a + back, scale_colour(wall, 0.83f),
                  {0.45f, 0.45f, 0.45f, 0.45f}, 0.0f, d, SURFACE_MASONRY);
-        add_quad(batch, a + hw, b + hw, b + hw + back, a + hw + back, wall, {0.58f, 0.58f, 0.58f, 0.58f}, 0.0f, UP,
+        add_quad(batch, a + hw, b + hw, b + hw + back, a + hw + back, wall, {0.58f, 0.58f, 0.58f, 0.58f}, 0.0f, WORLD_UP,
                  SURFACE_STRATIFIED_ROCK);
         Vec3 centre = m + d * 0.36f;
         Colour trim = scale_colour(wall, 1.13f);

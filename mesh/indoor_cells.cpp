@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr Vec3 UP{0.0f, 1.0f, 0.0f};
 constexpr Vec3 DOWN{0.0f, -1.0f, 0.0f};
 
 Colour stalactite_colour(uint32_t row) {
@@ -27,8 +26,6 @@ Vec3 raised(Vec3 p, float h) { return {p.x, p.y + h, p.z}; }
 Vec3 at_height(Vec3 p, float y) { return {p.x, y, p.z}; }
 
 // Unit vector at `angle` radians in the ground plane, and its quarter turn.
-Vec3 along(float angle) { return {std::cos(angle), 0.0f, std::sin(angle)}; }
-Vec3 across(float angle) { return {-std::sin(angle), 0.0f, std::cos(angle)}; }
 
 void build_window(MeshBatch& batch, Vec3 a, Vec3 b, Vec3 n, float la, Colour wall, uint32_t h) {
     Vec3 m = (a + b) * 0.5f + n * 0.027f;
@@ -132,8 +129,8 @@ void build_clutter(const LevelBuild& build, const LevelCell& cell, float L, Mesh
             Vec3 foot = p + along(fh + 2.2f * static_cast<float>(i)) * 0.09f;
             const LathePoint flame[2] = {{0.014f, 0.0f}, {0.001f, 0.05f}};
             Colour wax_colour = colour_from_bytes(232, 226, 208);
-            add_capped_lathe(batch, foot, UP, {0.028f, 0.0f}, {0.024f, s}, wax_colour, L + 0.4f, 0.3f);
-            add_lathe(batch, raised(foot, s), UP, flame, colour_from_bytes(255, 200, 90), 1.0f, 1.0f);
+            add_capped_lathe(batch, foot, WORLD_UP, {0.028f, 0.0f}, {0.024f, s}, wax_colour, L + 0.4f, 0.3f);
+            add_lathe(batch, raised(foot, s), WORLD_UP, flame, colour_from_bytes(255, 200, 90), 1.0f, 1.0f);
         }
         batch.detail = saved_detail;
     } else if (row == 1) {  // glowing shards
@@ -143,7 +140,7 @@ void build_clutter(const LevelBuild& build, const LevelCell& cell, float L, Mesh
         for (int i = 0; i < 3; ++i) {
             Vec3 foot = p + along(fh + 2.2f * static_cast<float>(i)) * 0.1f;
             const LathePoint shard[2] = {{0.07f, 0.0f}, {0.001f, HEIGHT[i]}};
-            add_lathe(batch, foot, UP, shard, colour_from_bytes(40, 220, 210), 1.0f, 0.5f);
+            add_lathe(batch, foot, WORLD_UP, shard, colour_from_bytes(40, 220, 210), 1.0f, 0.5f);
         }
         batch.material = SURFACE_PLAIN;
         batch.detail = saved_detail;
@@ -174,7 +171,7 @@ void build_indoor_cell(LevelBuild& build, const LevelCell& cell, MeshBatch& batc
     const auto& l = cell.light;
     bool interior = is_tavern_interior(map);
 
-    add_quad(batch, c[0], c[1], c[2], c[3], palette.floor, {l[0], l[1], l[2], l[3]}, 0.0f, UP,
+    add_quad(batch, c[0], c[1], c[2], c[3], palette.floor, {l[0], l[1], l[2], l[3]}, 0.0f, WORLD_UP,
              SURFACE_FLAGSTONES);
     add_quad(batch, raised(c[0], H), raised(c[1], H), raised(c[2], H), raised(c[3], H), palette.ceiling,
              {0.5f * l[0], 0.5f * l[1], 0.5f * l[2], 0.5f * l[3]}, 0.0f, DOWN, SURFACE_FLAGSTONES);
@@ -195,7 +192,7 @@ void build_indoor_cell(LevelBuild& build, const LevelCell& cell, MeshBatch& batc
         add_quad(batch, fa, fb, raised(fb, 0.22f), raised(fa, 0.22f), skirting_front, {la, lb, lb, la}, 0.0f, n,
                  SURFACE_PLAIN);
         add_quad(batch, raised(a, 0.22f), raised(b, 0.22f), raised(fb, 0.22f), raised(fa, 0.22f), skirting_top,
-                 {la, lb, lb, la}, 0.0f, UP, SURFACE_PLAIN);
+                 {la, lb, lb, la}, 0.0f, WORLD_UP, SURFACE_PLAIN);
         if (cell.hash % 5 == 0 && !interior) build_window(batch, a, b, n, la, palette.wall, cell.hash);
     }
     if (interior) return;  // the tavern's furniture comes from the tavern interior

@@ -8,10 +8,10 @@
 #include "game/terrain.h"
 #include "mesh/primitives.h"
 #include "mesh/scenery_prop.h"
+#include "game/scalar.h"
 
 namespace {
 
-constexpr Vec3 UP{0.0f, 1.0f, 0.0f};
 constexpr float SNOW_R = 0.77f, SNOW_G = 0.84f, SNOW_B = 0.92f;
 
 Colour path_colour(uint32_t b) {
@@ -49,11 +49,6 @@ Colour blossom_colour(uint32_t index) {
     }
 }
 
-float cap1(float v) { return std::min(1.0f, v); }
-
-Vec3 along(float angle) { return {std::cos(angle), 0.0f, std::sin(angle)}; }
-Vec3 across(float angle) { return {-std::sin(angle), 0.0f, std::cos(angle)}; }
-
 // Far meshes draw rounded boxes plain: the detail below the rounded box's least.
 void far_detail(const LevelBuild& build, MeshBatch& batch) {
     if (build.far) batch.detail = FAR_DETAIL;
@@ -69,8 +64,8 @@ Colour rim_colour(uint32_t b, Vec3 p, Vec3 n) {
     float s = 0.0f;
     if (b == 2) s = std::clamp((2.1f * w + p.y - 14.0f) * 0.0625f, 0.0f, 1.0f) * (0.52f * n.y + 0.43f);
     float tone = 0.055f * w + 0.73f + shade;
-    return {cap1(tone * (rock.r + s * (SNOW_R - rock.r))), cap1(tone * (rock.g + s * (SNOW_G - rock.g))),
-            cap1(tone * (rock.b + s * (SNOW_B - rock.b))), 1.0f};
+    return {cap_at_one(tone * (rock.r + s * (SNOW_R - rock.r))), cap_at_one(tone * (rock.g + s * (SNOW_G - rock.g))),
+            cap_at_one(tone * (rock.b + s * (SNOW_B - rock.b))), 1.0f};
 }
 
 // The normal of a face with corners c0, c1 and c3 as the rim's cells take it.
@@ -111,8 +106,8 @@ Colour ground_colour(const LevelBuild& build, uint32_t b, int32_t cx, int32_t cy
                 (path_at(map, cx - 1, cy) != 0) + (path_at(map, cx, cy) != 0);
     float p = static_cast<float>(paths) / 4.0f;
     float tone = static_cast<float>(cell_hash(cx, cy, map.seed) % 33) / 100.0f + 0.86f;
-    return {cap1(tone * (floor.r + p * (path.r - floor.r))), cap1(tone * (floor.g + p * (path.g - floor.g))),
-            cap1(tone * (floor.b + p * (path.b - floor.b))), 1.0f};
+    return {cap_at_one(tone * (floor.r + p * (path.r - floor.r))), cap_at_one(tone * (floor.g + p * (path.g - floor.g))),
+            cap_at_one(tone * (floor.b + p * (path.b - floor.b))), 1.0f};
 }
 
 // The ground sheet's surface of a cell: glowing veins off the paths of the
@@ -129,7 +124,7 @@ void build_ground_sheet(const LevelBuild& build, const LevelCell& cell, uint32_t
     float kind = ground_kind(build.map, b, cell.x, cell.y);
     const auto& l = cell.light;
     add_quad_corners(batch, cell.corner[0], cell.corner[1], cell.corner[2], cell.corner[3], colours,
-                     {l[0], l[1], l[2], l[3]}, UP, kind);
+                     {l[0], l[1], l[2], l[3]}, WORLD_UP, kind);
 }
 
 // The distant meshes keep only the big stone.
@@ -155,7 +150,7 @@ void build_stone_marker(const LevelBuild& build, MeshBatch& batch, Vec3 p, float
     batch.detail = build.far ? FAR_DETAIL : 12;
     Colour glow = colour_from_bytes(114, 151, 216);
     Vec3 base = p + Vec3{0, 1.1f * s, 0};
-    add_capped_lathe(batch, base, UP, {0.105f * s, 0.0f}, {0.022f, 0.24f * s}, glow, 0.8f, 0.64f);
+    add_capped_lathe(batch, base, WORLD_UP, {0.105f * s, 0.0f}, {0.022f, 0.24f * s}, glow, 0.8f, 0.64f);
     batch.detail = saved_detail;
 }
 
@@ -224,9 +219,9 @@ void build_grass(LevelBuild& build, const LevelCell& cell, MeshBatch& batch) {
         Vec3 d2 = across(theta);
         Colour blade_one{0.8f * floor.r, 1.5f * floor.g, 0.8f * floor.b, 1.0f};
         add_triangle(batch, q - d * 0.045f, q + d * 0.045f,
-                     q + Vec3{0, static_cast<float>(g % 12) * 0.01f + 0.16f, 0}, blade_one, light, 0.0f, UP);
+                     q + Vec3{0, static_cast<float>(g % 12) * 0.01f + 0.16f, 0}, blade_one, light, 0.0f, WORLD_UP);
         add_triangle(batch, q + d2 * 0.045f, q - d2 * 0.045f, q + Vec3{0, 0.2f, 0}, scale_colour(floor, 1.05f),
-                     light, 0.0f, UP);
+                     light, 0.0f, WORLD_UP);
         if (g % 11 == 0)
             add_rounded_box(batch, q + Vec3{0, 0.2f, 0}, d * 0.03f, {0, 0.03f, 0}, d2 * 0.03f,
                             blossom_colour((g >> 4) % 3), 0.8f, 0.7f);
@@ -242,7 +237,7 @@ void build_grass(LevelBuild& build, const LevelCell& cell, MeshBatch& batch) {
         Vec3 d2 = across(phi);
         add_quad(batch, c, c + d * 0.12f + d2 * 0.047f + Vec3{0, 0.16f, 0}, c + d * 0.24f + Vec3{0, 0.14f, 0},
                  c + d * 0.12f - d2 * 0.047f + Vec3{0, 0.16f, 0}, colour_from_bytes(54, 94, 67),
-                 {l[0], l[0], l[0], l[0]}, 0.0f, UP, SURFACE_EARTH);
+                 {l[0], l[0], l[0], l[0]}, 0.0f, WORLD_UP, SURFACE_EARTH);
     }
 }
 
@@ -256,12 +251,12 @@ void build_mushroom(LevelBuild& build, const LevelCell& cell, MeshBatch& batch) 
     batch.detail = build.far ? FAR_DETAIL : 12;
 
     Colour stem_colour = colour_from_bytes(200, 200, 240);
-    add_capped_lathe(batch, p, UP, {0.07f * s, 0.0f}, {std::max(0.05f * s, 0.001f), 0.28f * s}, stem_colour, 0.5f,
+    add_capped_lathe(batch, p, WORLD_UP, {0.07f * s, 0.0f}, {std::max(0.05f * s, 0.001f), 0.28f * s}, stem_colour, 0.5f,
                      0.25f);
     batch.material = SURFACE_GLOWING_VEINS;
     Colour cap_colour = colour_from_bytes(220, 40, 60);
     Vec3 cap_base = p + Vec3{0, 0.26f * s, 0};
-    add_capped_lathe(batch, cap_base, UP, {0.3f * s, 0.0f}, {std::max(0.06f * s, 0.001f), 0.16f * s}, cap_colour,
+    add_capped_lathe(batch, cap_base, WORLD_UP, {0.3f * s, 0.0f}, {std::max(0.06f * s, 0.001f), 0.16f * s}, cap_colour,
                      0.6f, 0.2f);
     batch.material = SURFACE_PLAIN;
     batch.detail = saved_detail;

@@ -96,3 +96,8 @@ void add_capped_lathe(MeshBatch& batch, Vec3 base, Vec3 axis, LathePoint p0, Lat
 // A flat horizontal annulus of `segments` quads between radii ra and rb, with
 // light and emissive 0.5 and kind 0.
 void add_ring(MeshBatch& batch, Vec3 centre, float ra, float rb, Colour colour, uint32_t segments);
+
+// A sphere along the world axes.
+inline void add_sphere(MeshBatch& batch, Vec3 centre, float r, Colour colour, float light, float emissive) {
+    add_ellipsoid(batch, centre, {r, 0.0f, 0.0f}, {0.0f, r, 0.0f}, {0.0f, 0.0f, r}, colour, light, emissive);
+}

@@ -2,6 +2,8 @@
 #pragma once
 #include <cmath>
 
+#include "game/scalar.h"
+
 struct Vec3 {
     float x = 0.0f;
     float y = 0.0f;
@@ -30,6 +32,11 @@ inline Vec3 normalize_or_zero(Vec3 a) {
     return a * inverse;
 }
 
-// A full turn and half a turn, radians.
-inline constexpr float FULL_TURN = 6.28318530717958647692f;
-inline constexpr float HALF_TURN = 3.14159265358979323846f;
+
+// The world's up direction.
+inline constexpr Vec3 WORLD_UP{0.0f, 1.0f, 0.0f};
+
+// The level unit vector at `angle` radians from +x towards +z, and the one a
+// quarter turn on from it.
+inline Vec3 along(float angle) { return {std::cos(angle), 0.0f, std::sin(angle)}; }
+inline Vec3 across(float angle) { return {-std::sin(angle), 0.0f, std::cos(angle)}; }

@@ -10,21 +10,20 @@
 
 namespace {
 
-constexpr float HEIGHT = 2.85f;  // world units; the Warden never grows
-constexpr float CHARGE_STRIP_LENGTH = 9.0f;      // world units
-constexpr float CHARGE_STRIP_HALF_WIDTH = 0.9f;  // world units
-constexpr float CHARGE_STRIP_START = 0.05f;      // wind-up above which the strip shows
-constexpr float AURA_HEIGHT = 1.5f;              // world units above the origin
-constexpr float AURA_HALF_SIZE = 2.3f;           // world units
+constexpr float WARDEN_HEIGHT = 2.85f;  // world units; the Warden never grows
+constexpr float WARDEN_CHARGE_STRIP_LENGTH = 9.0f;      // world units
+constexpr float WARDEN_CHARGE_STRIP_HALF_WIDTH = 0.9f;  // world units
+constexpr float WARDEN_CHARGE_STRIP_START = 0.05f;      // wind-up above which the strip shows
+constexpr float WARDEN_AURA_HEIGHT = 1.5f;              // world units above the origin
+constexpr float WARDEN_AURA_HALF_SIZE = 2.3f;           // world units
 constexpr float AURA_PULSE = 6.0f;               // radians per second of program time
 
-constexpr Colour rgb(float r, float g, float b) { return {r, g, b, 1.0f}; }
-const Colour PLATE = rgb(0.306f, 0.329f, 0.424f), DARK = rgb(0.212f, 0.227f, 0.298f);
-const Colour GOLD = rgb(0.808f, 0.627f, 0.259f);
+const Colour WARDEN_PLATE = rgb(0.306f, 0.329f, 0.424f), WARDEN_DARK = rgb(0.212f, 0.227f, 0.298f);
+const Colour WARDEN_GOLD = rgb(0.808f, 0.627f, 0.259f);
 
 constexpr LathePoint SKIRT_BAND[] = {{0.39f, 0.0f}, {0.43f, 0.04f}, {0.40f, 0.10f}};
-constexpr LathePoint BELT[] = {{0.40f, 0.0f}, {0.42f, 0.04f}, {0.40f, 0.08f}};
-constexpr LathePoint HELM[] = {{0.20f, 0.0f}, {0.22f, 0.12f}, {0.20f, 0.30f}, {0.11f, 0.40f}, {0.0f, 0.43f}};
+constexpr LathePoint WARDEN_BELT[] = {{0.40f, 0.0f}, {0.42f, 0.04f}, {0.40f, 0.08f}};
+constexpr LathePoint WARDEN_HELM[] = {{0.20f, 0.0f}, {0.22f, 0.12f}, {0.20f, 0.30f}, {0.11f, 0.40f}, {0.0f, 0.43f}};
 constexpr LathePoint BELL[] = {{0.36f, 0.0f}, {0.31f, 0.08f}, {0.24f, 0.30f},
                                {0.20f, 0.52f}, {0.10f, 0.64f}, {0.0f, 0.66f}};
 constexpr LathePoint BELL_LIP[] = {{0.361f, 0.0f}, {0.369f, 0.014f}, {0.342f, 0.051f}};
@@ -46,12 +45,12 @@ float draw_bell_warden_model(ModelFrame& f, const CreaturePose& pose, const Crea
     const float w1 = v == 1 ? W : 0.0f;                         // charge
 
     f.batch.material = SURFACE_METAL;
-    const float bob = add_walking_legs(f, phi, A, 1.12f, 0.28f, 0.42f, 0.17f, 0.14f, PLATE, DARK);
+    const float bob = add_walking_legs(f, phi, A, 1.12f, 0.28f, 0.42f, 0.17f, 0.14f, WARDEN_PLATE, WARDEN_DARK);
     const float y0 = 1.8f * bob - 0.1f * w0 - 0.17f * w1 - 0.29f * p - 0.08f * r;
 
     f.batch.material = SURFACE_METAL;
-    add_part_ellipsoid(f, frame_point(f, 0.0f, y0 + 1.20f, 0.0f), 0.30f, 0.22f, 0.40f, DARK);
-    add_part_ellipsoid(f, frame_point(f, 0.0f, y0 + 1.72f, 0.04f), 0.36f, 0.44f, 0.48f, PLATE);
+    add_part_ellipsoid(f, frame_point(f, 0.0f, y0 + 1.20f, 0.0f), 0.30f, 0.22f, 0.40f, WARDEN_DARK);
+    add_part_ellipsoid(f, frame_point(f, 0.0f, y0 + 1.72f, 0.04f), 0.36f, 0.44f, 0.48f, WARDEN_PLATE);
     add_spike(f, frame_point(f, 0.0f, y0 + 1.76f, 0.35f), 0.46f, 0.41f, 0.16f, rgb(0.404f, 0.400f, 0.471f));
     add_spike(f, frame_point(f, 0.0f, y0 + 1.78f, 0.516f), 0.065f, 0.12f, 0.031f, rgb(0.690f, 0.494f, 0.231f));
     if (near_parts) {
@@ -67,31 +66,31 @@ float draw_bell_warden_model(ModelFrame& f, const CreaturePose& pose, const Crea
     f.batch.material = SURFACE_METAL;
     for (int k = 0; k < 3; ++k)
         add_upright_lathe(f, frame_point(f, 0.0f, y0 + 1.22f + 0.10f * k, 0.045f), SKIRT_BAND,
-                          scale_colour(PLATE, 0.72f + 0.085f * k), 0.0f);
+                          scale_colour(WARDEN_PLATE, 0.72f + 0.085f * k), 0.0f);
     for (float sg : {-1.0f, 1.0f}) {
         add_rounded_box(f.batch, frame_point(f, 0.29f * sg, y0 + 1.17f, 0.30f), f.side * 0.13f,
-                        Vec3{0.0f, 0.19f, 0.0f}, f.forward * 0.049f, DARK, f.light, 0.0f);
+                        Vec3{0.0f, 0.19f, 0.0f}, f.forward * 0.049f, WARDEN_DARK, f.light, 0.0f);
         for (int j = 0; j < 3; ++j)
             add_part_ellipsoid(f, frame_point(f, 0.29f * sg, y0 + 1.17f + 0.05f * j, 0.349f), 0.022f, 0.022f, 0.022f,
                                rgb(0.612f, 0.467f, 0.278f));
     }
-    add_upright_lathe(f, frame_point(f, 0.0f, y0 + 1.42f, 0.04f), BELT, GOLD, 0.0f);
+    add_upright_lathe(f, frame_point(f, 0.0f, y0 + 1.42f, 0.04f), WARDEN_BELT, WARDEN_GOLD, 0.0f);
 
     // Hands and hammer grip (the right hand) from the shared hand poses.
     auto hand = [&](float sg) { return blend_model_point(f, sg, phi, A, w1, y0, w0, p); };
     for (float sg : {-1.0f, 1.0f}) {
         const Vec3 h = hand(sg);
-        add_part_ellipsoid(f, frame_point(f, 0.46f * sg, y0 + 2.08f, 0.0f), 0.25f, 0.20f, 0.27f, PLATE);
-        add_part_ellipsoid(f, frame_point(f, 0.48f * sg, y0 + 2.04f, 0.0f), 0.27f, 0.05f, 0.29f, GOLD);
+        add_part_ellipsoid(f, frame_point(f, 0.46f * sg, y0 + 2.08f, 0.0f), 0.25f, 0.20f, 0.27f, WARDEN_PLATE);
+        add_part_ellipsoid(f, frame_point(f, 0.48f * sg, y0 + 2.04f, 0.0f), 0.27f, 0.05f, 0.29f, WARDEN_GOLD);
         add_model_cone(f, frame_point(f, 0.56f * sg, y0 + 2.15f, 0.01f), frame_direction(f, sg, 1.0f, 0.0f), 0.095f,
-                       0.36f, hurt_flash(f, DARK));
+                       0.36f, hurt_flash(f, WARDEN_DARK));
         add_bent_limb(f, frame_point(f, 0.47f * sg, y0 + 1.98f, 0.0f), h, f.side * (0.1f * sg) + f.forward * -0.1f,
-                      0.16f, 0.13f, PLATE);
-        add_part_ellipsoid(f, h, 0.15f, 0.15f, 0.15f, DARK);
+                      0.16f, 0.13f, WARDEN_PLATE);
+        add_part_ellipsoid(f, h, 0.15f, 0.15f, 0.15f, WARDEN_DARK);
     }
     add_tapered_capsule(f, frame_point(f, 0.0f, y0 + 2.10f, 0.02f), frame_point(f, 0.0f, y0 + 2.32f, 0.05f), 0.115f,
-                        0.105f, DARK);
-    add_upright_lathe(f, frame_point(f, 0.0f, y0 + 2.28f, 0.05f), HELM, PLATE, 0.0f);
+                        0.105f, WARDEN_DARK);
+    add_upright_lathe(f, frame_point(f, 0.0f, y0 + 2.28f, 0.05f), WARDEN_HELM, WARDEN_PLATE, 0.0f);
     f.batch.material = SURFACE_PLAIN;
     add_rounded_box(f.batch, frame_point(f, 0.0f, y0 + 2.50f, 0.26f), f.side * 0.14f, Vec3{0.0f, 0.022f, 0.0f},
                     f.forward * 0.012f, rgb(0.031f, 0.024f, 0.047f), f.light, 0.0f);
@@ -131,11 +130,11 @@ float draw_bell_warden_model(ModelFrame& f, const CreaturePose& pose, const Crea
     f.batch.material = SURFACE_METAL;
     add_lathe(f.batch, G + D * 1.3f - f.side * 0.32f, f.side, HAMMER_HEAD, hurt_flash(f, rgb(0.471f, 0.486f, 0.557f)),
               f.light, 0.0f);
-    if (v == 1 && W > CHARGE_STRIP_START)
-        add_ground_strip(f.glow, f.origin, creature.aim, CHARGE_STRIP_LENGTH, CHARGE_STRIP_HALF_WIDTH,
+    if (v == 1 && W > WARDEN_CHARGE_STRIP_START)
+        add_ground_strip(f.glow, f.origin, creature.aim, WARDEN_CHARGE_STRIP_LENGTH, WARDEN_CHARGE_STRIP_HALF_WIDTH,
                          Colour{1.0f, 0.235f, 0.157f, 0.18f * W});
     if (creature.enraged != 0)
-        add_model_glow(f, f.origin + Vec3{0.0f, AURA_HEIGHT, 0.0f}, AURA_HALF_SIZE,
+        add_model_glow(f, f.origin + Vec3{0.0f, WARDEN_AURA_HEIGHT, 0.0f}, WARDEN_AURA_HALF_SIZE,
                        Colour{1.0f, 0.314f, 0.118f, 0.14f + 0.06f * std::sin(AURA_PULSE * pose.time)});
-    return HEIGHT;
+    return WARDEN_HEIGHT;
 }

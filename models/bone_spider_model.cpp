@@ -9,24 +9,23 @@
 
 namespace {
 
-constexpr float SCALE_FACTOR = 1.15f;
-constexpr float HEIGHT = 0.58f;  // plus the body offset; not × scale
+constexpr float SPIDER_SCALE_FACTOR = 1.15f;
+constexpr float SPIDER_HEIGHT = 0.58f;  // plus the body offset; not × scale
 
-constexpr Colour rgb(float r, float g, float b) { return {r, g, b, 1.0f}; }
-const Colour BONE = rgb(0.800f, 0.753f, 0.659f), DARK_BONE = rgb(0.502f, 0.455f, 0.392f);
+const Colour SPIDER_BONE = rgb(0.800f, 0.753f, 0.659f), DARK_BONE = rgb(0.502f, 0.455f, 0.392f);
 
 }  // namespace
 
 float draw_bone_spider_model(ModelFrame& f, const CreaturePose& pose, float /*distance*/) {
-    f.scale = SCALE_FACTOR * pose.base_scale;
+    f.scale = SPIDER_SCALE_FACTOR * pose.base_scale;
     const float sc = f.scale;
     const float phi = pose.walk_phase, A = pose.walk_amount, W = pose.windup, p = pose.strike;
     const float y0 = 0.04f * A * std::fabs(std::sin(2.0f * phi)) + 0.30f * p - 0.06f * W;
     const float k = 1.0f - 0.35f * p + 0.22f * W;
-    const Colour bone = hurt_flash(f, BONE), dark = hurt_flash(f, DARK_BONE);
+    const Colour bone = hurt_flash(f, SPIDER_BONE), dark = hurt_flash(f, DARK_BONE);
 
     f.batch.material = SURFACE_BARK;
-    add_part_ellipsoid(f, frame_point(f, 0.0f, 0.34f + y0, -0.22f), 0.24f, 0.17f, 0.19f, BONE);
+    add_part_ellipsoid(f, frame_point(f, 0.0f, 0.34f + y0, -0.22f), 0.24f, 0.17f, 0.19f, SPIDER_BONE);
     for (int i = 0; i < 4; ++i) {
         const float z = -0.36f + 0.075f * float(i);
         const Vec3 apex = frame_point(f, 0.0f, 0.50f + y0, z - 0.02f);
@@ -34,7 +33,7 @@ float draw_bone_spider_model(ModelFrame& f, const CreaturePose& pose, float /*di
         add_cylinder(f.batch, apex, frame_point(f, 0.17f, 0.22f + y0, z), 0.014f, 0.012f, dark, f.light, 0.0f);
     }
     add_part_ellipsoid(f, frame_point(f, 0.0f, 0.30f + y0, 0.0f), 0.11f, 0.09f, 0.11f, DARK_BONE);
-    add_part_ellipsoid(f, frame_point(f, 0.0f, 0.30f + y0 - 0.03f * W, 0.15f), 0.11f, 0.10f, 0.11f, BONE);
+    add_part_ellipsoid(f, frame_point(f, 0.0f, 0.30f + y0 - 0.03f * W, 0.15f), 0.11f, 0.10f, 0.11f, SPIDER_BONE);
     for (float sg : {-1.0f, 1.0f}) {
         f.batch.material = SURFACE_PLAIN;
         add_part_ellipsoid(f, frame_point(f, 0.045f * sg, 0.32f + y0, 0.23f), 0.03f, 0.032f, 0.03f,
@@ -58,5 +57,5 @@ float draw_bone_spider_model(ModelFrame& f, const CreaturePose& pose, float /*di
         }
     }
     add_glowing_eyes(f, frame_point(f, 0.0f, 0.33f + y0, 0.25f), 0.045f, 0.014f, Colour{1.0f, 0.235f, 0.157f, 1.0f});
-    return HEIGHT + y0;
+    return SPIDER_HEIGHT + y0;
 }

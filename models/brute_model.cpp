@@ -10,14 +10,13 @@
 
 namespace {
 
-constexpr float HEIGHT = 1.85f;  // model units, × scale
-constexpr float CHARGE_STRIP_LENGTH = 7.0f;      // world units
-constexpr float CHARGE_STRIP_HALF_WIDTH = 0.5f;  // world units
-constexpr float CHARGE_STRIP_START = 0.05f;      // wind-up above which the strip shows
+constexpr float BRUTE_HEIGHT = 1.85f;  // model units, × scale
+constexpr float BRUTE_CHARGE_STRIP_LENGTH = 7.0f;      // world units
+constexpr float BRUTE_CHARGE_STRIP_HALF_WIDTH = 0.5f;  // world units
+constexpr float BRUTE_CHARGE_STRIP_START = 0.05f;      // wind-up above which the strip shows
 constexpr float CHARGE_WINDUP_SHARE = 0.3f;      // how far the charge pose lifts the club
 
-constexpr Colour rgb(float r, float g, float b) { return {r, g, b, 1.0f}; }
-const Colour SKIN = rgb(0.482f, 0.494f, 0.380f);
+const Colour BRUTE_SKIN = rgb(0.482f, 0.494f, 0.380f);
 const Colour CLUB_STUD = rgb(0.667f, 0.667f, 0.706f);
 
 // The club's profile in world units.
@@ -44,7 +43,7 @@ float draw_brute_model(ModelFrame& f, const CreaturePose& pose, const Creature& 
     const float y0 = 1.85f * bob - 0.17f * W - 0.24f * p - 0.07f * r;
 
     f.batch.material = SURFACE_BARK;
-    add_part_ellipsoid(f, frame_point(f, 0.0f, y0 + 0.95f, 0.06f), 0.40f, 0.42f, 0.46f, SKIN);
+    add_part_ellipsoid(f, frame_point(f, 0.0f, y0 + 0.95f, 0.06f), 0.40f, 0.42f, 0.46f, BRUTE_SKIN);
     f.batch.material = SURFACE_METAL;
     add_spike(f, frame_point(f, 0.0f, y0 + 0.99f, 0.35f), 0.34f, 0.28f, 0.12f, rgb(0.373f, 0.322f, 0.310f));
     if (near_parts) {
@@ -82,7 +81,7 @@ float draw_brute_model(ModelFrame& f, const CreaturePose& pose, const Creature& 
                     0.0f);
     f.batch.material = SURFACE_PLAIN;
     add_part_ellipsoid(f, frame_point(f, 0.0f, y0 + 1.36f, 0.0f), 0.34f, 0.28f, 0.56f, rgb(0.471f, 0.549f, 0.400f));
-    add_part_ellipsoid(f, frame_point(f, 0.0f, y0 + 1.60f, 0.14f), 0.17f, 0.17f, 0.17f, SKIN);
+    add_part_ellipsoid(f, frame_point(f, 0.0f, y0 + 1.60f, 0.14f), 0.17f, 0.17f, 0.17f, BRUTE_SKIN);
     add_part_ellipsoid(f, frame_point(f, 0.0f, y0 + 1.50f, 0.22f), 0.13f, 0.085f, 0.15f, rgb(0.392f, 0.463f, 0.337f));
     for (float sg : {-1.0f, 1.0f}) {
         add_model_cone(f, frame_point(f, 0.09f * sg, y0 + 1.52f, 0.30f), frame_direction(f, 0.0f, 1.0f, 0.2f), 0.03f,
@@ -99,7 +98,7 @@ float draw_brute_model(ModelFrame& f, const CreaturePose& pose, const Creature& 
                    hurt_flash(f, rgb(0.588f, 0.588f, 0.627f)));
     add_bent_limb(f, frame_point(f, -0.46f, y0 + 1.42f, 0.0f),
                   frame_point(f, -0.62f + 0.16f * p, y0 + 0.62f + 0.36f * W, 0.18f + 0.26f * p),
-                  f.forward * -0.1f, 0.15f, 0.12f, SKIN);
+                  f.forward * -0.1f, 0.15f, 0.12f, BRUTE_SKIN);
 
     // The club hand and direction, from rest to wind-up to strike.
     const float wound = charge ? std::clamp(CHARGE_WINDUP_SHARE * W, 0.0f, 1.0f) : cW;
@@ -111,7 +110,7 @@ float draw_brute_model(ModelFrame& f, const CreaturePose& pose, const Creature& 
     const Vec3 D = frame_direction(f, dl.x, dl.y, dl.z);
 
     add_bent_limb(f, frame_point(f, 0.46f, y0 + 1.42f, 0.0f), H, f.side * 0.12f + f.forward * -0.08f, 0.15f, 0.12f,
-                  SKIN);
+                  BRUTE_SKIN);
     f.batch.material = SURFACE_PLANKS;
     add_lathe(f.batch, H - D * 0.12f, D, CLUB, hurt_flash(f, rgb(0.439f, 0.298f, 0.180f)), f.light, 0.0f);
     f.batch.material = SURFACE_METAL;
@@ -128,8 +127,8 @@ float draw_brute_model(ModelFrame& f, const CreaturePose& pose, const Creature& 
         add_model_cone(f, H + D * (k % 2 == 0 ? 0.78f : 0.96f) + ek * 0.12f, ek, 0.03f, 0.11f,
                        hurt_flash(f, CLUB_STUD));
     }
-    if (creature.variant == 1 && W > CHARGE_STRIP_START)
-        add_ground_strip(f.glow, f.origin, creature.aim, CHARGE_STRIP_LENGTH, CHARGE_STRIP_HALF_WIDTH,
+    if (creature.variant == 1 && W > BRUTE_CHARGE_STRIP_START)
+        add_ground_strip(f.glow, f.origin, creature.aim, BRUTE_CHARGE_STRIP_LENGTH, BRUTE_CHARGE_STRIP_HALF_WIDTH,
                          Colour{1.0f, 0.235f, 0.157f, 0.16f * W});
     if (creature.state == CREATURE_STUNNED) {
         for (int k = 0; k < 3; ++k) {
@@ -138,5 +137,5 @@ float draw_brute_model(ModelFrame& f, const CreaturePose& pose, const Creature& 
                            Colour{1.0f, 0.902f, 0.471f, 1.0f});
         }
     }
-    return HEIGHT * s;
+    return BRUTE_HEIGHT * s;
 }

@@ -9,18 +9,17 @@
 
 namespace {
 
-constexpr float SCALE_FACTOR = 1.0f;
-constexpr float HEIGHT = 0.34f;  // world units at rest, plus the body bob
+constexpr float CRAWLER_SCALE_FACTOR = 1.0f;
+constexpr float CRAWLER_HEIGHT = 0.34f;  // world units at rest, plus the body bob
 constexpr int LEGS_A_SIDE = 4;
 
-constexpr Colour rgb(float r, float g, float b) { return {r, g, b, 1.0f}; }
 const Colour LEG = rgb(0.180f, 0.133f, 0.204f);
 const Colour EYES{1.0f, 0.839f, 0.235f, 1.0f};
 
 }  // namespace
 
 float draw_crawler_model(ModelFrame& f, const CreaturePose& pose, float distance) {
-    f.scale = SCALE_FACTOR * pose.base_scale;
+    f.scale = CRAWLER_SCALE_FACTOR * pose.base_scale;
     const float s = f.scale;
     const float phi = pose.walk_phase, A = pose.walk_amount, W = pose.windup, p = pose.strike;
     const bool near_parts = distance < SMALL_PARTS_DISTANCE;
@@ -85,5 +84,5 @@ float draw_crawler_model(ModelFrame& f, const CreaturePose& pose, float distance
     }
     add_glowing_eyes(f, frame_point(f, 0.0f, 0.21f + y0, 0.30f), 0.035f, 0.012f, EYES);
     add_glowing_eyes(f, frame_point(f, 0.0f, 0.21f + y0, 0.29f), 0.075f, 0.012f, EYES);
-    return HEIGHT + y0;
+    return CRAWLER_HEIGHT + y0;
 }

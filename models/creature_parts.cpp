@@ -7,14 +7,13 @@
 
 namespace {
 
-constexpr Vec3 UP{0.0f, 1.0f, 0.0f};
 constexpr float CLOTH_NARROWING = 0.78f;   // width at B against the top edge
 constexpr float CLOTH_TIP_SHADE = 0.79f;   // the point at C is this much darker
 constexpr float SPIKE_DARK = 0.91f;
 constexpr float SPIKE_LIGHT = 1.1f;
 constexpr float SWING_START = 0.6f;        // share of the step cycle on the ground
 
-const Colour BONE{0.769f, 0.718f, 0.631f, 1.0f};
+const Colour SKULL_BONE{0.769f, 0.718f, 0.631f, 1.0f};
 const Colour SOCKET{0.071f, 0.051f, 0.086f, 1.0f};
 
 void sphere(ModelFrame& f, Vec3 centre, float radius, Colour flashed) {
@@ -86,7 +85,7 @@ float add_walking_legs(ModelFrame& f, float phase, float amount, float hip_heigh
         const float k = (0.1f * lift - 0.06f * s) * amount;
         const Vec3 toe{f.forward.x, k, f.forward.z};
         add_ellipsoid(f.batch, foot_point + toe * (0.8f * foot_radius * s_), f.forward * (1.7f * foot_radius * s_),
-                      UP * (0.9f * foot_radius * s_), f.side * (1.1f * foot_radius * s_), hurt_flash(f, foot),
+                      WORLD_UP * (0.9f * foot_radius * s_), f.side * (1.1f * foot_radius * s_), hurt_flash(f, foot),
                       f.light, 0.0f);
     }
     return bob;
@@ -142,7 +141,7 @@ void add_upright_lathe(ModelFrame& f, Vec3 base, std::span<const LathePoint> pro
 void add_spike(ModelFrame& f, Vec3 base, float side_half, float up_half, float length, Colour colour) {
     const float s = f.scale;
     const Vec3 tip = base + f.forward * (length * s);
-    const Vec3 a = f.side * (side_half * s), u = UP * (up_half * s);
+    const Vec3 a = f.side * (side_half * s), u = WORLD_UP * (up_half * s);
     const std::array<Vec3, 7> ring{base + u,
                                    base + a + u * 0.32f,
                                    base + a * 0.8f - u * 0.65f,
@@ -160,26 +159,26 @@ void add_spike(ModelFrame& f, Vec3 base, float side_half, float up_half, float l
 
 void add_skull(ModelFrame& f, float z0, float y0, float j, Colour eyes) {
     f.batch.material = SURFACE_BARK;
-    add_part_ellipsoid(f, frame_point(f, 0.0f, y0 + 0.035f, z0), 0.132f, 0.146f, 0.115f, BONE);
+    add_part_ellipsoid(f, frame_point(f, 0.0f, y0 + 0.035f, z0), 0.132f, 0.146f, 0.115f, SKULL_BONE);
     for (float sigma : {-1.0f, 1.0f}) {
         f.batch.material = SURFACE_BARK;
-        add_part_ellipsoid(f, frame_point(f, 0.081f * sigma, y0 - 0.027f, z0 + 0.095f), 0.067f, 0.028f, 0.028f, BONE);
+        add_part_ellipsoid(f, frame_point(f, 0.081f * sigma, y0 - 0.027f, z0 + 0.095f), 0.067f, 0.028f, 0.028f, SKULL_BONE);
         f.batch.material = SURFACE_PLAIN;
         add_part_ellipsoid(f, frame_point(f, 0.051f * sigma, y0 + 0.028f, z0 + 0.118f), 0.024f, 0.04f, 0.037f,
                            SOCKET);
         f.batch.material = SURFACE_BARK;
         add_tapered_capsule(f, frame_point(f, 0.087f * sigma, y0 - 0.053f, z0 + 0.011f),
-                            frame_point(f, 0.06f * sigma, y0 - 0.106f - j, z0 + 0.108f), 0.022f, 0.02f, BONE);
+                            frame_point(f, 0.06f * sigma, y0 - 0.106f - j, z0 + 0.108f), 0.022f, 0.02f, SKULL_BONE);
     }
     add_tapered_capsule(f, frame_point(f, -0.06f, y0 - 0.108f - j, z0 + 0.104f),
-                        frame_point(f, 0.06f, y0 - 0.108f - j, z0 + 0.104f), 0.022f, 0.022f, BONE);
+                        frame_point(f, 0.06f, y0 - 0.108f - j, z0 + 0.104f), 0.022f, 0.022f, SKULL_BONE);
     f.batch.material = SURFACE_PLAIN;
     add_part_ellipsoid(f, frame_point(f, 0.0f, y0 - 0.014f, z0 + 0.139f), 0.013f, 0.022f, 0.016f, SOCKET);
     for (float x : {-0.044f, -0.022f, 0.0f, 0.022f, 0.044f}) {
         add_part_ellipsoid(f, frame_point(f, x, y0 - 0.067f, z0 + 0.147f - 0.38f * std::fabs(x)), 0.011f, 0.016f,
-                           0.009f, BONE);
+                           0.009f, SKULL_BONE);
         add_part_ellipsoid(f, frame_point(f, x, y0 - 0.09f - j, z0 + 0.141f - 0.38f * std::fabs(x)), 0.009f, 0.011f,
-                           0.008f, BONE);
+                           0.008f, SKULL_BONE);
     }
     add_glowing_eyes(f, frame_point(f, 0.0f, y0 + 0.029f, z0 + 0.147f), 0.051f, 0.017f, eyes);
 }

@@ -10,23 +10,22 @@
 
 namespace {
 
-constexpr float SCALE_FACTOR = 0.6f;
-constexpr float HEIGHT = 1.95f;  // model units, × scale
+constexpr float CULTIST_SCALE_FACTOR = 0.6f;
+constexpr float CULTIST_HEIGHT = 1.95f;  // model units, × scale
 
-constexpr Colour rgb(float r, float g, float b) { return {r, g, b, 1.0f}; }
-const Colour ROBE = rgb(0.141f, 0.161f, 0.412f), HAND = rgb(0.808f, 0.745f, 0.667f);
+const Colour CULTIST_ROBE = rgb(0.141f, 0.161f, 0.412f), HAND = rgb(0.808f, 0.745f, 0.667f);
 const Colour HOOD_TOP = rgb(0.137f, 0.145f, 0.349f);
 
 constexpr LathePoint ROBE_PROFILE[] = {{0.36f, 0.0f}, {0.33f, 0.25f}, {0.22f, 0.90f}, {0.24f, 1.30f}, {0.19f, 1.46f}};
 constexpr LathePoint HEM[] = {{0.365f, 0.0f}, {0.37f, 0.04f}, {0.36f, 0.08f}};
-constexpr LathePoint BELT[] = {{0.225f, 0.0f}, {0.24f, 0.03f}, {0.225f, 0.06f}};
-constexpr LathePoint MANTLE[] = {{0.27f, 0.0f}, {0.20f, 0.12f}, {0.12f, 0.20f}};
+constexpr LathePoint CULTIST_BELT[] = {{0.225f, 0.0f}, {0.24f, 0.03f}, {0.225f, 0.06f}};
+constexpr LathePoint CULTIST_MANTLE[] = {{0.27f, 0.0f}, {0.20f, 0.12f}, {0.12f, 0.20f}};
 constexpr LathePoint HOOD[] = {{0.27f, 0.0f}, {0.28f, 0.03f}, {0.16f, 0.06f}, {0.105f, 0.23f}};
 
 }  // namespace
 
 float draw_cultist_model(ModelFrame& f, const CreaturePose& pose, float distance) {
-    f.scale = SCALE_FACTOR * pose.base_scale;
+    f.scale = CULTIST_SCALE_FACTOR * pose.base_scale;
     const float sc = f.scale;
     const float phi = pose.walk_phase, A = pose.walk_amount, W = pose.windup, p = pose.strike, r = pose.recoil;
     const bool near_parts = distance < SMALL_PARTS_DISTANCE, mid_parts = distance < MEDIUM_PARTS_DISTANCE;
@@ -43,19 +42,19 @@ float draw_cultist_model(ModelFrame& f, const CreaturePose& pose, float distance
     const Vec3 T = HR + S * (0.93f * sc);
 
     f.batch.material = SURFACE_CLOTH;
-    add_upright_lathe(f, frame_point(f, 0.0f, 0.0f, 0.35f * lean + s), ROBE_PROFILE, ROBE, 0.0f);
+    add_upright_lathe(f, frame_point(f, 0.0f, 0.0f, 0.35f * lean + s), ROBE_PROFILE, CULTIST_ROBE, 0.0f);
     f.batch.material = SURFACE_METAL;
     add_upright_lathe(f, frame_point(f, 0.0f, 0.0f, s), HEM, rgb(0.784f, 0.627f, 0.275f), 0.0f);
-    add_upright_lathe(f, frame_point(f, 0.0f, 0.92f, 0.0f), BELT, rgb(0.627f, 0.510f, 0.275f), 0.0f);
+    add_upright_lathe(f, frame_point(f, 0.0f, 0.92f, 0.0f), CULTIST_BELT, rgb(0.627f, 0.510f, 0.275f), 0.0f);
     f.batch.material = SURFACE_CLOTH;
     add_part_ellipsoid(f, frame_point(f, 0.0f, 1.70f, -0.02f), 0.17f, 0.19f, 0.16f, rgb(0.196f, 0.071f, 0.259f));
-    add_upright_lathe(f, frame_point(f, 0.0f, 1.40f, -0.02f), MANTLE, rgb(0.220f, 0.078f, 0.282f), 0.0f);
+    add_upright_lathe(f, frame_point(f, 0.0f, 1.40f, -0.02f), CULTIST_MANTLE, rgb(0.220f, 0.078f, 0.282f), 0.0f);
     for (float sg : {-1.0f, 1.0f}) {
         const Vec3 hand = sg < 0.0f ? HL : HR;
         const Vec3 local = sg < 0.0f ? hl : hr;
         f.batch.material = SURFACE_CLOTH;
         add_cylinder(f.batch, frame_point(f, 0.22f * sg, 1.40f, 0.42f * lean), hand, 0.075f * sc, 0.12f * sc,
-                     hurt_flash(f, ROBE), f.light, 0.0f);
+                     hurt_flash(f, CULTIST_ROBE), f.light, 0.0f);
         f.batch.material = SURFACE_PLAIN;
         add_part_ellipsoid(f, frame_point(f, local.x, local.y, local.z + 0.03f), 0.045f, 0.045f, 0.04f, HAND);
     }
@@ -117,5 +116,5 @@ float draw_cultist_model(ModelFrame& f, const CreaturePose& pose, float distance
     const Vec3 glow_at = T + up * (0.10f * sc);
     add_model_glow(f, glow_at, (0.10f + 0.16f * W) * sc, Colour{0.800f, 0.584f, 1.0f, 0.95f});
     add_model_glow(f, glow_at, (0.36f + 0.576f * W) * sc, Colour{0.596f, 0.259f, 1.0f, 0.33f});
-    return HEIGHT * sc;
+    return CULTIST_HEIGHT * sc;
 }

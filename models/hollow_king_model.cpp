@@ -13,12 +13,11 @@ namespace {
 constexpr float HEIGHT_ABOVE_HOVER = 2.15f;  // world units
 constexpr float CAST_GLOW_START = 0.05f;     // casting amount above which the hands glow
 
-constexpr Colour rgb(float r, float g, float b) { return {r, g, b, 1.0f}; }
-const Colour MANTLE = rgb(0.439f, 0.078f, 0.157f), GOLD = rgb(0.902f, 0.678f, 0.365f);
+const Colour KING_MANTLE = rgb(0.439f, 0.078f, 0.157f), KING_GOLD = rgb(0.902f, 0.678f, 0.365f);
 const Colour DIADEM = rgb(0.678f, 0.475f, 0.255f), HORN = rgb(0.208f, 0.165f, 0.255f);
 const Colour CAST_RED{1.0f, 0.235f, 0.353f, 1.0f};
 
-constexpr LathePoint ROBE[] = {{0.66f, 0.0f}, {0.56f, 0.30f}, {0.34f, 0.95f}, {0.27f, 1.32f}, {0.20f, 1.50f}};
+constexpr LathePoint KING_ROBE[] = {{0.66f, 0.0f}, {0.56f, 0.30f}, {0.34f, 0.95f}, {0.27f, 1.32f}, {0.20f, 1.50f}};
 constexpr LathePoint MANTLE_PROFILE[] = {{0.52f, 0.0f}, {0.47f, 0.22f}, {0.30f, 0.50f}, {0.20f, 0.56f}};
 constexpr LathePoint MANTLE_BAND[] = {{0.525f, 0.0f}, {0.54f, 0.035f}, {0.52f, 0.07f}};
 constexpr LathePoint COLLAR[] = {{0.22f, 0.0f}, {0.26f, 0.08f}, {0.28f, 0.14f}};
@@ -40,7 +39,7 @@ float draw_hollow_king_model(ModelFrame& f, const CreaturePose& pose, const Crea
     const float y0 = 0.33f + 0.16f * std::sin(2.0f * I) + 0.28f * W - 0.19f * p - 0.08f * r;
 
     f.batch.material = SURFACE_GLOWING_VEINS;
-    add_upright_lathe(f, frame_point(f, 0.0f, y0, -0.04f * std::sin(1.3f * I)), ROBE, rgb(0.137f, 0.137f, 0.404f),
+    add_upright_lathe(f, frame_point(f, 0.0f, y0, -0.04f * std::sin(1.3f * I)), KING_ROBE, rgb(0.137f, 0.137f, 0.404f),
                       0.15f);
     for (int i = -3; i <= 3; ++i) {
         const float fi = float(i), si = 0.095f * std::sin(3.6f * I + 0.76f * fi);
@@ -51,7 +50,7 @@ float draw_hollow_king_model(ModelFrame& f, const CreaturePose& pose, const Crea
                         rgb(0.157f, 0.165f, 0.384f), 0.08f);
     }
     f.batch.material = SURFACE_CLOTH;
-    add_upright_lathe(f, frame_point(f, 0.0f, y0 + 0.98f, 0.0f), MANTLE_PROFILE, MANTLE, 0.0f);
+    add_upright_lathe(f, frame_point(f, 0.0f, y0 + 0.98f, 0.0f), MANTLE_PROFILE, KING_MANTLE, 0.0f);
     f.batch.material = SURFACE_METAL;
     add_upright_lathe(f, frame_point(f, 0.0f, y0 + 0.97f, 0.0f), MANTLE_BAND, rgb(0.863f, 0.690f, 0.275f), 0.0f);
     add_upright_lathe(f, frame_point(f, 0.0f, y0 + 1.44f, -0.12f), COLLAR, rgb(0.227f, 0.176f, 0.267f), 0.0f);
@@ -77,14 +76,14 @@ float draw_hollow_king_model(ModelFrame& f, const CreaturePose& pose, const Crea
     add_spike(f, frame_point(f, 0.0f, y0 + 2.005f, 0.247f), 0.045f, 0.049f, 0.024f, rgb(0.863f, 0.196f, 0.247f));
     add_upright_lathe(f, frame_point(f, 0.0f, y0 + 1.94f, 0.10f), DIADEM_BAND, DIADEM, 0.25f);
     if (near_parts) {
-        add_upright_lathe(f, frame_point(f, 0.0f, y0 + 1.94f, 0.10f), DIADEM_RIM, GOLD, 0.19f);
-        add_zigzag_crest(f, 0.516f, y0 + 1.105f, 0.112f, GOLD, 0.18f);
+        add_upright_lathe(f, frame_point(f, 0.0f, y0 + 1.94f, 0.10f), DIADEM_RIM, KING_GOLD, 0.19f);
+        add_zigzag_crest(f, 0.516f, y0 + 1.105f, 0.112f, KING_GOLD, 0.18f);
         for (float sg : {-1.0f, 1.0f}) {
             f.batch.material = SURFACE_METAL;
             add_spike(f, frame_point(f, 0.108f * sg, y0 + 2.01f, 0.203f), 0.028f, 0.035f, 0.014f,
                       rgb(0.753f, 0.192f, 0.259f));
             add_flat_strip(f, frame_point(f, 0.13f * sg, y0 + 1.38f, 0.352f), frame_point(f, 0.20f * sg, y0 + 1.18f, 0.474f),
-                           0.021f, GOLD, 0.07f);
+                           0.021f, KING_GOLD, 0.07f);
         }
     }
     f.batch.material = SURFACE_METAL;
@@ -101,7 +100,7 @@ float draw_hollow_king_model(ModelFrame& f, const CreaturePose& pose, const Crea
         const Vec3 cast = frame_point(f, 0.38f * sg, y0 + 1.30f, 0.76f);
         const Vec3 H = lerp(lerp(rest, raised, w), cast, cP);
         f.batch.material = SURFACE_CLOTH;
-        add_cylinder(f.batch, frame_point(f, 0.26f * sg, y0 + 1.42f, 0.0f), H, 0.08f, 0.17f, hurt_flash(f, MANTLE),
+        add_cylinder(f.batch, frame_point(f, 0.26f * sg, y0 + 1.42f, 0.0f), H, 0.08f, 0.17f, hurt_flash(f, KING_MANTLE),
                      f.light, 0.0f);
         f.batch.material = SURFACE_PLAIN;
         for (int j = 0; j < 3; ++j)

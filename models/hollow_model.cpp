@@ -8,14 +8,13 @@
 
 namespace {
 
-constexpr float SCALE_FACTOR = 0.6f;
-constexpr float HEIGHT = 1.95f;  // model units, × scale
+constexpr float HOLLOW_SCALE_FACTOR = 0.6f;
+constexpr float HOLLOW_HEIGHT = 1.95f;  // model units, × scale
 
-constexpr Colour rgb(float r, float g, float b) { return {r, g, b, 1.0f}; }
 
 const Colour LEGS = rgb(0.227f, 0.212f, 0.235f), FEET = rgb(0.157f, 0.133f, 0.125f);
-const Colour SKIN = rgb(0.573f, 0.620f, 0.502f), SKIN_DARK = rgb(0.471f, 0.510f, 0.408f);
-const Colour STEEL = rgb(0.588f, 0.588f, 0.620f);
+const Colour HOLLOW_SKIN = rgb(0.573f, 0.620f, 0.502f), SKIN_DARK = rgb(0.471f, 0.510f, 0.408f);
+const Colour HOLLOW_STEEL = rgb(0.588f, 0.588f, 0.620f);
 
 constexpr LathePoint HELMET[] = {{0.155f, 0.0f}, {0.15f, 0.07f}, {0.1f, 0.15f}, {0.0f, 0.175f}};
 constexpr LathePoint HELMET_BAND[] = {{0.153f, 0.0f}, {0.164f, 0.018f}, {0.153f, 0.033f}};
@@ -23,7 +22,7 @@ constexpr LathePoint HELMET_BAND[] = {{0.153f, 0.0f}, {0.164f, 0.018f}, {0.153f,
 }  // namespace
 
 float draw_hollow_model(ModelFrame& f, const CreaturePose& pose, float distance) {
-    f.scale = SCALE_FACTOR * pose.base_scale;
+    f.scale = HOLLOW_SCALE_FACTOR * pose.base_scale;
     const float s = f.scale;
     const float phi = pose.walk_phase, A = pose.walk_amount, W = pose.windup, p = pose.strike, r = pose.recoil;
     const float cW = std::clamp(W, 0.0f, 1.0f), cP = std::clamp(p, 0.0f, 1.0f);
@@ -76,23 +75,23 @@ float draw_hollow_model(ModelFrame& f, const CreaturePose& pose, float distance)
     f.batch.material = SURFACE_PLAIN;
     add_bent_limb(f, frame_point(f, -0.19f, 1.44f + yb, 0.0f),
                   frame_point(f, -0.22f - 0.11f * p, 1.16f + yb + 0.28f * W, 0.28f + 0.32f * p + 0.11f * A * std::sin(phi)),
-                  up * -0.1f, 0.06f, 0.045f, SKIN);
+                  up * -0.1f, 0.06f, 0.045f, HOLLOW_SKIN);
     add_bent_limb(f, frame_point(f, 0.19f, 1.44f + yb, 0.0f), hand, f.side * 0.1f + f.forward * -0.06f, 0.06f, 0.045f,
-                  SKIN);
+                  HOLLOW_SKIN);
     f.batch.material = SURFACE_METAL;
     add_rounded_box(f.batch, hand + d * (0.42f * s), d * (0.36f * s), f.side * 0.008f, e * (0.045f * s),
-                    hurt_flash(f, STEEL), f.light, 0.0f);
+                    hurt_flash(f, HOLLOW_STEEL), f.light, 0.0f);
     add_rounded_box(f.batch, hand + d * (0.05f * s), d * (0.015f * s), f.side * 0.02f, e * (0.12f * s),
                     hurt_flash(f, rgb(0.376f, 0.275f, 0.173f)), f.light, 0.0f);
     f.batch.material = SURFACE_PLAIN;
-    add_part_ellipsoid(f, frame_point(f, 0.0f, 1.74f + yb, 0.07f), 0.13f, 0.15f, 0.12f, SKIN);
+    add_part_ellipsoid(f, frame_point(f, 0.0f, 1.74f + yb, 0.07f), 0.13f, 0.15f, 0.12f, HOLLOW_SKIN);
     add_part_ellipsoid(f, frame_point(f, 0.0f, 1.63f + yb + 0.03f * W, 0.13f), 0.08f, 0.055f, 0.085f, SKIN_DARK);
     f.batch.material = SURFACE_METAL;
     add_upright_lathe(f, frame_point(f, 0.0f, 1.76f + yb, 0.06f), HELMET, rgb(0.361f, 0.369f, 0.408f), 0.0f);
     if (near_parts)
         add_upright_lathe(f, frame_point(f, 0.0f, 1.755f + yb, 0.06f), HELMET_BAND, rgb(0.596f, 0.435f, 0.302f), 0.06f);
     add_rounded_box(f.batch, frame_point(f, 0.0f, 1.72f + yb, 0.2f), f.forward * 0.012f, up * (0.07f * s),
-                    f.side * (0.018f * s), hurt_flash(f, STEEL), f.light, 0.0f);
+                    f.side * (0.018f * s), hurt_flash(f, HOLLOW_STEEL), f.light, 0.0f);
     f.batch.material = SURFACE_PLAIN;
     const LathePoint horn[] = {{0.035f * s, 0.0f}, {0.01925f * s, 0.065f * s}, {0.001f, 0.13f * s}};
     add_lathe(f.batch, frame_point(f, -0.13f, 1.86f + yb, 0.05f), normalize_or_zero(f.side * -0.8f + up), horn,
@@ -102,5 +101,5 @@ float draw_hollow_model(ModelFrame& f, const CreaturePose& pose, float distance)
         add_spike(f, frame_point(f, 0.11f * sg, 1.68f + yb, 0.165f), 0.041f, 0.103f, 0.024f,
                   rgb(0.361f, 0.298f, 0.318f));
     add_glowing_eyes(f, frame_point(f, 0.0f, 1.745f + yb, 0.185f), 0.05f, 0.022f, Colour{1.0f, 0.196f, 0.157f, 1.0f});
-    return HEIGHT * s;
+    return HOLLOW_HEIGHT * s;
 }

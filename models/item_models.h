@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "game/tables.h"
 #include "mesh/colour.h"
 #include "mesh/mesh_batch.h"
 #include "mesh/vec3.h"
@@ -26,8 +27,6 @@ void draw_weapon(MeshBatch& batch, Vec3 hand, Vec3 direction, Vec3 up_reference,
 // shield. `gleam` 0..1 lights the rim and the boss cap. Leaves the batch's
 // material at metal.
 void draw_shield(MeshBatch& batch, Vec3 centre, Vec3 axis_x, Vec3 axis_y, Vec3 axis_z, float gleam);
-
-inline constexpr int SPELL_COUNT = 12;
 
 // One sigil's placement: its centre, its turned axes, their normal and the radius.
 struct SigilFrame {

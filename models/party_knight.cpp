@@ -13,25 +13,24 @@ namespace {
 
 constexpr uint8_t NO_SPELL_CAST = 0xFF;
 
-constexpr Colour rgb(int r, int g, int b, float a = 1.0f) {
+constexpr Colour knight_rgb(int r, int g, int b, float a = 1.0f) {
     return Colour{float(r) / 255.0f, float(g) / 255.0f, float(b) / 255.0f, a};
 }
-Colour with_alpha(Colour c, float a) { return Colour{c.r, c.g, c.b, a}; }
 
-constexpr Colour SPELL_COLOURS[12] = {
-    rgb(117, 156, 255), rgb(104, 247, 160), rgb(255, 150, 79), rgb(251, 211, 125),
-    rgb(180, 144, 255), rgb(255, 107, 85),  rgb(175, 226, 255), rgb(201, 172, 248),
-    rgb(150, 220, 255), rgb(160, 240, 255), rgb(255, 236, 150), rgb(220, 40, 60),
+constexpr Colour KNIGHT_SPELL_COLOURS[12] = {
+    knight_rgb(117, 156, 255), knight_rgb(104, 247, 160), knight_rgb(255, 150, 79), knight_rgb(251, 211, 125),
+    knight_rgb(180, 144, 255), knight_rgb(255, 107, 85),  knight_rgb(175, 226, 255), knight_rgb(201, 172, 248),
+    knight_rgb(150, 220, 255), knight_rgb(160, 240, 255), knight_rgb(255, 236, 150), knight_rgb(220, 40, 60),
 };
-constexpr Colour DARK = rgb(55, 56, 68);
-constexpr Colour PLATE = rgb(107, 118, 135);
-constexpr Colour STEEL = rgb(185, 192, 205);
-constexpr Colour BRASS = rgb(175, 124, 65);
-constexpr Colour VISOR = rgb(18, 17, 23);
-constexpr Colour FLASK = rgb(182, 80, 49);
+constexpr Colour KNIGHT_DARK = knight_rgb(55, 56, 68);
+constexpr Colour KNIGHT_PLATE = knight_rgb(107, 118, 135);
+constexpr Colour KNIGHT_STEEL = knight_rgb(185, 192, 205);
+constexpr Colour KNIGHT_BRASS = knight_rgb(175, 124, 65);
+constexpr Colour VISOR = knight_rgb(18, 17, 23);
+constexpr Colour FLASK = knight_rgb(182, 80, 49);
 constexpr Colour SHADOW{0, 0, 0, 0.38f};
-constexpr Colour WARD = rgb(175, 226, 255);
-constexpr Colour MOON_GLOW = rgb(107, 193, 255);
+constexpr Colour WARD = knight_rgb(175, 226, 255);
+constexpr Colour KNIGHT_MOON_GLOW = knight_rgb(107, 193, 255);
 
 constexpr LathePoint HELMET_PROFILE[6] = {{0.091f, 0}, {0.112f, 0.044f}, {0.12f, 0.13f},
                                           {0.1f, 0.205f}, {0.055f, 0.24f}, {0, 0.25f}};
@@ -40,7 +39,6 @@ constexpr float METAL_MATERIAL = 6.0f;
 constexpr float CLOTH_KIND = 7.0f;
 constexpr float MOVING_BODY = 16.0f;
 constexpr uint64_t NEAR_DETAIL = 8, FAR_DETAIL = 5;
-constexpr Vec3 UP{0, 1, 0};
 
 // Ray spells: speed in units per second and ray count.
 struct RaySpell { uint8_t spell; float speed; int rays; };
@@ -82,7 +80,7 @@ void draw_cast_effects(const WorldState& world, const PartyPassView& view, const
     if (ex * ex + ez * ez > CAST_EFFECT_DISTANCE * CAST_EFFECT_DISTANCE) return;
     const float tx = t.x - o.x, tz = t.z - o.z;
     if (tx * tx + tz * tz > 16.0f) return;
-    const Colour c = SPELL_COLOURS[spell];
+    const Colour c = KNIGHT_SPELL_COLOURS[spell];
     for (const RaySpell& ray : RAY_SPELLS) {
         if (ray.spell != spell) continue;
         const Vec3 start = o + 0.4f * Vec3{m.cast_aim.x, 0, m.cast_aim.y};
@@ -131,26 +129,26 @@ void draw_knight(const PartyMember& m, const KnightPose& pose, float light, bool
         const float stride = 0.05f + sg * 0.23f * pose.swing_a;
         const float c = std::max(sg * std::cos(m.walk_phase), 0.0f);
         const float lift = 0.071f + 0.092f * m.walk_blend * c * c;
-        Vec3 foot = pose.down ? X + F * (stride - lift) + UP * std::max(0.16f + 0.24f * stride, 0.04f)
-                              : X + F * (stride + 0.26f * pose.roll * lift) + UP * lift;
+        Vec3 foot = pose.down ? X + F * (stride - lift) + WORLD_UP * std::max(0.16f + 0.24f * stride, 0.04f)
+                              : X + F * (stride + 0.26f * pose.roll * lift) + WORLD_UP * lift;
         foot = foot + S * (sg * 0.125f);
         const Vec3 hip = P(0.73f, -0.03f) + S * (sg * 0.12f);
         const Vec3 knee = (hip + foot) * 0.5f + F * pose.knee;
-        add_cylinder(opaque, hip, knee, 0.092f, 0.072f, DARK, light, 0);
-        add_cylinder(opaque, knee, foot, 0.078f, 0.047f, PLATE, light, 0);
-        add_ellipsoid(opaque, foot, F * 0.13f, UP * 0.065f, S * 0.067f, DARK, light, 0);
-        if (near) add_ellipsoid(opaque, knee + F * 0.053f, F * 0.042f, UP * 0.082f, S * 0.074f, STEEL, light, 0);
+        add_cylinder(opaque, hip, knee, 0.092f, 0.072f, KNIGHT_DARK, light, 0);
+        add_cylinder(opaque, knee, foot, 0.078f, 0.047f, KNIGHT_PLATE, light, 0);
+        add_ellipsoid(opaque, foot, F * 0.13f, WORLD_UP * 0.065f, S * 0.067f, KNIGHT_DARK, light, 0);
+        if (near) add_ellipsoid(opaque, knee + F * 0.053f, F * 0.042f, WORLD_UP * 0.082f, S * 0.074f, KNIGHT_STEEL, light, 0);
     }
 
     // Body.
-    add_ellipsoid(opaque, P(1.02f, 0.005f), F * 0.142f, UP * 0.28f, S * 0.214f, PLATE, light, 0);
-    add_cylinder(opaque, P(0.77f, 0), P(0.85f, 0), 0.179f, 0.186f, DARK, light, 0);
-    add_rounded_box(opaque, P(0.81f, 0.163f), S * 0.047f, UP * 0.032f, F * 0.021f, BRASS, light, 0.03f);
+    add_ellipsoid(opaque, P(1.02f, 0.005f), F * 0.142f, WORLD_UP * 0.28f, S * 0.214f, KNIGHT_PLATE, light, 0);
+    add_cylinder(opaque, P(0.77f, 0), P(0.85f, 0), 0.179f, 0.186f, KNIGHT_DARK, light, 0);
+    add_rounded_box(opaque, P(0.81f, 0.163f), S * 0.047f, WORLD_UP * 0.032f, F * 0.021f, KNIGHT_BRASS, light, 0.03f);
     if (near) {
         for (float sg : {-1.0f, 1.0f}) {
-            add_box_plain(opaque, P(0.75f, 0.08f) + S * (sg * 0.129f), F * 0.058f, UP * 0.093f, S * 0.054f, DARK,
+            add_box_plain(opaque, P(0.75f, 0.08f) + S * (sg * 0.129f), F * 0.058f, WORLD_UP * 0.093f, S * 0.054f, KNIGHT_DARK,
                           light, 0);
-            add_rounded_box(opaque, P(0.74f, 0.135f) + S * (sg * 0.13f), UP * 0.078f, S * 0.052f, F * 0.021f, PLATE,
+            add_rounded_box(opaque, P(0.74f, 0.135f) + S * (sg * 0.13f), WORLD_UP * 0.078f, S * 0.052f, F * 0.021f, KNIGHT_PLATE,
                             light, 0);
         }
     }
@@ -165,18 +163,18 @@ void draw_knight(const PartyMember& m, const KnightPose& pose, float light, bool
                  cape ? -F : F, CLOTH_KIND);
     }
     if (near)
-        add_rounded_box(opaque, P(1.07f, 0.166f), F * 0.015f, (S + UP) * 0.037f, (UP - S) * 0.037f, BRASS, light,
+        add_rounded_box(opaque, P(1.07f, 0.166f), F * 0.015f, (S + WORLD_UP) * 0.037f, (WORLD_UP - S) * 0.037f, KNIGHT_BRASS, light,
                         0.08f);
 
     // Head.
     const Vec3 H = P(1.36f, 0);
     if (pose.down) {
-        add_ellipsoid(opaque, H, F * 0.13f, UP * 0.132f, S * 0.112f, DARK, light, 0);
+        add_ellipsoid(opaque, H, F * 0.13f, WORLD_UP * 0.132f, S * 0.112f, KNIGHT_DARK, light, 0);
     } else {
-        add_lathe(opaque, H - UP * 0.068f, UP, HELMET_PROFILE, PLATE, light, 0);
-        add_rounded_box(opaque, H + F * 0.105f + UP * 0.049f, F * 0.019f, S * 0.087f, UP * 0.017f, VISOR, light, 0);
-        add_rounded_box(opaque, H + F * 0.119f + UP * 0.018f, F * 0.017f, S * 0.012f, UP * 0.042f, STEEL, light, 0);
-        add_rounded_box(opaque, H - F * 0.022f + UP * 0.188f, F * 0.084f, S * 0.029f, UP * 0.032f, party, light,
+        add_lathe(opaque, H - WORLD_UP * 0.068f, WORLD_UP, HELMET_PROFILE, KNIGHT_PLATE, light, 0);
+        add_rounded_box(opaque, H + F * 0.105f + WORLD_UP * 0.049f, F * 0.019f, S * 0.087f, WORLD_UP * 0.017f, VISOR, light, 0);
+        add_rounded_box(opaque, H + F * 0.119f + WORLD_UP * 0.018f, F * 0.017f, S * 0.012f, WORLD_UP * 0.042f, KNIGHT_STEEL, light, 0);
+        add_rounded_box(opaque, H - F * 0.022f + WORLD_UP * 0.188f, F * 0.084f, S * 0.029f, WORLD_UP * 0.032f, party, light,
                         0.12f);
     }
 
@@ -204,12 +202,12 @@ void draw_knight(const PartyMember& m, const KnightPose& pose, float light, bool
         const Vec3 h = sg > 0 ? hand : off;
         const Vec3 shoulder = P(1.185f, 0) + S * (sg * 0.215f);
         const Vec3 elbow = shoulder + (h - shoulder) * 0.52f + S * (sg * 0.069f) - F * 0.053f;
-        add_cylinder(opaque, shoulder, elbow, 0.082f, 0.06f, DARK, light, 0);
-        add_cylinder(opaque, elbow, h, 0.074f, 0.049f, PLATE, light, 0);
-        add_ellipsoid(opaque, shoulder, F * 0.142f, UP * 0.097f, S * 0.113f, PLATE, light, 0);
+        add_cylinder(opaque, shoulder, elbow, 0.082f, 0.06f, KNIGHT_DARK, light, 0);
+        add_cylinder(opaque, elbow, h, 0.074f, 0.049f, KNIGHT_PLATE, light, 0);
+        add_ellipsoid(opaque, shoulder, F * 0.142f, WORLD_UP * 0.097f, S * 0.113f, KNIGHT_PLATE, light, 0);
         if (near) {
-            add_ellipsoid(opaque, shoulder - UP * 0.04f, F * 0.128f, UP * 0.054f, S * 0.112f, BRASS, light, 0);
-            add_ellipsoid(opaque, h, F * 0.053f, UP * 0.057f, S * 0.049f, DARK, light, 0);
+            add_ellipsoid(opaque, shoulder - WORLD_UP * 0.04f, F * 0.128f, WORLD_UP * 0.054f, S * 0.112f, KNIGHT_BRASS, light, 0);
+            add_ellipsoid(opaque, h, F * 0.053f, WORLD_UP * 0.057f, S * 0.049f, KNIGHT_DARK, light, 0);
         }
     }
     if (pose.down) return;
@@ -217,29 +215,29 @@ void draw_knight(const PartyMember& m, const KnightPose& pose, float light, bool
     // Held items.
     const float yaw = m.shown_yaw;
     const Vec3 rest_dir{0.69f * std::cos(yaw), 0.72f, 0.69f * std::sin(yaw)};
-    const Vec3 swing_dir = normalize_or_zero(F * (0.45f + 0.8f * p) + UP * (1 - 1.9f * p) + S * (0.65f - 1.35f * p));
+    const Vec3 swing_dir = normalize_or_zero(F * (0.45f + 0.8f * p) + WORLD_UP * (1 - 1.9f * p) + S * (0.65f - 1.35f * p));
     const Vec3 dir = normalize_or_zero(rest_dir + (swing_dir - rest_dir) * sa);
     draw_weapon(opaque, hand, dir, S, m.held_weapon, light);
     opaque.material = METAL_MATERIAL;
     const bool sword_hand = m.held_weapon == WEAPON_KNIGHTS_SWORD || m.held_weapon == WEAPON_MOONBLADE;
     if (guard > 0.12f || (sword_hand && flask < 0.05f && cast_raise < 0.1f)) {
         const Vec3 centre = off + F * 0.09f;
-        if (near) draw_shield(opaque, centre, F, S, UP, 0.18f * guard);
-        else add_rounded_box(opaque, centre, F * 0.022f, UP * 0.178f, S * 0.142f, DARK, light, 0.02f);
+        if (near) draw_shield(opaque, centre, F, S, WORLD_UP, 0.18f * guard);
+        else add_rounded_box(opaque, centre, F * 0.022f, WORLD_UP * 0.178f, S * 0.142f, KNIGHT_DARK, light, 0.02f);
     } else if (flask > 0.05f) {
         opaque.material = METAL_MATERIAL;
-        add_ellipsoid(opaque, off + UP * 0.053f, F * 0.039f, UP * 0.064f, S * 0.039f, FLASK, light, 0.13f);
-        add_cylinder(opaque, off + UP * 0.1f, off + UP * 0.13f, 0.019f, 0.016f, BRASS, light, 0);
+        add_ellipsoid(opaque, off + WORLD_UP * 0.053f, F * 0.039f, WORLD_UP * 0.064f, S * 0.039f, FLASK, light, 0.13f);
+        add_cylinder(opaque, off + WORLD_UP * 0.1f, off + WORLD_UP * 0.13f, 0.019f, 0.016f, KNIGHT_BRASS, light, 0);
     } else if (m.held_weapon == WEAPON_TWIN_FANGS && cast_raise < 0.1f) {
         draw_weapon(opaque, off, Vec3{0.8f * std::cos(yaw), 0.6f, 0.8f * std::sin(yaw)}, S, WEAPON_TWIN_FANGS, light);
     }
     opaque.material = METAL_MATERIAL;
     if (casting && m.casting_spell < 12) {
-        const Vec3 point = off + F * 0.105f + UP * 0.09f;
+        const Vec3 point = off + F * 0.105f + WORLD_UP * 0.09f;
         const float fade = std::clamp(1 - m.cast_clock / CAST_SECONDS_SHOWN, 0.0f, 1.0f);
         draw_spell_sigil(glow, point, view.right, view.up, m.casting_spell, 0.15f + 0.16f * m.cast_clock,
                          m.cast_clock, fade);
-        add_billboard(glow, point, 0.17f, with_alpha(SPELL_COLOURS[m.casting_spell], 0.32f * fade), view.right,
+        add_billboard(glow, point, 0.17f, with_alpha(KNIGHT_SPELL_COLOURS[m.casting_spell], 0.32f * fade), view.right,
                       view.up, false);
     }
 }
@@ -248,10 +246,10 @@ void draw_knight(const PartyMember& m, const KnightPose& pose, float light, bool
 
 Colour member_colour(uint8_t member_id) {
     const uint8_t* c = PARTY_COLOUR_BYTES[member_id & 3];
-    return rgb(c[0], c[1], c[2]);
+    return knight_rgb(c[0], c[1], c[2]);
 }
 
-Colour party_spell_colour(uint8_t spell) { return spell < 12 ? SPELL_COLOURS[spell] : Colour{0, 0, 0, 1}; }
+Colour party_spell_colour(uint8_t spell) { return spell < 12 ? KNIGHT_SPELL_COLOURS[spell] : Colour{0, 0, 0, 1}; }
 
 KnightPose knight_pose(const PartyMember& m, float ground_y, double time) {
     KnightPose pose;
@@ -274,8 +272,8 @@ Vec3 knight_pose_point(const KnightPose& pose, float k, float e) {
     const float kk = pose.body + k;
     const Vec3 ground{pose.feet.x, 0, pose.feet.z};
     if (pose.down)
-        return ground + pose.forward * (e - kk) + UP * (pose.feet.y + std::max(0.16f + 0.24f * e, 0.04f));
-    return ground + pose.forward * (e + 0.26f * pose.roll * kk) + UP * (pose.feet.y + kk);
+        return ground + pose.forward * (e - kk) + WORLD_UP * (pose.feet.y + std::max(0.16f + 0.24f * e, 0.04f));
+    return ground + pose.forward * (e + 0.26f * pose.roll * kk) + WORLD_UP * (pose.feet.y + kk);
 }
 
 float knight_plate_height(const KnightPose& pose) { return pose.down ? 0.57f : pose.body + 1.77f; }
@@ -294,7 +292,7 @@ void draw_party_members(const WorldState& world, const PartyPassView& view, Mesh
         const float ground = ground_height(world.map, x.x, x.y);
         const KnightPose pose = knight_pose(m, ground, view.time);
         if (!(d < view.reach)) continue;
-        if (view.planes && !sphere_in_frustum(pose.feet + UP, 2.6f, *view.planes)) continue;
+        if (view.planes && !sphere_in_frustum(pose.feet + WORLD_UP, 2.6f, *view.planes)) continue;
         const float light = light_at(world.map, view.lights, x.x, x.y) + 0.18f;
         const bool near = d < KNIGHT_NEAR_DISTANCE;
 
@@ -317,7 +315,7 @@ void draw_party_members(const WorldState& world, const PartyPassView& view, Mesh
         if (!pose.down && m.swing_left > 0 && p >= 0.45f && m.held_weapon == WEAPON_MOONBLADE) {
             const float q = std::clamp((p - 0.45f) / 0.55f, 0.0f, 1.0f);
             const Vec3 z = Vec3{x.x, pose.feet.y + 0.73f, x.y} + pose.forward * (0.64f + 2.3f * q);
-            const Colour c = with_alpha(MOON_GLOW, (1 - q) * 0.52f);
+            const Colour c = with_alpha(KNIGHT_MOON_GLOW, (1 - q) * 0.52f);
             add_billboard(glow, z - pose.side * 0.21f, 0.23f, c, view.right, view.up, false);
             add_billboard(glow, z, 0.29f, c, view.right, view.up, false);
             add_billboard(glow, z + pose.side * 0.21f, 0.23f, c, view.right, view.up, false);

@@ -9,22 +9,21 @@
 
 namespace {
 
-constexpr float SCALE_FACTOR = 0.6f;
-constexpr float HEIGHT = 1.95f;         // model units, × scale
+constexpr float ARCHER_SCALE_FACTOR = 0.6f;
+constexpr float ARCHER_HEIGHT = 1.95f;         // model units, × scale
 constexpr float AIM_LINE_LENGTH = 9.0f;  // world units
 constexpr float AIM_LINE_HALF_WIDTH = 0.02f;  // world units
 constexpr float AIM_LINE_LIFT = 0.8f;    // world units above the origin
 constexpr int BOW_POINTS = 7;
 
-constexpr Colour rgb(float r, float g, float b) { return {r, g, b, 1.0f}; }
-const Colour BONE = rgb(0.839f, 0.808f, 0.722f);
+const Colour ARCHER_BONE = rgb(0.839f, 0.808f, 0.722f);
 
-constexpr LathePoint MANTLE[] = {{0.26f, 0.0f}, {0.22f, 0.1f}, {0.13f, 0.2f}};
+constexpr LathePoint ARCHER_MANTLE[] = {{0.26f, 0.0f}, {0.22f, 0.1f}, {0.13f, 0.2f}};
 
 }  // namespace
 
 float draw_skeletal_archer_model(ModelFrame& f, const CreaturePose& pose, const Creature& c, float distance) {
-    f.scale = SCALE_FACTOR * pose.base_scale;
+    f.scale = ARCHER_SCALE_FACTOR * pose.base_scale;
     const float s = f.scale;
     const float phi = pose.walk_phase, A = pose.walk_amount, W = pose.windup, p = pose.strike, r = pose.recoil;
     const float draw = std::clamp((1.0f - p) * W, 0.0f, 1.0f);
@@ -32,7 +31,7 @@ float draw_skeletal_archer_model(ModelFrame& f, const CreaturePose& pose, const 
     const Vec3 up{0.0f, 1.0f, 0.0f};
 
     f.batch.material = SURFACE_PLAIN;
-    const float bob = add_walking_legs(f, phi, A, 0.9f, 0.11f, 0.26f, 0.04f, 0.035f, BONE, rgb(0.275f, 0.212f, 0.157f));
+    const float bob = add_walking_legs(f, phi, A, 0.9f, 0.11f, 0.26f, 0.04f, 0.035f, ARCHER_BONE, rgb(0.275f, 0.212f, 0.157f));
     const float yb = bob - 0.16f * W + 0.035f * r;
 
     // The bow follows the attack direction while aiming, else the facing.
@@ -50,23 +49,23 @@ float draw_skeletal_archer_model(ModelFrame& f, const CreaturePose& pose, const 
         bow[i] = bow_hand + up * (0.42f * k * s) - aim * (0.144f * k * k * s);
     }
 
-    add_part_ellipsoid(f, frame_point(f, 0.0f, 0.92f + yb, 0.0f), 0.09f, 0.08f, 0.14f, BONE);
+    add_part_ellipsoid(f, frame_point(f, 0.0f, 0.92f + yb, 0.0f), 0.09f, 0.08f, 0.14f, ARCHER_BONE);
     add_tapered_capsule(f, frame_point(f, 0.0f, 0.95f + yb, 0.0f), frame_point(f, 0.0f, 1.45f + yb, 0.0f), 0.035f,
-                        0.035f, BONE);
+                        0.035f, ARCHER_BONE);
     for (int i = 0; i < 5; ++i) {
         const float fi = float(i);
         for (float sg : {-1.0f, 1.0f}) {
             const Vec3 spine = frame_point(f, 0.0f, 1.07f + 0.077f * fi + yb, -0.025f);
             const Vec3 flank = frame_point(f, sg * (0.115f + 0.009f * fi), 1.052f + 0.077f * fi + yb, 0.02f);
             const Vec3 front = frame_point(f, 0.053f * sg, 1.039f + 0.077f * fi + yb, 0.11f);
-            add_cylinder(f.batch, spine, flank, 0.016f * s, 0.0125f * s, BONE, f.light, 0.0f);
-            add_cylinder(f.batch, flank, front, 0.0125f * s, 0.009f * s, BONE, f.light, 0.0f);
+            add_cylinder(f.batch, spine, flank, 0.016f * s, 0.0125f * s, ARCHER_BONE, f.light, 0.0f);
+            add_cylinder(f.batch, flank, front, 0.0125f * s, 0.009f * s, ARCHER_BONE, f.light, 0.0f);
         }
     }
     add_tapered_capsule(f, frame_point(f, 0.0f, 1.07f + yb, 0.113f), frame_point(f, 0.0f, 1.42f + yb, 0.1f), 0.017f,
-                        0.021f, BONE);
+                        0.021f, ARCHER_BONE);
     f.batch.material = SURFACE_CLOTH;
-    add_upright_lathe(f, frame_point(f, 0.0f, 1.36f + yb, 0.0f), MANTLE, rgb(0.204f, 0.329f, 0.220f), 0.0f);
+    add_upright_lathe(f, frame_point(f, 0.0f, 1.36f + yb, 0.0f), ARCHER_MANTLE, rgb(0.204f, 0.329f, 0.220f), 0.0f);
     add_part_ellipsoid(f, frame_point(f, 0.0f, 1.76f + yb, -0.04f), 0.15f, 0.17f, 0.145f, rgb(0.173f, 0.282f, 0.188f));
     if (near_parts) {
         for (float sg : {-1.0f, 1.0f})
@@ -78,11 +77,11 @@ float draw_skeletal_archer_model(ModelFrame& f, const CreaturePose& pose, const 
     }
     add_skull(f, 0.018f, 1.72f + yb, 0.025f * W, Colour{0.459f, 1.0f, 0.376f, 1.0f});
     add_tapered_capsule(f, frame_point(f, -0.17f, 1.43f + yb, 0.0f), frame_point(f, 0.17f, 1.43f + yb, 0.0f), 0.025f,
-                        0.025f, BONE);
+                        0.025f, ARCHER_BONE);
     add_tapered_capsule(f, frame_point(f, 0.0f, 1.44f + yb, 0.0f), frame_point(f, 0.0f, 1.64f + yb, 0.04f), 0.03f,
-                        0.03f, BONE);
-    add_bent_limb(f, frame_point(f, -0.17f, 1.43f + yb, 0.0f), bow_hand, up * -0.06f, 0.035f, 0.03f, BONE);
-    add_bent_limb(f, frame_point(f, 0.17f, 1.43f + yb, 0.0f), draw_hand, f.side * 0.12f, 0.035f, 0.03f, BONE);
+                        0.03f, ARCHER_BONE);
+    add_bent_limb(f, frame_point(f, -0.17f, 1.43f + yb, 0.0f), bow_hand, up * -0.06f, 0.035f, 0.03f, ARCHER_BONE);
+    add_bent_limb(f, frame_point(f, 0.17f, 1.43f + yb, 0.0f), draw_hand, f.side * 0.12f, 0.035f, 0.03f, ARCHER_BONE);
     const Colour wood = hurt_flash(f, rgb(0.486f, 0.329f, 0.180f));
     for (int i = 0; i + 1 < BOW_POINTS; ++i)
         add_cylinder(f.batch, bow[i], bow[i + 1], 0.016f * s, 0.016f * s, wood, f.light, 0.0f);
@@ -121,5 +120,5 @@ float draw_skeletal_archer_model(ModelFrame& f, const CreaturePose& pose, const 
                             f.light, 0.0f);
         }
     }
-    return HEIGHT * s;
+    return ARCHER_HEIGHT * s;
 }

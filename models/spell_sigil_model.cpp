@@ -21,7 +21,6 @@ struct SpellSigilRow {
     size_t count;
 };
 
-constexpr Colour rgb(float r, float g, float b) { return {r, g, b, 1.0f}; }
 
 constexpr std::array<SpellSigilRow, SPELL_COUNT> SIGILS{{
     {rgb(0.459f, 0.612f, 1.0f), {{{-0.6f, -0.5f}, {0.18f, 0.05f}, {-0.2f, 0.05f}, {0.5f, 0.58f}}}, 4},  // Soul Bolt

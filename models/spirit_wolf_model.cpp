@@ -9,12 +9,11 @@
 
 namespace {
 
-constexpr float SCALE_FACTOR = 1.05f;
-constexpr float HEIGHT = 1.0f;         // plus the body offset; not × scale
-constexpr float AURA_HEIGHT = 0.6f;    // model units above the origin
+constexpr float WOLF_SCALE_FACTOR = 1.05f;
+constexpr float WOLF_HEIGHT = 1.0f;         // plus the body offset; not × scale
+constexpr float WOLF_AURA_HEIGHT = 0.6f;    // model units above the origin
 constexpr float AURA_RADIUS = 0.9f;    // world units
 
-constexpr Colour rgb(float r, float g, float b) { return {r, g, b, 1.0f}; }
 const Colour COAT = rgb(0.235f, 0.588f, 0.667f), PALE = rgb(0.588f, 0.882f, 0.902f);
 
 // The two leg pairs: hip forward, phase offset, knee bend along forward and
@@ -32,7 +31,7 @@ constexpr LegPair LEG_PAIRS[] = {{0.24f, 0.0f, 0.05f, 0.16f}, {-0.34f, 0.5f * HA
 float spirit_wolf_glow(float windup, float strike) { return 0.35f + 0.5f * std::min(strike + windup, 1.0f); }
 
 float draw_spirit_wolf_model(ModelFrame& f, const CreaturePose& pose, float /*distance*/) {
-    f.scale = SCALE_FACTOR * pose.base_scale;
+    f.scale = WOLF_SCALE_FACTOR * pose.base_scale;
     const float sc = f.scale;
     const float phi = pose.walk_phase, A = pose.walk_amount, W = pose.windup, p = pose.strike, I = pose.idle_phase;
     const float y0 = 0.025f * A * std::cos(2.0f * phi) - 0.12f * W + 0.05f * p;
@@ -63,7 +62,7 @@ float draw_spirit_wolf_model(ModelFrame& f, const CreaturePose& pose, float /*di
                     frame_point(f, 0.216f * sway, 0.55f + y0, -0.92f), 0.07f, rgb(0.314f, 0.745f, 0.784f), 0.3f * g);
     f.batch.material = SURFACE_PLAIN;
     add_glowing_eyes(f, frame_point(f, 0.0f, hy + 0.04f, 0.56f + hz), 0.055f, 0.018f, Colour{0.784f, 1.0f, 0.980f, 1.0f});
-    add_model_glow(f, f.origin + Vec3{0.0f, AURA_HEIGHT * sc, 0.0f}, AURA_RADIUS,
+    add_model_glow(f, f.origin + Vec3{0.0f, WOLF_AURA_HEIGHT * sc, 0.0f}, AURA_RADIUS,
                    Colour{0.314f, 0.902f, 1.0f, 0.06f + 0.10f * g});
-    return HEIGHT + y0;
+    return WOLF_HEIGHT + y0;
 }

@@ -8,11 +8,10 @@
 
 namespace {
 
-constexpr Colour rgb(float r, float g, float b) { return {r, g, b, 1.0f}; }
 constexpr Colour GLOVE = rgb(0.243f, 0.173f, 0.141f);
 constexpr Colour DARK_STEEL = rgb(0.376f, 0.404f, 0.486f);
 constexpr Colour BRIGHT_STEEL = rgb(0.588f, 0.612f, 0.682f);
-constexpr Colour IRON = rgb(0.227f, 0.235f, 0.282f);
+constexpr Colour ARM_IRON = rgb(0.227f, 0.235f, 0.282f);
 constexpr Colour RIVET_BRASS = rgb(0.769f, 0.588f, 0.259f);
 constexpr Colour SLEEVE = rgb(0.212f, 0.157f, 0.196f);
 constexpr Colour STRAP = rgb(0.275f, 0.188f, 0.133f);
@@ -28,9 +27,6 @@ constexpr float PHALANX[3] = {0.021f, 0.014f, 0.011f};  // world units, times th
 float finger_offset(int i) { return 0.0172f - 0.0115f * float(i); }
 float finger_splay(int i) { return 0.12f * (1.5f - float(i)); }
 
-void sphere(MeshBatch& b, Vec3 c, float radius, Colour colour, float light, float emissive) {
-    add_ellipsoid(b, c, Vec3{radius, 0, 0}, Vec3{0, radius, 0}, Vec3{0, 0, radius}, colour, light, emissive);
-}
 
 }  // namespace
 
@@ -94,9 +90,9 @@ void draw_view_arm(Vec3 fallback_up, MeshBatch& b, Vec3 hand, Vec3 direction, Ve
         const std::array<Vec3, 4> c = view_finger_chain(f, i, o);
         const float r0 = 0.0068f * std::min(FINGER_LENGTH[i], 1.0f);
         b.material = SURFACE_CLOTH;
-        sphere(b, c[0], 0.98f * r0, GLOVE, 0.46f, 0.0f);
-        sphere(b, c[1], 0.88f * r0, GLOVE, 0.46f, 0.0f);
-        sphere(b, c[2], 0.78f * r0, GLOVE, 0.46f, 0.0f);
+        add_sphere(b, c[0], 0.98f * r0, GLOVE, 0.46f, 0.0f);
+        add_sphere(b, c[1], 0.88f * r0, GLOVE, 0.46f, 0.0f);
+        add_sphere(b, c[2], 0.78f * r0, GLOVE, 0.46f, 0.0f);
         b.material = SURFACE_METAL;
         for (size_t k = 0; k < 3; ++k) {
             const Vec3 span = c[k + 1] - c[k];
@@ -122,7 +118,7 @@ void draw_view_arm(Vec3 fallback_up, MeshBatch& b, Vec3 hand, Vec3 direction, Ve
                   0.5f, 0.0f);
     add_ellipsoid(b, M - 0.9f * h * f.a + 0.006f * f.b, 0.007f * f.a, 0.027f * f.d, 0.0075f * f.b, BRIGHT_STEEL,
                   0.5f, 0.0f);
-    sphere(b, M + 0.0135f * f.b + 0.004f * f.a, 0.0035f, RIVET_BRASS, 0.6f, 0.1f);
+    add_sphere(b, M + 0.0135f * f.b + 0.004f * f.a, 0.0035f, RIVET_BRASS, 0.6f, 0.1f);
 
     // 3. Thumb: curled at −12°, −68° and −118° around the grip from r toward −n.
     const float rho = grip_radius;
@@ -134,7 +130,7 @@ void draw_view_arm(Vec3 fallback_up, MeshBatch& b, Vec3 hand, Vec3 direction, Ve
     const Vec3 t2 = t2c + o * (t0 + 0.034f * t - t2c);
     b.material = SURFACE_CLOTH;
     add_ellipsoid(b, t0, 0.35f * (f.wrist - t0), 0.011f * f.d, 0.009f * f.b, GLOVE, 0.46f, 0.0f);
-    sphere(b, t1, 0.0068f, GLOVE, 0.46f, 0.0f);
+    add_sphere(b, t1, 0.0068f, GLOVE, 0.46f, 0.0f);
     b.material = SURFACE_METAL;
     add_cylinder(b, t0, t1, 0.0082f, 0.0074f, DARK_STEEL, 0.5f, 0.0f);
     add_cylinder(b, t1, t2, 0.0072f, 0.0062f, BRIGHT_STEEL, 0.5f, 0.0f);
@@ -155,10 +151,10 @@ void draw_view_arm(Vec3 fallback_up, MeshBatch& b, Vec3 hand, Vec3 direction, Ve
     add_cylinder(b, P1 + 0.05f * w, P1 + 0.78f * v, 0.0225f, 0.0265f, DARK_STEEL, 0.46f, 0.0f);
     const Vec3 s1 = P1 + 0.32f * v, s2 = P1 + 0.62f * v;
     add_cylinder(b, s1, s1 + 0.008f * w, 0.02646f, 0.02646f, STRAP, 0.45f, 0.0f);
-    sphere(b, s1 + 0.004f * w + 0.02696f * f.b, 0.003f, RIVET_BRASS, 0.6f, 0.1f);
+    add_sphere(b, s1 + 0.004f * w + 0.02696f * f.b, 0.003f, RIVET_BRASS, 0.6f, 0.1f);
     add_cylinder(b, s2, s2 + 0.008f * w, 0.02736f, 0.02736f, STRAP, 0.45f, 0.0f);
-    sphere(b, s2 + 0.004f * w + 0.02786f * f.b, 0.003f, RIVET_BRASS, 0.6f, 0.1f);
-    sphere(b, elbow, 0.027f, IRON, 0.44f, 0.0f);
+    add_sphere(b, s2 + 0.004f * w + 0.02786f * f.b, 0.003f, RIVET_BRASS, 0.6f, 0.1f);
+    add_sphere(b, elbow, 0.027f, ARM_IRON, 0.44f, 0.0f);
     const Vec3 c = normalize_or_zero(cross(w, f.b));
     add_ellipsoid(b, elbow + 0.012f * f.b, 0.022f * w, 0.024f * c, 0.012f * f.b, BRIGHT_STEEL, 0.48f, 0.0f);
 }

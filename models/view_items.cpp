@@ -9,20 +9,19 @@
 
 namespace {
 
-constexpr Colour rgb(float r, float g, float b) { return {r, g, b, 1.0f}; }
 constexpr std::array<Colour, 4> FORGE_COLOURS{{
     rgb(0.698f, 0.722f, 0.776f),  // Iron
     rgb(0.808f, 0.831f, 0.894f),  // Steel
     rgb(0.588f, 0.839f, 0.729f),  // Gnomesteel
     rgb(0.769f, 0.690f, 1.0f),    // Starmetal
 }};
-constexpr Colour WOOD = rgb(0.431f, 0.290f, 0.173f);
-constexpr Colour LEATHER = rgb(0.259f, 0.157f, 0.110f);
-constexpr Colour BRASS = rgb(0.745f, 0.573f, 0.251f);
+constexpr Colour ITEM_WOOD = rgb(0.431f, 0.290f, 0.173f);
+constexpr Colour ITEM_LEATHER = rgb(0.259f, 0.157f, 0.110f);
+constexpr Colour ITEM_BRASS = rgb(0.745f, 0.573f, 0.251f);
 constexpr Colour FANG_STEEL = rgb(0.769f, 0.8f, 0.839f);
 constexpr Colour MOON_STEEL = rgb(0.51f, 0.784f, 1.0f);
 constexpr Colour MOON_GEM = rgb(0.518f, 0.835f, 1.0f);
-constexpr Colour MOON_GLOW{0.431f, 0.745f, 1.0f, 0.22f};
+constexpr Colour ITEM_MOON_GLOW{0.431f, 0.745f, 1.0f, 0.22f};
 constexpr Colour AXE_COLLAR = rgb(0.353f, 0.361f, 0.408f);
 constexpr Colour AXE_EDGE = rgb(0.902f, 0.918f, 0.957f);
 constexpr Colour AXE_NECK = rgb(0.416f, 0.408f, 0.451f);
@@ -35,9 +34,6 @@ void quad(MeshBatch& b, Vec3 p0, Vec3 p1, Vec3 p2, Vec3 p3, Colour c, float ligh
     add_quad(b, p0, p1, p2, p3, c, lights, emissive, normal, SURFACE_METAL);
 }
 
-void sphere(MeshBatch& b, Vec3 c, float radius, Colour colour, float light, float emissive) {
-    add_ellipsoid(b, c, Vec3{radius, 0, 0}, Vec3{0, radius, 0}, Vec3{0, 0, radius}, colour, light, emissive);
-}
 
 // A tube of `length` along D starting `at` along D from H.
 void band(MeshBatch& b, Vec3 H, Vec3 D, float at, float length, float r0, float r1, Colour c, float light,
@@ -49,24 +45,24 @@ void band(MeshBatch& b, Vec3 H, Vec3 D, float at, float length, float r0, float 
 void sword_hilt(MeshBatch& b, MeshBatch& glow, bool moon, Vec3 H, Vec3 D, Vec3 W, Vec3 T, Vec3 right, Vec3 up) {
     const Vec3 G = H + 0.035f * D;
     b.material = SURFACE_METAL;
-    add_cylinder(b, G - 0.048f * W, G + 0.048f * W, 0.008f, 0.008f, BRASS, 0.35f, 0.05f);
-    add_cylinder(b, G - 0.048f * W, G - 0.048f * W + 0.018f * D - 0.005f * W, 0.01f, 0.006f, BRASS, 0.48f, 0.05f);
-    add_cylinder(b, G + 0.048f * W, G + 0.048f * W + 0.018f * D + 0.005f * W, 0.01f, 0.006f, BRASS, 0.48f, 0.05f);
-    add_ellipsoid(b, H - 0.075f * D, 0.013f * D, 0.015f * W, 0.015f * T, BRASS, 0.35f, 0.05f);
+    add_cylinder(b, G - 0.048f * W, G + 0.048f * W, 0.008f, 0.008f, ITEM_BRASS, 0.35f, 0.05f);
+    add_cylinder(b, G - 0.048f * W, G - 0.048f * W + 0.018f * D - 0.005f * W, 0.01f, 0.006f, ITEM_BRASS, 0.48f, 0.05f);
+    add_cylinder(b, G + 0.048f * W, G + 0.048f * W + 0.018f * D + 0.005f * W, 0.01f, 0.006f, ITEM_BRASS, 0.48f, 0.05f);
+    add_ellipsoid(b, H - 0.075f * D, 0.013f * D, 0.015f * W, 0.015f * T, ITEM_BRASS, 0.35f, 0.05f);
     if (moon) add_ellipsoid(b, G, 0.016f * D, 0.012f * W, 0.014f * T, MOON_GEM, 0.55f, 0.65f);
     b.material = SURFACE_CLOTH;
-    add_cylinder(b, H - 0.065f * D, H + 0.03f * D, 0.0095f, 0.0085f, LEATHER, 0.35f, 0.0f);
+    add_cylinder(b, H - 0.065f * D, H + 0.03f * D, 0.0095f, 0.0085f, ITEM_LEATHER, 0.35f, 0.0f);
     b.material = SURFACE_METAL;
-    band(b, H, D, -0.06f, 0.003f, 0.011f, 0.011f, BRASS, 0.47f, 0.02f);
-    band(b, H, D, -0.048f, 0.003f, 0.0105f, 0.0105f, BRASS, 0.47f, 0.02f);
-    band(b, H, D, 0.022f, 0.003f, 0.01f, 0.01f, BRASS, 0.47f, 0.02f);
-    if (moon) add_billboard(glow, H + 0.22f * D, 0.22f, MOON_GLOW, right, up, true);
+    band(b, H, D, -0.06f, 0.003f, 0.011f, 0.011f, ITEM_BRASS, 0.47f, 0.02f);
+    band(b, H, D, -0.048f, 0.003f, 0.0105f, 0.0105f, ITEM_BRASS, 0.47f, 0.02f);
+    band(b, H, D, 0.022f, 0.003f, 0.01f, 0.01f, ITEM_BRASS, 0.47f, 0.02f);
+    if (moon) add_billboard(glow, H + 0.22f * D, 0.22f, ITEM_MOON_GLOW, right, up, true);
 }
 
 void greataxe(MeshBatch& b, Colour forge, Vec3 H, Vec3 D, Vec3 W, Vec3 T) {
     const Vec3 C = H + 0.39f * D;
     b.material = SURFACE_PLANKS;
-    add_cylinder(b, H - 0.14f * D, H + 0.44f * D, 0.013f, 0.012f, WOOD, 0.35f, 0.0f);
+    add_cylinder(b, H - 0.14f * D, H + 0.44f * D, 0.013f, 0.012f, ITEM_WOOD, 0.35f, 0.0f);
     b.material = SURFACE_METAL;
     add_cylinder(b, C - 0.06f * D, C + 0.06f * D, 0.017f, 0.017f, AXE_COLLAR, 0.35f, 0.0f);
     // The crescent head over eleven angles, thinning toward its edge.
@@ -87,20 +83,20 @@ void greataxe(MeshBatch& b, Colour forge, Vec3 H, Vec3 D, Vec3 W, Vec3 T) {
     const LathePoint spike[3] = {{0.016f, 0.0f}, {0.0088f, 0.04f}, {0.001f, 0.08f}};
     add_lathe(b, C - 0.012f * W, -W, spike, forge, 0.35f, 0.05f);
     add_cylinder(b, C + 0.012f * W, C + 0.055f * W, 0.028f, 0.013f, AXE_NECK, 0.43f, 0.0f);
-    sphere(b, H - 0.145f * D, 0.016f, BRASS, 0.35f, 0.05f);
+    add_sphere(b, H - 0.145f * D, 0.016f, ITEM_BRASS, 0.35f, 0.05f);
 }
 
 void spear(MeshBatch& b, Colour forge, Vec3 H, Vec3 D, Vec3 W, Vec3 T) {
     const Vec3 K = H + 0.62f * D;
     b.material = SURFACE_PLANKS;
-    add_cylinder(b, H - 0.2f * D, K, 0.011f, 0.01f, WOOD, 0.35f, 0.0f);
+    add_cylinder(b, H - 0.2f * D, K, 0.011f, 0.01f, ITEM_WOOD, 0.35f, 0.0f);
     b.material = SURFACE_METAL;
     add_cylinder(b, K - 0.04f * D, K + 0.01f * D, 0.014f, 0.012f, SPEAR_SOCKET, 0.35f, 0.0f);
-    add_cylinder(b, K - 0.014f * D, K - 0.006f * D, 0.016f, 0.016f, BRASS, 0.5f, 0.05f);
-    add_cylinder(b, K - 0.039f * D, K - 0.031f * D, 0.016f, 0.016f, BRASS, 0.5f, 0.05f);
+    add_cylinder(b, K - 0.014f * D, K - 0.006f * D, 0.016f, 0.016f, ITEM_BRASS, 0.5f, 0.05f);
+    add_cylinder(b, K - 0.039f * D, K - 0.031f * D, 0.016f, 0.016f, ITEM_BRASS, 0.5f, 0.05f);
     add_curved_blade(b, K, D, W, T, 0.16f, 0.026f, 0.008f, 0.0f, forge, 0.06f);
     b.material = SURFACE_CLOTH;
-    add_cylinder(b, H - 0.05f * D, H + 0.06f * D, 0.0135f, 0.0135f, LEATHER, 0.35f, 0.0f);
+    add_cylinder(b, H - 0.05f * D, H + 0.06f * D, 0.0135f, 0.0135f, ITEM_LEATHER, 0.35f, 0.0f);
 }
 
 }  // namespace
@@ -159,10 +155,10 @@ void draw_view_weapon(MeshBatch& b, MeshBatch& glow, uint64_t weapon, Colour for
 
 void draw_view_wand(MeshBatch& b, Vec3 H, Vec3 D, Colour tip) {
     b.material = SURFACE_PLANKS;
-    add_cylinder(b, H - 0.075f * D, H + 0.15f * D, 0.015f, 0.01f, WOOD, 0.61f, 0.0f);
+    add_cylinder(b, H - 0.075f * D, H + 0.15f * D, 0.015f, 0.01f, ITEM_WOOD, 0.61f, 0.0f);
     add_cylinder(b, H + 0.15f * D, H + 0.235f * D, 0.01f, 0.004f, WAND_TIP, 0.61f, 0.0f);
     b.material = SURFACE_METAL;
-    for (float at : {-0.068f, 0.051f, 0.137f}) band(b, H, D, at, 0.009f, 0.016f, 0.014f, BRASS, 0.62f, 0.16f);
+    for (float at : {-0.068f, 0.051f, 0.137f}) band(b, H, D, at, 0.009f, 0.016f, 0.014f, ITEM_BRASS, 0.62f, 0.16f);
     const LathePoint crystal[3] = {{0.012f, 0.0f}, {0.0066f, 0.012f}, {0.001f, 0.024f}};
     add_lathe(b, H + 0.224f * D, D, crystal, Colour{tip.r, tip.g, tip.b, 1.0f}, 0.68f, 0.55f);
 }
@@ -171,10 +167,10 @@ void draw_view_left_fang(MeshBatch& b, Vec3 H, Vec3 D, Colour forge, Vec3 right,
     const Vec3 W = view_width_axis(D, right, up);
     const Vec3 T = cross(W, D);
     b.material = SURFACE_CLOTH;
-    add_cylinder(b, H - 0.053f * D, H + 0.035f * D, 0.011f, 0.01f, LEATHER, 0.42f, 0.0f);
+    add_cylinder(b, H - 0.053f * D, H + 0.035f * D, 0.011f, 0.01f, ITEM_LEATHER, 0.42f, 0.0f);
     b.material = SURFACE_METAL;
-    add_cylinder(b, H + 0.034f * D - 0.027f * W, H + 0.034f * D + 0.027f * W, 0.0055f, 0.0055f, BRASS, 0.5f, 0.08f);
-    sphere(b, H - 0.055f * D, 0.012f, BRASS, 0.45f, 0.06f);
+    add_cylinder(b, H + 0.034f * D - 0.027f * W, H + 0.034f * D + 0.027f * W, 0.0055f, 0.0055f, ITEM_BRASS, 0.5f, 0.08f);
+    add_sphere(b, H - 0.055f * D, 0.012f, ITEM_BRASS, 0.45f, 0.06f);
     add_curved_blade(b, H + 0.035f * D, D, W, T, 0.22f, 0.017f, 0.005f, -0.07f, forge, 0.06f);
 }
 
@@ -185,9 +181,9 @@ void draw_view_flask(MeshBatch& b, Vec3 H, Vec3 D) {
                                 {0.019f, 0.067f}, {0.011f, 0.077f}, {0.011f, 0.095f}};
     add_lathe(b, B, D, body, FLASK_DRAUGHT, 0.65f, 0.31f);
     b.material = SURFACE_METAL;
-    add_cylinder(b, B + 0.066f * D, B + 0.079f * D, 0.016f, 0.016f, BRASS, 0.5f, 0.05f);
+    add_cylinder(b, B + 0.066f * D, B + 0.079f * D, 0.016f, 0.016f, ITEM_BRASS, 0.5f, 0.05f);
     b.material = SURFACE_PLANKS;
-    add_cylinder(b, B + 0.09f * D, B + 0.104f * D, 0.011f, 0.014f, WOOD, 0.5f, 0.0f);
+    add_cylinder(b, B + 0.09f * D, B + 0.104f * D, 0.011f, 0.014f, ITEM_WOOD, 0.5f, 0.0f);
 }
 
 void draw_view_shield(MeshBatch& b, Vec3 centre, Vec3 forward, Vec3 side, Vec3 up, float glint) {

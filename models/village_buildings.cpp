@@ -6,24 +6,15 @@
 
 #include "models/village_fixtures.h"
 #include "models/village_parts.h"
+#include "game/scalar.h"
 
 namespace {
 
-constexpr float PI = std::numbers::pi_v<float>;
 constexpr float SAIL_SPEED = 0.7f;   // radians per second
 constexpr float WHEEL_SPEED = 1.2f;  // radians per second
-constexpr Colour WOOD = rgb(0.518f, 0.361f, 0.227f);
+constexpr Colour BUILDING_WOOD = rgb(0.518f, 0.361f, 0.227f);
 
-void set_material(MeshBatch& b, SurfaceKind kind) { b.material = float(kind); }
-float frac(float v) { return v - std::trunc(v); }
 
-void add_fine_lathe(MeshBatch& b, Vec3 base, std::span<const LathePoint> profile, Colour colour, float light,
-                    bool far) {
-    const uint64_t saved = b.detail;
-    b.detail = part_detail(far, 12);
-    add_lathe(b, base, WORLD_UP, profile, colour, light, 0.0f);
-    b.detail = saved;
-}
 
 void add_world_ellipsoid(MeshBatch& b, Vec3 c, float x, float y, float z, Colour colour, float light, float e) {
     add_ellipsoid(b, c, {x, 0, 0}, {0, y, 0}, {0, 0, z}, colour, light, e);
@@ -32,7 +23,7 @@ void add_world_ellipsoid(MeshBatch& b, Vec3 c, float x, float y, float z, Colour
 }  // namespace
 
 ArmDirection windmill_arm(uint32_t k, float time) {
-    const float theta = SAIL_SPEED * time + float(k) * PI / 2.0f;
+    const float theta = SAIL_SPEED * time + float(k) * HALF_TURN / 2.0f;
     return {std::cos(theta), std::sin(theta)};
 }
 
@@ -91,7 +82,7 @@ void draw_fishing_pond(const VillageObjectCall& call) {
              24);
     set_material(b, SURFACE_BARK);
     for (uint32_t k = 0; k < 14; ++k) {
-        const float theta = float(k) * 2.0f * PI / 14.0f;
+        const float theta = float(k) * 2.0f * HALF_TURN / 14.0f;
         add_sphere(b, at(2.7f * std::cos(theta), 0.05f, 2.4f * std::sin(theta)), pond_rock_radius(k),
                    rgb(0.471f, 0.463f, 0.431f), light, 0.0f);
     }
@@ -139,8 +130,8 @@ void draw_vegetable_garden(const VillageObjectCall& call) {
     }
     // The scarecrow beside the beds.
     set_material(b, SURFACE_PLANKS);
-    add_cylinder(b, f.at(2.6f, 0, 0), f.at(2.6f, 1.7f, 0), 0.04f, 0.04f, WOOD, light, 0.0f);
-    add_cylinder(b, f.at(2.0f, 1.25f, 0), f.at(3.2f, 1.25f, 0), 0.035f, 0.035f, WOOD, light, 0.0f);
+    add_cylinder(b, f.at(2.6f, 0, 0), f.at(2.6f, 1.7f, 0), 0.04f, 0.04f, BUILDING_WOOD, light, 0.0f);
+    add_cylinder(b, f.at(2.0f, 1.25f, 0), f.at(3.2f, 1.25f, 0), 0.035f, 0.035f, BUILDING_WOOD, light, 0.0f);
     set_material(b, SURFACE_CLOTH);
     add_frame_ellipsoid(b, f, f.at(2.6f, 1.15f, 0), 0.3f, 0.3f, 0.15f, rgb(0.471f, 0.275f, 0.196f), light, 0.0f);
     set_material(b, SURFACE_PLAIN);
@@ -163,7 +154,7 @@ void draw_steam_workshop(const VillageObjectCall& call) {
     const Colour brass = rgb(0.588f, 0.471f, 0.235f);
     add_cylinder(b, f.at(-1.0f, 0.9f, 0), f.at(-0.9f, 0.9f, 0), 0.45f, 0.45f, brass, light, 0.1f);
     for (int k = 0; k < 10; ++k) {
-        const float phi = float(k) * 2.0f * PI / 10.0f + WHEEL_SPEED * call.time;
+        const float phi = float(k) * 2.0f * HALF_TURN / 10.0f + WHEEL_SPEED * call.time;
         const float c = std::cos(phi), s = std::sin(phi);
         add_rounded_box(b, f.at(-0.95f, 0.9f + 0.5f * s, 0.5f * c), (f.forward * c + f.up * s) * 0.08f,
                         (f.up * c - f.forward * s) * 0.05f, f.side * 0.05f, brass, light, 0.1f);
@@ -189,26 +180,26 @@ void draw_watchtower(const VillageObjectCall& call) {
     set_material(b, SURFACE_PLANKS);
     const float corners[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
     for (const auto& c : corners)
-        add_cylinder(b, at(c[0] * 0.8f, 0, c[1] * 0.8f), at(c[0] * 0.64f, 3.6f, c[1] * 0.64f), 0.08f, 0.07f, WOOD, light,
+        add_cylinder(b, at(c[0] * 0.8f, 0, c[1] * 0.8f), at(c[0] * 0.64f, 3.6f, c[1] * 0.64f), 0.08f, 0.07f, BUILDING_WOOD, light,
                      0.0f);
     add_rounded_box(b, at(0, 3.0f, 0), {0.95f, 0, 0}, {0, 0.07f, 0}, {0, 0, 0.95f}, rgb(0.440f, 0.307f, 0.193f), light,
                     0.0f);
     for (float x : {0.9f, -0.9f}) {
-        add_rounded_box(b, at(x, 3.3f, 0), {0.04f, 0, 0}, {0, 0.25f, 0}, {0, 0, 0.9f}, WOOD, light, 0.0f);
-        add_rounded_box(b, at(0, 3.3f, x), {0.9f, 0, 0}, {0, 0.25f, 0}, {0, 0, 0.04f}, WOOD, light, 0.0f);
+        add_rounded_box(b, at(x, 3.3f, 0), {0.04f, 0, 0}, {0, 0.25f, 0}, {0, 0, 0.9f}, BUILDING_WOOD, light, 0.0f);
+        add_rounded_box(b, at(0, 3.3f, x), {0.9f, 0, 0}, {0, 0.25f, 0}, {0, 0, 0.04f}, BUILDING_WOOD, light, 0.0f);
     }
     const LathePoint roof[3] = {{1.3f, 0.0f}, {0.715f, 0.6f}, {0.001f, 1.2f}};
     add_lathe(b, at(0, 4.2f, 0), WORLD_UP, roof, rgb(0.275f, 0.431f, 0.235f), light, 0.0f);
-    add_cylinder(b, at(0.7f, 3.6f, 0.7f), at(0.7f, 4.2f, 0.7f), 0.03f, 0.03f, WOOD, light, 0.0f);
+    add_cylinder(b, at(0.7f, 3.6f, 0.7f), at(0.7f, 4.2f, 0.7f), 0.03f, 0.03f, BUILDING_WOOD, light, 0.0f);
     for (int j = 0; j < 9; ++j) {
         const float h = 0.3f + 0.32f * float(j);
-        add_cylinder(b, at(-0.25f, h, 1.0f), at(0.25f, h, 1.0f), 0.025f, 0.025f, WOOD, light, 0.0f);
+        add_cylinder(b, at(-0.25f, h, 1.0f), at(0.25f, h, 1.0f), 0.025f, 0.025f, BUILDING_WOOD, light, 0.0f);
     }
     set_material(b, SURFACE_CLOTH);
     add_rounded_box(b, at(0.25f, 5.5f, 0.08f * std::sin(3.0f * call.time)), {0.25f, 0, 0}, {0, 0.14f, 0},
                     {0, 0, 0.01f}, rgb(0.235f, 0.588f, 0.275f), light, 0.1f);
     set_material(b, SURFACE_PLANKS);
-    add_cylinder(b, at(0, 5.2f, 0), at(0, 5.8f, 0), 0.025f, 0.02f, WOOD, light, 0.0f);
+    add_cylinder(b, at(0, 5.2f, 0), at(0, 5.8f, 0), 0.025f, 0.02f, BUILDING_WOOD, light, 0.0f);
     set_material(b, SURFACE_PLAIN);
     const Colour lamp = rgb(1.000f, 0.824f, 0.471f);
     add_billboard(call.glow, at(0, 3.6f, 0), 0.07f, lamp, right, up, false);

@@ -10,7 +10,6 @@
 
 namespace {
 
-void set_material(MeshBatch& b, SurfaceKind kind) { b.material = float(kind); }
 
 constexpr std::array<Colour, 4> CAP_COLOURS{{
     {0.698f, 0.157f, 0.173f, 1.0f},  // red
@@ -20,7 +19,7 @@ constexpr std::array<Colour, 4> CAP_COLOURS{{
 }};
 
 // Folk variants 6 to 14; index variant − 6.
-constexpr std::array<VillagerLook, 9> FOLK{{
+constexpr std::array<VillagerLook, 9> HOUSE_FOLK{{
     {{0.588f, 0.235f, 0.471f, 1.0f}, {0.941f, 0.706f, 0.157f, 1.0f}, GNOME_SKIN, 0.95f, STYLE_BARD, 0},   // Thistle the bard
     {{0.431f, 0.329f, 0.212f, 1.0f}, {0.235f, 0.275f, 0.353f, 1.0f}, GNOME_SKIN, 1.0f, STYLE_TINKERER, 0},  // Cogsworth the tinkerer
     {{0.157f, 0.353f, 0.235f, 1.0f}, {0.0f, 0.0f, 0.0f, 1.0f}, GNOME_SKIN, 1.12f, STYLE_CAPTAIN, 0},      // Captain Thornwick
@@ -121,8 +120,8 @@ void draw_mushroom_house(const VillageObjectCall& c) {
 }
 
 VillagerLook folk_look(uint8_t variant) {
-    const size_t row = variant >= FIRST_FOLK_VARIANT ? size_t(variant - FIRST_FOLK_VARIANT) : FOLK.size() - 1;
-    return FOLK[row < FOLK.size() ? row : FOLK.size() - 1];
+    const size_t row = variant >= FIRST_FOLK_VARIANT ? size_t(variant - FIRST_FOLK_VARIANT) : HOUSE_FOLK.size() - 1;
+    return HOUSE_FOLK[row < HOUSE_FOLK.size() ? row : HOUSE_FOLK.size() - 1];
 }
 
 void draw_village_folk(const VillageObjectCall& c) {

@@ -8,8 +8,6 @@
 #include "mesh/primitives.h"
 #include "mesh/vec3.h"
 
-inline constexpr Vec3 WORLD_UP{0.0f, 1.0f, 0.0f};
-
 // The detail a village model wholly beyond the far detail distance is built
 // at; parts that pick their own detail drop it then (part_detail).
 inline constexpr uint64_t SIMPLE_MODEL_DETAIL = 5;
@@ -17,8 +15,20 @@ inline constexpr uint64_t SIMPLE_MODEL_DETAIL = 5;
 // The detail a part asks for, or SIMPLE_MODEL_DETAIL for a far model.
 inline uint64_t part_detail(bool far, uint64_t wanted) { return far ? SIMPLE_MODEL_DETAIL : wanted; }
 
-inline constexpr Colour rgb(float r, float g, float b, float a = 1.0f) { return Colour{r, g, b, a}; }
-inline constexpr Colour with_alpha(Colour c, float a) { return Colour{c.r, c.g, c.b, a}; }
+// The fractional part of v, with v's sign.
+inline float frac(float v) { return v - std::trunc(v); }
+
+// Sets the surface the batch's next parts are drawn as.
+inline void set_material(MeshBatch& b, SurfaceKind kind) { b.material = float(kind); }
+
+// An upright lathe at 12 steps around, or the simple detail for a far model.
+inline void add_fine_lathe(MeshBatch& b, Vec3 base, std::span<const LathePoint> profile, Colour colour, float light,
+                           bool far) {
+    const uint64_t saved = b.detail;
+    b.detail = part_detail(far, 12);
+    add_lathe(b, base, WORLD_UP, profile, colour, light, 0.0f);
+    b.detail = saved;
+}
 
 // A turned frame: a point (a, b, c) lies at origin + scale·(a·side + b·up + c·forward).
 struct PartAxes {
@@ -43,11 +53,6 @@ inline void add_frame_box(MeshBatch& batch, const PartAxes& f, Vec3 centre, floa
                           Colour colour, float light, float emissive) {
     const float s = f.scale;
     add_rounded_box(batch, centre, f.side * (hs * s), f.up * (hu * s), f.forward * (hf * s), colour, light, emissive);
-}
-
-// A sphere along the world axes.
-inline void add_sphere(MeshBatch& batch, Vec3 centre, float r, Colour colour, float light, float emissive) {
-    add_ellipsoid(batch, centre, {r, 0.0f, 0.0f}, {0.0f, r, 0.0f}, {0.0f, 0.0f, r}, colour, light, emissive);
 }
 
 // The pointed lathe of the figures: (r, 0), (0.55 r, L/2), (0.001, L), all

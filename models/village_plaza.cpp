@@ -5,27 +5,18 @@
 
 #include "models/village_fixtures.h"
 #include "models/village_parts.h"
+#include "game/scalar.h"
 
 namespace {
 
-constexpr float PI = std::numbers::pi_v<float>;
 constexpr Colour FOUNTAIN_STONE = rgb(0.588f, 0.573f, 0.541f);
 constexpr float POLE_RING_RADIUS = 6.2f;  // world units from the fountain's centre
 constexpr float BUNTING_SAG = 0.9f;       // the middle hangs a quarter of this low
 
-void set_material(MeshBatch& b, SurfaceKind kind) { b.material = float(kind); }
 
 // A lathe drawn at detail 12 (a far model's at its least) with the batch's
 // detail restored after.
-void add_fine_lathe(MeshBatch& b, Vec3 base, std::span<const LathePoint> profile, Colour colour, float light,
-                    bool far) {
-    const uint64_t saved = b.detail;
-    b.detail = part_detail(far, 12);
-    add_lathe(b, base, WORLD_UP, profile, colour, light, 0.0f);
-    b.detail = saved;
-}
 
-float frac(float v) { return v - std::trunc(v); }
 
 constexpr Colour LANTERN_COLOURS[3] = {rgb(1.000f, 0.824f, 0.471f), rgb(0.549f, 1.000f, 0.627f),
                                        rgb(1.000f, 0.588f, 0.863f)};
@@ -36,7 +27,7 @@ constexpr Colour BUNTING_COLOURS[6] = {rgb(0.863f, 0.235f, 0.235f), rgb(0.941f, 
 }  // namespace
 
 Vec3 fountain_pole_foot(uint32_t k) {
-    const float theta = float(k) * 2.0f * PI / 6.0f + 0.5f;
+    const float theta = float(k) * 2.0f * HALF_TURN / 6.0f + 0.5f;
     return {POLE_RING_RADIUS * std::cos(theta), 0.0f, POLE_RING_RADIUS * std::sin(theta)};
 }
 
@@ -78,7 +69,7 @@ void draw_plaza_fountain(const VillageObjectCall& call) {
     for (int k = 0; k < 10; ++k) {
         const float q = frac(1.6f * call.time + 0.37f * float(k));
         const float r = 0.55f + 0.6f * q;
-        const float a = float(k) * PI / 5.0f;
+        const float a = float(k) * HALF_TURN / 5.0f;
         add_billboard(call.glow, at(r * std::cos(a), 1.3f - 0.85f * q + 0.8f * q * (1.0f - q), r * std::sin(a)), 0.07f,
                       rgb(0.667f, 0.863f, 1.000f, 0.6f * (1.0f - q)), right, up, false);
     }

@@ -12,13 +12,12 @@
 namespace {
 
 constexpr Colour GUIDE{0.588f, 0.824f, 1.0f, 0.8f};
-constexpr Colour WOOD{0.518f, 0.361f, 0.227f};
+constexpr Colour PLOT_WOOD{0.518f, 0.361f, 0.227f};
 constexpr float GUIDE_RADIUS = 0.035f;        // world units
 constexpr float FLOOR_GUIDE_RADIUS = 0.03f;   // world units
 constexpr float RING_INNER = 0.42f, RING_OUTER = 0.5f;  // world units
 constexpr uint32_t RING_SEGMENTS = 16;
 
-void set_material(MeshBatch& b, SurfaceKind kind) { b.material = float(kind); }
 
 bool wall_like(uint8_t kind) { return kind == PIECE_LOG_WALL || kind == PIECE_DOORWAY || kind == PIECE_STONE_WALL; }
 
@@ -72,10 +71,10 @@ void draw_piece(const CellDraw& c, uint8_t kind, uint32_t progress) {
     case PIECE_DOORWAY:
         for (int k = 0; k < 2; ++k) {
             const Vec3 foot = P + a * (k == 0 ? -0.45f : 0.45f);
-            if (bit(parts, k)) add_cylinder(c.opaque, foot, lift(foot, 2.1f), 0.09f, 0.09f, WOOD, c.light, 0.0f);
+            if (bit(parts, k)) add_cylinder(c.opaque, foot, lift(foot, 2.1f), 0.09f, 0.09f, PLOT_WOOD, c.light, 0.0f);
             else guide(c, foot, lift(foot, 2.1f));
         }
-        bar(c, bit(parts, 2), lift(P, 2.1f), a, 0.56f, 0.11f, WOOD);
+        bar(c, bit(parts, 2), lift(P, 2.1f), a, 0.56f, 0.11f, PLOT_WOOD);
         if (bit(parts, 2))
             add_rounded_box(c.opaque, P - a * 0.36f + Vec3{0.2546f, 0.98f, 0.2546f}, {0.2546f, 0.0f, 0.2546f},
                             {0.0f, 0.98f, 0.0f}, {-0.0247f, 0.0f, 0.0247f}, rgb(0.392f, 0.259f, 0.149f), c.light, 0.0f);
@@ -94,11 +93,11 @@ void draw_piece(const CellDraw& c, uint8_t kind, uint32_t progress) {
                               P + n * 0.45f + a * 0.33f};
         for (int k = 0; k < 4; ++k) {
             const Vec3 from = lift(feet[k], 0.02f), to = lift(feet[k], k < 2 ? 0.75f : 0.4f);
-            if (bit(parts, k)) add_cylinder(c.opaque, from, to, 0.04f, 0.04f, WOOD, c.light, 0.0f);
+            if (bit(parts, k)) add_cylinder(c.opaque, from, to, 0.04f, 0.04f, PLOT_WOOD, c.light, 0.0f);
             else guide(c, from, to);
         }
         if (bit(parts, 4)) {
-            add_rounded_box(c.opaque, lift(P, 0.25f), a * 0.34f, {0.0f, 0.06f, 0.0f}, n * 0.46f, WOOD, c.light, 0.0f);
+            add_rounded_box(c.opaque, lift(P, 0.25f), a * 0.34f, {0.0f, 0.06f, 0.0f}, n * 0.46f, PLOT_WOOD, c.light, 0.0f);
             set_material(c.opaque, SURFACE_CLOTH);
             add_rounded_box(c.opaque, lift(P + n * 0.08f, 0.36f), a * 0.32f, {0.0f, 0.06f, 0.0f}, n * 0.36f,
                             rgb(0.588f, 0.157f, 0.180f), c.light, 0.0f);
@@ -111,7 +110,7 @@ void draw_piece(const CellDraw& c, uint8_t kind, uint32_t progress) {
     }
     case PIECE_STORAGE_CHEST:
         if (!bit(parts, 3)) {
-            for (int o = 0; o < 3; ++o) bar(c, bit(parts, o), lift(P, 0.08f + 0.12f * float(o)), a, 0.38f, 0.06f, WOOD);
+            for (int o = 0; o < 3; ++o) bar(c, bit(parts, o), lift(P, 0.08f + 0.12f * float(o)), a, 0.38f, 0.06f, PLOT_WOOD);
             guide(c, lift(P, 0.44f) - a * 0.38f, lift(P, 0.44f) + a * 0.38f);
             break;
         }

@@ -16,7 +16,7 @@ constexpr uint8_t FISHER_FOLK = 9;  // Fennick the fisher and his rod
 constexpr VillageModelReach ELDER_TREE{3.6f, 6.3f, 7.9f};     // roots 3.1, top 12.9
 constexpr VillageModelReach STATION{2.1f, 1.2f, 2.6f};        // stall and keeper: 1.8, top 2.4
 constexpr VillageModelReach MUSHROOM_HOUSE{2.0f, 1.6f, 2.8f}; // 1.7, top 3.1
-constexpr VillageModelReach FOLK{0.6f, 0.8f, 1.0f};           // the innkeeper 0.43, top 1.3
+constexpr VillageModelReach REACH_FOLK{0.6f, 0.8f, 1.0f};           // the innkeeper 0.43, top 1.3
 constexpr VillageModelReach FISHER{1.2f, 0.8f, 1.5f};         // his rod 1.0, top 1.0
 constexpr VillageModelReach ANY_MODEL{VILLAGE_MODEL_RADIUS, 5.0f, VILLAGE_MODEL_RADIUS};
 
@@ -44,7 +44,7 @@ VillageModelReach village_model_reach(uint8_t kind, uint8_t variant) {
     case OBJECT_OVEN:
     case OBJECT_POST: return STATION;
     case OBJECT_YARD_PIECE: return MUSHROOM_HOUSE;
-    case OBJECT_VILLAGE_FOLK: return variant == FISHER_FOLK ? FISHER : FOLK;
+    case OBJECT_VILLAGE_FOLK: return variant == FISHER_FOLK ? FISHER : REACH_FOLK;
     case OBJECT_FIXTURE: return variant < FIXTURES.size() ? FIXTURES[variant] : ANY_MODEL;
     default: return ANY_MODEL;
     }

@@ -18,7 +18,6 @@ constexpr float TREE_TURN = 5.994797f;     // radians: where the first bough and
 constexpr uint32_t SHADE_BITS = 0x3D1;     // three-bit shades of the boughs and skirt points
 constexpr float SKIRT_DROOP = 0.2439f;     // 0.29 · 0.29 · 2.9, world units
 
-void set_material(MeshBatch& b, SurfaceKind kind) { b.material = float(kind); }
 
 // One station keeper standing just behind the counter, turned to the viewer.
 void draw_keeper(const VillageObjectCall& c, Colour coat, Colour hat, uint8_t style) {

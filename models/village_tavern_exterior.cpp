@@ -7,10 +7,10 @@
 
 #include "models/village_fixtures.h"
 #include "models/village_parts.h"
+#include "game/scalar.h"
 
 namespace {
 
-constexpr float PI = std::numbers::pi_v<float>;
 constexpr Colour TIMBER = rgb(0.220f, 0.149f, 0.102f);
 constexpr Colour GLASS_GLOW = rgb(1.000f, 0.769f, 0.431f);   // drawn with light 1, emissive 0.9
 constexpr Colour WINDOW_SPRITE = rgb(1.000f, 0.706f, 0.353f);
@@ -21,7 +21,6 @@ constexpr Colour SHINGLE_COLOURS[5] = {rgb(0.376f, 0.298f, 0.196f), rgb(0.235f, 
                                        rgb(0.275f, 0.235f, 0.173f)};
 constexpr Colour GOBLIN_GREEN = rgb(0.420f, 0.620f, 0.300f);
 
-float frac(float v) { return v - std::trunc(v); }
 
 // Draws in the object frame with the light of the object.
 struct Draw {
@@ -257,7 +256,7 @@ void draw_tavern_exterior(const VillageObjectCall& call) {
                  rgb(0.471f, 0.471f, 0.471f, 0.28f * (1.0f - q)));
     }
     for (int k = 0; k <= 12; ++k) {
-        const float a = float(k) * PI / 12.0f;
+        const float a = float(k) * HALF_TURN / 12.0f;
         d.ell(d.at(0.86f * std::cos(a), 1.25f + 0.86f * std::sin(a), 2.27f), 0.13f, 0.13f, 0.13f,
               rgb(0.471f, 0.447f, 0.408f));
     }

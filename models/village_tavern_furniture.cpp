@@ -24,8 +24,6 @@ constexpr float PATRON_RADIUS = 0.98f;  // the first patron's distance from the 
 constexpr float SECOND_PATRON_RADIUS = 1.0f;
 constexpr float SECOND_PATRON_TURN = 2.6f;  // radians past the first
 
-float frac(float v) { return v - std::trunc(v); }
-void set_material(MeshBatch& b, SurfaceKind kind) { b.material = float(kind); }
 
 void box(MeshBatch& b, Vec3 c, float x, float y, float z, Colour col, float light, float em = 0.0f) {
     add_rounded_box(b, c, {x, 0, 0}, {0, y, 0}, {0, 0, z}, col, light, em);

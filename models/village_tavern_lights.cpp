@@ -14,7 +14,6 @@ constexpr float LAMPS[TAVERN_LAMP_COUNT][2] = {{41.5f, 43.6f}, {49.5f, 43.6f}, {
 constexpr float TAVERN_FOLK_LIGHT_X = 50.0f, TAVERN_FOLK_LIGHT_Z = 40.0f;
 constexpr float FACING_PLUS_Z = 1.5708f;  // yaw, radians
 
-float frac(float v) { return v - std::trunc(v); }
 
 }  // namespace
 

@@ -4,24 +4,22 @@
 #include <cmath>
 
 #include "models/village_parts.h"
+#include "game/scalar.h"
 
 namespace {
 
-constexpr float PI = HALF_TURN;
 constexpr float BLINK_PERIOD = 3.7f;   // seconds between blinks
 constexpr float BLINK_LENGTH = 0.16f;  // seconds the lids are moving
 
 constexpr Colour BOOT{0.227f, 0.149f, 0.102f};
-constexpr Colour BELT{0.235f, 0.157f, 0.110f};
+constexpr Colour VILLAGER_BELT{0.235f, 0.157f, 0.110f};
 constexpr Colour BUCKLE{0.902f, 0.745f, 0.314f};
 constexpr Colour BUTTON{0.702f, 0.553f, 0.314f};
 constexpr Colour PUPIL{0.078f, 0.063f, 0.055f};
 constexpr Colour BEARD{0.925f, 0.925f, 0.949f};
 constexpr Colour HANDLE_WOOD{0.431f, 0.298f, 0.173f};
 
-float frac(float v) { return v - std::trunc(v); }
 
-void set_material(MeshBatch& b, SurfaceKind kind) { b.material = float(kind); }
 
 // The parts of one figure share these.
 struct Figure {
@@ -323,7 +321,7 @@ VillagerPose villager_pose(Vec3 feet, float yaw, const VillagerLook& look, float
 
     float b = std::fmod(0.53f * k + t, BLINK_PERIOD);
     if (b < 0.0f) b += BLINK_PERIOD;
-    p.blink = b < BLINK_LENGTH ? 1.0f - 0.85f * std::sin(PI * b / BLINK_LENGTH) : 1.0f;
+    p.blink = b < BLINK_LENGTH ? 1.0f - 0.85f * std::sin(HALF_TURN * b / BLINK_LENGTH) : 1.0f;
     p.hat_sway = 0.025f * s * std::sin(1.3f * t + k);
     return p;
 }
@@ -351,7 +349,7 @@ void draw_villager(MeshBatch& opaque, MeshBatch& glow, Vec3 feet, float yaw, flo
         add_cylinder(opaque, feet + WORLD_UP * (0.02f * s), a.at(0.0f, 0.4f, 0.0f), 0.17f * s, 0.13f * s, look.coat,
                      light, 0.0f);
     add_frame_ellipsoid(opaque, a, a.at(0.0f, 0.34f, 0.0f), 0.16f, 0.19f, 0.15f, look.coat, light, 0.0f);
-    add_frame_ellipsoid(opaque, a, a.at(0.0f, 0.27f, 0.0f), 0.167f, 0.024f, 0.157f, BELT, light, 0.0f);
+    add_frame_ellipsoid(opaque, a, a.at(0.0f, 0.27f, 0.0f), 0.167f, 0.024f, 0.157f, VILLAGER_BELT, light, 0.0f);
     add_frame_box(opaque, a, a.at(0.0f, 0.27f, 0.157f), 0.032f, 0.026f, 0.008f, BUCKLE, light, 0.25f);
     add_frame_ellipsoid(opaque, a, a.at(0.0f, 0.5f, 0.0f), 0.115f, 0.03f, 0.1f, scale_colour(look.coat, 1.25f), light,
                         0.0f);

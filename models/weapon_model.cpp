@@ -9,7 +9,7 @@
 namespace {
 
 // One weapon's proportions, world units.
-struct WeaponRow {
+struct WeaponModelRow {
     float grip;        // grip length past the hand
     float blade;       // blade length (0 for the axe)
     float half_width;  // blade half-width
@@ -18,17 +18,17 @@ struct WeaponRow {
     float lean;        // sideways lean of the blade tip against the width axis
 };
 
-constexpr Colour STEEL{0.733f, 0.773f, 0.839f, 1.0f};
-constexpr std::array<WeaponRow, 5> WEAPONS{{
-    {0.1f, 0.58f, 0.044f, STEEL, 0.15f, 0.0f},                          // Knight's Sword
-    {0.57f, 0.0f, 0.0f, STEEL, 0.1f, 0.0f},                             // Reaver Greataxe
-    {0.1f, 0.3f, 0.042f, STEEL, 0.14f, 0.0f},                           // Twin Fangs
-    {0.84f, 0.24f, 0.054f, STEEL, 0.12f, 0.0f},                         // Pilgrim's Spear
+constexpr Colour WEAPON_STEEL{0.733f, 0.773f, 0.839f, 1.0f};
+constexpr std::array<WeaponModelRow, 5> WEAPON_MODELS{{
+    {0.1f, 0.58f, 0.044f, WEAPON_STEEL, 0.15f, 0.0f},                          // Knight's Sword
+    {0.57f, 0.0f, 0.0f, WEAPON_STEEL, 0.1f, 0.0f},                             // Reaver Greataxe
+    {0.1f, 0.3f, 0.042f, WEAPON_STEEL, 0.14f, 0.0f},                           // Twin Fangs
+    {0.84f, 0.24f, 0.054f, WEAPON_STEEL, 0.12f, 0.0f},                         // Pilgrim's Spear
     {0.1f, 0.7f, 0.063f, Colour{0.502f, 0.820f, 1.0f, 1.0f}, 0.69f, 0.09f},  // Moonblade
 }};
 
 constexpr Colour GRIP{0.353f, 0.231f, 0.149f, 1.0f};
-constexpr Colour BRASS{0.761f, 0.561f, 0.259f, 1.0f};
+constexpr Colour WEAPON_BRASS{0.761f, 0.561f, 0.259f, 1.0f};
 constexpr float GRIP_BELOW_HAND = 0.12f;  // world units
 constexpr float RIDGE_HEIGHT = 0.024f;    // world units toward the up reference
 
@@ -39,8 +39,8 @@ void facet(MeshBatch& b, Vec3 p0, Vec3 p1, Vec3 p2, Colour c, float light, float
 }  // namespace
 
 void draw_weapon(MeshBatch& b, Vec3 P, Vec3 D, Vec3 U, uint64_t slot, float light) {
-    const WeaponRow& row = WEAPONS[slot < WEAPONS.size() ? slot : WEAPON_KNIGHTS_SWORD];
-    if (slot >= WEAPONS.size()) slot = WEAPON_KNIGHTS_SWORD;
+    const WeaponModelRow& row = WEAPON_MODELS[slot < WEAPON_MODELS.size() ? slot : WEAPON_KNIGHTS_SWORD];
+    if (slot >= WEAPON_MODELS.size()) slot = WEAPON_KNIGHTS_SWORD;
     const Vec3 W = normalize_or_zero(cross(U, D));
 
     b.material = SURFACE_PLANKS;
@@ -53,7 +53,7 @@ void draw_weapon(MeshBatch& b, Vec3 P, Vec3 D, Vec3 U, uint64_t slot, float ligh
         facet(b, H, a, m, row.colour, light, row.emissive);
         facet(b, H, m, c, row.colour, light, row.emissive);
         facet(b, H, c, P + D * 0.61f, row.colour, light, row.emissive);
-        add_cylinder(b, P + D * 0.43f, P + D * 0.62f, 0.038f, 0.033f, BRASS, light, 0.0f);
+        add_cylinder(b, P + D * 0.43f, P + D * 0.62f, 0.038f, 0.033f, WEAPON_BRASS, light, 0.0f);
         return;
     }
     const float L = row.blade, w = row.half_width;
@@ -70,5 +70,5 @@ void draw_weapon(MeshBatch& b, Vec3 P, Vec3 D, Vec3 U, uint64_t slot, float ligh
     for (size_t i = 0; i < 5; ++i)
         facet(b, R, outline[i], outline[i + 1], i % 2 == 0 ? bright : dim, light, row.emissive);
     const float h = slot == WEAPON_PILGRIMS_SPEAR ? 0.049f : 0.089f;
-    add_cylinder(b, B + W * h, B - W * h, 0.018f, 0.018f, BRASS, light, 0.04f);
+    add_cylinder(b, B + W * h, B - W * h, 0.018f, 0.018f, WEAPON_BRASS, light, 0.04f);
 }

@@ -9,19 +9,18 @@
 
 namespace {
 
-constexpr float SCALE_FACTOR = 1.0f;
-constexpr float HEIGHT = 1.3f;          // world units above the hover height
-constexpr float AURA_HALF_SIZE = 0.85f;  // world units
+constexpr float WRAITH_SCALE_FACTOR = 1.0f;
+constexpr float WRAITH_HEIGHT = 1.3f;          // world units above the hover height
+constexpr float WRAITH_AURA_HALF_SIZE = 0.85f;  // world units
 constexpr int TATTERS = 5;
 
-constexpr Colour rgb(float r, float g, float b) { return {r, g, b, 1.0f}; }
 
-constexpr LathePoint ROBE[] = {{0.04f, 0.0f}, {0.17f, 0.22f}, {0.26f, 0.55f}, {0.22f, 0.82f}, {0.13f, 1.0f}};
+constexpr LathePoint WRAITH_ROBE[] = {{0.04f, 0.0f}, {0.17f, 0.22f}, {0.26f, 0.55f}, {0.22f, 0.82f}, {0.13f, 1.0f}};
 
 }  // namespace
 
 float draw_wraith_model(ModelFrame& f, const CreaturePose& pose, float distance) {
-    f.scale = SCALE_FACTOR * pose.base_scale;
+    f.scale = WRAITH_SCALE_FACTOR * pose.base_scale;
     const float s = f.scale;
     const float W = pose.windup, S = pose.swing, p = pose.strike, r = pose.recoil, I = pose.idle_phase;
     const bool near_parts = distance < SMALL_PARTS_DISTANCE;
@@ -30,7 +29,7 @@ float draw_wraith_model(ModelFrame& f, const CreaturePose& pose, float distance)
     const float g = 0.25f + 0.5f * std::min(W + S, 1.0f);
 
     f.batch.material = SURFACE_GLOWING_VEINS;
-    add_upright_lathe(f, frame_point(f, 0.0f, h, -0.06f * S - 0.05f * std::sin(1.9f * I)), ROBE,
+    add_upright_lathe(f, frame_point(f, 0.0f, h, -0.06f * S - 0.05f * std::sin(1.9f * I)), WRAITH_ROBE,
                       rgb(0.090f, 0.290f, 0.345f), 0.32f * g);
     for (int k = 0; k < TATTERS; ++k) {
         const float a = 0.4f * I + float(k) * FULL_TURN / float(TATTERS);
@@ -79,7 +78,7 @@ float draw_wraith_model(ModelFrame& f, const CreaturePose& pose, float distance)
             }
         }
     }
-    add_billboard(f.glow, f.origin + up * (h + 0.6f), AURA_HALF_SIZE, Colour{0.314f, 1.0f, 0.784f, 0.08f + 0.14f * g},
+    add_billboard(f.glow, f.origin + up * (h + 0.6f), WRAITH_AURA_HALF_SIZE, Colour{0.314f, 1.0f, 0.784f, 0.08f + 0.14f * g},
                   f.cam_right, f.cam_up, false);
-    return HEIGHT + h;
+    return WRAITH_HEIGHT + h;
 }

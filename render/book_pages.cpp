@@ -11,24 +11,24 @@
 namespace {
 
 // alpha 0..1, rounded to the nearest byte (std::lround is not constexpr everywhere).
-constexpr Color rgb(int r, int g, int b, float alpha = 1.0f) {
+constexpr Color page_rgb(int r, int g, int b, float alpha = 1.0f) {
     return Color{uint8_t(r), uint8_t(g), uint8_t(b), uint8_t(alpha * 255.0f + 0.5f)};
 }
-constexpr Color PARCHMENT = rgb(212, 182, 134);
-constexpr Color OUTER_FRAME = rgb(150, 105, 71);
-constexpr Color INNER_FRAME = rgb(169, 129, 90);
-constexpr Color PAGE_NUMBER = rgb(98, 69, 49);
-constexpr Color TEXT_SHADOW = rgb(0, 0, 0, 0.8f);
-constexpr Color SELECTED_FILL = rgb(96, 59, 107, 0.17f);
-constexpr Color SELECTED_OUTLINE = rgb(99, 60, 77, 0.49f);
-constexpr Color DISC_AFFORDABLE = rgb(68, 40, 38);
-constexpr Color DISC_TOO_DEAR = rgb(106, 78, 61);
-constexpr Color DISC_OUTLINE = rgb(186, 136, 74);
-constexpr Color SLOT_NUMBER = rgb(76, 44, 35);
-constexpr Color SPELL_NAME = rgb(55, 33, 41);
-constexpr Color DESCRIPTION = rgb(75, 56, 51);
-constexpr Color COST_AFFORDABLE = rgb(83, 52, 93);
-constexpr Color COST_TOO_DEAR = rgb(139, 52, 43);
+constexpr Color PARCHMENT = page_rgb(212, 182, 134);
+constexpr Color OUTER_FRAME = page_rgb(150, 105, 71);
+constexpr Color INNER_FRAME = page_rgb(169, 129, 90);
+constexpr Color PAGE_NUMBER = page_rgb(98, 69, 49);
+constexpr Color TEXT_SHADOW = page_rgb(0, 0, 0, 0.8f);
+constexpr Color SELECTED_FILL = page_rgb(96, 59, 107, 0.17f);
+constexpr Color SELECTED_OUTLINE = page_rgb(99, 60, 77, 0.49f);
+constexpr Color DISC_AFFORDABLE = page_rgb(68, 40, 38);
+constexpr Color DISC_TOO_DEAR = page_rgb(106, 78, 61);
+constexpr Color DISC_OUTLINE = page_rgb(186, 136, 74);
+constexpr Color SLOT_NUMBER = page_rgb(76, 44, 35);
+constexpr Color SPELL_NAME = page_rgb(55, 33, 41);
+constexpr Color DESCRIPTION = page_rgb(75, 56, 51);
+constexpr Color COST_AFFORDABLE = page_rgb(83, 52, 93);
+constexpr Color COST_TOO_DEAR = page_rgb(139, 52, 43);
 
 constexpr float CANVAS_W = 640.0f, CANVAS_H = 320.0f;  // pixels
 

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr float CULL_RADIUS = 3.0f;       // world units, around the ground point
+constexpr float CREATURE_CULL_RADIUS = 3.0f;       // world units, around the ground point
 constexpr float CULL_LIFT = 1.0f;         // world units
 constexpr float BURNING_LIGHT = 0.5f;     // added to the light of a burning creature
 constexpr float IDLE_BOB = 0.012f;        // world units
@@ -37,7 +37,7 @@ bool in_view(const WorldState& world, const CreaturePassView& view, const Creatu
     if (!(distance < view.reach)) return false;
     ground = ground_height(world.map, c.pos.x, c.pos.y);
     if (is_boss(c.kind) || !view.planes) return true;
-    return sphere_in_frustum(Vec3{c.pos.x, ground + CULL_LIFT, c.pos.y}, CULL_RADIUS, *view.planes);
+    return sphere_in_frustum(Vec3{c.pos.x, ground + CULL_LIFT, c.pos.y}, CREATURE_CULL_RADIUS, *view.planes);
 }
 
 // Deep in the fog a creature that is not a boss is drawn as its stand-in.

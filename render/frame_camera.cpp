@@ -10,7 +10,8 @@ namespace {
 
 constexpr float PI = 3.14159265358979f;
 
-float clamp01(float v) { return std::min(1.0f, std::max(0.0f, v)); }
+// v limited to 0..1; a NaN gives 0.
+float clamp01_or_zero(float v) { return std::min(1.0f, std::max(0.0f, v)); }
 
 }  // namespace
 
@@ -26,7 +27,7 @@ FrameCamera build_frame_camera(const WorldState& world, const CameraSettings& ca
     // Eye height above the terrain.
     float h;
     if (world.player.dead) {
-        float c = clamp01(world.player.death_timer / 2.4f);
+        float c = clamp01_or_zero(world.player.death_timer / 2.4f);
         h = 0.22f + 0.73f * c * c;
     } else {
         h = world.player.jump_height + 0.95f;
@@ -38,7 +39,7 @@ FrameCamera build_frame_camera(const WorldState& world, const CameraSettings& ca
         h -= 0.36f * world.player.crouch_amount;
         if (world.player.slide_timer > 0.0f) h -= 0.06f;
         if (world.player.roll_timer > 0.0f) h -= 0.42f * std::sin(PI * world.player.roll_timer / 0.34f);
-        h -= 0.12f * clamp01(world.player.landing_dip / 0.2f);
+        h -= 0.12f * clamp01_or_zero(world.player.landing_dip / 0.2f);
     }
     const float shake = camera.shake_on ? 0.06f * world.shake : 0.0f;
     const float px = world.player.player_pos.x, pz = world.player.player_pos.y;
@@ -49,7 +50,7 @@ FrameCamera build_frame_camera(const WorldState& world, const CameraSettings& ca
     // Roll, radians.
     float roll = 0.0f;
     if (world.player.dead) {
-        roll = 0.6f * (1.0f - clamp01(world.player.death_timer / 2.4f));
+        roll = 0.6f * (1.0f - clamp01_or_zero(world.player.death_timer / 2.4f));
     } else {
         roll += 0.25f * std::max(world.player.pact_flash, 0.0f);  // the flinch
         if (world.player.roll_timer > 0.0f) {

@@ -12,14 +12,13 @@ namespace {
 
 constexpr float LID_OPEN_TIME = 0.55f;     // seconds
 constexpr float LID_OPEN_ANGLE = 1.46f;    // radians
-constexpr float CULL_RADIUS = 4.0f;        // world units around O + (0, 1, 0)
+constexpr float OBJECT_CULL_RADIUS = 4.0f;        // world units around O + (0, 1, 0)
 constexpr float DETAIL_NEAR = 49.0f;       // squared world units: rivets and keyhole within 7
-constexpr uint64_t LATHE_DETAIL = 12;
+constexpr uint64_t OBJECT_LATHE_DETAIL = 12;
 // Lean frames: an object wholly beyond the far detail distance (its foot
 // farther than it plus LEVEL_OBJECT_REACH) is built at SIMPLE_DETAIL; its
-// lathes keep LATHE_DETAIL whatever the batch's detail.
+// lathes keep OBJECT_LATHE_DETAIL whatever the batch's detail.
 constexpr uint64_t SIMPLE_DETAIL = 5;
-constexpr Vec3 UP{0, 1, 0};
 
 struct Solid {
     MeshBatch& batch;
@@ -27,16 +26,16 @@ struct Solid {
     // A lathe at detail 12, the batch's detail restored.
     void lathe(Vec3 base, LathePoint a, LathePoint b, Colour c, float emissive = 0.0f) {
         const uint64_t detail = batch.detail;
-        batch.detail = LATHE_DETAIL;
-        add_capped_lathe(batch, base, UP, a, b, c, light, emissive);
+        batch.detail = OBJECT_LATHE_DETAIL;
+        add_capped_lathe(batch, base, WORLD_UP, a, b, c, light, emissive);
         batch.detail = detail;
     }
     // An open lathe (no cap), detail 12.
     void cone(Vec3 base, LathePoint a, LathePoint b, Colour c, float emissive = 0.0f) {
         const uint64_t detail = batch.detail;
-        batch.detail = LATHE_DETAIL;
+        batch.detail = OBJECT_LATHE_DETAIL;
         const LathePoint profile[2] = {a, b};
-        add_lathe(batch, base, UP, profile, c, light, emissive);
+        add_lathe(batch, base, WORLD_UP, profile, c, light, emissive);
         batch.detail = detail;
     }
     void box(Vec3 centre, Vec3 a, Vec3 b, Vec3 c, Colour colour, float emissive = 0.0f) {
@@ -142,7 +141,7 @@ void draw_trader(size_t index, Vec3 o, float light, const CreaturePassView& view
     const float yaw = std::atan2(view.eye.z - p.z, view.eye.x - p.x);
     const Vec3 F{std::cos(yaw), 0, std::sin(yaw)}, S{-std::sin(yaw), 0, std::cos(yaw)};
     const float w = 0.3f + 0.25f * std::sin(i + 2.0f * t);
-    const Vec3 d = normalize_or_zero((w + 0.25f) * F - (1.0f - w) * UP);
+    const Vec3 d = normalize_or_zero((w + 0.25f) * F - (1.0f - w) * WORLD_UP);
     const Vec3 across = normalize_or_zero(cross(d, S));
     const Colour skin{0.862745f, 0.65098f, 0.533333f, 1};
     for (float side : {-1.0f, 1.0f}) {
@@ -192,7 +191,7 @@ void draw_level_objects(const WorldState& world, const CreaturePassView& view, M
         if (o.kind > OBJECT_GNOME_TRADER) continue;  // the village scene's
         if (!(std::hypot(o.x - view.eye.x, o.y - view.eye.z) < view.reach)) continue;
         const float g = ground_height(world.map, o.x, o.y);
-        if (view.planes && !sphere_in_frustum(Vec3{o.x, g + 1.0f, o.y}, CULL_RADIUS, *view.planes)) continue;
+        if (view.planes && !sphere_in_frustum(Vec3{o.x, g + 1.0f, o.y}, OBJECT_CULL_RADIUS, *view.planes)) continue;
         const float light = light_at(world.map, view.lights, o.x, o.y);
         const Vec3 origin{o.x, g, o.y};
         const uint64_t detail = opaque.detail;

@@ -4,16 +4,11 @@
 #include <string_view>
 
 #include "render/render_cache.h"
+#include "render/material_values.h"
 
 namespace {
 
 constexpr Color WHITE{255, 255, 255, 255};
-constexpr Color OPAQUE_BLACK{0, 0, 0, 255};
-
-void set_vec4(Material m, std::string_view name, float x, float y, float z, float w) {
-    const float v[4] = {x, y, z, w};
-    set_material_vec4(m, name, v);
-}
 
 }  // namespace
 

@@ -34,6 +34,7 @@
 #include "render/book_pages.h"
 #include "render/view_model.h"
 #include "render/world_variants.h"
+#include "render/material_values.h"
 
 namespace {
 
@@ -45,13 +46,7 @@ const char* fragment_source(TestProgram program, const char* own) {
     return other ? other : own;
 }
 
-constexpr Color OPAQUE_BLACK{0, 0, 0, 255};
 constexpr int DAWN_LANTERN_BOON = 13;
-
-void set_vec4(Material m, std::string_view name, float x, float y, float z, float w) {
-    const float v[4] = {x, y, z, w};
-    set_material_vec4(m, name, v);
-}
 
 // ---- Lazy set-up ----------------------------------------------------------
 

@@ -21,7 +21,7 @@ constexpr float TEXT_FULL_LIFE = 0.7f;       // seconds: a damage number's life
 
 // The four party colours (member_id & 3), RGB bytes.
 
-Color rgb(int r, int g, int b, float alpha) { return color_from_floats(r / 255.0f, g / 255.0f, b / 255.0f, alpha); }
+Color label_rgb(int r, int g, int b, float alpha) { return color_from_floats(r / 255.0f, g / 255.0f, b / 255.0f, alpha); }
 
 // The UI's text size rule: at least 4 pixels, truncated.
 uint16_t text_pixels(float size) {
@@ -82,12 +82,12 @@ void draw_scene_labels(const WorldState& world, const LabelView& view, std::span
         const float size = PLATE_TEXT * u;
         const float w = measure(view, plate.name, size);
         const float left = s->x - (w + 18.0f * u) / 2.0f;
-        draw_rectangle(left, s->y - 15.0f * u, w + 18.0f * u, 19.0f * u, rgb(14, 10, 17, 0.76f));
+        draw_rectangle(left, s->y - 15.0f * u, w + 18.0f * u, 19.0f * u, label_rgb(14, 10, 17, 0.76f));
         const uint8_t* c = PARTY_COLOUR_BYTES[plate.member_id & 3];
-        draw_rectangle(left, s->y + 3.0f * u, w + 18.0f * u, u, rgb(c[0], c[1], c[2], 1.0f));
+        draw_rectangle(left, s->y + 3.0f * u, w + 18.0f * u, u, label_rgb(c[0], c[1], c[2], 1.0f));
         const float x = s->x - w / 2.0f, d = std::max(0.06f * size, 1.0f);
-        text_at(view, plate.name, x + d, s->y + d, size, rgb(0, 0, 0, 0.8f));
-        text_at(view, plate.name, x, s->y, size, rgb(239, 223, 198, 1.0f));
+        text_at(view, plate.name, x + d, s->y + d, size, label_rgb(0, 0, 0, 0.8f));
+        text_at(view, plate.name, x, s->y, size, label_rgb(239, 223, 198, 1.0f));
     }
 
     for (const HealthBarAnchor& bar : bars) {
@@ -96,9 +96,9 @@ void draw_scene_labels(const WorldState& world, const LabelView& view, std::span
         if (!s) continue;
         const float bw = health_bar_width(length(point - view.eye), u);
         const float x = s->x - bw / 2.0f;
-        draw_rectangle(x - 1.0f, s->y - 1.0f, bw + 2.0f, 4.0f * u + 2.0f, rgb(0, 0, 0, 0.7f));
+        draw_rectangle(x - 1.0f, s->y - 1.0f, bw + 2.0f, 4.0f * u + 2.0f, label_rgb(0, 0, 0, 0.7f));
         const float fraction = std::isfinite(bar.fraction) ? std::clamp(bar.fraction, 0.0f, 1.0f) : 0.0f;
-        draw_rectangle(x, s->y, bw * fraction, 4.0f * u, bar.elite ? rgb(240, 180, 60, 1.0f) : rgb(190, 36, 44, 1.0f));
+        draw_rectangle(x, s->y, bw * fraction, 4.0f * u, bar.elite ? label_rgb(240, 180, 60, 1.0f) : label_rgb(190, 36, 44, 1.0f));
     }
 
     for (const FloatingText& text : world.floating_texts) {

@@ -12,10 +12,9 @@ namespace {
 
 constexpr float WALL_OFFSET = 0.22f;    // world units towards −z from the point
 constexpr float SMOKE_NEAR = 144.0f;    // squared world units: smoke within 12
-constexpr uint64_t LATHE_DETAIL = 12;
+constexpr uint64_t TORCH_LATHE_DETAIL = 12;
 // Far posts: the rounded boxes plain.
 constexpr uint64_t SIMPLE_PROP_DETAIL = 5;
-constexpr Vec3 UP{0, 1, 0};
 
 Colour bytes(int r, int g, int b) { return Colour{r / 255.0f, g / 255.0f, b / 255.0f, 1.0f}; }
 
@@ -34,16 +33,16 @@ void draw_wall_torch(float x, float z, uint32_t i, const FlameContext& flames, M
     const uint64_t detail = opaque.detail;
     opaque.material = SURFACE_METAL;
     add_rounded_box(opaque, {x, 1.3f, zw}, {0.059f, 0, 0}, {0, 0.16f, 0}, {0, 0, 0.042f}, iron, 0.7f, 0.0f);
-    opaque.detail = LATHE_DETAIL;
+    opaque.detail = TORCH_LATHE_DETAIL;
     const LathePoint cup[2] = {{0.065f, 0}, {0.133f, 0.105f}};
     const LathePoint cup_top[2] = {{0.133f, 0.105f}, {0.001f, 0.106f}};
     const LathePoint ring[2] = {{0.135f, 0}, {0.135f, 0.02f}};
     const LathePoint ring_top[2] = {{0.135f, 0.02f}, {0.001f, 0.021f}};
-    add_lathe(opaque, {x, 1.38f, zw}, UP, cup, iron, 0.85f, 0.02f);
-    add_lathe(opaque, {x, 1.38f, zw}, UP, cup_top, iron, 0.85f, 0.02f);
+    add_lathe(opaque, {x, 1.38f, zw}, WORLD_UP, cup, iron, 0.85f, 0.02f);
+    add_lathe(opaque, {x, 1.38f, zw}, WORLD_UP, cup_top, iron, 0.85f, 0.02f);
     opaque.material = SURFACE_PLAIN;  // the rim is plain
-    add_lathe(opaque, {x, 1.485f, zw}, UP, ring, rim, 0.9f, 0.06f);
-    add_lathe(opaque, {x, 1.485f, zw}, UP, ring_top, rim, 0.9f, 0.06f);
+    add_lathe(opaque, {x, 1.485f, zw}, WORLD_UP, ring, rim, 0.9f, 0.06f);
+    add_lathe(opaque, {x, 1.485f, zw}, WORLD_UP, ring_top, rim, 0.9f, 0.06f);
     opaque.detail = detail;
     draw_flames(flames, glow, {x, 1.52f, zw}, 0.11f, torch_flame_phase(i));
 }

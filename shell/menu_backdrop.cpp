@@ -9,8 +9,6 @@ const std::string_view INTRO_TAGLINE = "The dark is deep. Descend to its end.";
 
 namespace {
 
-constexpr float PI = 3.14159265358979f;
-
 Color rgba(int r, int g, int b, float alpha = 1.0f) {
     return color_from_floats(float(r) / 255.0f, float(g) / 255.0f, float(b) / 255.0f, alpha);
 }
@@ -121,11 +119,11 @@ void draw_title_backdrop(const UiFonts& ui, float t) {
     float dim = 1.0f - 0.54f * smooth(clamp01((t - 2.3f) / 1.1f));
     for (int i = 0; i < 32; ++i) {
         int n = i % 5;
-        float theta = 2.0f * PI * float(i) / 32.0f - (0.31f + 0.06f * float(i % 3)) * t;
+        float theta = 2.0f * HALF_TURN * float(i) / 32.0f - (0.31f + 0.06f * float(i % 3)) * t;
         float q = smooth(clamp01((t - 0.075f * float(n)) / 1.65f));
         float radius = u * (175.0f - 77.0f * q + 11.0f * float(i % 4));
         draw_poly(cx + radius * std::cos(theta), cy + radius * std::sin(theta), 4, u * (2.0f + 0.63f * float(n)),
-                  theta * 180.0f / PI, rgba(249, 164, 81, dim * q));
+                  theta * 180.0f / HALF_TURN, rgba(249, 164, 81, dim * q));
     }
 
     float e = smooth(clamp01((t - 0.7f) / 0.97f));

@@ -6,11 +6,9 @@
 #include "game/rng.h"
 #include "game/particles.h"
 #include "game/world.h"
+#include "game/scalar.h"
 
 namespace {
-
-constexpr float PI = 3.14159265358979f;
-constexpr float TWO_PI = 6.28318530718f;
 
 }  // namespace
 
@@ -18,7 +16,6 @@ void show_toast(WorldState& world, std::string text, float seconds) {
     world.toast = std::move(text);
     world.toast_time = seconds;
 }
-
 
 uint64_t next_random_output(WorldState& world) {
     world.rng = step_random(world.rng);
@@ -29,9 +26,9 @@ float next_random_unit(WorldState& world) { return draw_random_unit(world.rng); 
 
 float wrap_angle(float a) {
     if (!std::isfinite(a)) return 0.0f;
-    float r = std::fmod(a, TWO_PI);
-    if (r > PI) r -= TWO_PI;
-    if (r < -PI) r += TWO_PI;
+    float r = std::fmod(a, FULL_TURN);
+    if (r > HALF_TURN) r -= FULL_TURN;
+    if (r < -HALF_TURN) r += FULL_TURN;
     return r;
 }
 

@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr float TWO_PI = 6.28318530718f;
-
 struct Circle {
     float x, y, r;
 };
@@ -192,7 +190,7 @@ namespace {
 // Draws two random numbers per try.
 std::optional<Vec2> find_free_spot(WorldState& world, int tries, float cx, float cz, float min_d, float max_d) {
     for (int t = 0; t < tries; ++t) {
-        const float angle = TWO_PI * draw_random_unit(world.rng);
+        const float angle = FULL_TURN * draw_random_unit(world.rng);
         const float d = min_d + (max_d - min_d) * draw_random_unit(world.rng);
         const Vec2 spot{cx + d * std::cos(angle), cz + d * std::sin(angle)};
         if (box_is_free(world.map, spot.x, spot.y, 0.3f)) return spot;
@@ -219,14 +217,14 @@ void spawn_gnomes_and_archers(WorldState& world) {
         if (!archer) {
             spot = find_free_spot(world, 20, 60.0f, 46.0f, 2.0f, 26.0f).value_or(spot);
         } else {
-            const float angle = TWO_PI * float(i - VILLAGE_GNOMES) / float(archers) + 0.4f;
+            const float angle = FULL_TURN * float(i - VILLAGE_GNOMES) / float(archers) + 0.4f;
             const float r = i % 2 == 0 ? 13.0f : 18.0f;
             spot = {60.0f + r * std::cos(angle), 46.0f + r * std::sin(angle)};
             if (!box_is_free(world.map, spot.x, spot.y, 0.3f))
                 spot = {60.0f + 12.0f * std::cos(angle), 46.0f + 12.0f * std::sin(angle)};
         }
         Villager v = make_villager(spot);
-        v.yaw = TWO_PI * draw_random_unit(world.rng);
+        v.yaw = FULL_TURN * draw_random_unit(world.rng);
         world.rng = step_random(world.rng);
         v.id = static_cast<uint32_t>(world.rng * RANDOM_OUTPUT_MULTIPLIER);
         v.wait = 3.0f * draw_random_unit(world.rng);
@@ -258,7 +256,7 @@ void spawn_goblins(WorldState& world, uint32_t count, float cx, float cz, float 
         Villager g = make_villager(*spot);
         g.home_x = cx;
         g.home_z = cz;
-        g.yaw = TWO_PI * draw_random_unit(world.rng);
+        g.yaw = FULL_TURN * draw_random_unit(world.rng);
         world.rng = step_random(world.rng);
         g.id = static_cast<uint32_t>(world.rng * RANDOM_OUTPUT_MULTIPLIER);
         g.decide_time = 0.5f + 5.5f * draw_random_unit(world.rng);

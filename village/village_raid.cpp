@@ -11,10 +11,9 @@
 #include "village/village_events.h"
 #include "village/village_quests.h"
 #include "village/village_tables.h"
+#include "game/scalar.h"
 
 namespace {
-
-constexpr float TWO_PI = 6.28318530718f;
 
 // The raid's ring about the plaza: creatures come out between these radii.
 constexpr float RAID_CENTRE_X = 60.0f, RAID_CENTRE_Z = 46.0f;
@@ -136,7 +135,7 @@ void spawn_firework(WorldState& world, float x, float z) {
     }
     for (int i = 0; i < 36; ++i) {
         VillageParticle spark;
-        const float angle = TWO_PI * next_random_unit(world);
+        const float angle = FULL_TURN * next_random_unit(world);
         spark.vx = 1.1f * std::cos(angle);
         spark.vy = 1.8f + 1.5f * next_random_unit(world);
         spark.vz = 1.1f * std::sin(angle);
@@ -205,7 +204,7 @@ void step_village_particles(WorldState& world, float dt) {
             const float u = 2.0f * next_random_unit(world) - 1.0f;
             const float f = 0.85f + 0.15f * next_random_unit(world);
             const float w = next_random_unit(world);
-            const float phi = TWO_PI * next_random_unit(world);
+            const float phi = FULL_TURN * next_random_unit(world);
             const float q = std::sqrt(std::max(0.0f, 1.0f - u * u));
             VillageParticle spark;
             spark.x = burst.x;

@@ -19,11 +19,11 @@
 #include "village/village_tables.h"
 #include "village/village_tavern.h"
 #include "village/village_tick.h"
+#include "game/scalar.h"
 
 namespace {
 
 constexpr float STEP = 1.0f / 60.0f;        // seconds
-constexpr float PI = 3.14159265f;
 constexpr int32_t BED_COLUMN = 80, BED_ROW = 48;
 
 // A new player's world: a fresh profile (the greataxe, two loaves) come home.
@@ -160,7 +160,7 @@ std::string run_village_selftest(VillageSelftestTamper tamper) {
     report.before(a, "bed_built");
     {
         v.q_active = 1;
-        stand(a, 80.5f, 50.5f, -PI / 2);
+        stand(a, 80.5f, 50.5f, -HALF_TURN / 2);
         v.build_piece = PIECE_BED;
         check_build_placement(a);
         const bool planned = cell_at(a, BED_COLUMN, BED_ROW).kind == PIECE_BED;

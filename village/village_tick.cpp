@@ -9,10 +9,9 @@
 #include "village/village_building.h"
 #include "village/village_events.h"
 #include "village/village_raid.h"
+#include "game/scalar.h"
 
 namespace {
-
-constexpr float TWO_PI = 6.28318530718f;
 
 constexpr float ARRIVED = 0.3f;              // world units from the target
 constexpr float WALKER_RADIUS = 0.2f;        // world units
@@ -100,7 +99,7 @@ bool walk_towards_target(WorldState& world, Villager& v, float d, float speed, f
 // Up to `tries` random targets within [min_r, min_r + span] of (cx, cz).
 void pick_new_target(WorldState& world, Villager& v, int tries, float cx, float cz, float min_r, float span) {
     for (int t = 0; t < tries; ++t) {
-        const float angle = TWO_PI * next_random_unit(world);
+        const float angle = FULL_TURN * next_random_unit(world);
         const float r = min_r + span * next_random_unit(world);
         const float x = cx + r * std::cos(angle), z = cz + r * std::sin(angle);
         if (box_is_free(world.map, x, z, SPOT_HALF_SIZE)) {
@@ -177,7 +176,7 @@ void goblin_effect_sparks(WorldState& world, const Villager& g, float dt) {
     if (distance_to_player(world, g.x, g.z) > GOBLIN_EFFECT_RANGE) return;
     if (g.effect == 5) {
         if (next_random_unit(world) < 4.0f * dt) {
-            const float a = TWO_PI * next_random_unit(world);
+            const float a = FULL_TURN * next_random_unit(world);
             world.particles.push_back(make_spark(g.x, g.z, 0.3f * std::cos(a), 0.3f * std::sin(a), 0.9f, 0.05f,
                                                  colour_from_bytes(140, 255, 110, 255)));
         }
@@ -185,7 +184,7 @@ void goblin_effect_sparks(WorldState& world, const Villager& g, float dt) {
         if (next_random_unit(world) < 6.0f * dt) {
             const float fx = std::cos(g.yaw), fz = std::sin(g.yaw);
             const float s = 2.0f + 2.0f * next_random_unit(world);
-            const float a = TWO_PI * next_random_unit(world);
+            const float a = FULL_TURN * next_random_unit(world);
             const float size = 0.06f + 0.06f * next_random_unit(world);
             world.particles.push_back(make_spark(g.x + 0.3f * fx, g.z + 0.3f * fz, s * fx + 0.6f * std::cos(a),
                                                  s * fz + 0.6f * std::sin(a), 0.5f, size,
@@ -260,7 +259,7 @@ void bonk(WorldState& world, size_t index, size_t victim) {
     }
     float cx = v.x, cz = v.z;
     for (int t = 0; t < 10; ++t) {
-        const float a = TWO_PI * next_random_unit(world);
+        const float a = FULL_TURN * next_random_unit(world);
         const float run = 3.0f + 4.0f * next_random_unit(world);
         const float x = v.x + run * (dx + 0.6f * std::cos(a)), z = v.z + run * (dz + 0.6f * std::sin(a));
         if (box_is_free(world.map, x, z, SPOT_HALF_SIZE)) {
@@ -277,7 +276,7 @@ void bonk(WorldState& world, size_t index, size_t victim) {
         v.wait = 0.8f;
     }
     for (int k = 0; k < 8; ++k) {
-        const float a = TWO_PI * next_random_unit(world);
+        const float a = FULL_TURN * next_random_unit(world);
         world.particles.push_back(make_spark(v.x, v.z, 2.0f * std::cos(a), 2.0f * std::sin(a), 0.5f, 0.06f,
                                              colour_from_bytes(255, 240, 140, 255)));
     }

@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr double TWO_PI = 2.0 * std::numbers::pi;
-
 // ---- Track 1: the ambient drone, 48 s ----
 
 constexpr size_t AMBIENT_TAIL = 264600;  // samples, 6 s
@@ -72,8 +70,6 @@ constexpr float BASS_RIFF[16] = {73.42f, 73.42f, 87.31f, 73.42f, 69.3f, 73.42f, 
                                  73.42f, 73.42f, 87.31f, 73.42f, 110.0f, 103.83f, 98.0f, 87.31f};
 // Clashing pad pairs a semitone apart (Hz).
 constexpr float BOSS_PADS[4][2] = {{293.66f, 311.13f}, {349.23f, 369.99f}, {277.18f, 293.66f}, {220.0f, 233.08f}};
-
-double saw(double x) { return 2.0 * (x - std::floor(x)) - 1.0; }
 
 size_t index_at(float seconds) { return size_t(std::max(seconds, 0.0f) * SAMPLE_RATE_F); }
 

@@ -10,7 +10,6 @@
 namespace {
 
 constexpr double PI = std::numbers::pi;
-constexpr double TWO_PI = 2.0 * std::numbers::pi;
 
 // Duration of each effect in seconds, by id.
 constexpr std::array<float, SOUND_EFFECT_COUNT> DURATIONS = {
@@ -65,8 +64,6 @@ constexpr std::array<ArpeggioNote, 4> ARPEGGIO = {{
     {0.22f, 440.0},
     {0.33f, 587.33},
 }};
-
-double saw(double phase) { return 2.0 * (phase - std::floor(phase)) - 1.0; }
 
 // A phase accumulator: each sample first adds f / 44100, then is read.
 struct Phase {

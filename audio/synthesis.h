@@ -2,12 +2,20 @@
 // float, the effect envelope, the per-effect noise source and the one-pole
 // smoother. The effect recipes and the instrument voices build on these.
 #pragma once
+#include <cmath>
 #include <cstdint>
+#include <numbers>
 #include <vector>
 #include "game/rng.h"
 
 inline constexpr int SAMPLE_RATE = 44100;           // samples per second, every sound
 inline constexpr float SAMPLE_RATE_F = 44100.0f;
+
+// A full turn in radians, in double precision for the oscillators.
+inline constexpr double TWO_PI = 2.0 * std::numbers::pi;
+
+// The rising saw wave at `phase` turns: 2·(phase − floor(phase)) − 1, in −1..1.
+inline double saw(double phase) { return 2.0 * (phase - std::floor(phase)) - 1.0; }
 
 // A mono buffer of samples at SAMPLE_RATE, nominally -1..1.
 using MonoBuffer = std::vector<float>;

@@ -14,8 +14,6 @@ namespace {
 
 std::once_flag g_sine_once;
 
-constexpr double TWO_PI = 2.0 * std::numbers::pi;
-
 // Index of a note's first sample in the buffer: floor(max(start, 0) * 44100),
 // saturating.
 size_t first_index(float start) {

@@ -41,6 +41,12 @@ void draw_fade(LoopState& loop);
 // Plays an effect through the audio record's volume rule.
 void play_effect(LoopState& loop, uint8_t id, float volume);
 
+// The menus' click.
+inline void click_sound(LoopState& loop) { play_effect(loop, SFX_CLICK, 1.0f); }
+
+// Switches to screen `id` (page `sub`) at the end of this frame.
+inline void go_to(LoopState& loop, Screen id, uint8_t sub = 0) { loop.next_screen = ScreenState{id, sub, {}}; }
+
 // One loading frame: the title and "kindling the dark...".
 void draw_loading_frame(const UiFonts& ui);
 

@@ -22,11 +22,6 @@ const UiColor LOGO_FILL = ui_rgb(240, 224, 196);
 const UiColor LOGO_OUTLINE = ui_rgb(255, 120, 40);
 const Color VEIL = Color{4, 3, 8, 255};
 
-
-void click_sound(LoopState& loop) { play_effect(loop, SFX_CLICK, 1.0f); }
-
-void go_to(LoopState& loop, Screen id, uint8_t sub = 0) { loop.next_screen = ScreenState{id, sub, {}}; }
-
 void draw_veil(const LoopState& loop, float alpha) {
     Color c = VEIL;
     c.a = uint8_t(alpha * 255.0f + 0.5f);

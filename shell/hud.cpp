@@ -13,14 +13,9 @@
 #include "shell/roman_numeral.h"
 #include "shell/settings.h"
 #include "village/village_home.h"
+#include "shell/screen_colours.h"
 
 namespace {
-
-Color rgba(int r, int g, int b, float alpha = 1.0f) {
-    return color_from_floats(float(r) / 255.0f, float(g) / 255.0f, float(b) / 255.0f, alpha);
-}
-
-Color to_color(UiColor c) { return color_from_floats(c.r, c.g, c.b, c.a); }
 
 UiColor with_alpha(UiColor c, float alpha) {
     c.a = alpha;
@@ -33,7 +28,6 @@ constexpr std::array<std::array<uint8_t, 3>, SPELL_COUNT> SPELL_UI_COLOURS{{
     {175, 226, 255}, {201, 172, 248}, {150, 220, 255}, {160, 240, 255}, {255, 236, 150}, {220, 40, 60},
 }};
 
-
 // The focus bar's fixed maximum.
 constexpr float FOCUS_MAX = 100.0f;
 
@@ -45,11 +39,6 @@ struct HudText {
 HudText& hud_text() {
     static HudText text;
     return text;
-}
-
-void panel(float x, float y, float w, float h, float s) {
-    draw_rectangle(x, y, w, h, rgba(21, 18, 25, 0.92f));
-    draw_rectangle_lines(x, y, w, h, std::max(s, 1.0f), rgba(78, 65, 61));
 }
 
 void draw_right_text(const UiFonts& ui, std::string_view text, float right, float y, float size, UiColor c,

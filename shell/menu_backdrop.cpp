@@ -4,14 +4,11 @@
 #include <cmath>
 #include "platform/draw.h"
 #include "platform/input.h"
+#include "shell/screen_colours.h"
 
 const std::string_view INTRO_TAGLINE = "The dark is deep. Descend to its end.";
 
 namespace {
-
-Color rgba(int r, int g, int b, float alpha = 1.0f) {
-    return color_from_floats(float(r) / 255.0f, float(g) / 255.0f, float(b) / 255.0f, alpha);
-}
 
 float smooth(float x) { return x * x * (3.0f - 2.0f * x); }  // of an argument already in 0..1
 

@@ -39,8 +39,6 @@ constexpr MenuEntry MENU_ENTRIES[] = {
 
 Color to_draw_color(UiColor c) { return color_from_floats(c.r, c.g, c.b, c.a); }
 
-void click_sound(LoopState& loop) { play_effect(loop, SFX_CLICK, 1.0f); }
-
 void go_to_page(LoopState& loop, uint8_t page) { loop.next_screen = ScreenState{Screen::MultiplayerMenu, page, {}}; }
 
 bool is_name_char(char32_t c) {

@@ -6,12 +6,9 @@
 #include "platform/draw.h"
 #include "platform/input.h"
 #include "shell/frame.h"
+#include "shell/screen_colours.h"
 
 namespace {
-
-Color rgba(int r, int g, int b, float a = 1.0f) {
-    return Color{uint8_t(r), uint8_t(g), uint8_t(b), uint8_t(std::lround(std::clamp(a, 0.0f, 1.0f) * 255.0f))};
-}
 
 float ease_out_cubic(float e) { return 1.0f - (1.0f - e) * (1.0f - e) * (1.0f - e); }
 
@@ -58,15 +55,15 @@ void draw_announcement(LoopState& loop, float s) {
     float h = 118 * s;
     float x = (loop.screen_w - w) / 2;
     float y = k * (18 * s + 118 * s) - 118 * s;
-    draw_rectangle(x + 4 * s, y + 5 * s, w, h, rgba(0, 0, 0, 0.35f * k));
-    draw_rectangle(x, y, w, h, rgba(16, 12, 20, 0.94f));
-    draw_rectangle(x, y, 5 * s, h, rgba(236, 176, 82));
-    draw_rectangle_lines(x, y, w, h, 1.5f, rgba(236, 190, 110, 0.8f));
+    draw_rectangle(x + 4 * s, y + 5 * s, w, h, byte_rgba(0, 0, 0, 0.35f * k));
+    draw_rectangle(x, y, w, h, byte_rgba(16, 12, 20, 0.94f));
+    draw_rectangle(x, y, 5 * s, h, byte_rgba(236, 176, 82));
+    draw_rectangle_lines(x, y, w, h, 1.5f, byte_rgba(236, 190, 110, 0.8f));
     draw_ui_text(ui, "ANNOUNCEMENT", x + 22 * s, y + 22 * s, 12 * s, ui_rgb(236, 176, 82), true);
     draw_shadow_text(ui, a.title, loop.screen_w / 2, y + 44 * s, 23 * s, ui_rgb(246, 232, 204), true);
     draw_wrapped_text(ui, a.body, loop.screen_w / 2, y + 68 * s, w - 60 * s, 16 * s, ui_rgb(214, 202, 182));
     float progress = a.total > 0 ? std::min(1.0f, a.left / a.total) : 0.0f;
-    draw_rectangle(x + 5 * s, y + h - 3 * s, progress * (w - 5 * s), 3 * s, rgba(236, 176, 82, 0.7f));
+    draw_rectangle(x + 5 * s, y + h - 3 * s, progress * (w - 5 * s), 3 * s, byte_rgba(236, 176, 82, 0.7f));
 }
 
 void draw_toasts(LoopState& loop, float s) {
@@ -84,14 +81,14 @@ void draw_toasts(LoopState& loop, float s) {
         float x = k * (22 * s + w) - w;
         float h = 40 * s;
         const int* ac = ACCENT[t.kind & 3];
-        draw_rectangle(x + 3 * s, y + 4 * s, w, h, rgba(0, 0, 0, 0.3f * k));
-        draw_rectangle(x, y, w, h, rgba(16, 12, 20, std::max(k, 0.2f) * 0.94f));
-        draw_rectangle(x, y, 4 * s, h, rgba(ac[0], ac[1], ac[2]));
-        draw_rectangle_lines(x, y, w, h, 1.0f, rgba(ac[0], ac[1], ac[2], 0.55f));
+        draw_rectangle(x + 3 * s, y + 4 * s, w, h, byte_rgba(0, 0, 0, 0.3f * k));
+        draw_rectangle(x, y, w, h, byte_rgba(16, 12, 20, std::max(k, 0.2f) * 0.94f));
+        draw_rectangle(x, y, 4 * s, h, byte_rgba(ac[0], ac[1], ac[2]));
+        draw_rectangle_lines(x, y, w, h, 1.0f, byte_rgba(ac[0], ac[1], ac[2], 0.55f));
         float cx = x + 24 * s, cy = y + 20 * s;
-        draw_circle(cx, cy, 10 * s, rgba(ac[0], ac[1], ac[2], 0.22f));
+        draw_circle(cx, cy, 10 * s, byte_rgba(ac[0], ac[1], ac[2], 0.22f));
         if ((t.kind & 3) == TOAST_GOOD) {
-            Color tick = rgba(ac[0], ac[1], ac[2]);
+            Color tick = byte_rgba(ac[0], ac[1], ac[2]);
             draw_line(cx - 5 * s, cy, cx - 1.5f * s, cy + 4 * s, 2.2f * s, tick);
             draw_line(cx - 1.5f * s, cy + 4 * s, cx + 5.5f * s, cy - 4.5f * s, 2.2f * s, tick);
         } else {
@@ -115,11 +112,11 @@ void draw_mic_pill(LoopState& loop, float s) {
     float w = measure_ui_text(ui, text, size, false) + 44 * s;
     float h = 28 * s;
     float left = (loop.screen_w - w) / 2, top = loop.screen_h - 132 * s;
-    draw_rectangle(left, top, w, h, rgba(14, 30, 18, 0.88f));
-    draw_rectangle_lines(left, top, w, h, 1.0f, rgba(120, 210, 130));
+    draw_rectangle(left, top, w, h, byte_rgba(14, 30, 18, 0.88f));
+    draw_rectangle_lines(left, top, w, h, 1.0f, byte_rgba(120, 210, 130));
     draw_circle(left + 16 * s, top + 14 * s, 5 * s,
-                rgba(120, 220, 128, 0.6f + 0.4f * std::fabs(std::sin(4.0f * loop.game_clock))));
-    draw_pill_text(ui, text, left + 30 * s, top + 19 * s, size, rgba(200, 240, 200));
+                byte_rgba(120, 220, 128, 0.6f + 0.4f * std::fabs(std::sin(4.0f * loop.game_clock))));
+    draw_pill_text(ui, text, left + 30 * s, top + 19 * s, size, byte_rgba(200, 240, 200));
 }
 
 void draw_reconnect_pill(LoopState& loop, float s) {
@@ -131,12 +128,12 @@ void draw_reconnect_pill(LoopState& loop, float s) {
     float h = 30 * s;
     float left = (loop.screen_w - w) / 2, top = loop.screen_h - 92 * s;
     float t = float(time_since_start());
-    draw_rectangle(left, top, w, h, rgba(40, 24, 14, 0.9f));
-    draw_rectangle_lines(left, top, w, h, 1.5f, rgba(240, 170, 90, 0.8f));
-    draw_circle(left + 16 * s, top + 15 * s, 5 * s, rgba(240, 170, 90, (std::sin(4 * t) * 0.5f + 0.5f) * 0.6f + 0.4f));
-    draw_pill_text(ui, text, left + 28 * s, top + 20 * s, size, rgba(246, 220, 180));
+    draw_rectangle(left, top, w, h, byte_rgba(40, 24, 14, 0.9f));
+    draw_rectangle_lines(left, top, w, h, 1.5f, byte_rgba(240, 170, 90, 0.8f));
+    draw_circle(left + 16 * s, top + 15 * s, 5 * s, byte_rgba(240, 170, 90, (std::sin(4 * t) * 0.5f + 0.5f) * 0.6f + 0.4f));
+    draw_pill_text(ui, text, left + 28 * s, top + 20 * s, size, byte_rgba(246, 220, 180));
 }
 
 void draw_fade(LoopState& loop) {
-    if (loop.fade > 0) draw_rectangle(0, 0, loop.screen_w, loop.screen_h, rgba(4, 3, 8, loop.fade));
+    if (loop.fade > 0) draw_rectangle(0, 0, loop.screen_w, loop.screen_h, byte_rgba(4, 3, 8, loop.fade));
 }

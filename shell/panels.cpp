@@ -14,19 +14,9 @@
 #include "village/village_quests.h"
 #include "village/village_tables.h"
 #include "voice/voice_chat.h"
+#include "shell/screen_colours.h"
 
 namespace {
-
-Color rgba(int r, int g, int b, float alpha = 1.0f) {
-    return color_from_floats(float(r) / 255.0f, float(g) / 255.0f, float(b) / 255.0f, alpha);
-}
-
-Color to_color(UiColor c) { return color_from_floats(c.r, c.g, c.b, c.a); }
-
-void panel(float x, float y, float w, float h, float s) {
-    draw_rectangle(x, y, w, h, rgba(21, 18, 25, 0.92f));
-    draw_rectangle_lines(x, y, w, h, std::max(s, 1.0f), rgba(78, 65, 61));
-}
 
 struct PanelText {
     std::string line;

@@ -29,9 +29,7 @@ constexpr VoiceModeRow VOICE_MODES[4] = {
 };
 
 Color color_of(UiColor c) { return color_from_floats(c.r, c.g, c.b, c.a); }
-Color rgba(int r, int g, int b, float a = 1.0f) { return color_of(ui_rgb(r, g, b, a)); }
-
-void click_sound(LoopState& loop) { play_effect(loop, SFX_CLICK, 1.0f); }
+Color party_rgba(int r, int g, int b, float a = 1.0f) { return color_of(ui_rgb(r, g, b, a)); }
 
 const VoiceModeRow& voice_mode_row(uint8_t mode) { return VOICE_MODES[mode < 4 ? mode : uint8_t(VOICE_OFF)]; }
 
@@ -45,8 +43,8 @@ bool row_is_speaking(const LoopState& loop, const PartyPanelRow& row, double now
 void draw_member_row(LoopState& loop, float s, const PartyPanelRow& row, float y, double now) {
     const UiFonts& ui = loop.ui;
     const float x0 = loop.screen_w / 2 - 439 * s, cx = x0 + 20 * s, rx = x0 + 496 * s;
-    draw_rectangle(cx, y, 476 * s, 40 * s, rgba(21, 18, 25, 0.92f));
-    draw_rectangle_lines(cx, y, 476 * s, 40 * s, std::max(1.0f, s), rgba(78, 65, 61));
+    draw_rectangle(cx, y, 476 * s, 40 * s, party_rgba(21, 18, 25, 0.92f));
+    draw_rectangle_lines(cx, y, 476 * s, 40 * s, std::max(1.0f, s), party_rgba(78, 65, 61));
     const UiColor colour = party_colour(row.member_id);
     draw_poly(cx + 20 * s, y + 20 * s, 20, 6.5f * s, 0, color_of(colour));
     const bool speaking = row_is_speaking(loop, row, now);
@@ -167,8 +165,8 @@ void run_pause_party_block(LoopState& loop, float s) {
     const float x0 = loop.screen_w / 2 - 439 * s, y0 = 0.22f * loop.screen_h, bx = x0 + 710 * s;
     if (!session.code.empty()) {
         draw_ui_text(ui, "Lobby code", x0 + 542 * s, y0 + 244 * s, 16 * s, ui_rgb(233, 202, 151), true);
-        draw_rectangle(x0 + 542 * s, y0 + 254 * s, 240 * s, 40 * s, rgba(21, 18, 25, 0.92f));
-        draw_rectangle_lines(x0 + 542 * s, y0 + 254 * s, 240 * s, 40 * s, std::max(1.0f, s), rgba(78, 65, 61));
+        draw_rectangle(x0 + 542 * s, y0 + 254 * s, 240 * s, 40 * s, party_rgba(21, 18, 25, 0.92f));
+        draw_rectangle_lines(x0 + 542 * s, y0 + 254 * s, 240 * s, 40 * s, std::max(1.0f, s), party_rgba(78, 65, 61));
         draw_shadow_text(ui, shown_lobby_code(session.code, loop.show_code), x0 + 662 * s, y0 + 281 * s, 22 * s,
                          ui_rgb(238, 224, 198), true);
         if (draw_centered_button(ui, loop.show_code ? "Hide" : "Show", x0 + 835 * s, y0 + 274 * s, 86 * s, 40 * s,
@@ -192,8 +190,8 @@ void run_party_panel(LoopState& loop, float s) {
     const NetSession& session = *loop.net_session;
     const float x0 = loop.screen_w / 2 - 439 * s, y0 = 0.22f * loop.screen_h;
     const float cx = x0 + 20 * s, rx = x0 + 496 * s;
-    draw_rectangle(x0 - 2 * s, y0 - 2 * s, 520 * s, 418 * s, rgba(16, 12, 19));
-    draw_rectangle_lines(x0, y0, 516 * s, 414 * s, 1.5f, rgba(200, 160, 100, 0.5f));
+    draw_rectangle(x0 - 2 * s, y0 - 2 * s, 520 * s, 418 * s, party_rgba(16, 12, 19));
+    draw_rectangle_lines(x0, y0, 516 * s, 414 * s, 1.5f, party_rgba(200, 160, 100, 0.5f));
 
     std::vector<PartyPanelRow>& rows = loop.party_rows;
     build_party_rows(session, rows);

@@ -15,7 +15,7 @@
 namespace {
 
 // The tavern is left by its door: the village again, the player outside.
-void leave_tavern(WorldState& world) {
+void leave_tavern_for_party(WorldState& world) {
     queue_sound(world, SOUND_REWARD, 0.5f);
     world.village.in_tavern = 0;
     layout_village(world);
@@ -40,7 +40,7 @@ bool follow_host_down(WorldState& world, const NetSession& session) {
     if (!depth || *depth == 0) return false;
     if (!world.in_village && world.depth >= *depth) return false;
 
-    if (world.village.in_tavern) leave_tavern(world);
+    if (world.village.in_tavern) leave_tavern_for_party(world);
     if (world.in_village) leave_village(world);
     if (world.depth < *depth) {
         world.depth = *depth - 1;

@@ -22,17 +22,12 @@
 #include "shell/run_file.h"
 #include "shell/run_screen_rules.h"
 #include "village/village_home.h"
+#include "shell/screen_colours.h"
 
 namespace {
 
 // Particles the list holds without growing: the limit and one frame's bursts above it.
 constexpr size_t PARTICLE_ROOM = PARTICLE_LIMIT + 512;
-
-Color rgba(int r, int g, int b, float alpha = 1.0f) {
-    return color_from_floats(float(r) / 255.0f, float(g) / 255.0f, float(b) / 255.0f, alpha);
-}
-
-void go_to(LoopState& loop, Screen id, uint8_t sub = 0) { loop.next_screen = ScreenState{id, sub, {}}; }
 
 void draw_crosshair(const LoopState& loop, float s) {
     const PlayerState& p = loop.world->player;

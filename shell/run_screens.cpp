@@ -17,20 +17,13 @@
 #include "shell/roman_numeral.h"
 #include "shell/run_file.h"
 #include "shell/run_screen_rules.h"
+#include "shell/screen_colours.h"
 
 namespace {
 
-Color rgba(int r, int g, int b, float alpha = 1.0f) {
-    return Color{uint8_t(r), uint8_t(g), uint8_t(b), uint8_t(std::lround(std::clamp(alpha, 0.0f, 1.0f) * 255))};
-}
-
-void go_to(LoopState& loop, Screen id) { loop.next_screen = ScreenState{id, 0, {}}; }
-
-void click_sound(LoopState& loop) { play_effect(loop, SFX_CLICK, 1.0f); }
-
 void draw_scene_behind(LoopState& loop, float alpha) {
     redraw_last_scene(*loop.world, loop.render_caches, scene_look(loop));
-    draw_rectangle(0, 0, loop.screen_w, loop.screen_h, rgba(4, 3, 8, alpha));
+    draw_rectangle(0, 0, loop.screen_w, loop.screen_h, byte_rgba(4, 3, 8, alpha));
 }
 
 // The boon colours, by boon index modulo 6.
@@ -48,8 +41,8 @@ void run_pause_screen(LoopState& loop, float s) {
     draw_shadow_text(ui, "Paused", w / 2, 0.15f * h, 52 * s, ui_rgb(240, 224, 196), true);
 
     const float x0 = w / 2 - 439 * s, y0 = 0.22f * h;
-    draw_rectangle(x0, y0, 516 * s, 414 * s, rgba(21, 18, 25, 0.92f));
-    draw_rectangle_lines(x0, y0, 516 * s, 414 * s, std::max(1.0f, s), rgba(78, 65, 61));
+    draw_rectangle(x0, y0, 516 * s, 414 * s, byte_rgba(21, 18, 25, 0.92f));
+    draw_rectangle_lines(x0, y0, 516 * s, 414 * s, std::max(1.0f, s), byte_rgba(78, 65, 61));
     std::string& text = loop.screen_text;  // reused every frame
     write_pause_place_line(text, world);
     draw_ui_text(ui, text, x0 + 20 * s, y0 + 32 * s, 22 * s, ui_rgb(240, 222, 187), true);
@@ -61,7 +54,7 @@ void run_pause_screen(LoopState& loop, float s) {
         draw_shadow_text(ui, std::to_string(stat_level(world.player, i)), cx, y0 + 118 * s, 23 * s,
                          ui_rgb(238, 201, 137), true);
     }
-    draw_rectangle(x0 + 20 * s, y0 + 133 * s, 476 * s, 1 * s, rgba(84, 66, 57));
+    draw_rectangle(x0 + 20 * s, y0 + 133 * s, 476 * s, 1 * s, byte_rgba(84, 66, 57));
     draw_ui_text(ui, "Boons", x0 + 20 * s, y0 + 159 * s, 19 * s, ui_rgb(235, 211, 169), true);
 
     const size_t n = held_boon_count(world);
@@ -141,14 +134,14 @@ void run_relic_choice_screen(LoopState& loop, float s) {
         const bool hovered = is_mouse_over(left, top, 290 * s, 300 * s);
         const float t = hovered ? top - 8 * s : top;
         draw_panel(left, t, 290 * s, 300 * s, hovered);
-        if (hovered) draw_rectangle(left, t, 290 * s, 300 * s, rgba(232, 170, 80, 0.08f));
+        if (hovered) draw_rectangle(left, t, 290 * s, 300 * s, byte_rgba(232, 170, 80, 0.08f));
         const int* k = BOON_COLORS[b % 6];
         const float clock = loop.game_clock;
-        draw_poly(c, t + 84 * s, 20, 50 * s, 0, rgba(k[0], k[1], k[2], 0.1f));
+        draw_poly(c, t + 84 * s, 20, 50 * s, 0, byte_rgba(k[0], k[1], k[2], 0.1f));
         draw_poly_lines(c, t + 84 * s, int(b % 5) + 3, 38 * s, 20 * clock + 30 * float(b), 3 * s,
-                        rgba(k[0], k[1], k[2]));
-        draw_poly_lines(c, t + 84 * s, int(b / 5) + 3, 22 * s, -30 * clock, 2.5f * s, rgba(k[0], k[1], k[2], 0.8f));
-        draw_poly(c, t + 84 * s, 20, 6 * s, 0, rgba(k[0], k[1], k[2]));
+                        byte_rgba(k[0], k[1], k[2]));
+        draw_poly_lines(c, t + 84 * s, int(b / 5) + 3, 22 * s, -30 * clock, 2.5f * s, byte_rgba(k[0], k[1], k[2], 0.8f));
+        draw_poly(c, t + 84 * s, 20, 6 * s, 0, byte_rgba(k[0], k[1], k[2]));
         draw_shadow_text(ui, relic_card_title(world, b), c, t + 176 * s, 27 * s, ui_rgb(240, 214, 160), true);
         draw_wrapped_text(ui, BOONS[b].description, c, t + 212 * s, 250 * s, 19 * s, ui_rgb(196, 186, 168));
         draw_shadow_text(ui, "[" + std::to_string(i + 1) + "]", c, t + 286 * s, 16 * s, ui_rgb(120, 110, 96), false);
@@ -175,18 +168,18 @@ void run_bonfire_screen(LoopState& loop, float s) {
     const float fx = 0.22f * w, gy = 0.74f * h;
     constexpr float LOGS[5][2] = {{-68.98f, 39.42f}, {-45.10f, 25.77f}, {0, 0}, {45.10f, -25.77f}, {68.98f, -39.42f}};
     for (const auto& log : LOGS)
-        draw_line(fx + log[0] * s, gy + 14 * s, fx + log[1] * s, gy - 6 * s, 9 * s, rgba(40, 28, 22));
-    const Color flame[4] = {rgba(200, 50, 20, 0.5f), rgba(240, 100, 30, 0.6f), rgba(255, 160, 50, 0.7f),
-                            rgba(255, 220, 130, 0.8f)};
+        draw_line(fx + log[0] * s, gy + 14 * s, fx + log[1] * s, gy - 6 * s, 9 * s, byte_rgba(40, 28, 22));
+    const Color flame[4] = {byte_rgba(200, 50, 20, 0.5f), byte_rgba(240, 100, 30, 0.6f), byte_rgba(255, 160, 50, 0.7f),
+                            byte_rgba(255, 220, 130, 0.8f)};
     for (int k = 0; k < 7; ++k) {
         float t = float(k + 5) * clock + 1.9f * float(k);
         float half = (26 - 2.5f * float(k)) * s, height = (150 - 16 * float(k)) * (1 + 0.12f * std::sin(t)) * s;
         float base = fx + (11 * float(k - 3) + 5 * std::sin(0.7f * t)) * s;
         draw_triangle(base - half, gy, base + 10 * s * std::sin(1.3f * t), gy - height, base + half, gy, flame[k % 4]);
     }
-    draw_circle(fx, gy - 40 * s, 230 * s, rgba(255, 120, 40, 0.05f + 0.01f * std::sin(9 * clock)));
-    draw_line(fx + 4 * s, gy + 8 * s, fx + 30 * s, gy - 190 * s, 6 * s, rgba(150, 154, 170));
-    draw_line(fx + 10 * s, gy - 150 * s, fx + 44 * s, gy - 158 * s, 6 * s, rgba(170, 130, 60));
+    draw_circle(fx, gy - 40 * s, 230 * s, byte_rgba(255, 120, 40, 0.05f + 0.01f * std::sin(9 * clock)));
+    draw_line(fx + 4 * s, gy + 8 * s, fx + 30 * s, gy - 190 * s, 6 * s, byte_rgba(150, 154, 170));
+    draw_line(fx + 10 * s, gy - 150 * s, fx + 44 * s, gy - 158 * s, 6 * s, byte_rgba(170, 130, 60));
 
     const float cx = 0.6f * w;
     draw_outlined_text(ui, "THE BONFIRE", cx, 0.15f * h, 56 * s, ui_rgb(240, 224, 196), ui_rgb(255, 130, 40));
@@ -211,7 +204,7 @@ void run_bonfire_screen(LoopState& loop, float s) {
         const bool affordable = !at_cap && world.player.souls >= cost;
         const bool hovered = is_mouse_over(x0, y, 640 * s, 54 * s);
         draw_panel(x0, y, 640 * s, 54 * s, hovered && affordable);
-        if (hovered && affordable) draw_rectangle(x0, y, 640 * s, 54 * s, rgba(232, 170, 80, 0.08f));
+        if (hovered && affordable) draw_rectangle(x0, y, 640 * s, 54 * s, byte_rgba(232, 170, 80, 0.08f));
         draw_ui_text(ui, stat.name, x0 + 20 * s, y + 34 * s, 25 * s, ui_rgb(240, 214, 160), true);
         if (level) draw_ui_text(ui, format_roman_numeral(level), x0 + 170 * s, y + 34 * s, 20 * s, ui_rgb(170, 160, 140), true);
         draw_ui_text(ui, stat.effect, x0 + 230 * s, y + 33 * s, 19 * s, ui_rgb(190, 180, 162), false);
@@ -255,11 +248,11 @@ void run_run_end_screen(LoopState& loop, float s) {
     const bool victory = loop.screen.id == Screen::Victory;
     if (!victory) {
         render_frame(world, loop.render_caches, scene_look(loop));
-        draw_rectangle(0, 0, w, h, rgba(4, 3, 8, 0.78f));
+        draw_rectangle(0, 0, w, h, byte_rgba(4, 3, 8, 0.78f));
         TextureDrawParams full;
         full.dest_w = w;
         full.dest_h = h;
-        draw_texture_ex(ui.vignette, 0, 0, rgba(90, 0, 0, 0.6f), full);
+        draw_texture_ex(ui.vignette, 0, 0, byte_rgba(90, 0, 0, 0.6f), full);
         draw_outlined_text(ui, "ASHES TO ASHES", w / 2, 0.34f * h, 84 * s, ui_rgb(190, 40, 40), ui_rgb(120, 0, 0));
         write_death_cause_line(loop.screen_text, world);
         draw_shadow_text(ui, loop.screen_text, w / 2, 0.34f * h + 46 * s, 23 * s, ui_rgb(190, 176, 156), false);

@@ -18,12 +18,9 @@
 #include "village/village_home.h"
 #include "village/village_menus.h"
 #include "village/village_tables.h"
+#include "shell/screen_colours.h"
 
 namespace {
-
-Color rgba(int r, int g, int b, float alpha = 1.0f) {
-    return Color{uint8_t(r), uint8_t(g), uint8_t(b), uint8_t(std::lround(std::clamp(alpha, 0.0f, 1.0f) * 255))};
-}
 
 // A float as a signed 32-bit count: saturating, NaN as 0.
 int32_t saturating_int(float v) {
@@ -62,8 +59,8 @@ void run_stash_screen(LoopState& loop, float s) {
         const float y = 0.25f * H + 41 * s * float(i);
         const bool over = is_mouse_over(L, y, R - L, 38 * s);
         if (over) hovered = &item;
-        draw_rectangle(L, y, R - L, 38 * s, over ? rgba(64, 46, 37, 0.96f) : rgba(21, 18, 25, 0.92f));
-        draw_rectangle_lines(L, y, R - L, 38 * s, std::max(1.0f, s), over ? rgba(207, 159, 87) : rgba(78, 65, 61));
+        draw_rectangle(L, y, R - L, 38 * s, over ? byte_rgba(64, 46, 37, 0.96f) : byte_rgba(21, 18, 25, 0.92f));
+        draw_rectangle_lines(L, y, R - L, 38 * s, std::max(1.0f, s), over ? byte_rgba(207, 159, 87) : byte_rgba(78, 65, 61));
         draw_poly(L + 23 * s, y + 19 * s, 4, 6 * s, 0, Color{item.red, item.green, item.blue, 255});
         draw_ui_text(ui, item.name, L + 42 * s, y + 25 * s, 17 * s, ui_rgb(234, 218, 189), true);
         if (chest) {

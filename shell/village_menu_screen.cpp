@@ -22,12 +22,9 @@
 #include "village/village_raid.h"
 #include "village/village_tables.h"
 #include "village/village_tavern.h"
+#include "shell/screen_colours.h"
 
 namespace {
-
-Color rgba(int r, int g, int b, float alpha) {
-    return Color{uint8_t(r), uint8_t(g), uint8_t(b), uint8_t(std::lround(std::clamp(alpha, 0.0f, 1.0f) * 255))};
-}
 
 const UiColor TITLE_FILL = ui_rgb(240, 224, 196);
 const UiColor TITLE_OUTLINE = ui_rgb(120, 255, 120);
@@ -238,7 +235,7 @@ void run_folk(WorldState& world, const UiFonts& ui, AudioState& audio, uint8_t t
 
 void draw_menu_backdrop(const UiFonts& ui, std::string_view title, std::string_view subtitle) {
     const float w = screen_width(), h = screen_height(), s = menu_scale();
-    draw_rectangle(0, 0, w, h, rgba(8, 6, 12, 0.76f));
+    draw_rectangle(0, 0, w, h, byte_rgba(8, 6, 12, 0.76f));
     draw_outlined_text(ui, title, w / 2, 0.13f * h, 48 * s, TITLE_FILL, TITLE_OUTLINE);
     draw_shadow_text(ui, subtitle, w / 2, 0.13f * h + 40 * s, 19 * s, ui_rgb(196, 184, 160), false);
 }

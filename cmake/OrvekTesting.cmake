@@ -94,7 +94,9 @@ function(_orvek_test_target kind)
     target_link_libraries(${T_NAME} PRIVATE GTest::gtest GTest::gtest_main)
     target_compile_options(${T_NAME} PRIVATE ${ORVEK_TEST_CODE_OPTIONS})
     target_precompile_headers(${T_NAME} REUSE_FROM orvek_test_pch)
-    set_target_properties(${T_NAME} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
+    if(ORVEK_UNITY_BUILD)
+      set_target_properties(${T_NAME} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
+    endif()
     # The discovered tests get their properties as one flat list, which
     # cannot carry a list of variables: the binary runs under `env` instead.
     set_property(TARGET ${T_NAME} PROPERTY CROSSCOMPILING_EMULATOR env ${ORVEK_TEST_ENVIRONMENT})

@@ -49,7 +49,7 @@ set(ORVEK_FRESH_FOLDER_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/fresh_folder.cmake)
 # type's optimisation and debug information), one precompiled header of
 # GoogleTest and the standard headers, built once by orvek_test_pch and
 # reused by every test binary, and each test binary's files compiled as one
-# unit (CMake's unity build), so the headers they share are read, and the
+# unit (cmake/OrvekUnity.cmake), so the headers they share are read, and the
 # templates they share made, once a binary. Parsing those headers was about
 # 1.7 s of a test file's 5 s; -O2 code generation for the test macros most of
 # the rest; full debug information a third of what is left (presence_test.cpp
@@ -95,7 +95,7 @@ function(_orvek_test_target kind)
     target_compile_options(${T_NAME} PRIVATE ${ORVEK_TEST_CODE_OPTIONS})
     target_precompile_headers(${T_NAME} REUSE_FROM orvek_test_pch)
     if(ORVEK_UNITY_BUILD)
-      set_target_properties(${T_NAME} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
+      orvek_compile_as_units(${T_NAME} 0)
     endif()
     # The discovered tests get their properties as one flat list, which
     # cannot carry a list of variables: the binary runs under `env` instead.

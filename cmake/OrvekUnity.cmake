@@ -1,0 +1,62 @@
+# Compiling a target's files in batches, each batch as one unit.
+#
+#   orvek_compile_as_units(<target> <files a batch>)
+#       Replaces the target's .cpp files from the source folder with batch
+#       files in the build folder, each including up to <files a batch> of
+#       them (0: all in one). Generated sources and other files stay as they
+#       are.
+#
+# The headers a batch shares are read, and the templates it shares made, once.
+# The batch files name their sources relative to the source folder (which is
+# on every target's include path): two clones of the repository make the same
+# batch files, so ccache finds one clone's objects from the other (CMake's own
+# unity build writes absolute paths, which missed every time in a second clone).
+
+function(orvek_compile_as_units target batch)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  set(kept)
+  set(units)
+  foreach(source IN LISTS sources)
+    if(IS_ABSOLUTE "${source}")
+      set(path "${source}")
+    else()
+      set(path "${source_dir}/${source}")
+    endif()
+    file(RELATIVE_PATH relative "${CMAKE_SOURCE_DIR}" "${path}")
+    if(source MATCHES "\\.cpp$" AND NOT relative MATCHES "^\\.\\./" AND EXISTS "${path}")
+      list(APPEND units "${relative}")
+    else()
+      list(APPEND kept "${path}")
+    endif()
+  endforeach()
+  list(LENGTH units count)
+  if(count LESS 2)
+    return()
+  endif()
+  if(batch LESS 1)
+    set(batch ${count})
+  endif()
+  set(batch_files)
+  set(index 0)
+  set(content "")
+  set(in_batch 0)
+  foreach(relative IN LISTS units)
+    string(APPEND content "#include \"${relative}\"\n")
+    math(EXPR in_batch "${in_batch} + 1")
+    if(in_batch EQUAL batch)
+      set(file "${CMAKE_BINARY_DIR}/units/${target}_${index}.cpp")
+      file(CONFIGURE OUTPUT "${file}" CONTENT "// Made by cmake/OrvekUnity.cmake.\n${content}" @ONLY)
+      list(APPEND batch_files "${file}")
+      math(EXPR index "${index} + 1")
+      set(content "")
+      set(in_batch 0)
+    endif()
+  endforeach()
+  if(in_batch GREATER 0)
+    set(file "${CMAKE_BINARY_DIR}/units/${target}_${index}.cpp")
+    file(CONFIGURE OUTPUT "${file}" CONTENT "// Made by cmake/OrvekUnity.cmake.\n${content}" @ONLY)
+    list(APPEND batch_files "${file}")
+  endif()
+  set_property(TARGET ${target} PROPERTY SOURCES ${kept} ${batch_files})
+endfunction()

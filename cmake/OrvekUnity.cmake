@@ -10,7 +10,8 @@
 # The batch files name their sources relative to the source folder (which is
 # on every target's include path): two clones of the repository make the same
 # batch files, so ccache finds one clone's objects from the other (CMake's own
-# unity build writes absolute paths, which missed every time in a second clone).
+# unity build writes absolute paths: in a second clone a test binary's batch
+# missed the cache, and the libraries' hit only by the slower preprocessed lookup).
 
 function(orvek_compile_as_units target batch)
   get_target_property(sources ${target} SOURCES)
@@ -38,25 +39,16 @@ function(orvek_compile_as_units target batch)
     set(batch ${count})
   endif()
   set(batch_files)
-  set(index 0)
-  set(content "")
-  set(in_batch 0)
-  foreach(relative IN LISTS units)
-    string(APPEND content "#include \"${relative}\"\n")
-    math(EXPR in_batch "${in_batch} + 1")
-    if(in_batch EQUAL batch)
-      set(file "${CMAKE_BINARY_DIR}/units/${target}_${index}.cpp")
-      file(CONFIGURE OUTPUT "${file}" CONTENT "// Made by cmake/OrvekUnity.cmake.\n${content}" @ONLY)
-      list(APPEND batch_files "${file}")
-      math(EXPR index "${index} + 1")
-      set(content "")
-      set(in_batch 0)
-    endif()
-  endforeach()
-  if(in_batch GREATER 0)
+  set(first 0)
+  while(first LESS count)
+    list(SUBLIST units ${first} ${batch} members)
+    list(TRANSFORM members REPLACE "(.+)" "#include \"\\1\"\n")
+    list(JOIN members "" content)
+    math(EXPR index "${first} / ${batch}")
     set(file "${CMAKE_BINARY_DIR}/units/${target}_${index}.cpp")
     file(CONFIGURE OUTPUT "${file}" CONTENT "// Made by cmake/OrvekUnity.cmake.\n${content}" @ONLY)
     list(APPEND batch_files "${file}")
-  endif()
+    math(EXPR first "${first} + ${batch}")
+  endwhile()
   set_property(TARGET ${target} PROPERTY SOURCES ${kept} ${batch_files})
 endfunction()

@@ -2,7 +2,7 @@
 #
 #   orvek_add_unit_test(NAME name SOURCES a.cpp ... LIBS lib ...)
 #       A GoogleTest binary that needs no window. Label "unit"; runs in the
-#       sanitizer build too.
+#       sanitizer build too, there as one test a binary.
 #   orvek_add_window_test(NAME name SOURCES ... LIBS ...)
 #       A GoogleTest binary that opens a window or a GL context. Label "window";
 #       needs DISPLAY (the dev script and CI start Xvfb).
@@ -43,6 +43,10 @@ set(ORVEK_BENCH_ENVIRONMENT "MESA_SHADER_CACHE_DISABLE=true;SDL_AUDIODRIVER=dumm
 set(ORVEK_SHADER_CACHE_FIXTURE orvek_shader_cache)
 
 set(ORVEK_FRESH_FOLDER_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/fresh_folder.cmake)
+
+# Seconds a unit test binary may take when it runs whole (the sanitizer
+# build); the slowest takes about a minute there on a loaded 2-core machine.
+set(ORVEK_WHOLE_BINARY_TIMEOUT 1500)
 
 # Test code builds for a quick compile: the test binaries' own files at -Og
 # with line tables only (the game's libraries they link keep the build
@@ -107,9 +111,19 @@ function(_orvek_test_target kind)
       set(properties LABELS ${kind})
       add_dependencies(orvek_unit_tests ${T_NAME})
     endif()
-    gtest_discover_tests(${T_NAME}
-      DISCOVERY_MODE PRE_TEST
-      PROPERTIES ${properties})
+    if(ORVEK_SANITIZE AND kind STREQUAL "unit")
+      # Under the sanitizers starting a test process costs about a third of a
+      # second of CPU (the shadow memory, every global registered, the leak
+      # check at exit), most of what a unit test costs there: a binary runs
+      # whole, all its tests in one process, and its output names any that
+      # fails. The build without the sanitizers runs each test by itself.
+      add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+      set_tests_properties(${T_NAME} PROPERTIES LABELS unit TIMEOUT ${ORVEK_WHOLE_BINARY_TIMEOUT})
+    else()
+      gtest_discover_tests(${T_NAME}
+        DISCOVERY_MODE PRE_TEST
+        PROPERTIES ${properties})
+    endif()
   endif()
 endfunction()
 

@@ -1,8 +1,11 @@
 # Test helpers shared by every tests/<subsystem>/CMakeLists.txt.
 #
-#   orvek_add_unit_test(NAME name SOURCES a.cpp ... LIBS lib ...)
+#   orvek_add_unit_test(NAME name SOURCES a.cpp ... LIBS lib ... [SLOW] [EACH_TEST_ALONE])
 #       A GoogleTest binary that needs no window. Label "unit"; runs in the
-#       sanitizer build too, there as one test a binary.
+#       sanitizer build too, there as one test a binary. SLOW: it takes half a
+#       minute or more under the sanitizers, which start it first.
+#       EACH_TEST_ALONE: its few tests each take many seconds there, and run
+#       each in a process of its own, spread over the cores, as elsewhere.
 #   orvek_add_window_test(NAME name SOURCES ... LIBS ...)
 #       A GoogleTest binary that opens a window or a GL context. Label "window";
 #       needs DISPLAY (the dev script and CI start Xvfb).
@@ -45,8 +48,11 @@ set(ORVEK_SHADER_CACHE_FIXTURE orvek_shader_cache)
 set(ORVEK_FRESH_FOLDER_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/fresh_folder.cmake)
 
 # Seconds a unit test binary may take when it runs whole (the sanitizer
-# build); the slowest takes about a minute there on a loaded 2-core machine.
+# build); the slowest took under three minutes there on a loaded 2-core machine.
 set(ORVEK_WHOLE_BINARY_TIMEOUT 1500)
+# CTest's cost of a SLOW unit test binary under the sanitizers (CTest starts
+# the costliest first; the others have none until a run has timed them).
+set(ORVEK_SLOW_TEST_COST 100)
 
 # Test code builds for a quick compile: the test binaries' own files at -Og
 # with line tables only (the game's libraries they link keep the build
@@ -84,7 +90,7 @@ function(orvek_unit_test_needs)
 endfunction()
 
 function(_orvek_test_target kind)
-  cmake_parse_arguments(T "WINDOW" "NAME" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "WINDOW;SLOW;EACH_TEST_ALONE" "NAME" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS})
   if(kind STREQUAL "bench")
@@ -111,14 +117,19 @@ function(_orvek_test_target kind)
       set(properties LABELS ${kind})
       add_dependencies(orvek_unit_tests ${T_NAME})
     endif()
-    if(ORVEK_SANITIZE AND kind STREQUAL "unit")
+    if(ORVEK_SANITIZE AND T_SLOW)
+      # Started first: without it a long binary started last runs alone at
+      # the end while the other cores wait.
+      list(APPEND properties COST ${ORVEK_SLOW_TEST_COST})
+    endif()
+    if(ORVEK_SANITIZE AND kind STREQUAL "unit" AND NOT T_EACH_TEST_ALONE)
       # Under the sanitizers starting a test process costs about a third of a
       # second of CPU (the shadow memory, every global registered, the leak
       # check at exit), most of what a unit test costs there: a binary runs
       # whole, all its tests in one process, and its output names any that
       # fails. The build without the sanitizers runs each test by itself.
       add_test(NAME ${T_NAME} COMMAND ${T_NAME})
-      set_tests_properties(${T_NAME} PROPERTIES LABELS unit TIMEOUT ${ORVEK_WHOLE_BINARY_TIMEOUT})
+      set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${ORVEK_WHOLE_BINARY_TIMEOUT} ${properties})
     else()
       gtest_discover_tests(${T_NAME}
         DISCOVERY_MODE PRE_TEST

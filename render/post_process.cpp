@@ -80,7 +80,7 @@ void draw_scene_composite(const RenderCache& rc) {
     use_default_material();
 }
 
-void run_post_passes(RenderCache& rc, bool open_sky, float clock, uint64_t style) {
+void run_bloom_passes(RenderCache& rc) {
     const RenderTarget& scene = *rc.scene_target;
     const float W = float(scene.texture.width), H = float(scene.texture.height);  // pixels
     // Bright pass: the tap offsets are in scene texels; the quarter-size
@@ -95,7 +95,11 @@ void run_post_passes(RenderCache& rc, bool open_sky, float clock, uint64_t style
     set_vec4(rc.bloom_sum_material, "Share", BLOOM_QUARTER_SHARE / BLOOM_SUM_RANGE, BLOOM_TENTH_SHARE / BLOOM_SUM_RANGE,
              0.0f, 0.0f);
     draw_target_with_material(rc.bloom_target.texture, rc.bloom_sum_target, rc.bloom_sum_material);
+}
 
+void run_post_passes(RenderCache& rc, bool open_sky, float clock, uint64_t style) {
+    run_bloom_passes(rc);
+    const float W = float(rc.scene_target->texture.width), H = float(rc.scene_target->texture.height);  // pixels
     const Material m = rc.composite_material;
     set_material_texture(m, "BloomSum", rc.bloom_sum_target.texture);
     set_material_texture(m, "Bloom", rc.bloom_target.texture);

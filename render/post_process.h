@@ -41,10 +41,6 @@ void run_bloom_passes(RenderCache& rc);
 // the colour look 0..4. Needs the scene target.
 void run_post_passes(RenderCache& rc, bool open_sky, float clock, uint64_t style);
 
-// The composite's uniforms for the colour look `style` (0..4; anything
-// beyond is the last), with the bloom strength of the last post passes.
-void set_composite_look(RenderCache& rc, uint64_t style);
-
 // The scene target through the composite to the whole screen with the
 // composite's current uniforms (the last scene again, behind a menu).
 void draw_scene_composite(const RenderCache& rc);

@@ -83,7 +83,6 @@ struct RenderCache {
     Material blur_material;
     Material bloom_sum_material;
     Material composite_material;
-    float bloom_strength = 0.0f;     // of the last post passes (a redraw with another look keeps it)
     int32_t scene_width = 0;         // pixels
     int32_t scene_height = 0;        // pixels
     Material world_material;         // all treatments in one: built only when a variant fails

@@ -261,18 +261,12 @@ void lazy_set_up(RenderCache& rc) {
     MaterialBuild bloom_sum = create_material(plain_desc(POST_VERTEX_SOURCE, BLOOM_SUM_FRAGMENT_SOURCE,
                                                          {{"Share", UNIFORM_VEC4, 1}}, {"Bloom2"},
                                                          {DEPTH_NONE, false, false}));
-    // Besides its own inputs the composite gets the two blooms apart and the
-    // frame's raw figures (Params, Style): what a composite of the earlier
-    // form reads, which pixel_cost_bench runs against this one.
+    // Besides the bloom image and its gain the composite gets the two blooms
+    // apart and the bloom strength (Params.y): what a composite of the
+    // earlier form reads, which pixel_cost_bench runs against this one.
     MaterialBuild composite = create_material(plain_desc(
         POST_VERTEX_SOURCE, fragment_source(TEST_PROGRAM_COMPOSITE, COMPOSITE_FRAGMENT_SOURCE),
-        {{"Px", UNIFORM_VEC4, 1},
-         {"Look", UNIFORM_VEC4, 1},
-         {"ShadowTint", UNIFORM_VEC4, 1},
-         {"HighlightTint", UNIFORM_VEC4, 1},
-         {"GrainAt", UNIFORM_VEC4, 1},
-         {"Params", UNIFORM_VEC4, 1},
-         {"Style", UNIFORM_FLOAT, 1}},
+        {{"Px", UNIFORM_VEC4, 1}, {"Params", UNIFORM_VEC4, 1}, {"Style", UNIFORM_FLOAT, 1}, {"BloomGain", UNIFORM_FLOAT, 1}},
         {"BloomSum", "Bloom", "Bloom2"}, {DEPTH_NONE, false, false}));
     if (blur.ok() && bloom_sum.ok() && composite.ok()) {
         rc.blur_material = blur.material;
@@ -1004,6 +998,6 @@ Material whole_world_material_for(RenderCache& rc) { return whole_world_material
 void redraw_last_scene(WorldState& world, RenderCaches& caches, const SceneLook& look) {
     RenderCache* rc = caches.render_cache.get();
     if (!rc || rc->state == RENDER_NOT_BUILT || !rc->scene_target) return render_frame(world, caches, look);
-    set_composite_look(*rc, look.style);
+    set_material_float(rc->composite_material, "Style", float(look.style));
     draw_scene_composite(*rc);
 }

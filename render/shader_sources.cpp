@@ -607,17 +607,14 @@ void main() {
 )";
 
 // Edge smoothing or sharpening, bloom, the colour look, contrast, vignette
-// and grain. What stays the same over a frame comes in uniforms, worked out
-// once a frame (the look's factors, the vignette's, the grain's offset):
-// the software rasteriser would work out every `if` on them per pixel.
+// and grain.
 const char* const COMPOSITE_FRAGMENT_SOURCE = FRAGMENT_PREAMBLE R"(varying highp vec2 v_uv;
 uniform sampler2D Texture;
 uniform sampler2D BloomSum;
 uniform vec4 Px;             // scene texel size (xy), width / height (z)
-uniform vec4 Look;           // bloom gain, saturation, S-curve share, grain
-uniform vec4 ShadowTint;     // rgb; w the vignette's factor
-uniform vec4 HighlightTint;  // rgb
-uniform vec4 GrainAt;        // scene size in texels (xy), the frame's grain offset (zw)
+uniform vec4 Params;         // clock (s), bloom strength (in BloomGain here), vignette, grain
+uniform float Style;         // the colour look
+uniform float BloomGain;     // what the bloom image is multiplied by before the look's halo
 float luma(vec3 x) { return 0.299 * x.r + 0.587 * x.g + 0.114 * x.b; }
 )" GLSL_HASH2 R"(void main() {
     vec2 px = Px.xy;
@@ -641,17 +638,32 @@ float luma(vec3 x) { return 0.299 * x.r + 0.587 * x.g + 0.114 * x.b; }
         if (i == 1 || !edge) break;
     }
     c = edge ? mix(c, a / 2.0, 0.75) : max(c + 0.35 * (c - (cn + cs + ce + cw) / 4.0), 0.0);
-    c += texture2D(BloomSum, uv).rgb * Look.x;
+    float halo = 1.0, saturation = 1.12, curve = 0.38, grain = Params.w, k = 1.0;
+    vec3 shadow_tint = vec3(0.90, 0.97, 1.10), highlight_tint = vec3(1.07, 1.0, 0.90);
+    if (Style > 3.5) {
+        halo = 0.18; saturation = 1.0; curve = 0.0; grain = 0.0; k = 0.3;
+        shadow_tint = vec3(1.0); highlight_tint = vec3(1.0);
+    } else if (Style > 2.5) {
+        halo = 1.47; saturation = 1.16; curve = 0.20; grain = 0.4 * Params.w;
+        shadow_tint = vec3(1.17, 0.79, 1.24); highlight_tint = vec3(1.11, 0.96, 1.22);
+    } else if (Style > 1.5) {
+        halo = 1.12; saturation = 1.16; curve = 0.42;
+        shadow_tint = vec3(1.16, 0.87, 0.72); highlight_tint = vec3(1.22, 1.04, 0.77);
+    } else if (Style > 0.5) {
+        halo = 0.59; saturation = 0.78; curve = 0.51;
+        shadow_tint = vec3(0.70, 0.96, 1.28); highlight_tint = vec3(0.89, 1.04, 1.17);
+    }
+    c += texture2D(BloomSum, uv).rgb * BloomGain * halo;
     float l = luma(c);
-    c = mix(vec3(l), c, Look.y);
-    c *= mix(ShadowTint.rgb, HighlightTint.rgb, smoothstep(0.08, 0.65, l));
+    c = mix(vec3(l), c, saturation);
+    c *= mix(shadow_tint, highlight_tint, smoothstep(0.08, 0.65, l));
     c = clamp(c, 0.0, 1.0);
-    c = mix(c, c * c * (3.0 - 2.0 * c), Look.z);
+    c = mix(c, c * c * (3.0 - 2.0 * c), curve);
     c += 0.065 * c * (1.0 - c);  // c^0.96 within a level of 255, without a logarithm
     vec2 q = uv - 0.5;
     q.x *= Px.z;
-    c *= clamp(1.0 - ShadowTint.w * dot(q, q), 0.0, 1.0);
-    c += (hash2(floor(uv * GrainAt.xy) + GrainAt.zw) - 0.5) * Look.w;
+    c *= clamp(1.0 - Params.z * dot(q, q) * 1.7 * k, 0.0, 1.0);
+    c += (hash2(floor(uv / px) + vec2(fract(7.13 * Params.x) * 911.0, fract(3.71 * Params.x) * 577.0)) - 0.5) * grain;
     gl_FragColor = vec4(c, 1.0);
 }
 )";

@@ -266,7 +266,8 @@ void lazy_set_up(RenderCache& rc) {
     // earlier form reads, which pixel_cost_bench runs against this one.
     MaterialBuild composite = create_material(plain_desc(
         POST_VERTEX_SOURCE, fragment_source(TEST_PROGRAM_COMPOSITE, COMPOSITE_FRAGMENT_SOURCE),
-        {{"Px", UNIFORM_VEC4, 1}, {"Params", UNIFORM_VEC4, 1}, {"Style", UNIFORM_FLOAT, 1}, {"BloomGain", UNIFORM_FLOAT, 1}},
+        {{"Px", UNIFORM_VEC4, 1}, {"Params", UNIFORM_VEC4, 1}, {"Style", UNIFORM_FLOAT, 1},
+         {"BloomGain", UNIFORM_FLOAT, 1}},
         {"BloomSum", "Bloom", "Bloom2"}, {DEPTH_NONE, false, false}));
     if (blur.ok() && bloom_sum.ok() && composite.ok()) {
         rc.blur_material = blur.material;

@@ -5,8 +5,8 @@
 // the same load. Per scene: mean fps, the world pass and the post passes
 // (timed to the GPU's end on separate frames), the post passes alone on the
 // scene image each cache drew last (alternating, to the GPU's end, the
-// median: the steadier figure for a change to the post programs), and the two pictures compared
-// pixel by pixel as savings_compare_bench does (the largest difference of a
+// median: the steadier figure for a change to the post programs), and the
+// two pictures compared pixel by pixel as savings_compare_bench does (the largest difference of a
 // channel, 0..255, and the share of pixels beyond 12 levels) in eight
 // headings.
 //
@@ -66,12 +66,12 @@ double frame(WorldState& world, RenderCaches& caches, const SceneLook& look, std
 
 // The post passes alone on the scene image a cache holds, timed to the
 // GPU's end, milliseconds.
-double post_alone(RenderCache& rc, bool open_sky, float clock) {
+double post_alone(RenderCache& rc, bool open_sky, float clock, uint64_t style) {
     pump_window_events();
     begin_draw_frame();
     wait_for_gpu();
     const auto start = Clock::now();
-    run_post_passes(rc, open_sky, clock, 0);
+    run_post_passes(rc, open_sky, clock, style);
     wait_for_gpu();
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     end_draw_frame();
@@ -164,7 +164,7 @@ int main(int argc, char** argv) {
         for (int r = 0; r < alone_rounds; ++r)
             for (int order = 0; order < 2; ++order) {
                 const int s = r % 2 == 0 ? order : 1 - order;
-                alone[s].push_back(post_alone(*caches[s].render_cache, is_outdoor(world.map), world.clock));
+                alone[s].push_back(post_alone(*caches[s].render_cache, is_outdoor(world.map), world.clock, look.style));
             }
         double alone_ms[2];
         for (int s = 0; s < 2; ++s) {

@@ -230,7 +230,8 @@ TEST_F(PostWindow, TheBloomSumHoldsBothBloomsInTheirShares) {
                 const double t = bilinear(tenth, w2, h2, (x + 0.5) * w2 / w1 - 0.5, (y + 0.5) * h2 / h1 - 0.5, ch);
                 const double expected = (0.55 * q + 0.75 * t) / 1.3;
                 brightest = std::max(brightest, expected);
-                worst = std::max(worst, std::fabs(sum[(size_t(y) * size_t(w1) + size_t(x)) * 4 + size_t(ch)] - expected));
+                const double got = sum[(size_t(y) * size_t(w1) + size_t(x)) * 4 + size_t(ch)];
+                worst = std::max(worst, std::fabs(got - expected));
             }
     std::printf("bloom sum: brightest %.1f, largest difference %.2f\n", brightest, worst);
     EXPECT_GT(brightest, 100.0) << "the square blooms";
@@ -276,10 +277,13 @@ TEST_F(PostWindow, EachLookWeighsTheBloomTintsAndDarkensTheCorners) {
             const double g = bloom * 1.3 * 1.12 * k.halo;
             double qx = (x + 0.5) / w_ - 0.5, qy = (y + 0.5) / h_ - 0.5;
             qx *= double(w_) / h_;
-            const double vignette = std::clamp(1.0 - VIGNETTE_STRENGTH * 1.7 * k.vignette * (qx * qx + qy * qy), 0.0, 1.0);
+            const double vignette =
+                std::clamp(1.0 - VIGNETTE_STRENGTH * 1.7 * k.vignette * (qx * qx + qy * qy), 0.0, 1.0);
             const double t = std::clamp((g - 0.08) / (0.65 - 0.08), 0.0, 1.0);
+            const double highlight = t * t * (3 - 2 * t);  // the tints' smoothstep
             for (int ch = 0; ch < 3; ++ch) {
-                double c = std::clamp(g * (k.shadow[size_t(ch)] + (k.highlight[size_t(ch)] - k.shadow[size_t(ch)]) * t * t * (3 - 2 * t)), 0.0, 1.0);
+                const double shadow = k.shadow[size_t(ch)], high = k.highlight[size_t(ch)];
+                double c = std::clamp(g * (shadow + (high - shadow) * highlight), 0.0, 1.0);
                 c += (c * c * (3 - 2 * c) - c) * k.curve;
                 c = std::pow(c, 0.96) * vignette;
                 EXPECT_NEAR(px[(size_t(y) * size_t(w_) + size_t(x)) * 4 + size_t(ch)], 255.0 * c,

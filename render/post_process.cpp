@@ -10,6 +10,13 @@ namespace {
 
 constexpr Color WHITE{255, 255, 255, 255};
 
+// The shares of the quarter and the tenth bloom in the picture, and their
+// largest sum (both blooms at full white), by which the summed image is
+// divided to fit its 8-bit target.
+constexpr float BLOOM_QUARTER_SHARE = 0.55f;
+constexpr float BLOOM_TENTH_SHARE = 0.75f;
+constexpr float BLOOM_SUM_RANGE = BLOOM_QUARTER_SHARE + BLOOM_TENTH_SHARE;
+
 }  // namespace
 
 float bloom_strength(bool open_sky) { return open_sky ? 0.9f : 1.12f; }
@@ -37,7 +44,7 @@ void draw_scene_composite(const RenderCache& rc) {
     use_default_material();
 }
 
-void run_post_passes(RenderCache& rc, bool open_sky, float clock, uint64_t style) {
+void run_bloom_passes(RenderCache& rc) {
     const RenderTarget& scene = *rc.scene_target;
     const float W = float(scene.texture.width), H = float(scene.texture.height);  // pixels
     // Bright pass: the tap offsets are in scene texels; the quarter-size
@@ -47,11 +54,23 @@ void run_post_passes(RenderCache& rc, bool open_sky, float clock, uint64_t style
     set_vec4(rc.blur_material, "Px", 1.0f / float(rc.bloom_target.texture.width),
              1.0f / float(rc.bloom_target.texture.height), 0.0f, 0.0f);
     draw_target_with_material(rc.bloom_target.texture, rc.bloom2_target, rc.blur_material);
+    // One bloom image for the composite: a fetch fewer for each screen pixel.
+    set_material_texture(rc.bloom_sum_material, "Bloom2", rc.bloom2_target.texture);
+    set_vec4(rc.bloom_sum_material, "Share", BLOOM_QUARTER_SHARE / BLOOM_SUM_RANGE, BLOOM_TENTH_SHARE / BLOOM_SUM_RANGE,
+             0.0f, 0.0f);
+    draw_target_with_material(rc.bloom_target.texture, rc.bloom_sum_target, rc.bloom_sum_material);
+}
 
-    set_material_texture(rc.composite_material, "Bloom", rc.bloom_target.texture);
-    set_material_texture(rc.composite_material, "Bloom2", rc.bloom2_target.texture);
-    set_vec4(rc.composite_material, "Px", 1.0f / W, 1.0f / H, W / H, 0.0f);
-    set_vec4(rc.composite_material, "Params", clock, bloom_strength(open_sky), VIGNETTE_STRENGTH, GRAIN_STRENGTH);
-    set_material_float(rc.composite_material, "Style", float(style));
+void run_post_passes(RenderCache& rc, bool open_sky, float clock, uint64_t style) {
+    run_bloom_passes(rc);
+    const float W = float(rc.scene_target->texture.width), H = float(rc.scene_target->texture.height);  // pixels
+    const Material m = rc.composite_material;
+    set_material_texture(m, "BloomSum", rc.bloom_sum_target.texture);
+    set_material_texture(m, "Bloom", rc.bloom_target.texture);
+    set_material_texture(m, "Bloom2", rc.bloom2_target.texture);
+    set_vec4(m, "Px", 1.0f / W, 1.0f / H, W / H, 0.0f);
+    set_vec4(m, "Params", clock, bloom_strength(open_sky), VIGNETTE_STRENGTH, GRAIN_STRENGTH);
+    set_material_float(m, "BloomGain", BLOOM_SUM_RANGE * bloom_strength(open_sky));
+    set_material_float(m, "Style", float(style));
     draw_scene_composite(rc);
 }

@@ -79,7 +79,9 @@ struct RenderCache {
     std::optional<RenderTarget> scene_target;  // absent without post-processing
     RenderTarget bloom_target;
     RenderTarget bloom2_target;
+    RenderTarget bloom_sum_target;   // the two blooms as one image, the quarter's size
     Material blur_material;
+    Material bloom_sum_material;
     Material composite_material;
     int32_t scene_width = 0;         // pixels
     int32_t scene_height = 0;        // pixels

@@ -194,10 +194,12 @@ void create_scene_targets(RenderCache& rc, TargetSize size) {
     if (rc.scene_target) release_render_target(*rc.scene_target);
     release_render_target(rc.bloom_target);
     release_render_target(rc.bloom2_target);
+    release_render_target(rc.bloom_sum_target);
     rc.scene_target = create_render_target(size.width, size.height, true, FILTER_LINEAR);
     TargetSize b1 = bloom_size(size, 4), b2 = bloom_size(size, 10);
     rc.bloom_target = create_render_target(b1.width, b1.height, false, FILTER_LINEAR);
     rc.bloom2_target = create_render_target(b2.width, b2.height, false, FILTER_LINEAR);
+    rc.bloom_sum_target = create_render_target(b1.width, b1.height, false, FILTER_LINEAR);
     rc.scene_width = size.width;
     rc.scene_height = size.height;
 }
@@ -256,17 +258,26 @@ void lazy_set_up(RenderCache& rc) {
 
     MaterialBuild blur = create_material(plain_desc(POST_VERTEX_SOURCE, BLUR_FRAGMENT_SOURCE,
                                                     {{"Px", UNIFORM_VEC4, 1}}, {}, {DEPTH_NONE, false, false}));
+    MaterialBuild bloom_sum = create_material(plain_desc(POST_VERTEX_SOURCE, BLOOM_SUM_FRAGMENT_SOURCE,
+                                                         {{"Share", UNIFORM_VEC4, 1}}, {"Bloom2"},
+                                                         {DEPTH_NONE, false, false}));
+    // Besides the bloom image and its gain the composite gets the two blooms
+    // apart and the bloom strength (Params.y): what a composite of the
+    // earlier form reads, which pixel_cost_bench runs against this one.
     MaterialBuild composite = create_material(plain_desc(
         POST_VERTEX_SOURCE, fragment_source(TEST_PROGRAM_COMPOSITE, COMPOSITE_FRAGMENT_SOURCE),
-        {{"Px", UNIFORM_VEC4, 1}, {"Params", UNIFORM_VEC4, 1}, {"Style", UNIFORM_FLOAT, 1}}, {"Bloom", "Bloom2"},
-        {DEPTH_NONE, false, false}));
-    if (blur.ok() && composite.ok()) {
+        {{"Px", UNIFORM_VEC4, 1}, {"Params", UNIFORM_VEC4, 1}, {"Style", UNIFORM_FLOAT, 1},
+         {"BloomGain", UNIFORM_FLOAT, 1}},
+        {"BloomSum", "Bloom", "Bloom2"}, {DEPTH_NONE, false, false}));
+    if (blur.ok() && bloom_sum.ok() && composite.ok()) {
         rc.blur_material = blur.material;
+        rc.bloom_sum_material = bloom_sum.material;
         rc.composite_material = composite.material;
         TargetSize size{std::max(1, int32_t(draw_screen_width())), std::max(1, int32_t(draw_screen_height()))};
         create_scene_targets(rc, size);
     } else {
         release_material(blur.material);
+        release_material(bloom_sum.material);
         release_material(composite.material);
     }
 
@@ -800,10 +811,11 @@ RenderCache::~RenderCache() {
     if (scene_target) release_render_target(*scene_target);
     release_render_target(bloom_target);
     release_render_target(bloom2_target);
+    release_render_target(bloom_sum_target);
     release_render_target(book_target);
     release_render_target(shadow_target);
     for (Material* m : {&world_material, &glow_material, &book_material, &shadow_material, &blur_material,
-                        &composite_material})
+                        &bloom_sum_material, &composite_material})
         release_material(*m);
     if (sky_material) release_material(*sky_material);
     release_samples_query(samples_query);

@@ -592,15 +592,29 @@ void main() {
 }
 )";
 
+// The two blooms as one image for the composite: the quarter bloom (this
+// pass's source, upside down) and the tenth bloom (upright) in their shares
+// (Share.xy, already divided by their largest sum so the 8-bit target keeps
+// all of it). The pass mirrors its source: the sum lands upright.
+const char* const BLOOM_SUM_FRAGMENT_SOURCE = FRAGMENT_PREAMBLE R"(varying highp vec2 v_uv;
+uniform sampler2D Texture;
+uniform sampler2D Bloom2;
+uniform vec4 Share;
+void main() {
+    vec3 b = texture2D(Texture, v_uv).rgb * Share.x + texture2D(Bloom2, vec2(v_uv.x, 1.0 - v_uv.y)).rgb * Share.y;
+    gl_FragColor = vec4(b, 1.0);
+}
+)";
+
 // Edge smoothing or sharpening, bloom, the colour look, contrast, vignette
 // and grain.
 const char* const COMPOSITE_FRAGMENT_SOURCE = FRAGMENT_PREAMBLE R"(varying highp vec2 v_uv;
 uniform sampler2D Texture;
-uniform sampler2D Bloom;
-uniform sampler2D Bloom2;
-uniform vec4 Px;
-uniform vec4 Params;
-uniform float Style;
+uniform sampler2D BloomSum;
+uniform vec4 Px;             // scene texel size (xy), width / height (z)
+uniform vec4 Params;         // clock (s), bloom strength (in BloomGain here), vignette, grain
+uniform float Style;         // the colour look
+uniform float BloomGain;     // what the bloom image is multiplied by before the look's halo
 float luma(vec3 x) { return 0.299 * x.r + 0.587 * x.g + 0.114 * x.b; }
 )" GLSL_HASH2 R"(void main() {
     vec2 px = Px.xy;
@@ -639,7 +653,7 @@ float luma(vec3 x) { return 0.299 * x.r + 0.587 * x.g + 0.114 * x.b; }
         halo = 0.59; saturation = 0.78; curve = 0.51;
         shadow_tint = vec3(0.70, 0.96, 1.28); highlight_tint = vec3(0.89, 1.04, 1.17);
     }
-    c += (texture2D(Bloom, vec2(uv.x, 1.0 - uv.y)).rgb * 0.55 + texture2D(Bloom2, uv).rgb * 0.75) * Params.y * halo;
+    c += texture2D(BloomSum, uv).rgb * BloomGain * halo;
     float l = luma(c);
     c = mix(vec3(l), c, saturation);
     c *= mix(shadow_tint, highlight_tint, smoothstep(0.08, 0.65, l));

@@ -10,4 +10,5 @@ extern const char* const SHADOW_VERTEX_SOURCE;       // light-space depth
 extern const char* const SHADOW_FRAGMENT_SOURCE;     // packed into four bytes
 extern const char* const POST_VERTEX_SOURCE;         // full-screen passes
 extern const char* const BLUR_FRAGMENT_SOURCE;       // bloom blur with a bright pass
+extern const char* const BLOOM_SUM_FRAGMENT_SOURCE;  // the two blooms as one image
 extern const char* const COMPOSITE_FRAGMENT_SOURCE;  // the scene to the screen

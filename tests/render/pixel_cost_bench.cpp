@@ -3,8 +3,10 @@
 // changes in the picture. Each scene is drawn into two caches, one built with
 // each source, and the frames alternate between them in blocks, so both see
 // the same load. Per scene: mean fps, the world pass and the post passes
-// (timed to the GPU's end on separate frames), and the two pictures compared
-// pixel by pixel as savings_compare_bench does (the largest difference of a
+// (timed to the GPU's end on separate frames), the post passes alone on the
+// scene image each cache drew last (alternating, to the GPU's end, the
+// median: the steadier figure for a change to the post programs), and the
+// two pictures compared pixel by pixel as savings_compare_bench does (the largest difference of a
 // channel, 0..255, and the share of pixels beyond 12 levels) in eight
 // headings.
 //
@@ -13,7 +15,8 @@
 // swaps the composite program instead of the world's; with
 // PIXEL_COST_PROGRAM=both the arguments are A.world A.composite B.world
 // B.composite [frames] and both programs are swapped. RENDER_BENCH_SCALE and
-// RENDER_BENCH_SCENES as for render_bench.
+// RENDER_BENCH_SCENES as for render_bench; PIXEL_COST_STYLE picks the colour
+// look (0 without it).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -24,9 +27,12 @@
 #include <string>
 #include <vector>
 
+#include "game/depth_map.h"
 #include "platform/draw.h"
+#include "platform/gpu_queries.h"
 #include "platform/screenshot.h"
 #include "platform/window.h"
+#include "render/post_process.h"
 #include "render/render_cache.h"
 #include "render/render_frame.h"
 #include "tests/render/scene_worlds.h"
@@ -56,6 +62,21 @@ double frame(WorldState& world, RenderCaches& caches, const SceneLook& look, std
     present_frame();
     world.clock += 1.0f / 60.0f;
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// The post passes alone on the scene image a cache holds, timed to the
+// GPU's end, milliseconds.
+double post_alone(RenderCache& rc, bool open_sky, float clock, uint64_t style) {
+    pump_window_events();
+    begin_draw_frame();
+    wait_for_gpu();
+    const auto start = Clock::now();
+    run_post_passes(rc, open_sky, clock, style);
+    wait_for_gpu();
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    end_draw_frame();
+    present_frame();
+    return ms;
 }
 
 }  // namespace
@@ -97,6 +118,7 @@ int main(int argc, char** argv) {
     };
     SceneLook look;
     if (const char* s = std::getenv("RENDER_BENCH_SCALE")) look.scene_scale = std::clamp(float(std::atof(s)), 0.25f, 1.0f);
+    if (const char* s = std::getenv("PIXEL_COST_STYLE")) look.style = uint64_t(std::max(0, std::atoi(s)));
     std::vector<std::string> scenes = {"village", "dungeon", "boss", "crypt", "king", "snow", "frostveil", "wastes", "ember"};
     if (const char* only = std::getenv("RENDER_BENCH_SCENES")) {
         scenes.clear();
@@ -108,8 +130,8 @@ int main(int argc, char** argv) {
             if (!*c) break;
         }
     }
-    std::printf("%-9s %8s %8s %9s %9s %8s %8s %8s %9s\n", "scene", "A fps", "B fps", "A world", "B world", "A post",
-                "B post", "largest", "over12 %");
+    std::printf("%-9s %8s %8s %9s %9s %8s %8s %8s %8s %8s %9s\n", "scene", "A fps", "B fps", "A world", "B world",
+                "A post", "B post", "A alone", "B alone", "largest", "over12 %");
     for (const std::string& scene : scenes) {
         WorldState world = make_scene_world(scene);
         RenderCaches caches[2];
@@ -135,6 +157,20 @@ int main(int argc, char** argv) {
                 }
                 rc.time_passes = false;
             }
+        // The post passes alone, alternating, on each cache's last scene image.
+        // The median of each, which a spike of the shared machine's load does not move.
+        std::vector<double> alone[2];
+        const int alone_rounds = 40;
+        for (int r = 0; r < alone_rounds; ++r)
+            for (int order = 0; order < 2; ++order) {
+                const int s = r % 2 == 0 ? order : 1 - order;
+                alone[s].push_back(post_alone(*caches[s].render_cache, is_outdoor(world.map), world.clock, look.style));
+            }
+        double alone_ms[2];
+        for (int s = 0; s < 2; ++s) {
+            std::sort(alone[s].begin(), alone[s].end());
+            alone_ms[s] = alone[s][alone[s].size() / 2];
+        }
         // The two pictures in eight headings, the same clock for both.
         int largest = 0;
         double worst_share = 0.0;
@@ -164,8 +200,9 @@ int main(int argc, char** argv) {
             for (double x : v) sum += x;
             return v.empty() ? 0.0 : 1000.0 * double(v.size()) / sum;
         };
-        std::printf("%-9s %8.2f %8.2f %9.2f %9.2f %8.2f %8.2f %8d %9.3f\n", scene.c_str(), fps(ms[0]), fps(ms[1]),
-                    world_ms[0], world_ms[1], post_ms[0], post_ms[1], largest, 100.0 * worst_share);
+        std::printf("%-9s %8.2f %8.2f %9.2f %9.2f %8.2f %8.2f %8.2f %8.2f %8d %9.3f\n", scene.c_str(), fps(ms[0]),
+                    fps(ms[1]), world_ms[0], world_ms[1], post_ms[0], post_ms[1], alone_ms[0], alone_ms[1], largest,
+                    100.0 * worst_share);
         std::fflush(stdout);
         use_source(0);
         caches[0] = RenderCaches{};

@@ -12,8 +12,9 @@
 // of the screen (which waits for the GPU), less the read-back alone. For
 // scale, copy_ms is a plain full-screen copy of the scene target timed the
 // same way: the least any full-screen pass costs on this rasteriser. The
-// bright pass alone and the bright pass with the blur are timed the same
-// way, which splits the post passes into their three steps.
+// bright pass alone and all the bloom passes (the bright pass, the blur and
+// the bloom sum) are timed the same way, which splits the post passes into
+// the bright pass, the blur with the sum, and the composite.
 // Entering each place is timed first: without the warm-up (a fresh cache:
 // the first frame builds the programs, images, level, upload, variants and
 // shadow map, split by kind), with it (a fresh cache again: the loading
@@ -68,18 +69,14 @@ double percentile_95(std::vector<double> v) {
 enum TimedPass { PASS_NONE, PASS_POST, PASS_COPY, PASS_BRIGHT, PASS_BLURS };
 
 // The post passes' first steps alone: the bright pass into the quarter
-// target, or it and the blur into the tenth target (what run_post_passes
-// does before the composite).
-void run_blurs(RenderCache& rc, bool both) {
+// target, or all the bloom passes (what run_post_passes does before the
+// composite).
+void run_blurs(RenderCache& rc, bool all) {
+    if (all) return run_bloom_passes(rc);
     const RenderTarget& scene = *rc.scene_target;
     const float v[4] = {1.0f / float(scene.texture.width), 1.0f / float(scene.texture.height), BLOOM_THRESHOLD, 1.0f};
     set_material_vec4(rc.blur_material, "Px", v);
     draw_target_with_material(scene.texture, rc.bloom_target, rc.blur_material);
-    if (!both) return;
-    const float q[4] = {1.0f / float(rc.bloom_target.texture.width), 1.0f / float(rc.bloom_target.texture.height),
-                        0.0f, 0.0f};
-    set_material_vec4(rc.blur_material, "Px", q);
-    draw_target_with_material(rc.bloom_target.texture, rc.bloom2_target, rc.blur_material);
 }
 
 // Mean time of `rounds` frames that run the post passes (or a plain copy,
@@ -346,7 +343,7 @@ int main(int argc, char** argv) {
             blurs_ms = timed_read_backs(rc, open_sky, world.clock, PASS_BLURS, copy, post_rounds) - read_only;
         }
         // The composite's share: the whole less the two blurs before it.
-        std::printf("%-8s post passes %.2f ms (bright pass %.2f, blur %.2f, composite %.2f), plain full-screen copy "
+        std::printf("%-8s post passes %.2f ms (bright pass %.2f, blur and bloom sum %.2f, composite %.2f), plain full-screen copy "
                     "%.2f ms, shadow passes %u\n",
                     scene, post_ms, bright_ms, blurs_ms - bright_ms, post_ms - blurs_ms, copy_ms,
                     rc.figures.shadow_passes);

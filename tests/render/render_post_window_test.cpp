@@ -1,7 +1,8 @@
 // The shadow map, the summit sky and the post passes in a real GL window:
 // the mirroring of the passes and the bloom lining up with its source, the
-// five colour looks, the last scene shown again behind a menu, a failed
-// composite, one shadow pass per open-sky level and the arena's sky.
+// bloom sum, each look's weights and tints, the five colour looks, the last
+// scene shown again behind a menu, a failed composite, one shadow pass per
+// open-sky level and the arena's sky.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -183,6 +184,114 @@ TEST_F(PostWindow, EachPassMirrorsAndTheBloomLinesUpWithItsSource) {
     for (float halo : {halo_right, halo_left, halo_above, halo_below}) EXPECT_GT(halo, mirrored + 12.0f);
     EXPECT_LT(std::fabs(halo_above - halo_below), 0.35f * std::max(halo_above, halo_below)) << "halo centred";
     EXPECT_LT(mirrored, 4.0f);
+}
+
+// Channel `ch` of an RGBA image (rows from the top) sampled bilinearly at the
+// texel coordinates (x, y) (texel centres at whole numbers), edges clamped.
+double bilinear(const std::vector<uint8_t>& px, int w, int h, double x, double y, int ch) {
+    auto at = [&](int i, int j) {
+        i = std::clamp(i, 0, w - 1);
+        j = std::clamp(j, 0, h - 1);
+        return double(px[(size_t(j) * size_t(w) + size_t(i)) * 4 + size_t(ch)]);
+    };
+    const int i = int(std::floor(x)), j = int(std::floor(y));
+    const double fx = x - i, fy = y - j;
+    return (at(i, j) * (1 - fx) + at(i + 1, j) * fx) * (1 - fy) + (at(i, j + 1) * (1 - fx) + at(i + 1, j + 1) * fx) * fy;
+}
+
+// The composite reads one bloom image: the quarter bloom (upside down, read
+// at the mirrored row) and the tenth bloom (upright, stretched to the
+// quarter's size) in their shares 0.55 and 0.75, divided by their largest
+// sum 1.3. A bright square's halo in the sum matches that texel by texel.
+TEST_F(PostWindow, TheBloomSumHoldsBothBloomsInTheirShares) {
+    WorldState world = make_scene_world("dungeon");
+    render(world, 1);
+    RenderCache& rc = *caches_of(world).render_cache;
+    ASSERT_TRUE(rc.scene_target.has_value());
+    pump_window_events();
+    begin_draw_frame();
+    paint_rectangle(*rc.scene_target, 200, 100, 100, 100);
+    run_post_passes(rc, false, 0.0f, 0);
+    const std::vector<uint8_t> quarter = read_render_target_rgba(rc.bloom_target),
+                               tenth = read_render_target_rgba(rc.bloom2_target),
+                               sum = read_render_target_rgba(rc.bloom_sum_target);
+    end_draw_frame();
+    present_frame();
+    const int w1 = rc.bloom_target.texture.width, h1 = rc.bloom_target.texture.height;
+    const int w2 = rc.bloom2_target.texture.width, h2 = rc.bloom2_target.texture.height;
+    ASSERT_EQ(rc.bloom_sum_target.texture.width, w1);
+    ASSERT_EQ(rc.bloom_sum_target.texture.height, h1);
+    ASSERT_EQ(sum.size(), size_t(w1) * size_t(h1) * 4);
+    double brightest = 0, worst = 0;
+    for (int y = 0; y < std::min(h1, 80); ++y)
+        for (int x = 0; x < std::min(w1, 120); ++x)
+            for (int ch = 0; ch < 3; ++ch) {
+                const double q = quarter[(size_t(h1 - 1 - y) * size_t(w1) + size_t(x)) * 4 + size_t(ch)];
+                const double t = bilinear(tenth, w2, h2, (x + 0.5) * w2 / w1 - 0.5, (y + 0.5) * h2 / h1 - 0.5, ch);
+                const double expected = (0.55 * q + 0.75 * t) / 1.3;
+                brightest = std::max(brightest, expected);
+                const double got = sum[(size_t(y) * size_t(w1) + size_t(x)) * 4 + size_t(ch)];
+                worst = std::max(worst, std::fabs(got - expected));
+            }
+    std::printf("bloom sum: brightest %.1f, largest difference %.2f\n", brightest, worst);
+    EXPECT_GT(brightest, 100.0) << "the square blooms";
+    EXPECT_LT(worst, 2.5);
+}
+
+// The composite of a black scene with the bloom image a flat grey: each
+// look's bloom weight (1.3 x the indoor strength 1.12 x the look's halo),
+// its tints, S-curve and vignette, against the same worked out here, at the
+// centre and near a corner. The grain moves a pixel by at most 0.011 x 255.
+TEST_F(PostWindow, EachLookWeighsTheBloomTintsAndDarkensTheCorners) {
+    struct Case {
+        double halo, curve, vignette, grain;
+        std::array<double, 3> shadow, highlight;
+    };
+    const Case looks[SHADER_STYLE_COUNT] = {
+        {1.0, 0.38, 1.0, 1.0, {0.90, 0.97, 1.10}, {1.07, 1.0, 0.90}},
+        {0.59, 0.51, 1.0, 1.0, {0.70, 0.96, 1.28}, {0.89, 1.04, 1.17}},
+        {1.12, 0.42, 1.0, 1.0, {1.16, 0.87, 0.72}, {1.22, 1.04, 0.77}},
+        {1.47, 0.20, 1.0, 0.4, {1.17, 0.79, 1.24}, {1.11, 0.96, 1.22}},
+        {0.18, 0.0, 0.3, 0.0, {1.0, 1.0, 1.0}, {1.0, 1.0, 1.0}},
+    };
+    WorldState world = make_scene_world("dungeon");
+    render(world, 1);
+    RenderCache& rc = *caches_of(world).render_cache;
+    ASSERT_TRUE(rc.scene_target.has_value());
+    const double bloom = 77.0 / 255.0;
+    for (uint64_t style = 0; style < SHADER_STYLE_COUNT; ++style) {
+        SCOPED_TRACE(testing::Message() << "look " << style);
+        pump_window_events();
+        begin_draw_frame();
+        set_camera_2d(camera_2d_for_target(*rc.scene_target));
+        clear_background(Color{0, 0, 0, 255});
+        run_post_passes(rc, false, 0.0f, style);
+        set_camera_2d(camera_2d_for_target(rc.bloom_sum_target));
+        clear_background(Color{77, 77, 77, 255});
+        draw_scene_composite(rc);
+        end_draw_frame();
+        const std::vector<uint8_t> px = read_screen_rgba(w_, h_);
+        present_frame();
+        const Case& k = looks[style];
+        for (auto [x, y] : {std::array<int, 2>{w_ / 2, h_ / 2}, std::array<int, 2>{40, 30}}) {
+            const double g = bloom * 1.3 * 1.12 * k.halo;
+            double qx = (x + 0.5) / w_ - 0.5, qy = (y + 0.5) / h_ - 0.5;
+            qx *= double(w_) / h_;
+            const double vignette =
+                std::clamp(1.0 - VIGNETTE_STRENGTH * 1.7 * k.vignette * (qx * qx + qy * qy), 0.0, 1.0);
+            const double t = std::clamp((g - 0.08) / (0.65 - 0.08), 0.0, 1.0);
+            const double highlight = t * t * (3 - 2 * t);  // the tints' smoothstep
+            for (int ch = 0; ch < 3; ++ch) {
+                const double shadow = k.shadow[size_t(ch)], high = k.highlight[size_t(ch)];
+                double c = std::clamp(g * (shadow + (high - shadow) * highlight), 0.0, 1.0);
+                c += (c * c * (3 - 2 * c) - c) * k.curve;
+                c = std::pow(c, 0.96) * vignette;
+                EXPECT_NEAR(px[(size_t(y) * size_t(w_) + size_t(x)) * 4 + size_t(ch)], 255.0 * c,
+                            255.0 * 0.011 * k.grain + 1.5)
+                    << "pixel " << x << ", " << y << " channel " << ch;
+            }
+        }
+    }
 }
 
 // The composite of a scene target holding black on the left and grey 0.4 on

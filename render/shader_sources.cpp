@@ -391,11 +391,12 @@ void main() {
     // side of an `if` for every pixel, but leaves a loop as soon as no pixel
     // of the block goes on, so a block pays for the lights there are (the
     // lantern alone when there are none), not for all the slots.
+    float fixed_count = min(LCount, 8.0);
     for (int i = 0; i < 13; i++) {
         bool lantern = i == 0;
-        bool fixed_light = !lantern && float(i - 1) < LCount;
+        bool fixed_light = !lantern && float(i - 1) < fixed_count;
         int f = i > 0 ? i - 1 : 0;
-        int m = int(clamp(float(i - 1) - LCount, 0.0, 3.0));
+        int m = int(clamp(float(i - 1) - fixed_count, 0.0, 3.0));
         vec4 P = lantern ? vec4(Lantern.xyz, 0.0) : (fixed_light ? LPos[f] : DPos[m]);
         vec3 d = P.xyz - pos;
         float s = length(d);
@@ -415,7 +416,7 @@ void main() {
             direct += lc * diffuse;
             sp += lantern ? shine * 0.54 : shine;
         }
-        float next = float(i) - LCount;  // the moving slot the next pass would take
+        float next = float(i) - fixed_count;  // the moving slot the next pass would take
         if (next >= 0.0 && (next >= 4.0 || DPos[int(min(next, 3.0))].w <= 0.0)) break;
     }
     float blend = clamp(5.0 * flat_sum, 0.0, 1.0);

@@ -233,7 +233,7 @@ void lazy_set_up(RenderCache& rc) {
     rc.book_target = create_render_target(BOOK_TARGET_WIDTH, BOOK_TARGET_HEIGHT, false, FILTER_LINEAR);
 
     MaterialBuild sky = create_material(plain_desc(WORLD_VERTEX_SOURCE, fragment_source(TEST_PROGRAM_SKY, SKY_FRAGMENT_SOURCE),
-                                                   {{"EyeTheme", UNIFORM_VEC4, 1}}, {}, {DEPTH_NONE, false, false}));
+                                                   {{"EyeTheme", UNIFORM_VEC4, 1}}, {}, {DEPTH_LESS_EQUAL, false, false}));
     if (sky.ok()) rc.sky_material = sky.material;
     else log_failure(rc, "summit sky", sky.error);
 
@@ -698,8 +698,14 @@ void draw_sky(const WorldState& world, RenderCache& rc, const FrameCamera& cam) 
     if (theme < 0.0f || !rc.sky_material) return;
     MeshBatch& batch = rc.sky;
     reset_batch(batch);
-    Vec3 c = cam.eye + 95.0f * cam.forward;
-    Vec3 r = 200.0f * cam.right, u = 155.0f * cam.up;
+    // Just inside the far plane, behind everything the frame draws: drawn
+    // after the world with the depth test, the sky program runs only on the
+    // pixels the world leaves open. It spreads 200 / 95 units to either side
+    // and 155 / 95 up and down per unit ahead; its pixels depend only on the
+    // direction from the eye.
+    const float ahead = CAMERA_FAR - 1.0f;  // world units
+    Vec3 c = cam.eye + ahead * cam.forward;
+    Vec3 r = (ahead * 200.0f / 95.0f) * cam.right, u = (ahead * 155.0f / 95.0f) * cam.up;
     const float lights[4] = {1, 1, 1, 1};
     add_quad(batch, c - r - u, c + r - u, c + r + u, c - r + u, Colour{1, 1, 1, 1}, lights, 0.0f, -cam.forward,
              0.0f);
@@ -901,8 +907,6 @@ void render_frame(WorldState& world, RenderCaches& caches, const SceneLook& look
         begin_samples_query(rc.samples_query);
     }
 
-    draw_sky(world, rc, cam);
-
     const bool shadow_valid = rc.state == RENDER_SHADOW_VALID && open_sky && rc.shadow_key == key;
     set_world_uniforms(world, rc, cam, atm, look, shadow_valid);
 
@@ -913,6 +917,7 @@ void render_frame(WorldState& world, RenderCaches& caches, const SceneLook& look
                          distant_detail_distance(atm.density), planes, look.lean, distant_bare_beyond(atm.density));
     if (clock.on) fig.sight_ms = 1000.0 * (monotonic_seconds() - sight_start);
     draw_static_meshes(rc, cam, look.lean);
+    draw_sky(world, rc, cam);
     clock.mark(fig.world_ms);
 
     // The frame's batches: the scene's objects, creatures, effects and the

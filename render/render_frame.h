@@ -43,7 +43,8 @@ void forget_world_geometry(RenderCaches& caches);
 // Builds the render cache on first use (and again every frame while a
 // world, glow or book material fails), rebuilds the level geometry when the
 // place changed, renders the shadow map once per open-sky level, then draws
-// the sky, the culled static meshes, the frame's batches and the post passes.
+// the culled static meshes, the sky behind them, the frame's batches and the
+// post passes.
 void render_frame(WorldState& world, RenderCaches& caches, const SceneLook& look);
 
 // Shows the last scene image again (behind menus), or renders a full frame

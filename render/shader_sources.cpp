@@ -114,46 +114,36 @@ vec3 normal_sample(sampler2D tex, vec2 c, float pair) {
 }
 
 // Triplanar photo texturing. Returns the albedo; bends N when the kind has a
-// normal map (has_normal 1). A floor, ceiling or wall facing along an axis
-// reads that axis's projection alone; any other surface blends all three.
+// normal map (has_normal 1). The three projections are blended by the fourth
+// power of the normal; one with under half a percent of the blend is left out
+// (at most about one level of 255). They are read in a loop, the floor's
+// projection first, that a block of pixels leaves once no pixel needs the
+// projections still to come: a floor reads one image pair, a wall facing x
+// two, and only the pixels turned off the axes all three (the software
+// rasteriser runs both sides of an `if` for every pixel, but ends a loop for
+// a block). Facing an axis the blend is that axis's projection alone.
 vec3 photo_surface(sampler2D colour_tex, sampler2D normal_tex, float pair, float has_normal, vec2 sc,
                    vec3 p, inout vec3 N) {
-    vec2 cx = vec2(p.z * sc.x, p.y * sc.y);
-    vec2 cy = vec2(p.x * sc.x, p.z * sc.y);
-    vec2 cz = vec2(p.x * sc.x, p.y * sc.y);
-    vec3 albedo;
-    vec3 n = N;
-    float axis = abs(N.y) > 0.9999 ? 1.0 : (abs(N.x) > 0.9999 ? 0.0 : (abs(N.z) > 0.9999 ? 2.0 : -1.0));
-    if (axis >= 0.0) {
-        vec2 c = axis == 1.0 ? cy : (axis == 0.0 ? cx : cz);
-        albedo = texture2D(colour_tex, c).rgb;
-        if (has_normal > 0.5) {
-            vec3 t = normal_sample(normal_tex, c, pair);
-            if (axis == 1.0) n = normalize(vec3(t.x * sign(N.y), t.z * N.y, t.y));
-            else if (axis == 0.0) n = normalize(vec3(t.z * N.x, t.y, t.x * sign(N.x)));
-            else n = normalize(vec3(-t.x * sign(N.z), t.y, t.z * N.z));
-        }
-    } else {
-        vec3 w = N * N;
-        w = w * w;
-        w /= (w.x + w.y + w.z);
-        albedo = w.x * texture2D(colour_tex, cx).rgb + w.y * texture2D(colour_tex, cy).rgb +
-                 w.z * texture2D(colour_tex, cz).rgb;
-        if (has_normal > 0.5) {
-            vec3 s = sign(N + 0.00001);
-            vec3 tx = normal_sample(normal_tex, cx, pair);
-            vec3 ty = normal_sample(normal_tex, cy, pair);
-            vec3 tz = normal_sample(normal_tex, cz, pair);
-            tx.x *= s.x;
-            ty.x *= s.y;
-            tz.x *= -s.z;
-            vec3 nx = vec3(tx.x + N.z, tx.y + N.y, abs(tx.z) * N.x);
-            vec3 ny = vec3(ty.x + N.x, ty.y + N.z, abs(ty.z) * N.y);
-            vec3 nz = vec3(tz.x + N.x, tz.y + N.y, abs(tz.z) * N.z);
-            n = normalize(nx.zyx * w.x + ny.xzy * w.y + nz * w.z);
-        }
+    vec3 w = N * N;
+    w = w * w;
+    w /= (w.x + w.y + w.z);
+    w *= step(0.005, w);
+    w /= (w.x + w.y + w.z);
+    vec3 s = sign(N + 0.00001);
+    vec3 albedo = vec3(0.0);
+    vec3 n = vec3(0.0);
+    for (int i = 0; i < 3; i++) {
+        vec2 c = i == 0 ? vec2(p.x * sc.x, p.z * sc.y)
+                        : (i == 1 ? vec2(p.z * sc.x, p.y * sc.y) : vec2(p.x * sc.x, p.y * sc.y));
+        float share = i == 0 ? w.y : (i == 1 ? w.x : w.z);
+        albedo += share * texture2D(colour_tex, c).rgb;
+        vec3 t = normal_sample(normal_tex, c, pair);
+        n += share * (i == 0 ? vec3(t.x * s.y + N.x, abs(t.z) * N.y, t.y + N.z)
+                             : (i == 1 ? vec3(abs(t.z) * N.x, t.y + N.y, t.x * s.x + N.z)
+                                       : vec3(-t.x * s.z + N.x, t.y + N.y, abs(t.z) * N.z)));
+        if (i == 2 || (i == 0 ? w.x + w.z : w.z) <= 0.0) break;
     }
-    N = n;
+    if (has_normal > 0.5) N = normalize(n);
     return albedo;
 }
 
@@ -386,53 +376,53 @@ void main() {
 #endif
     }
 
-    // Fixed lights reshape the baked light.
+    // The lights.
     float u = v_uv.x;
     float emissive = v_uv.y;
     float flat_sum = 0.0;
     vec3 shaped = vec3(0.0);
+    vec3 sp_fixed = vec3(0.0);
+    vec3 direct = vec3(0.0);
     vec3 sp = vec3(0.0);
-    // The lights that reach this mesh come first. Each loop below ends after
-    // its last light in use: the software rasteriser runs every side of an
-    // `if` for every pixel, but leaves a loop as soon as no pixel of the
-    // block goes on, so a block pays for the lights there are (one when there
-    // are none), not for all the slots.
-    for (int i = 0; i < 8; i++) {
-        vec3 d = LPos[i].xyz - pos;
+    // One loop takes every light: first the player's lantern, then the fixed
+    // lights that reach this mesh (they come first, up to LCount), then the
+    // moving lights in use (they come first, an empty slot has no reach). It
+    // ends after the last light in use: the software rasteriser runs every
+    // side of an `if` for every pixel, but leaves a loop as soon as no pixel
+    // of the block goes on, so a block pays for the lights there are (the
+    // lantern alone when there are none), not for all the slots.
+    float fixed_count = min(LCount, 8.0);
+    for (int i = 0; i < 13; i++) {
+        bool lantern = i == 0;
+        bool fixed_light = !lantern && float(i - 1) < fixed_count;
+        int f = i > 0 ? i - 1 : 0;
+        int m = int(clamp(float(i - 1) - fixed_count, 0.0, 3.0));
+        vec4 P = lantern ? vec4(Lantern.xyz, 0.0) : (fixed_light ? LPos[f] : DPos[m]);
+        vec3 d = P.xyz - pos;
         float s = length(d);
-        float at = float(i) < LCount ? attenuation(s, LPos[i].w) : 0.0;
-        vec3 L = d / max(s, 0.001);
-        float nl = max(0.7 * dot(N, L) + 0.3, 0.0);
-        flat_sum += at;
-        shaped += LCol[i].rgb * at * nl;
-        sp += LCol[i].rgb * at * pow(max(dot(N, normalize(L + V)), 0.0), gloss);
-        if (float(i + 1) >= LCount) break;
+        float sl = max(s, 0.01);
+        float at = lantern ? Amb.a / (1.0 + 0.16 * sl * sl) : attenuation(s, P.w);
+        vec3 L = d / max(s, lantern ? 0.01 : 0.001);
+        float ndl = dot(N, L);
+        float diffuse = lantern ? 0.19 + 0.81 * max(ndl, 0.0) : max(0.7 * ndl + 0.3, 0.0);
+        vec3 lc = (lantern ? vec3(1.0, 0.78, 0.58) : (fixed_light ? LCol[f].rgb : DCol[m].rgb)) * at;
+        vec3 shine = lc * pow(max(dot(N, normalize(L + V)), 0.0), gloss);
+        if (fixed_light) {
+            // Fixed lights reshape the baked light.
+            flat_sum += at;
+            shaped += lc * diffuse;
+            sp_fixed += shine;
+        } else {
+            direct += lc * diffuse;
+            sp += lantern ? shine * 0.54 : shine;
+        }
+        float next = float(i) - fixed_count;  // the moving slot the next pass would take
+        if (next >= 0.0 && (next >= 4.0 || DPos[int(min(next, 3.0))].w <= 0.0)) break;
     }
     float blend = clamp(5.0 * flat_sum, 0.0, 1.0);
     float cap = 1.25 * u / max(flat_sum, 0.06);
-    vec3 torch = mix(vec3(1.0, 0.72, 0.46) * 0.85 * u, shaped * cap, blend);
-    sp = sp * min(cap, 1.5) * blend;
-
-    // Moving lights, unshadowed.
-    // The slots in use come first; an empty one has no reach.
-    for (int i = 0; i < 4; i++) {
-        vec3 d = DPos[i].xyz - pos;
-        float s = length(d);
-        float at = DPos[i].w > 0.0 ? attenuation(s, DPos[i].w) : 0.0;
-        vec3 L = d / max(s, 0.001);
-        torch += DCol[i].rgb * at * max(0.7 * dot(N, L) + 0.3, 0.0);
-        sp += DCol[i].rgb * at * pow(max(dot(N, normalize(L + V)), 0.0), gloss);
-        if (i == 3 || DPos[i == 3 ? 3 : i + 1].w <= 0.0) break;
-    }
-
-    // The player's lantern.
-    vec3 ld = Lantern.xyz - pos;
-    float ls = max(length(ld), 0.01);
-    vec3 LL = ld / ls;
-    float lan = Amb.a / (1.0 + 0.16 * ls * ls);
-    vec3 lc = vec3(1.0, 0.78, 0.58) * lan;
-    torch += lc * (0.19 + 0.81 * max(dot(N, LL), 0.0));
-    sp += lc * pow(max(dot(N, normalize(LL + V)), 0.0), gloss) * 0.54;
+    vec3 torch = mix(vec3(1.0, 0.72, 0.46) * 0.85 * u, shaped * cap, blend) + direct;
+    sp += sp_fixed * min(cap, 1.5) * blend;
 
     // Moonlight.
     float sh = shadow_factor(pos, geometric);

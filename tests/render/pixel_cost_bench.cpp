@@ -12,11 +12,13 @@
 //
 // Usage: pixel_cost_bench A.frag B.frag [frames per block, default 10]
 // A or B may be "-" for the game's own source. PIXEL_COST_PROGRAM=composite
-// swaps the composite program instead of the world's; with
+// swaps the composite program instead of the world's, PIXEL_COST_PROGRAM=sky
+// the sky's; with
 // PIXEL_COST_PROGRAM=both the arguments are A.world A.composite B.world
 // B.composite [frames] and both programs are swapped. RENDER_BENCH_SCALE and
 // RENDER_BENCH_SCENES as for render_bench; PIXEL_COST_STYLE picks the colour
-// look (0 without it).
+// look (0 without it). PIXEL_COST_SHOTS=<dir> keeps A's picture of each
+// heading there (raw RGBA, <scene>_<heading>.rgba), to compare two builds.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -97,8 +99,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: PIXEL_COST_PROGRAM=both pixel_cost_bench A.world A.composite B.world B.composite\n");
         return 2;
     }
-    const TestProgram program =
-        which && std::strcmp(which, "composite") == 0 ? TEST_PROGRAM_COMPOSITE : TEST_PROGRAM_WORLD;
+    TestProgram program = TEST_PROGRAM_WORLD;
+    if (which && std::strcmp(which, "composite") == 0) program = TEST_PROGRAM_COMPOSITE;
+    if (which && std::strcmp(which, "sky") == 0) program = TEST_PROGRAM_SKY;
     // sources[version][0] the world's (or the one program's), [1] the composite's
     std::string sources[2][2];
     for (int v = 0; v < 2; ++v)
@@ -185,6 +188,14 @@ int main(int argc, char** argv) {
                 world.clock = clock0;
                 frame(world, caches[s], look, &px[s]);
             }
+            if (const char* dir = std::getenv("PIXEL_COST_SHOTS")) {
+                // A's picture of this heading, to compare with another build's.
+                const std::string path = std::string(dir) + "/" + scene + "_" + std::to_string(k) + ".rgba";
+                if (FILE* f = std::fopen(path.c_str(), "wb")) {
+                    std::fwrite(px[0].data(), 1, px[0].size(), f);
+                    std::fclose(f);
+                }
+            }
             size_t over = 0;
             for (size_t i = 0; i + 3 < px[0].size() && i + 3 < px[1].size(); i += 4) {
                 int most = 0;
@@ -211,6 +222,7 @@ int main(int argc, char** argv) {
     }
     set_fragment_source_for_test(TEST_PROGRAM_WORLD, nullptr);
     set_fragment_source_for_test(TEST_PROGRAM_COMPOSITE, nullptr);
+    set_fragment_source_for_test(TEST_PROGRAM_SKY, nullptr);
     close_window();
     return 0;
 }

@@ -501,4 +501,47 @@ TEST_F(PostWindow, ArenaHasItsSkyAndNoShadowPass) {
     EXPECT_GT(spread, 2.0);
 }
 
+// The sky is drawn after the world, just inside the far plane: it shows only
+// where the world leaves the view open, and no surface of the arena, out to
+// the end of the draw distance, is painted over. Without the composite (the
+// scene straight to the screen) and with a magenta sky, against the same view
+// without a sky (the fog-coloured clear).
+TEST_F(PostWindow, TheSkyShowsOnlyWhereTheWorldLeavesTheViewOpen) {
+    set_fragment_source_for_test(TEST_PROGRAM_COMPOSITE, BROKEN_FRAGMENT);
+    set_fragment_source_for_test(TEST_PROGRAM_SKY,
+                                 "#version 100\nvoid main() { gl_FragColor = vec4(1.0, 0.0, 1.0, 1.0); }\n");
+    WorldState world = make_scene_world("boss");
+    const std::vector<uint8_t> with_sky = render(world, 3);
+    save("boss_magenta_sky.png", with_sky);
+    RenderCache& rc = *caches_of(world).render_cache;
+    ASSERT_TRUE(rc.sky_material.has_value());
+    float clear[3];
+    for (int c = 0; c < 3; ++c) clear[c] = 255.0f * rc.world_uniforms.fog[c];
+
+    set_fragment_source_for_test(TEST_PROGRAM_SKY, BROKEN_FRAGMENT);
+    WorldState bare = make_scene_world("boss");
+    const std::vector<uint8_t> open = render(bare, 3);
+    save("boss_open_sky.png", open);
+    ASSERT_FALSE(caches_of(bare).render_cache->sky_material.has_value());
+    ASSERT_EQ(with_sky.size(), open.size());
+
+    // A pixel the world drew (anything but the clear) never turns to the sky's
+    // own colour; the glows blended over the sky do take on some of it.
+    size_t world_pixels = 0, painted_over = 0, sky_pixels = 0;
+    for (size_t i = 0; i < open.size(); i += 4) {
+        bool cleared = true;
+        for (size_t c = 0; c < 3; ++c) cleared = cleared && std::abs(float(open[i + c]) - clear[c]) <= 1.5f;
+        const bool magenta = with_sky[i] == 255 && with_sky[i + 1] == 0 && with_sky[i + 2] == 255;
+        world_pixels += !cleared;
+        painted_over += !cleared && magenta;
+        sky_pixels += cleared && magenta;
+    }
+    const size_t n = open.size() / 4;
+    std::printf("arena view: %zu world pixels, %zu sky, %zu of the world painted over\n", world_pixels, sky_pixels,
+                painted_over);
+    EXPECT_GT(world_pixels, n / 4);
+    EXPECT_GT(sky_pixels, n / 20);
+    EXPECT_EQ(painted_over, 0u);
+}
+
 }  // namespace

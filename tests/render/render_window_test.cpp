@@ -630,6 +630,162 @@ TEST_F(RenderWindow, FixedLightsUpToTheCountReshapeTheBakedLight) {
     release_world_wall(wall);
 }
 
+// The photo projections' shares add up to one whichever way a surface faces:
+// the wall in front of the camera (a flat grey photo, a flat normal map, the
+// baked light u = 0.6 alone) drawn with normals along each axis, both ways,
+// and turned off the axes (one projection, two or all three read). Every
+// such pixel is the baked light's, c = a (1, 0.72, 0.46) 0.85 u, plus the
+// rim's quarter of it, rim = (1 - N.V)^3 with V the view axis. A projection
+// left out of the blend (or read with a share of nothing) darkens the pixel
+// by its share: a wall facing x or z would go black.
+TEST_F(RenderWindow, PhotoProjectionsShareOutTheWholeImage) {
+    const uint8_t photo_byte = 200;
+    const double baked = 0.6;
+    WorldWall wall = make_world_wall(photo_byte);
+    Material& m = wall.material;
+    const float cam[4] = {0, 0, 10, -1};
+    set_material_vec4(m, "Cam", cam);
+    const double a = 128.0 / 255.0 * (photo_byte / 255.0) * 2.0;
+    const double warm[3] = {1.0, 0.72, 0.46};
+    const double normals[][3] = {{1, 0, 0},   {-1, 0, 0},         {0, 1, 0},          {0, -1, 0}, {0, 0, 1},
+                                 {0, 0, -1}, {0.8, 0.6, 0},      {0.6, 0.3, 0.7416}, {0.05, 0.9987, 0.0}};
+    for (const auto& n : normals) {
+        SCOPED_TRACE(testing::Message() << "normal " << n[0] << " " << n[1] << " " << n[2]);
+        std::vector<Vertex> quad(4);
+        const float xs[4] = {-4, 4, 4, -4}, ys[4] = {-4, -4, 4, 4};
+        for (int i = 0; i < 4; ++i) {
+            Vertex& v = quad[size_t(i)];
+            v.x = xs[i];
+            v.y = ys[i];
+            v.u = float(baked);
+            v.r = v.g = v.b = 128;
+            v.a = 255;
+            v.nx = float(n[0]), v.ny = float(n[1]), v.nz = float(n[2]);
+            v.nw = 3.0f;  // earth and turf
+        }
+        const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+        RenderTarget target = create_render_target(32, 32, true, FILTER_NEAREST);
+        begin_draw_frame();
+        Camera3D camera;
+        camera.position[2] = 10.0f;
+        camera.fovy = 0.5f;
+        camera.render_target = &target;
+        set_camera_3d(camera);
+        clear_background(Color{0, 0, 0, 255});
+        use_material(m);
+        draw_mesh(quad.data(), 4, indices, 6, nullptr);
+        use_default_material();
+        end_draw_frame();
+        const std::vector<uint8_t> px = read_render_target_rgba(target);
+        release_render_target(target);
+        const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        const double facing = 1.0 - std::max(n[2] / length, 0.0);
+        const double rim = facing * facing * facing;
+        for (int ch = 0; ch < 3; ++ch) {
+            const double c = a * warm[ch] * 0.85 * baked * (1.0 + 0.25 * rim);
+            double got = 0.0;
+            for (int row : {15, 16})
+                for (int column : {15, 16}) got += 0.25 * px[(size_t(row) * 32 + size_t(column)) * 4 + size_t(ch)];
+            EXPECT_NEAR(got, 255.0 * (1.0 - std::exp(-1.3 * c)), 2.0) << "channel " << ch;
+        }
+    }
+    // By hand, red facing x: c = 0.7874 * 0.51 * 1.25 = 0.502, byte 122.2;
+    // facing the camera 0.402, byte 103.7.
+    release_world_wall(wall);
+}
+
+// The fixed and the moving lights together on the same wall (baked light
+// u = 0.6): n fixed lights let in (red, green, blue, as above) and k moving
+// lights of colour (0.3, 0.15, 0.06), all 1.5 in front of the wall's centre
+// with reach 6 (at = 0.5625, N.L = 1). The moving lights come after the
+// fixed ones in one loop, each adding colour at to the torch light and to the
+// specular; the fixed lights reshape the baked light as above:
+//   torch = (sum of the fixed colours) at cap + k (0.3, 0.15, 0.06) at
+//   specular = (sum of the fixed colours) at min(cap, 1.5) + k (0.3, 0.15, 0.06) at
+//   c = a torch + 0.03 specular
+// A moving light read from the wrong slot (an empty one) or a loop that ends
+// after the fixed lights moves the pixels by many steps.
+TEST_F(RenderWindow, FixedAndMovingLightsBothShine) {
+    const uint8_t photo_byte = 200;
+    const double baked = 0.6;
+    WorldWall wall = make_world_wall(photo_byte);
+    Material& m = wall.material;
+    const float cam[4] = {0, 0, 10, -1};
+    set_material_vec4(m, "Cam", cam);
+    const double moving_colour[3] = {0.3, 0.15, 0.06};
+    std::vector<Vertex> quad(4);
+    const float xs[4] = {-4, 4, 4, -4}, ys[4] = {-4, -4, 4, 4};
+    for (int i = 0; i < 4; ++i) {
+        Vertex& v = quad[size_t(i)];
+        v.x = xs[i];
+        v.y = ys[i];
+        v.u = float(baked);
+        v.r = v.g = v.b = 128;
+        v.a = 255;
+        v.nz = 1.0f;
+        v.nw = 3.0f;  // earth and turf
+    }
+    const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+    const double a = 128.0 / 255.0 * (photo_byte / 255.0) * 2.0;
+    const double at = 0.5625;
+    const int cases[][2] = {{0, 2}, {1, 1}, {2, 1}, {1, 2}, {2, 2}, {3, 1}};
+    for (const auto& lights : cases) {
+        const int n = lights[0], k = lights[1];
+        SCOPED_TRACE(testing::Message() << n << " fixed lights, " << k << " moving");
+        float fixed_pos[32] = {}, fixed_col[32] = {}, moving_pos[16] = {}, moving_col[16] = {};
+        for (int i = 0; i < 3; ++i) {
+            fixed_pos[i * 4 + 2] = 1.5f;
+            fixed_pos[i * 4 + 3] = 6.0f;
+            fixed_col[i * 4 + i] = 1.0f;
+        }
+        for (int i = 0; i < k; ++i) {
+            moving_pos[i * 4 + 2] = 1.5f;
+            moving_pos[i * 4 + 3] = 6.0f;
+            for (int ch = 0; ch < 3; ++ch) moving_col[i * 4 + ch] = float(moving_colour[ch]);
+        }
+        set_material_vec4_array(m, "LPos", fixed_pos, 8);
+        set_material_vec4_array(m, "LCol", fixed_col, 8);
+        set_material_vec4_array(m, "DPos", moving_pos, 4);
+        set_material_vec4_array(m, "DCol", moving_col, 4);
+        set_material_float(m, "LCount", float(n));
+        RenderTarget target = create_render_target(32, 32, true, FILTER_NEAREST);
+        begin_draw_frame();
+        Camera3D camera;
+        camera.position[2] = 10.0f;
+        camera.fovy = 0.5f;
+        camera.render_target = &target;
+        set_camera_3d(camera);
+        clear_background(Color{0, 0, 0, 255});
+        use_material(m);
+        draw_mesh(quad.data(), 4, indices, 6, nullptr);
+        use_default_material();
+        end_draw_frame();
+        const std::vector<uint8_t> px = read_render_target_rgba(target);
+        release_render_target(target);
+        const double warm[3] = {1.0, 0.72, 0.46};
+        for (int ch = 0; ch < 3; ++ch) {
+            const double moving = k * moving_colour[ch] * at;
+            double torch = warm[ch] * 0.85 * baked, specular = 0.0;
+            if (n > 0) {
+                const double cap = 1.25 * baked / (n * at);
+                const double shaped = ch < n ? at : 0.0;  // light ch is let in
+                torch = shaped * cap;
+                specular = shaped * std::min(cap, 1.5);
+            }
+            const double c = a * (torch + moving) + 0.03 * (specular + moving);
+            double got = 0.0;
+            for (int row : {15, 16})
+                for (int column : {15, 16}) got += 0.25 * px[(size_t(row) * 32 + size_t(column)) * 4 + size_t(ch)];
+            EXPECT_NEAR(got, 255.0 * (1.0 - std::exp(-1.3 * c)), 2.0) << "channel " << ch;
+        }
+    }
+    // By hand, two fixed and one moving, blue: torch 0 + 0.06 * 0.5625 =
+    // 0.03375, c = 0.8174 * 0.03375 = 0.0276, byte 9.0;
+    // red: cap = 0.75 / 1.125 = 0.667, torch 0.375 + 0.169 = 0.544,
+    // specular 0.375 + 0.169, c = 0.4445, byte 111.9.
+    release_world_wall(wall);
+}
+
 struct SceneStats {
     float stddev = 0;      // of luma, 0..255
     float lit = 0;         // fraction of pixels with luma above 70

@@ -48,6 +48,37 @@ protected:
 
 float luma(const uint8_t* p) { return 0.299f * p[0] + 0.587f * p[1] + 0.114f * p[2]; }
 
+// The mean of a channel over the four pixels around the centre of a 32 x 32
+// picture (rows and columns 15 and 16).
+double centre_mean(const std::vector<uint8_t>& px, int ch) {
+    double sum = 0.0;
+    for (int row : {15, 16})
+        for (int column : {15, 16}) sum += 0.25 * px[(size_t(row) * 32 + size_t(column)) * 4 + size_t(ch)];
+    return sum;
+}
+
+// Draws the mesh with the material into a fresh size x size target, from the
+// camera 10 units out along z looking at the origin (field of view 0.5), on
+// black, and returns the target's pixels.
+std::vector<uint8_t> draw_facing_camera(Material m, const Vertex* vertices, int vertex_count, const uint16_t* indices,
+                                        int index_count, int size) {
+    RenderTarget target = create_render_target(size, size, true, FILTER_NEAREST);
+    begin_draw_frame();
+    Camera3D camera;
+    camera.position[2] = 10.0f;
+    camera.fovy = 0.5f;
+    camera.render_target = &target;
+    set_camera_3d(camera);
+    clear_background(Color{0, 0, 0, 255});
+    use_material(m);
+    draw_mesh(vertices, vertex_count, indices, index_count, nullptr);
+    use_default_material();
+    end_draw_frame();
+    std::vector<uint8_t> px = read_render_target_rgba(target);
+    release_render_target(target);
+    return px;
+}
+
 TEST_F(RenderWindow, SurfaceTexturesReportTheirSizes) {
     const int sizes[EMBEDDED_IMAGE_COUNT][2] = {{1024, 512}, {512, 1024}, {512, 512}, {512, 512}, {512, 512},
                                                 {512, 512},  {512, 512},  {512, 512}, {512, 512}};
@@ -269,21 +300,7 @@ TEST_F(RenderWindow, WorldMaterialPixelFollowsTheToneCurveAndFog) {
     }
     const uint16_t indices[12] = {0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7};
 
-    RenderTarget target = create_render_target(64, 64, true, FILTER_NEAREST);
-    begin_draw_frame();
-    Camera3D camera;
-    camera.position[2] = 10.0f;
-    camera.target[2] = 0.0f;
-    camera.fovy = 0.5f;
-    camera.render_target = &target;
-    set_camera_3d(camera);
-    clear_background(Color{0, 0, 0, 255});
-    use_material(m);
-    draw_mesh(quads.data(), 8, indices, 12, nullptr);
-    use_default_material();
-    end_draw_frame();
-    std::vector<uint8_t> px = read_render_target_rgba(target);
-    release_render_target(target);
+    std::vector<uint8_t> px = draw_facing_camera(m, quads.data(), 8, indices, 12, 64);
     release_world_wall(wall);
     ASSERT_EQ(px.size(), 64u * 64u * 4u);
 
@@ -349,24 +366,11 @@ TEST_F(RenderWindow, LanternLightFallsOffWithTheSquareOfTheDistance) {
 
     const double distances[2] = {1.5, 4.0};
     std::vector<uint8_t> px[2];
-    RenderTarget target = create_render_target(32, 32, true, FILTER_NEAREST);
     for (int i = 0; i < 2; ++i) {
         const float lantern[4] = {0, 0, float(distances[i]), 0};
         set_material_vec4(m, "Lantern", lantern);
-        begin_draw_frame();
-        Camera3D camera;
-        camera.position[2] = 10.0f;
-        camera.fovy = 0.5f;
-        camera.render_target = &target;
-        set_camera_3d(camera);
-        clear_background(Color{0, 0, 0, 255});
-        use_material(m);
-        draw_mesh(quad.data(), 4, indices, 6, nullptr);
-        use_default_material();
-        end_draw_frame();
-        px[i] = read_render_target_rgba(target);
+        px[i] = draw_facing_camera(m, quad.data(), 4, indices, 6, 32);
     }
-    release_render_target(target);
     release_world_wall(wall);
 
     const double a = colour_byte / 255.0 * (photo_byte / 255.0) * 2.0;
@@ -378,9 +382,7 @@ TEST_F(RenderWindow, LanternLightFallsOffWithTheSquareOfTheDistance) {
         for (int ch = 0; ch < 3; ++ch) {
             const double l = tint[ch] * lan;
             const double want = 255.0 * (1.0 - std::exp(-1.3 * (a * l + 0.54 * l * 0.03)));
-            double got = 0.0;  // the four pixels around the centre
-            for (int row : {15, 16})
-                for (int column : {15, 16}) got += 0.25 * px[i][(size_t(row) * 32 + size_t(column)) * 4 + size_t(ch)];
+            const double got = centre_mean(px[i], ch);
             EXPECT_NEAR(got, want, 2.0) << "channel " << ch;
         }
     }
@@ -410,20 +412,7 @@ std::array<double, 3> wall_pixel(Material m, int column) {
         v.nw = 3.0f;  // earth and turf
     }
     const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
-    RenderTarget target = create_render_target(64, 64, true, FILTER_NEAREST);
-    begin_draw_frame();
-    Camera3D camera;
-    camera.position[2] = 10.0f;
-    camera.fovy = 0.5f;
-    camera.render_target = &target;
-    set_camera_3d(camera);
-    clear_background(Color{0, 0, 0, 255});
-    use_material(m);
-    draw_mesh(quad.data(), 4, indices, 6, nullptr);
-    use_default_material();
-    end_draw_frame();
-    const std::vector<uint8_t> px = read_render_target_rgba(target);
-    release_render_target(target);
+    const std::vector<uint8_t> px = draw_facing_camera(m, quad.data(), 4, indices, 6, 64);
     std::array<double, 3> mean{};
     for (int row : {31, 32})
         for (int ch = 0; ch < 3; ++ch) mean[size_t(ch)] += 0.5 * px[(size_t(row) * 64 + size_t(column)) * 4 + size_t(ch)];
@@ -597,20 +586,7 @@ TEST_F(RenderWindow, FixedLightsUpToTheCountReshapeTheBakedLight) {
     for (int n = 0; n <= 2; ++n) {
         SCOPED_TRACE(testing::Message() << n << " fixed lights let in");
         set_material_float(m, "LCount", float(n));
-        RenderTarget target = create_render_target(32, 32, true, FILTER_NEAREST);
-        begin_draw_frame();
-        Camera3D camera;
-        camera.position[2] = 10.0f;
-        camera.fovy = 0.5f;
-        camera.render_target = &target;
-        set_camera_3d(camera);
-        clear_background(Color{0, 0, 0, 255});
-        use_material(m);
-        draw_mesh(quad.data(), 4, indices, 6, nullptr);
-        use_default_material();
-        end_draw_frame();
-        const std::vector<uint8_t> px = read_render_target_rgba(target);
-        release_render_target(target);
+        const std::vector<uint8_t> px = draw_facing_camera(m, quad.data(), 4, indices, 6, 32);
         const double warm[3] = {1.0, 0.72, 0.46};
         for (int ch = 0; ch < 3; ++ch) {
             double c = a * warm[ch] * 0.85 * baked;
@@ -619,9 +595,7 @@ TEST_F(RenderWindow, FixedLightsUpToTheCountReshapeTheBakedLight) {
                 const double shaped = ch < n ? at * cap : 0.0;  // light ch is let in
                 c = a * shaped + 0.03 * shaped * std::min(cap, 1.5) / cap;
             }
-            double got = 0.0;
-            for (int row : {15, 16})
-                for (int column : {15, 16}) got += 0.25 * px[(size_t(row) * 32 + size_t(column)) * 4 + size_t(ch)];
+            const double got = centre_mean(px, ch);
             EXPECT_NEAR(got, 255.0 * (1.0 - std::exp(-1.3 * c)), 2.0) << "channel " << ch;
         }
     }
@@ -664,28 +638,13 @@ TEST_F(RenderWindow, PhotoProjectionsShareOutTheWholeImage) {
             v.nw = 3.0f;  // earth and turf
         }
         const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
-        RenderTarget target = create_render_target(32, 32, true, FILTER_NEAREST);
-        begin_draw_frame();
-        Camera3D camera;
-        camera.position[2] = 10.0f;
-        camera.fovy = 0.5f;
-        camera.render_target = &target;
-        set_camera_3d(camera);
-        clear_background(Color{0, 0, 0, 255});
-        use_material(m);
-        draw_mesh(quad.data(), 4, indices, 6, nullptr);
-        use_default_material();
-        end_draw_frame();
-        const std::vector<uint8_t> px = read_render_target_rgba(target);
-        release_render_target(target);
+        const std::vector<uint8_t> px = draw_facing_camera(m, quad.data(), 4, indices, 6, 32);
         const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
         const double facing = 1.0 - std::max(n[2] / length, 0.0);
         const double rim = facing * facing * facing;
         for (int ch = 0; ch < 3; ++ch) {
             const double c = a * warm[ch] * 0.85 * baked * (1.0 + 0.25 * rim);
-            double got = 0.0;
-            for (int row : {15, 16})
-                for (int column : {15, 16}) got += 0.25 * px[(size_t(row) * 32 + size_t(column)) * 4 + size_t(ch)];
+            const double got = centre_mean(px, ch);
             EXPECT_NEAR(got, 255.0 * (1.0 - std::exp(-1.3 * c)), 2.0) << "channel " << ch;
         }
     }
@@ -748,20 +707,7 @@ TEST_F(RenderWindow, FixedAndMovingLightsBothShine) {
         set_material_vec4_array(m, "DPos", moving_pos, 4);
         set_material_vec4_array(m, "DCol", moving_col, 4);
         set_material_float(m, "LCount", float(n));
-        RenderTarget target = create_render_target(32, 32, true, FILTER_NEAREST);
-        begin_draw_frame();
-        Camera3D camera;
-        camera.position[2] = 10.0f;
-        camera.fovy = 0.5f;
-        camera.render_target = &target;
-        set_camera_3d(camera);
-        clear_background(Color{0, 0, 0, 255});
-        use_material(m);
-        draw_mesh(quad.data(), 4, indices, 6, nullptr);
-        use_default_material();
-        end_draw_frame();
-        const std::vector<uint8_t> px = read_render_target_rgba(target);
-        release_render_target(target);
+        const std::vector<uint8_t> px = draw_facing_camera(m, quad.data(), 4, indices, 6, 32);
         const double warm[3] = {1.0, 0.72, 0.46};
         for (int ch = 0; ch < 3; ++ch) {
             const double moving = k * moving_colour[ch] * at;
@@ -773,9 +719,7 @@ TEST_F(RenderWindow, FixedAndMovingLightsBothShine) {
                 specular = shaped * std::min(cap, 1.5);
             }
             const double c = a * (torch + moving) + 0.03 * (specular + moving);
-            double got = 0.0;
-            for (int row : {15, 16})
-                for (int column : {15, 16}) got += 0.25 * px[(size_t(row) * 32 + size_t(column)) * 4 + size_t(ch)];
+            const double got = centre_mean(px, ch);
             EXPECT_NEAR(got, 255.0 * (1.0 - std::exp(-1.3 * c)), 2.0) << "channel " << ch;
         }
     }

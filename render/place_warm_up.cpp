@@ -25,10 +25,16 @@ bool variant_needed(const RenderCache& rc, size_t v) {
     return rc.warm_up.wanted[v] != 0;
 }
 
+// Whether the variant of the place's features is built and drawn with.
+bool variant_ready(const RenderCache& rc, size_t v) {
+    const size_t f = rc.world_features;
+    return rc.world_variant_tried[f][v] && rc.warm_up.drawn[f][v];
+}
+
 // The first needed variant not built or not drawn with yet, or -1.
 int missing_variant(const RenderCache& rc) {
     for (size_t v = 0; v < size_t(WORLD_VARIANT_COUNT); ++v)
-        if ((!rc.world_variant_tried[v] || !rc.warm_up.drawn[v]) && variant_needed(rc, v)) return int(v);
+        if (!variant_ready(rc, v) && variant_needed(rc, v)) return int(v);
     return -1;
 }
 
@@ -57,7 +63,7 @@ void draw_once_unseen(const RenderCache& rc, Material material) {
 
 bool all_variants_built(const RenderCache& rc) {
     for (size_t v = 0; v < size_t(WORLD_VARIANT_COUNT); ++v)
-        if (!rc.world_variant_tried[v] || !rc.warm_up.drawn[v]) return false;
+        if (!variant_ready(rc, v)) return false;
     return true;
 }
 
@@ -92,6 +98,9 @@ WarmUpStep warm_up_place(WorldState& world, RenderCaches& caches, const SceneLoo
     if (!caches.render_cache) caches.render_cache = std::make_shared<RenderCache>();
     RenderCache& rc = *caches.render_cache;
     WarmUpState& w = rc.warm_up;
+    // The programs are built for the features of the place entered, as its
+    // frames will draw.
+    rc.world_features = world_features_of(world.map);
     if (!w.active || w.seed != world.map.seed) {
         w.active = true;
         w.seed = world.map.seed;
@@ -129,13 +138,14 @@ WarmUpStep warm_up_place(WorldState& world, RenderCaches& caches, const SceneLoo
                 // each loading frame holds one of the two.
                 const int v = missing_variant(rc);
                 if (v >= 0) {
-                    const bool built = rc.world_variant_tried[size_t(v)] != 0;
+                    const size_t f = rc.world_features;
+                    const bool built = rc.world_variant_tried[f][size_t(v)] != 0;
                     const Material m = world_variant_for(rc, v);
                     if (!built) return WARM_UP_VARIANT;
                     draw_once_unseen(rc, m);
                     for (int u = 0; u < WORLD_VARIANT_COUNT; ++u)
-                        if (rc.world_variants[size_t(u)].id == m.id) w.drawn[size_t(u)] = 1;
-                    w.drawn[size_t(v)] = 1;
+                        if (rc.world_variants[f][size_t(u)].id == m.id) w.drawn[f][size_t(u)] = 1;
+                    w.drawn[f][size_t(v)] = 1;
                     if (w.rehearsals >= WARM_UP_HEADINGS && missing_variant(rc) < 0) finish(w);
                     return WARM_UP_FIRST_DRAW;
                 }
@@ -189,8 +199,10 @@ float warm_up_share_done(const WorldState& world, RenderCaches& caches) {
     if (w.next <= WARM_UP_UPLOAD) {
         left += uint32_t(WARM_UP_UPLOAD - w.next) + 1 + 2 * WARM_UP_VARIANTS_EXPECTED + 1;
     } else {
+        const size_t f = world_features_of(world.map);
         for (size_t v = 0; v < size_t(WORLD_VARIANT_COUNT); ++v)
-            if (variant_needed(*rc, v)) left += uint32_t(!rc->world_variant_tried[v]) + uint32_t(!w.drawn[v]);
+            if (variant_needed(*rc, v))
+                left += uint32_t(!rc->world_variant_tried[f][v]) + uint32_t(!w.drawn[f][v]);
         if (w.next <= WARM_UP_SHADOW && shadow_due(world, *rc)) ++left;
     }
     left += WARM_UP_HEADINGS - std::min(w.rehearsals, WARM_UP_HEADINGS);

@@ -44,8 +44,9 @@ struct WarmUpState {
     bool deferring = false;    // an unseen frame is drawing: missing variants are noted, not built
     std::array<uint8_t, WORLD_VARIANT_COUNT> wanted{};  // asked for by the unseen frame
     uint32_t rehearsals = 0;   // unseen frames drawn for this place, one a heading
-    // Variants drawn with once (for every place: programs outlive them).
-    std::array<uint8_t, WORLD_VARIANT_COUNT> drawn{};
+    // Variants drawn with once, per set of place features (for every place:
+    // programs outlive them).
+    std::array<std::array<uint8_t, WORLD_VARIANT_COUNT>, WORLD_FEATURE_SETS> drawn{};
     uint32_t steps_done = 0;   // steps run for this place
     float shown_share = 0.0f;  // the largest share of it reported, 0..1
 };

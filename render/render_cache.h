@@ -108,14 +108,22 @@ struct RenderCache {
     // And for the distant meshes (index in distant_meshes).
     std::array<std::vector<LevelPart>, WORLD_VARIANT_COUNT> distant_parts;
 
-    // The world material's builds for one surface treatment each, made the
-    // first time a triangle of that treatment is drawn (id 0 where a build
-    // failed: the whole world material stands in); the plain one by the
-    // set-up. Variants drawn with a shared photo program hold the same one.
-    std::array<Material, WORLD_VARIANT_COUNT> world_variants{};
-    std::array<uint8_t, WORLD_VARIANT_COUNT> world_variant_tried{};
+    // The features of the place being drawn (world_features_of its map):
+    // the set of variants its frames draw with.
+    uint8_t world_features = 0;
+    // The world material's builds for one surface treatment each, per set of
+    // place features, made the first time a triangle of that treatment is
+    // drawn in a place of that set (id 0 where a build failed: the whole
+    // world material stands in); the plain one of the first place's set by
+    // the set-up. Variants drawn with a shared photo program hold the same
+    // one. The other sets' programs are kept: a place of a set met before
+    // builds nothing (at most 4 x 13 programs).
+    using WorldVariants = std::array<Material, WORLD_VARIANT_COUNT>;
+    using VariantFlags = std::array<uint8_t, WORLD_VARIANT_COUNT>;
+    std::array<WorldVariants, WORLD_FEATURE_SETS> world_variants{};
+    std::array<VariantFlags, WORLD_FEATURE_SETS> world_variant_tried{};
     // The variant whose kind a shared photo program was last given (-1 none).
-    std::array<int8_t, WORLD_PROGRAM_COUNT> photo_kind_shown{};
+    std::array<std::array<int8_t, WORLD_PROGRAM_COUNT>, WORLD_FEATURE_SETS> photo_kind_shown{};
     // The world uniforms of this frame, given to a variant built mid-frame.
     struct WorldUniforms {
         float fog[4] = {}, mist[4] = {}, amb[4] = {}, cam[4] = {}, lantern[4] = {}, sun[4] = {};

@@ -83,12 +83,14 @@ void log_failure(RenderCache& rc, std::string_view label, const std::string& err
     write_shader_error_log(label, error);
 }
 
-// The whole world material and every variant built of it.
+// The whole world material and every variant built of it, of every set of
+// place features.
 template <typename F>
 void for_each_world_material(RenderCache& rc, F&& apply) {
     apply(rc.world_material);
-    for (Material m : rc.world_variants)
-        if (m.id != 0) apply(m);
+    for (const RenderCache::WorldVariants& set : rc.world_variants)
+        for (Material m : set)
+            if (m.id != 0) apply(m);
 }
 
 void apply_world_uniforms(Material wm, const RenderCache& rc) {
@@ -135,9 +137,9 @@ Material whole_world_material(RenderCache& rc) {
     return rc.world_material;
 }
 
-MaterialDesc world_variant_desc(int variant) {
+MaterialDesc world_variant_desc(int variant, uint8_t features) {
     MaterialDesc desc = world_material_desc();
-    desc.fragment_source = world_variant_source(desc.fragment_source.c_str(), variant);
+    desc.fragment_source = world_variant_source(desc.fragment_source.c_str(), variant, features);
     if (variant >= WORLD_FIRST_PHOTO_VARIANT) {
         desc.uniforms.push_back({"PhotoKind", UNIFORM_FLOAT, 1});
         desc.uniforms.push_back({"PhotoP", UNIFORM_VEC4, 1});
@@ -150,7 +152,7 @@ MaterialDesc world_variant_desc(int variant) {
 // A shared photo program given the kind of the variant about to be drawn
 // with it (nothing to do when it has it already).
 void select_photo_kind(RenderCache& rc, Material m, int variant) {
-    int8_t& shown = rc.photo_kind_shown[size_t(world_program_of(variant))];
+    int8_t& shown = rc.photo_kind_shown[rc.world_features][size_t(world_program_of(variant))];
     if (shown == variant) return;
     shown = int8_t(variant);
     const PhotoKindLook& look = photo_kind_look(variant);
@@ -161,28 +163,29 @@ void select_photo_kind(RenderCache& rc, Material m, int variant) {
     set_material_texture(m, "PhotoN", rc.textures[size_t(look.normal_image)]);
 }
 
-// The variant of a surface treatment, built (with the textures and this
-// frame's uniforms) the first time it is asked for. The whole material is
-// built only when a variant fails: it is never drawn otherwise, and its
-// compile costs more than any variant's.
+// The variant of a surface treatment for the place's features, built (with
+// the textures and this frame's uniforms) the first time it is asked for.
+// The whole material is built only when a variant fails: it is never drawn
+// otherwise, and its compile costs more than any variant's.
 Material world_variant_material(RenderCache& rc, int variant) {
-    size_t v = size_t(variant);
-    if (!rc.world_variant_tried[v] && rc.warm_up.deferring) {
+    const size_t v = size_t(variant), f = rc.world_features;
+    RenderCache::VariantFlags& tried = rc.world_variant_tried[f];
+    if (!tried[v] && rc.warm_up.deferring) {
         rc.warm_up.wanted[v] = 1;  // an unseen warm-up frame: built by the warm-up's next step
         return Material{};
     }
-    if (!rc.world_variant_tried[v]) {
+    if (!tried[v]) {
         // Built once for every variant drawn with the same program.
-        const Material m = build_world_program(rc, world_variant_desc(variant)).material;
+        const Material m = build_world_program(rc, world_variant_desc(variant, rc.world_features)).material;
         const int program = world_program_of(variant);
         for (int u = 0; u < WORLD_VARIANT_COUNT; ++u)
             if (world_program_of(u) == program) {
-                rc.world_variant_tried[size_t(u)] = 1;
-                rc.world_variants[size_t(u)] = m;
+                tried[size_t(u)] = 1;
+                rc.world_variants[f][size_t(u)] = m;
             }
-        rc.photo_kind_shown[size_t(program)] = -1;
+        rc.photo_kind_shown[f][size_t(program)] = -1;
     }
-    Material m = rc.world_variants[v];
+    Material m = rc.world_variants[f][v];
     if (m.id != 0) {
         if (variant >= WORLD_FIRST_PHOTO_VARIANT) select_photo_kind(rc, m, variant);
         return m;
@@ -205,9 +208,10 @@ void create_scene_targets(RenderCache& rc, TargetSize size) {
 }
 
 void lazy_set_up(RenderCache& rc) {
-    // The plain variant (every moving surface) stands for the world material
-    // here: when it fails to build, so does the whole, and nothing is drawn.
-    MaterialBuild world = build_world_program(rc, world_variant_desc(WORLD_PLAIN_VARIANT));
+    // The plain variant (every moving surface) of the place's features stands
+    // for the world material here: when it fails to build, so does the
+    // whole, and nothing is drawn.
+    MaterialBuild world = build_world_program(rc, world_variant_desc(WORLD_PLAIN_VARIANT, rc.world_features));
     if (!world.ok()) return log_failure(rc, "world", world.error);
 
     MaterialBuild glow = create_material(plain_desc(WORLD_VERTEX_SOURCE, GLOW_FRAGMENT_SOURCE,
@@ -226,8 +230,8 @@ void lazy_set_up(RenderCache& rc) {
         return log_failure(rc, "book", book.error);
     }
     set_material_float(book.material, "ViewModel", 1.0f);
-    rc.world_variants[size_t(WORLD_PLAIN_VARIANT)] = world.material;
-    rc.world_variant_tried[size_t(WORLD_PLAIN_VARIANT)] = 1;
+    rc.world_variants[rc.world_features][size_t(WORLD_PLAIN_VARIANT)] = world.material;
+    rc.world_variant_tried[rc.world_features][size_t(WORLD_PLAIN_VARIANT)] = 1;
     rc.glow_material = glow.material;
     rc.book_material = book.material;
     rc.book_target = create_render_target(BOOK_TARGET_WIDTH, BOOK_TARGET_HEIGHT, false, FILTER_LINEAR);
@@ -726,7 +730,7 @@ void set_world_uniforms(const WorldState& world, RenderCache& rc, const FrameCam
     set_material_vec4(rc.glow_material, "Fog", fog);
 
     float mist[4] = {0, 0, 0, 0};
-    if (is_arena(world.map)) {
+    if (rc.world_features & WORLD_FEATURE_MIST) {  // the arenas
         static constexpr float MISTS[3][4] = {
             {0.29f, 0.20f, 0.48f, 0.73f}, {0.42f, 0.30f, 0.32f, 0.68f}, {0.42f, 0.56f, 0.66f, 0.78f}};
         uint64_t v = std::min<uint64_t>(world.map.arena_variant, 2);
@@ -812,7 +816,8 @@ RenderCache::~RenderCache() {
     for (auto* all : {&level_parts, &far_parts, &distant_parts})
         for (auto& parts : *all)
             for (LevelPart& p : parts) release_mesh(p.gpu);
-    for (Material& m : world_variants) release_material(m);
+    for (WorldVariants& set : world_variants)
+        for (Material& m : set) release_material(m);
     for (Texture& t : textures) release_texture(t);
     if (scene_target) release_render_target(*scene_target);
     release_render_target(bloom_target);
@@ -870,6 +875,7 @@ void render_frame(WorldState& world, RenderCaches& caches, const SceneLook& look
     PassClock clock{rc.time_passes && draw_layer_is_open()};
 
     world.player.book_quads_valid = 0;
+    rc.world_features = world_features_of(world.map);
     if (rc.state == RENDER_NOT_BUILT) lazy_set_up(rc);
 
     const float screen_w = draw_screen_width(), screen_h = draw_screen_height();

@@ -15,7 +15,8 @@ void set_up_render_cache(RenderCache& rc);
 // frame does before it draws.
 void prepare_level(const WorldState& world, RenderCaches& caches);
 
-// The world material's build for one surface treatment, built the first
+// The world material's build for one surface treatment and the features
+// of the place being drawn (`RenderCache::world_features`), built the first
 // time it is asked for (the whole world material where the build failed).
 // While the warm-up draws an unseen frame a missing one is only noted, and
 // id 0 comes back (the layer's own material stands in).

@@ -45,7 +45,8 @@ void main() {
 // or procedural height field, bump and finish), then the fixed lights
 // reshaping the baked light, the moving lights, the lantern, moonlight with
 // the shadow map, hemispheric ambient, rim, emission, the tone curve, fog and
-// the arena's distance haze.
+// the arena's distance haze. NO_SHADOW_MAP and NO_MIST leave out the shadow
+// taps and the haze (render/world_variants.h: the place's features).
 const char* const WORLD_FRAGMENT_SOURCE = FRAGMENT_PREAMBLE R"(varying lowp vec4 v_color;
 varying highp vec2 v_uv;
 varying highp float v_depth;
@@ -228,13 +229,21 @@ float height_field(vec3 p, vec3 N, float k, float depth, out float tone) {
     return h;
 }
 
+#ifdef NO_SHADOW_MAP
+// A place without open sky has no shadow map: all is lit, and the program
+// carries none of the taps (the software rasteriser would run them for
+// every pixel behind the test of ShadowP).
+float shadow_factor(vec3 pos, vec3 geometric_normal) {
+    return 1.0;
+}
+#else
 float unpack_depth(vec4 c) {
     return c.r + c.g / 255.0 + c.b / 65025.0 + c.a / 16581375.0;
 }
 float shadow_tap(vec2 s, vec2 o, float z) {
     return z <= unpack_depth(texture2D(Shadow, s + o)) ? 1.0 : 0.0;
 }
-// Moonlight visibility, 1 fully lit.
+// Moonlight visibility, 1 fully lit. Lit too while the map is not drawn yet.
 float shadow_factor(vec3 pos, vec3 geometric_normal) {
     if (ShadowP.x < 0.5) return 1.0;
     vec4 q = LightVP * vec4(pos + 0.06 * geometric_normal, 1.0);
@@ -252,6 +261,7 @@ float shadow_factor(vec3 pos, vec3 geometric_normal) {
              shadow_tap(s.xy, vec2(p.y, p.x), z) + shadow_tap(s.xy, vec2(-p.y, -p.x), z);
     return count / 8.0;
 }
+#endif
 
 float attenuation(float s, float r) {
     float a = clamp(1.0 - s / max(r, 0.001), 0.0, 1.0);
@@ -443,11 +453,15 @@ void main() {
     float f = (1.0 - exp(-v_depth * density)) * (1.0 - 0.5 * emissive);
     vec3 colour = mix(c, Fog.rgb, f);
 
+#ifndef NO_MIST
+    // The arena's haze (a place without it leaves it out: its mist is 0,
+    // and the noise behind the test would still cost every pixel).
     if (ValleyMist.w > 0.0 && ViewModel < 0.5) {
         float basin = 1.0 - smoothstep(7.0, 17.0, pos.y + 4.0 * noise(0.12 * pos));
         float haze = smoothstep(3.0, 42.0, v_depth) * basin * ValleyMist.w;
         colour = mix(colour, ValleyMist.rgb, haze);
     }
+#endif
     gl_FragColor = vec4(colour, 1.0);
 }
 )";

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <unordered_map>
 
+#include "game/depth_map.h"
+
 namespace {
 
 constexpr int PHOTO_KINDS[6] = {1, 2, 3, 5, 7, 8};
@@ -48,14 +50,23 @@ int world_variant_of(float w) {
     return kind;
 }
 
-std::string world_variant_source(const char* fragment_source, int variant) {
+uint8_t world_features_of(const DepthMap& map) {
+    return uint8_t((is_arena(map) ? WORLD_FEATURE_MIST : 0) | (is_outdoor(map) ? WORLD_FEATURE_SHADOW : 0));
+}
+
+std::string world_variant_source(const char* fragment_source, int variant, uint8_t features) {
     std::string source = fragment_source;
-    char defines[128];
+    char defines[192];
+    const char* left_out_mist = (features & WORLD_FEATURE_MIST) ? "" : "#define NO_MIST\n";
+    const char* left_out_shadow = (features & WORLD_FEATURE_SHADOW) ? "" : "#define NO_SHADOW_MAP\n";
     if (variant < WORLD_FIRST_PHOTO_VARIANT)
-        std::snprintf(defines, sizeof defines, "#define FIXED_KIND %d.0\n#define FIXED_PHOTO false\n", variant);
+        std::snprintf(defines, sizeof defines, "#define FIXED_KIND %d.0\n#define FIXED_PHOTO false\n%s%s", variant,
+                      left_out_mist, left_out_shadow);
     else
-        std::snprintf(defines, sizeof defines, "#define FIXED_KIND PhotoKind\n#define FIXED_PHOTO true\n#define PHOTO_SHARED\n%s",
-                      world_program_of(variant) == WORLD_PHOTO_MOSS_PROGRAM ? "#define PHOTO_MOSS\n" : "");
+        std::snprintf(defines, sizeof defines,
+                      "#define FIXED_KIND PhotoKind\n#define FIXED_PHOTO true\n#define PHOTO_SHARED\n%s%s%s",
+                      world_program_of(variant) == WORLD_PHOTO_MOSS_PROGRAM ? "#define PHOTO_MOSS\n" : "",
+                      left_out_mist, left_out_shadow);
     size_t line_end = source.find('\n');
     size_t at = (source.rfind("#version", 0) == 0 && line_end != std::string::npos) ? line_end + 1 : 0;
     source.insert(at, defines);

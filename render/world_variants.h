@@ -12,6 +12,8 @@
 
 #include "platform/vertex.h"
 
+struct DepthMap;
+
 // Variants 0..10: the procedural treatment of kinds 0..10 (every moving
 // surface, and the static kinds 0, 4, 6, 9 and 10); 11..16: the photo
 // treatment of the static kinds 1, 2, 3, 5, 7 and 8.
@@ -51,10 +53,27 @@ const PhotoKindLook& photo_kind_look(int variant);
 // by the same range tests as the shader.
 int world_variant_of(float normal_w);
 
-// The fragment source of the variant's program: its kind and photo flag
-// defined after the version line (a shared photo program: the kind is the
-// uniform PhotoKind, and PHOTO_SHARED, PHOTO_MOSS say which program).
-std::string world_variant_source(const char* fragment_source, int variant);
+// What a place adds to every pixel besides its surfaces: the arena's haze
+// (the valley mist) and, under open sky, the moonlight's shadow-map taps.
+// The rasteriser pays for code it skips, so each variant is built for the
+// place's set of features and a program without a feature has none of its
+// code (a place without it gives exactly the same pixels: its mist is 0 and
+// it has no shadow map). Bits of a feature set:
+inline constexpr uint8_t WORLD_FEATURE_MIST = 1;
+inline constexpr uint8_t WORLD_FEATURE_SHADOW = 2;
+inline constexpr int WORLD_FEATURE_SETS = 4;  // every combination of the bits
+inline constexpr uint8_t WORLD_ALL_FEATURES = WORLD_FEATURE_MIST | WORLD_FEATURE_SHADOW;
+
+// The features of the map's place: the mist in the arenas, the shadow map
+// under open sky (the valleys and the village); none indoors.
+uint8_t world_features_of(const DepthMap& map);
+
+// The fragment source of the variant's program for a set of features: its
+// kind and photo flag defined after the version line (a shared photo
+// program: the kind is the uniform PhotoKind, and PHOTO_SHARED, PHOTO_MOSS
+// say which program), and NO_MIST, NO_SHADOW_MAP for each feature the set
+// lacks (the source without them has every feature).
+std::string world_variant_source(const char* fragment_source, int variant, uint8_t features);
 
 // Indices of one mesh regrouped by variant (a triangle goes by its first
 // vertex), each group keeping the triangles' order.

@@ -2,7 +2,8 @@
 // game's loading frames do, it leaves the place's first frame nothing to
 // build (no program compiled or linked, none drawn with for the first time,
 // no level build, no shadow pass), the picture is the one the place's first
-// frame gives without it, and the next place keeps the programs built.
+// frame gives without it, and the programs built stay: a place of another
+// set of features builds its own, and coming back builds nothing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -76,7 +77,7 @@ size_t pixels_off(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) 
 }
 
 // The world programs behind the variants tried (photo kinds share two).
-size_t programs_of(const std::array<uint8_t, WORLD_VARIANT_COUNT>& tried) {
+size_t programs_of(const RenderCache::VariantFlags& tried) {
     std::array<bool, WORLD_PROGRAM_COUNT> seen{};
     for (int v = 0; v < WORLD_VARIANT_COUNT; ++v)
         if (tried[size_t(v)]) seen[size_t(world_program_of(v))] = true;
@@ -139,8 +140,12 @@ TEST_F(WarmUpWindow, FirstFrameAfterTheWarmUpBuildsNothingLooksTheSameAndTheNext
         }
     }
     const RenderCache& rc = *caches_of(world).render_cache;
-    EXPECT_EQ(programs_of(rc.world_variant_tried), variants + 1);
-    EXPECT_TRUE(rc.world_variant_tried[size_t(WORLD_PLAIN_VARIANT)]);
+    ASSERT_EQ(rc.world_features, WORLD_FEATURE_SHADOW);  // open sky, no haze
+    const RenderCache::VariantFlags& snow_tried = rc.world_variant_tried[WORLD_FEATURE_SHADOW];
+    EXPECT_EQ(programs_of(snow_tried), variants + 1);
+    EXPECT_TRUE(snow_tried[size_t(WORLD_PLAIN_VARIANT)]);
+    for (uint8_t f = 0; f < WORLD_FEATURE_SETS; ++f)
+        if (f != WORLD_FEATURE_SHADOW) EXPECT_EQ(programs_of(rc.world_variant_tried[f]), 0u) << "features " << int(f);
     EXPECT_EQ(rc.world_material.id, 0) << "the whole world material built though no variant failed";
     EXPECT_GT(program_figures().builds - before_warm_up.builds, variants);  // the set-up's programs too
 
@@ -164,25 +169,44 @@ TEST_F(WarmUpWindow, FirstFrameAfterTheWarmUpBuildsNothingLooksTheSameAndTheNext
     ASSERT_EQ(pixels.size(), reference.size());
     EXPECT_LE(pixels_off(pixels, reference), pixels.size() / 4 / 200) << "more than 0.5 % of the pixels differ";
 
-    // The next place (indoors: no shadow map) with the same renderer: only
-    // the programs the snow did not need are built, and again nothing is
-    // left to its first frame.
+    // The next place (indoors: no shadow map, no haze) with the same
+    // renderer: its programs are of another set of features, built for it
+    // (the snow's stay), and again nothing is left to its first frame.
     WorldState next = make_scene_world("dungeon");
     caches_of(next).render_cache = caches_of(world).render_cache;
-    const std::array<uint8_t, WORLD_VARIANT_COUNT> tried_before = rc.world_variant_tried;
+    const RenderCache::VariantFlags snow_before = snow_tried;
     const ProgramFigures before_next = program_figures();
     const std::vector<WarmUpStep> next_steps = warm_up(next);
     ASSERT_FALSE(place_needs_warm_up(next, caches_of(next)));
+    EXPECT_EQ(rc.world_features, 0u);
     EXPECT_EQ(count_of(next_steps, WARM_UP_LEVEL), 1u);
     EXPECT_EQ(count_of(next_steps, WARM_UP_SHADOW), 0u);
-    const size_t new_programs = programs_of(rc.world_variant_tried) - programs_of(tried_before);
+    const size_t new_programs = programs_of(rc.world_variant_tried[0]);
+    EXPECT_GE(new_programs, 2u);
     EXPECT_EQ(count_of(next_steps, WARM_UP_VARIANT), new_programs);
+    EXPECT_EQ(count_of(next_steps, WARM_UP_FIRST_DRAW), new_programs);
     EXPECT_EQ(program_figures().builds - before_next.builds, new_programs);
+    EXPECT_EQ(snow_tried, snow_before);
     const FrameBuilds next_built = first_frame(next, pixels, w_, h_);
     EXPECT_EQ(next_built.programs, 0u);
     EXPECT_EQ(next_built.first_draws, 0u);
     EXPECT_EQ(next_built.level_builds, 0u);
     save("warm_up_dungeon.png", pixels);
+
+    // Back to the snow: every program it draws with is kept, so its warm-up
+    // builds and first-draws none, and neither does its first frame.
+    WorldState back = make_scene_world("snow");
+    caches_of(back).render_cache = caches_of(world).render_cache;
+    const ProgramFigures before_back = program_figures();
+    const std::vector<WarmUpStep> back_steps = warm_up(back);
+    ASSERT_FALSE(place_needs_warm_up(back, caches_of(back)));
+    EXPECT_EQ(rc.world_features, WORLD_FEATURE_SHADOW);
+    EXPECT_EQ(count_of(back_steps, WARM_UP_VARIANT), 0u);
+    EXPECT_EQ(count_of(back_steps, WARM_UP_FIRST_DRAW), 0u);
+    EXPECT_EQ(program_figures().builds - before_back.builds, 0u);
+    const FrameBuilds back_built = first_frame(back, pixels, w_, h_);
+    EXPECT_EQ(back_built.programs, 0u);
+    EXPECT_EQ(back_built.first_draws, 0u);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "render/render_cache.h"
 #include "render/scene_lighting.h"
 #include "render/scene_targets.h"
+#include "render/shader_sources.h"
 #include "render/shadow_pass.h"
 #include "render/world_variants.h"
 
@@ -222,18 +223,19 @@ TEST(WorldVariants, KindsMapLikeTheShader) {
 
     // A procedural kind has a program of its own; the photo kinds share two,
     // the moss-grown kinds 1 and 2 and the rest, given the kind per draw.
-    EXPECT_NE(world_variant_source("#version 100\n", 9).find("#define FIXED_KIND 9.0\n#define FIXED_PHOTO false\n"),
+    EXPECT_NE(world_variant_source("#version 100\n", 9, WORLD_ALL_FEATURES)
+                  .find("#define FIXED_KIND 9.0\n#define FIXED_PHOTO false\n"),
               std::string::npos);
     const int programs[WORLD_VARIANT_COUNT] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 11, 12, 12, 12, 12};
     for (int v = 0; v < WORLD_VARIANT_COUNT; ++v) {
         EXPECT_EQ(world_program_of(v), programs[v]) << v;
         EXPECT_LT(world_program_of(v), WORLD_PROGRAM_COUNT);
     }
-    EXPECT_EQ(world_variant_source("#version 100\nvoid main() {}\n", 13),
+    EXPECT_EQ(world_variant_source("#version 100\nvoid main() {}\n", 13, WORLD_ALL_FEATURES),
               "#version 100\n#define FIXED_KIND PhotoKind\n#define FIXED_PHOTO true\n#define PHOTO_SHARED\n"
               "void main() {}\n");
-    EXPECT_EQ(world_variant_source("#version 100\n", 11), world_variant_source("#version 100\n", 12));
-    EXPECT_NE(world_variant_source("#version 100\n", 11).find("#define PHOTO_MOSS\n"), std::string::npos);
+    EXPECT_EQ(world_variant_source("#version 100\n", 11, 0), world_variant_source("#version 100\n", 12, 0));
+    EXPECT_NE(world_variant_source("#version 100\n", 11, 0).find("#define PHOTO_MOSS\n"), std::string::npos);
     // Each photo variant's look names its own kind (the whole material's
     // table in the shader is checked against it by reading pixels back).
     const float kinds[6] = {1, 2, 3, 5, 7, 8};
@@ -254,6 +256,58 @@ TEST(WorldVariants, KindsMapLikeTheShader) {
     ASSERT_EQ(cv.size(), 3u);
     EXPECT_EQ(ci, (std::vector<uint16_t>{0, 1, 2, 2, 1, 0}));
     EXPECT_EQ(cv[2].x, 5.0f);
+}
+
+// The place's features: the haze in the arenas, the shadow map under open
+// sky (as the frame sets the mist and draws the map); each variant's source
+// leaves out exactly the features its set lacks, and the world program
+// holds the haze and the shadow taps only where those switches keep them.
+TEST(WorldVariants, PlaceFeaturesChooseTheCodeTheProgramCarries) {
+    using K = PlaceKind;
+    struct Place { PlaceKind kind; uint8_t features; };
+    const Place places[] = {{K::Rooms, 0},
+                            {K::Tavern, 0},
+                            {K::Arena, WORLD_FEATURE_MIST},
+                            {K::Valley, WORLD_FEATURE_SHADOW},
+                            {K::Village, WORLD_FEATURE_SHADOW}};
+    for (const Place& p : places) {
+        DepthMap map = new_map_grid(1);
+        map.place = p.kind;
+        EXPECT_EQ(world_features_of(map), p.features) << "place " << int(p.kind);
+        EXPECT_EQ((p.features & WORLD_FEATURE_SHADOW) != 0, is_outdoor(map)) << "place " << int(p.kind);
+    }
+
+    for (uint8_t features = 0; features < WORLD_FEATURE_SETS; ++features)
+        for (int variant : {0, 9, 11, 13}) {
+            SCOPED_TRACE(testing::Message() << "features " << int(features) << ", variant " << variant);
+            const std::string source = world_variant_source("#version 100\nvoid main() {}\n", variant, features);
+            EXPECT_EQ(source.find("#define NO_MIST\n") != std::string::npos, !(features & WORLD_FEATURE_MIST));
+            EXPECT_EQ(source.find("#define NO_SHADOW_MAP\n") != std::string::npos, !(features & WORLD_FEATURE_SHADOW));
+            EXPECT_EQ(source.rfind("#version 100\n#define FIXED_KIND ", 0), 0u);
+            EXPECT_NE(source.find("void main() {}\n"), std::string::npos);
+        }
+
+    // In the world program every use of the haze lies between `#ifndef
+    // NO_MIST` and its `#endif`, every use of the shadow map between the
+    // `#else` of `#ifdef NO_SHADOW_MAP` and its `#endif`.
+    const std::string world = WORLD_FRAGMENT_SOURCE;
+    auto uses_inside = [&](const char* use, size_t from, size_t to) {
+        size_t uses = 0;
+        for (size_t at = world.find(use); at != std::string::npos; at = world.find(use, at + 1), ++uses)
+            EXPECT_TRUE(at > from && at < to) << use << " at " << at;
+        return uses;
+    };
+    const size_t mist_open = world.find("#ifndef NO_MIST\n");
+    ASSERT_NE(mist_open, std::string::npos);
+    const size_t mist_close = world.find("#endif", mist_open);
+    EXPECT_EQ(uses_inside("ValleyMist.", mist_open, mist_close), 3u);
+    const size_t shadow_open = world.find("#ifdef NO_SHADOW_MAP\n");
+    ASSERT_NE(shadow_open, std::string::npos);
+    const size_t shadow_else = world.find("#else", shadow_open);
+    const size_t shadow_close = world.find("#endif", shadow_else);
+    EXPECT_EQ(world.find("#if", shadow_open + 1), world.find("#if", shadow_close)) << "a switch nested inside";
+    EXPECT_EQ(uses_inside("texture2D(Shadow", shadow_else, shadow_close), 1u);
+    EXPECT_EQ(uses_inside("LightVP *", shadow_else, shadow_close), 1u);
 }
 
 TEST(ShadowKey, WrapsLikeThirtyTwoBitArithmetic) {

@@ -143,6 +143,21 @@ struct WorldWall {
     Texture photo, normal;
 };
 
+// Every light, the lantern, the moon, the mist, the shadow map, the fog and
+// the ambient of a world program off.
+void turn_off_world_uniforms(Material m) {
+    const float zero[4] = {0, 0, 0, 0};
+    const float none[8 * 4] = {};
+    for (const char* name : {"Fog", "Amb", "ValleyMist", "Cam", "Lantern", "Sun", "SunCol", "ShadowP"})
+        set_material_vec4(m, name, zero);
+    set_material_vec4_array(m, "LPos", none, 8);
+    set_material_vec4_array(m, "LCol", none, 8);
+    set_material_vec4_array(m, "DPos", none, 4);
+    set_material_vec4_array(m, "DCol", none, 4);
+    set_material_float(m, "ViewModel", 0.0f);
+    set_material_float(m, "LCount", 0.0f);
+}
+
 WorldWall make_world_wall(uint8_t photo_byte) {
     MaterialDesc desc;
     desc.vertex_source = WORLD_VERTEX_SOURCE;
@@ -168,17 +183,7 @@ WorldWall make_world_wall(uint8_t photo_byte) {
     wall.normal = create_texture_rgba8(4, 4, flat_normal.data(), {FILTER_NEAREST, true, false});
     set_material_texture(m, "C2", wall.photo);
     set_material_texture(m, "P1", wall.normal);
-
-    const float zero[4] = {0, 0, 0, 0};
-    const float none[8 * 4] = {};
-    for (const char* name : {"Fog", "Amb", "ValleyMist", "Cam", "Lantern", "Sun", "SunCol", "ShadowP"})
-        set_material_vec4(m, name, zero);
-    set_material_vec4_array(m, "LPos", none, 8);
-    set_material_vec4_array(m, "LCol", none, 8);
-    set_material_vec4_array(m, "DPos", none, 4);
-    set_material_vec4_array(m, "DCol", none, 4);
-    set_material_float(m, "ViewModel", 0.0f);
-    set_material_float(m, "LCount", 0.0f);
+    turn_off_world_uniforms(m);
     return wall;
 }
 
@@ -506,6 +511,124 @@ TEST_F(RenderWindow, MoonlightCountsTheShadowMapTapsOnTheLitSide) {
     EXPECT_NEAR(expected(0.0), 15.3, 0.5);
     release_texture(shadow);
     release_world_wall(wall);
+}
+
+// The variants of each set of place features (the renderer's own builds of
+// the earth kind, a shared photo program, given a flat grey photo and a flat
+// normal map) on a wall 30 units ahead, its left half emissive, its right
+// half lit by the moon alone, with the arena's haze and a shadow map that
+// shadows everything handed to every program: a program shows the haze only
+// with the mist feature and the moon's shadow only with the shadow feature,
+// and otherwise the pixel of the formula without them. Emissive:
+//   tone = 1 - exp(-1.3 colour);  moonlit: tone = 1 - exp(-1.3 a moon (visible + 0.12))
+//   with the haze: tone + (mist - tone) haze,  haze = smoothstep(3, 42, 30) mist.w
+// (the wall's centre row lies far below the haze's basin). The view model and
+// a mist of 0 show no haze, a shadow map not valid yet (ShadowP.x 0) no
+// shadow, in a program that has the feature. A feature set mixed up with
+// another, or a switch that leaves out the wrong code, moves the pixels by
+// many steps.
+TEST_F(RenderWindow, EachPlaceFeatureSetCarriesOnlyItsHazeAndShadow) {
+    RenderCache rc;
+    set_up_render_cache(rc);
+    ASSERT_NE(rc.state, RENDER_NOT_BUILT);
+    const uint8_t photo_byte = 200, colour_byte = 128;
+    std::vector<uint8_t> photo(4 * 4 * 4, photo_byte), flat_normal(4 * 4 * 4, 128), dark(4 * 4 * 4, 0);
+    const Texture photo_tex = create_texture_rgba8(4, 4, photo.data(), {FILTER_NEAREST, true, false});
+    const Texture normal_tex = create_texture_rgba8(4, 4, flat_normal.data(), {FILTER_NEAREST, true, false});
+    const Texture shadow_tex = create_texture_rgba8(4, 4, dark.data(), {FILTER_NEAREST, false, false});
+    const int kind = 3;  // earth and turf
+    const int variant = world_variant_of(float(kind));
+    ASSERT_GE(variant, WORLD_FIRST_PHOTO_VARIANT);
+
+    // Two quads in the plane z = -20, split at x = 0: emissive on the left.
+    std::vector<Vertex> quads(8);
+    for (int half = 0; half < 2; ++half) {
+        const float xs[4] = {-12.0f + 12.0f * half, 12.0f * half, 12.0f * half, -12.0f + 12.0f * half};
+        const float ys[4] = {-12.0f, -12.0f, 12.0f, 12.0f};
+        for (int i = 0; i < 4; ++i) {
+            Vertex& v = quads[size_t(half * 4 + i)];
+            v.x = xs[i];
+            v.y = ys[i];
+            v.z = -20.0f;
+            v.v = half == 0 ? 1.0f : 0.0f;  // emissive
+            v.r = v.g = v.b = colour_byte;
+            v.a = 255;
+            v.nz = 1.0f;
+            v.nw = float(kind);
+        }
+    }
+    const uint16_t indices[12] = {0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7};
+
+    const float mist[4] = {0.42f, 0.56f, 0.66f, 0.78f};
+    const float moon = 0.5f;
+    const double depth = 30.0;
+    const double t = (depth - 3.0) / (42.0 - 3.0), haze = t * t * (3.0 - 2.0 * t) * mist[3];
+    const double colour = colour_byte / 255.0, a = colour * (photo_byte / 255.0) * 2.0;
+    auto with_haze = [&](double tone, int ch, bool hazy) { return hazy ? tone + (mist[ch] - tone) * haze : tone; };
+
+    struct Case {
+        const char* what;
+        uint8_t features;
+        float view_model, shadow_on, mist_w;
+        bool hazy, shadowed;
+    };
+    const Case cases[] = {
+        {"indoors", 0, 0, 1, mist[3], false, false},
+        {"arena", WORLD_FEATURE_MIST, 0, 1, mist[3], true, false},
+        {"open sky", WORLD_FEATURE_SHADOW, 0, 1, mist[3], false, true},
+        {"both", WORLD_ALL_FEATURES, 0, 1, mist[3], true, true},
+        {"both, the view model", WORLD_ALL_FEATURES, 1, 1, mist[3], false, true},
+        {"both, no map yet and no mist", WORLD_ALL_FEATURES, 0, 0, 0, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        rc.world_features = c.features;
+        const Material m = world_variant_for(rc, variant);
+        ASSERT_NE(m.id, rc.world_material.id) << "the variant failed to build";
+        turn_off_world_uniforms(m);
+        set_material_texture(m, "PhotoC", photo_tex);
+        set_material_texture(m, "PhotoN", normal_tex);
+        set_material_texture(m, "Shadow", shadow_tex);
+        const float cam[4] = {0, 0, 10, -1};
+        const float sun[4] = {0, 0, 1, 1};
+        const float sun_col[4] = {moon, moon, moon, 0};
+        const float shadow_p[4] = {c.shadow_on, 0.25f, 0.0f, 1.0f};
+        const float mist_now[4] = {mist[0], mist[1], mist[2], c.mist_w};
+        set_material_vec4(m, "Cam", cam);
+        set_material_vec4(m, "Sun", sun);
+        set_material_vec4(m, "SunCol", sun_col);
+        set_material_vec4(m, "ShadowP", shadow_p);
+        set_material_vec4(m, "ValleyMist", mist_now);
+        set_material_float(m, "ViewModel", c.view_model);
+        // The wall's x and y / 16 into the map, every depth at 0.75: behind
+        // the map's depth of 0 everywhere.
+        set_material_mat4(m, "LightVP", Mat4{{1.0f / 16, 0, 0, 0, 0, 1.0f / 16, 0, 0, 0, 0, 0, 0, 0, 0, 0.5f, 1}});
+        const std::vector<uint8_t> px = draw_facing_camera(m, quads.data(), 8, indices, 12, 64);
+        ASSERT_EQ(px.size(), 64u * 64u * 4u);
+        for (int half = 0; half < 2; ++half) {
+            const int column = half == 0 ? 16 : 48;
+            const double visible = c.shadowed ? 0.0 : 1.0;
+            const double tone = 1.0 - std::exp(-1.3 * (half == 0 ? colour : a * moon * (visible + 0.12)));
+            for (int ch = 0; ch < 3; ++ch) {
+                double got = 0.0;
+                for (int row : {31, 32}) got += 0.5 * px[(size_t(row) * 64 + size_t(column)) * 4 + size_t(ch)];
+                EXPECT_NEAR(got, 255.0 * with_haze(tone, ch, c.hazy), 2.0)
+                    << (half == 0 ? "emissive" : "moonlit") << ", channel " << ch;
+            }
+        }
+    }
+    // By hand, red: emissive tone 1 - exp(-1.3 * 0.502) = 0.4793, byte
+    // 122.2; haze 0.7742 * 0.78 = 0.6039, with it 0.4793 + (0.42 - 0.4793)
+    // 0.6039 = 0.4435, byte 113.1. Moonlit and lit 111.3, shadowed 15.3.
+    EXPECT_NEAR(255.0 * with_haze(1.0 - std::exp(-1.3 * colour), 0, true), 113.1, 0.5);
+    // Every set's program was built once, each for its own set.
+    for (uint8_t f = 0; f < WORLD_FEATURE_SETS; ++f) {
+        EXPECT_TRUE(rc.world_variant_tried[f][size_t(variant)]) << int(f);
+        for (uint8_t g = 0; g < f; ++g)
+            EXPECT_NE(rc.world_variants[f][size_t(variant)].id, rc.world_variants[g][size_t(variant)].id);
+    }
+    Texture textures[3] = {photo_tex, normal_tex, shadow_tex};
+    for (Texture& tex : textures) release_texture(tex);
 }
 
 // Moving lights (spells, rings) on the wall: every slot in use up to the

@@ -6,10 +6,12 @@
 
 namespace {
 
-void apply_filter(TextureFilter filter, bool mipmaps) {
+void apply_filter(TextureFilter filter, bool mipmaps, bool blend_levels) {
     GLint mag = filter == FILTER_NEAREST ? GL_NEAREST : GL_LINEAR;
     GLint min = mag;
-    if (mipmaps) min = filter == FILTER_NEAREST ? GL_NEAREST_MIPMAP_NEAREST : GL_LINEAR_MIPMAP_LINEAR;
+    if (mipmaps)
+        min = filter == FILTER_NEAREST ? GL_NEAREST_MIPMAP_NEAREST
+                                       : (blend_levels ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR_MIPMAP_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mag);
 }
@@ -26,7 +28,7 @@ Texture create_texture_rgba8(int width, int height, const uint8_t* rgba, const T
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
     if (o.mipmaps) glGenerateMipmap(GL_TEXTURE_2D);
-    apply_filter(o.filter, o.mipmaps);
+    apply_filter(o.filter, o.mipmaps, o.blend_mip_levels);
     t.width = width;
     t.height = height;
     return t;
@@ -47,7 +49,7 @@ void set_texture_filter(const Texture& texture, TextureFilter filter) {
     GLint min = 0;
     glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &min);
     bool mipmaps = min != GL_NEAREST && min != GL_LINEAR;
-    apply_filter(filter, mipmaps);
+    apply_filter(filter, mipmaps, min != GL_LINEAR_MIPMAP_NEAREST);  // a texture keeps its choice of levels
 }
 
 void release_texture(Texture& texture) {

@@ -8,6 +8,9 @@ struct TextureOptions {
     TextureFilter filter = FILTER_LINEAR;
     bool repeat = false;       // wrap instead of clamping to the edge
     bool mipmaps = false;      // generate mipmaps and sample them
+    // With mipmaps and linear filtering: blend the two nearest levels
+    // (trilinear), or read the nearest level alone, half the texel reads.
+    bool blend_mip_levels = true;
 };
 
 // `rgba` holds width*height*4 bytes, rows from the top (row 0 at v = 0).

@@ -23,5 +23,10 @@ Texture load_embedded_texture(const uint8_t* bytes, size_t size) {
     options.filter = FILTER_LINEAR;
     options.repeat = true;
     options.mipmaps = true;
+    // Each pixel reads the nearest mipmap level: the surface images' reads
+    // are most of the world program's cost on the software rasteriser, and
+    // blending two levels doubles them, for a difference the fog and the
+    // dark hide (docs/render.md, "The surface images' mipmap levels").
+    options.blend_mip_levels = false;
     return create_texture_rgba8(image.width, image.height, image.rgba.data(), options);
 }

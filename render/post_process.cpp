@@ -66,8 +66,6 @@ void run_post_passes(RenderCache& rc, bool open_sky, float clock, uint64_t style
     const float W = float(rc.scene_target->texture.width), H = float(rc.scene_target->texture.height);  // pixels
     const Material m = rc.composite_material;
     set_material_texture(m, "BloomSum", rc.bloom_sum_target.texture);
-    set_material_texture(m, "Bloom", rc.bloom_target.texture);
-    set_material_texture(m, "Bloom2", rc.bloom2_target.texture);
     set_vec4(m, "Px", 1.0f / W, 1.0f / H, W / H, 0.0f);
     set_vec4(m, "Params", clock, bloom_strength(open_sky), VIGNETTE_STRENGTH, GRAIN_STRENGTH);
     set_material_float(m, "BloomGain", BLOOM_SUM_RANGE * bloom_strength(open_sky));

@@ -265,14 +265,11 @@ void lazy_set_up(RenderCache& rc) {
     MaterialBuild bloom_sum = create_material(plain_desc(POST_VERTEX_SOURCE, BLOOM_SUM_FRAGMENT_SOURCE,
                                                          {{"Share", UNIFORM_VEC4, 1}}, {"Bloom2"},
                                                          {DEPTH_NONE, false, false}));
-    // Besides the bloom image and its gain the composite gets the two blooms
-    // apart and the bloom strength (Params.y): what a composite of the
-    // earlier form reads, which pixel_cost_bench runs against this one.
     MaterialBuild composite = create_material(plain_desc(
         POST_VERTEX_SOURCE, fragment_source(TEST_PROGRAM_COMPOSITE, COMPOSITE_FRAGMENT_SOURCE),
         {{"Px", UNIFORM_VEC4, 1}, {"Params", UNIFORM_VEC4, 1}, {"Style", UNIFORM_FLOAT, 1},
          {"BloomGain", UNIFORM_FLOAT, 1}},
-        {"BloomSum", "Bloom", "Bloom2"}, {DEPTH_NONE, false, false}));
+        {"BloomSum"}, {DEPTH_NONE, false, false}));
     if (blur.ok() && bloom_sum.ok() && composite.ok()) {
         rc.blur_material = blur.material;
         rc.bloom_sum_material = bloom_sum.material;

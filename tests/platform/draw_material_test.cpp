@@ -1,5 +1,6 @@
 // Materials, meshes and the 3D camera of the drawing layer in a real GL window.
 #include <gtest/gtest.h>
+#include <cmath>
 #include <string>
 #include <vector>
 #include "platform/draw.h"
@@ -346,6 +347,49 @@ TEST_F(Materials, TexturesRepeatAndSampleTheirMipmaps) {
     EXPECT_NEAR(red_at(31, 51), 128, 12);
     release_texture(wrap);
     release_texture(fine);
+}
+
+TEST_F(Materials, AMipmappedTextureReadsTheNearestLevelOrBlendsTwo) {
+    // Black and white checks of 2 x 2 texels: level 1 holds one-texel checks,
+    // level 2 is grey. Drawn 2^1.25 times smaller, a pixel between those
+    // levels either reads level 1 alone, or three quarters of it blended with
+    // a quarter of level 2's grey: the checks' swing about the grey shrinks
+    // to three quarters.
+    std::vector<uint8_t> checks(64 * 64 * 4);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            for (int c = 0; c < 4; ++c)
+                checks[size_t((y * 64 + x) * 4 + c)] = (c == 3 || (x / 2 + y / 2) % 2) ? 255 : 0;
+    TextureOptions nearest_level;
+    nearest_level.mipmaps = true;
+    nearest_level.blend_mip_levels = false;
+    TextureOptions blended = nearest_level;
+    blended.blend_mip_levels = true;
+    Texture one = create_texture_rgba8(64, 64, checks.data(), nearest_level);
+    Texture two = create_texture_rgba8(64, 64, checks.data(), blended);
+    // A texture keeps its choice of levels when its filter is set again.
+    set_texture_filter(one, FILTER_LINEAR);
+    begin();
+    TextureDrawParams p;
+    p.dest_w = 27;  // 64 / 27 texels a pixel: level 1.245
+    p.dest_h = 27;
+    draw_texture_ex(one, 2, 2, Color{255, 255, 255, 255}, p);
+    draw_texture_ex(two, 34, 2, Color{255, 255, 255, 255}, p);
+    end_draw_frame();
+    std::vector<uint8_t> px = read_render_target_rgba(target);
+    // The mean distance of the red channel from the grey, inside each square.
+    auto swing = [&](int left) {
+        double sum = 0;
+        int n = 0;
+        for (int y = 4; y < 27; ++y)
+            for (int x = left + 2; x < left + 25; ++x, ++n) sum += std::abs(double(px[size_t((y * 64 + x) * 4)]) - 127.5);
+        return sum / n;
+    };
+    const double nearest_swing = swing(2), blended_swing = swing(34);
+    EXPECT_GT(nearest_swing, 15.0);  // level 1's checks, not level 2's grey
+    EXPECT_NEAR(blended_swing / nearest_swing, 0.755, 0.08) << nearest_swing << " " << blended_swing;
+    release_texture(one);
+    release_texture(two);
 }
 
 }  // namespace

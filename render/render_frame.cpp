@@ -919,10 +919,6 @@ void render_frame(WorldState& world, RenderCaches& caches, const SceneLook& look
     select_static_meshes(world, rc, cam, reach, far_detail_distance(atm.density),
                          distant_detail_distance(atm.density), planes, look.lean, distant_bare_beyond(atm.density));
     if (clock.on) fig.sight_ms = 1000.0 * (monotonic_seconds() - sight_start);
-    draw_static_meshes(rc, cam, look.lean);
-    draw_sky(world, rc, cam);
-    clock.mark(fig.world_ms);
-
     // The frame's batches: the scene's objects, creatures, effects and the
     // first-person view fill them; each is drawn with its material at once.
     for (MeshBatch* b : {&rc.opaque, &rc.glow, &rc.view_model, &rc.view_model_glow}) reset_batch(*b);
@@ -951,31 +947,47 @@ void render_frame(WorldState& world, RenderCaches& caches, const SceneLook& look
     ViewModelFrame view_frame;
     draw_view_model(world, cam, screen_w, screen_h, rc.view_model, rc.view_model_glow, rc.glow, view_frame);
 
-    const uint64_t level_triangles = fig.triangles;
-    fig.triangles += draw_world_batch(rc, rc.opaque);
-    use_material(rc.glow_material);
-    fig.triangles += draw_batch(rc.glow);
-    fig.object_triangles = fig.triangles - level_triangles;
+    // The view model's solid parts first: they lie in the nearest sliver of
+    // the depth range, in front of everything, so every world pixel they
+    // cover fails the depth test and is never shaded. Its glow still comes
+    // last, over the scene's glow, as before.
+    uint64_t view_triangles = 0;
     if (!world.player.dead) {
         rc.world_uniforms.view_model = 1.0f;
         for_each_world_material(rc, [](Material m) { set_material_float(m, "ViewModel", 1.0f); });
-        fig.triangles += draw_world_batch(rc, rc.view_model);
+        view_triangles += draw_world_batch(rc, rc.view_model);
         rc.world_uniforms.view_model = 0.0f;
         for_each_world_material(rc, [](Material m) { set_material_float(m, "ViewModel", 0.0f); });
         if (view_frame.book) {
             use_material(rc.book_material);
             draw_mesh(view_frame.pages.vertices.data(), int(view_frame.pages.vertices.size()),
                       view_frame.pages.indices.data(), int(view_frame.pages.indices.size()), &rc.book_target.texture);
-            fig.triangles += view_frame.pages.indices.size() / 3;
+            view_triangles += view_frame.pages.indices.size() / 3;
         }
+    }
+    double objects_before_ms = 0;
+    clock.mark(objects_before_ms);
+
+    draw_static_meshes(rc, cam, look.lean);
+    draw_sky(world, rc, cam);
+    clock.mark(fig.world_ms);
+
+    const uint64_t level_triangles = fig.triangles;
+    fig.triangles += draw_world_batch(rc, rc.opaque);
+    use_material(rc.glow_material);
+    fig.triangles += draw_batch(rc.glow);
+    fig.object_triangles = fig.triangles - level_triangles;
+    if (!world.player.dead) {
         set_material_float(rc.glow_material, "ViewModel", 1.0f);
         use_material(rc.glow_material);
-        fig.triangles += draw_batch(rc.view_model_glow);
+        view_triangles += draw_batch(rc.view_model_glow);
         set_material_float(rc.glow_material, "ViewModel", 0.0f);
     }
-    fig.view_triangles = fig.triangles - level_triangles - fig.object_triangles;
+    fig.triangles += view_triangles;
+    fig.view_triangles = view_triangles;
     use_default_material();
     clock.mark(fig.objects_ms);
+    fig.objects_ms += objects_before_ms;
     if (clock.on) {
         end_samples_query(rc.samples_query);
         fig.samples = samples_query_result(rc.samples_query);

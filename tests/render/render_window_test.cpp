@@ -79,6 +79,25 @@ std::vector<uint8_t> draw_facing_camera(Material m, const Vertex* vertices, int 
     return px;
 }
 
+// The 8 x 8 wall quad at the origin facing the camera: grey vertex colour,
+// earth and turf, the baked light u `baked` and the normal (nx, ny, nz).
+std::vector<Vertex> wall_quad(float baked = 0.0f, float nx = 0.0f, float ny = 0.0f, float nz = 1.0f) {
+    std::vector<Vertex> quad(4);
+    const float xs[4] = {-4, 4, 4, -4}, ys[4] = {-4, -4, 4, 4};
+    for (int i = 0; i < 4; ++i) {
+        Vertex& v = quad[size_t(i)];
+        v.x = xs[i];
+        v.y = ys[i];
+        v.u = baked;
+        v.r = v.g = v.b = 128;
+        v.a = 255;
+        v.nx = nx, v.ny = ny, v.nz = nz;
+        v.nw = 3.0f;  // earth and turf
+    }
+    return quad;
+}
+constexpr uint16_t WALL_QUAD_INDICES[6] = {0, 1, 2, 0, 2, 3};
+
 TEST_F(RenderWindow, SurfaceTexturesReportTheirSizes) {
     const int sizes[EMBEDDED_IMAGE_COUNT][2] = {{1024, 512}, {512, 1024}, {512, 512}, {512, 512}, {512, 512},
                                                 {512, 512},  {512, 512},  {512, 512}, {512, 512}};
@@ -356,18 +375,8 @@ TEST_F(RenderWindow, LanternLightFallsOffWithTheSquareOfTheDistance) {
     set_material_vec4(m, "Amb", amb);
     set_material_vec4(m, "Cam", cam);
 
-    std::vector<Vertex> quad(4);
-    const float xs[4] = {-4, 4, 4, -4}, ys[4] = {-4, -4, 4, 4};
-    for (int i = 0; i < 4; ++i) {
-        Vertex& v = quad[size_t(i)];
-        v.x = xs[i];
-        v.y = ys[i];
-        v.r = v.g = v.b = colour_byte;
-        v.a = 255;
-        v.nz = 1.0f;
-        v.nw = 3.0f;  // earth and turf
-    }
-    const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+    const std::vector<Vertex> quad = wall_quad();
+    const uint16_t* indices = WALL_QUAD_INDICES;
 
     const double distances[2] = {1.5, 4.0};
     std::vector<uint8_t> px[2];
@@ -405,18 +414,8 @@ TEST_F(RenderWindow, LanternLightFallsOffWithTheSquareOfTheDistance) {
 // The wall in front of the camera drawn into a small target: the mean of
 // the four pixels around column `column` and the centre rows, per channel.
 std::array<double, 3> wall_pixel(Material m, int column) {
-    std::vector<Vertex> quad(4);
-    const float xs[4] = {-4, 4, 4, -4}, ys[4] = {-4, -4, 4, 4};
-    for (int i = 0; i < 4; ++i) {
-        Vertex& v = quad[size_t(i)];
-        v.x = xs[i];
-        v.y = ys[i];
-        v.r = v.g = v.b = 128;
-        v.a = 255;
-        v.nz = 1.0f;
-        v.nw = 3.0f;  // earth and turf
-    }
-    const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+    const std::vector<Vertex> quad = wall_quad();
+    const uint16_t* indices = WALL_QUAD_INDICES;
     const std::vector<uint8_t> px = draw_facing_camera(m, quad.data(), 4, indices, 6, 64);
     std::array<double, 3> mean{};
     for (int row : {31, 32})
@@ -691,19 +690,8 @@ TEST_F(RenderWindow, FixedLightsUpToTheCountReshapeTheBakedLight) {
     }
     set_material_vec4_array(m, "LPos", pos, 8);
     set_material_vec4_array(m, "LCol", col, 8);
-    std::vector<Vertex> quad(4);
-    const float xs[4] = {-4, 4, 4, -4}, ys[4] = {-4, -4, 4, 4};
-    for (int i = 0; i < 4; ++i) {
-        Vertex& v = quad[size_t(i)];
-        v.x = xs[i];
-        v.y = ys[i];
-        v.u = float(baked);
-        v.r = v.g = v.b = 128;
-        v.a = 255;
-        v.nz = 1.0f;
-        v.nw = 3.0f;  // earth and turf
-    }
-    const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+    const std::vector<Vertex> quad = wall_quad(float(baked));
+    const uint16_t* indices = WALL_QUAD_INDICES;
     const double a = 128.0 / 255.0 * (photo_byte / 255.0) * 2.0;
     const double at = 0.5625;
     for (int n = 0; n <= 2; ++n) {
@@ -748,19 +736,8 @@ TEST_F(RenderWindow, PhotoProjectionsShareOutTheWholeImage) {
                                  {0, 0, -1}, {0.8, 0.6, 0},      {0.6, 0.3, 0.7416}, {0.05, 0.9987, 0.0}};
     for (const auto& n : normals) {
         SCOPED_TRACE(testing::Message() << "normal " << n[0] << " " << n[1] << " " << n[2]);
-        std::vector<Vertex> quad(4);
-        const float xs[4] = {-4, 4, 4, -4}, ys[4] = {-4, -4, 4, 4};
-        for (int i = 0; i < 4; ++i) {
-            Vertex& v = quad[size_t(i)];
-            v.x = xs[i];
-            v.y = ys[i];
-            v.u = float(baked);
-            v.r = v.g = v.b = 128;
-            v.a = 255;
-            v.nx = float(n[0]), v.ny = float(n[1]), v.nz = float(n[2]);
-            v.nw = 3.0f;  // earth and turf
-        }
-        const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+        const std::vector<Vertex> quad = wall_quad(float(baked), float(n[0]), float(n[1]), float(n[2]));
+        const uint16_t* indices = WALL_QUAD_INDICES;
         const std::vector<uint8_t> px = draw_facing_camera(m, quad.data(), 4, indices, 6, 32);
         const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
         const double facing = 1.0 - std::max(n[2] / length, 0.0);
@@ -795,19 +772,8 @@ TEST_F(RenderWindow, FixedAndMovingLightsBothShine) {
     const float cam[4] = {0, 0, 10, -1};
     set_material_vec4(m, "Cam", cam);
     const double moving_colour[3] = {0.3, 0.15, 0.06};
-    std::vector<Vertex> quad(4);
-    const float xs[4] = {-4, 4, 4, -4}, ys[4] = {-4, -4, 4, 4};
-    for (int i = 0; i < 4; ++i) {
-        Vertex& v = quad[size_t(i)];
-        v.x = xs[i];
-        v.y = ys[i];
-        v.u = float(baked);
-        v.r = v.g = v.b = 128;
-        v.a = 255;
-        v.nz = 1.0f;
-        v.nw = 3.0f;  // earth and turf
-    }
-    const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+    const std::vector<Vertex> quad = wall_quad(float(baked));
+    const uint16_t* indices = WALL_QUAD_INDICES;
     const double a = 128.0 / 255.0 * (photo_byte / 255.0) * 2.0;
     const double at = 0.5625;
     const int cases[][2] = {{0, 2}, {1, 1}, {2, 1}, {1, 2}, {2, 2}, {3, 1}};

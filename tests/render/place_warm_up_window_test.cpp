@@ -144,8 +144,10 @@ TEST_F(WarmUpWindow, FirstFrameAfterTheWarmUpBuildsNothingLooksTheSameAndTheNext
     const RenderCache::VariantFlags& snow_tried = rc.world_variant_tried[WORLD_FEATURE_SHADOW];
     EXPECT_EQ(programs_of(snow_tried), variants + 1);
     EXPECT_TRUE(snow_tried[size_t(WORLD_PLAIN_VARIANT)]);
-    for (uint8_t f = 0; f < WORLD_FEATURE_SETS; ++f)
-        if (f != WORLD_FEATURE_SHADOW) EXPECT_EQ(programs_of(rc.world_variant_tried[f]), 0u) << "features " << int(f);
+    for (uint8_t f = 0; f < WORLD_FEATURE_SETS; ++f) {
+        if (f == WORLD_FEATURE_SHADOW) continue;
+        EXPECT_EQ(programs_of(rc.world_variant_tried[f]), 0u) << "features " << int(f);
+    }
     EXPECT_EQ(rc.world_material.id, 0) << "the whole world material built though no variant failed";
     EXPECT_GT(program_figures().builds - before_warm_up.builds, variants);  // the set-up's programs too
 

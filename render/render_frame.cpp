@@ -93,6 +93,16 @@ void for_each_world_material(RenderCache& rc, F&& apply) {
             if (m.id != 0) apply(m);
 }
 
+// The whole world material and the variants of the place being drawn: the
+// programs a frame's uniforms are for. Another set's programs are given
+// theirs by the first frame of a place with that set, before it draws.
+template <typename F>
+void for_each_frame_material(RenderCache& rc, F&& apply) {
+    apply(rc.world_material);
+    for (Material m : rc.world_variants[rc.world_features])
+        if (m.id != 0) apply(m);
+}
+
 void apply_world_uniforms(Material wm, const RenderCache& rc) {
     const RenderCache::WorldUniforms& u = rc.world_uniforms;
     set_material_vec4(wm, "Fog", u.fog);
@@ -674,7 +684,7 @@ void draw_static_meshes(RenderCache& rc, const FrameCamera& cam, bool lean) {
         fig.tier_triangles[dp.far] += dp.index_count / 3;
     }
     // The frame's objects see every light again.
-    for_each_world_material(rc, [&](Material wm) {
+    for_each_frame_material(rc, [&](Material wm) {
         set_material_vec4_array(wm, "LPos", u.lpos.data(), FIXED_LIGHT_SLOTS);
         set_material_vec4_array(wm, "LCol", u.lcol.data(), FIXED_LIGHT_SLOTS);
         set_material_float(wm, "LCount", float(FIXED_LIGHT_SLOTS));
@@ -770,7 +780,7 @@ void set_world_uniforms(const WorldState& world, RenderCache& rc, const FrameCam
     u.lcol = lu.fixed_col;
     u.dpos = lu.moving_pos;
     u.dcol = lu.moving_col;
-    for_each_world_material(rc, [&](Material wm) { apply_world_uniforms(wm, rc); });
+    for_each_frame_material(rc, [&](Material wm) { apply_world_uniforms(wm, rc); });
 }
 
 // Draw distance of the static meshes, world units.
@@ -954,10 +964,10 @@ void render_frame(WorldState& world, RenderCaches& caches, const SceneLook& look
     uint64_t view_triangles = 0;
     if (!world.player.dead) {
         rc.world_uniforms.view_model = 1.0f;
-        for_each_world_material(rc, [](Material m) { set_material_float(m, "ViewModel", 1.0f); });
+        for_each_frame_material(rc, [](Material m) { set_material_float(m, "ViewModel", 1.0f); });
         view_triangles += draw_world_batch(rc, rc.view_model);
         rc.world_uniforms.view_model = 0.0f;
-        for_each_world_material(rc, [](Material m) { set_material_float(m, "ViewModel", 0.0f); });
+        for_each_frame_material(rc, [](Material m) { set_material_float(m, "ViewModel", 0.0f); });
         if (view_frame.book) {
             use_material(rc.book_material);
             draw_mesh(view_frame.pages.vertices.data(), int(view_frame.pages.vertices.size()),

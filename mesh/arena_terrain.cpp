@@ -123,8 +123,8 @@ void build_ground_detail(LevelBuild& build, const LevelCell& cell, Vec3 c, uint6
         Vec3 foot{fx, level_height(build, fx, fz), fz};
         Vec3 side = across(phi) * 0.024f;
         Vec3 tip = foot + along(phi) * 0.072f + Vec3{0, static_cast<float>(i & 3) * 0.043f + 0.13f, 0};
-        add_triangle(batch, foot + side, foot - side, tip, scale_colour(tuft_colour(v), 0.86f + 0.04f * i), 0.44f,
-                     0.0f, WORLD_UP);
+        add_two_sided_triangle(batch, foot + side, foot - side, tip,
+                               scale_colour(tuft_colour(v), 0.86f + 0.04f * i), 0.44f, 0.0f, WORLD_UP);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "mesh/indoor_cells.h"
 #include "mesh/outdoor_cells.h"
 #include "mesh/stand_ins.h"
+#include "mesh/triangle_facing.h"
 
 namespace {
 
@@ -337,6 +338,11 @@ LevelMeshCache build_level_geometry(const WorldState& world, std::span<const Lev
         result.flame_points.assign(flames.begin(), flames.end());
         close_chunk(batch, result, -1);
     }
+
+    // Every triangle facing the side its normals point to, for the renderer
+    // to cull the faces turned away.
+    for (auto* list : {&result.meshes, &result.far_meshes, &result.distant_meshes})
+        for (StaticMesh& m : *list) face_triangles_out(m.mesh);
 
     result.mesh_piece.resize(result.meshes.size(), -1);
     result.far_stand_in.resize(result.far_meshes.size(), -1);

@@ -218,10 +218,12 @@ void build_grass(LevelBuild& build, const LevelCell& cell, MeshBatch& batch) {
         Vec3 d = along(theta);
         Vec3 d2 = across(theta);
         Colour blade_one{0.8f * floor.r, 1.5f * floor.g, 0.8f * floor.b, 1.0f};
-        add_triangle(batch, q - d * 0.045f, q + d * 0.045f,
-                     q + Vec3{0, static_cast<float>(g % 12) * 0.01f + 0.16f, 0}, blade_one, light, 0.0f, WORLD_UP);
-        add_triangle(batch, q + d2 * 0.045f, q - d2 * 0.045f, q + Vec3{0, 0.2f, 0}, scale_colour(floor, 1.05f),
-                     light, 0.0f, WORLD_UP);
+        // The blades stand upright: seen from either side.
+        add_two_sided_triangle(batch, q - d * 0.045f, q + d * 0.045f,
+                               q + Vec3{0, static_cast<float>(g % 12) * 0.01f + 0.16f, 0}, blade_one, light, 0.0f,
+                               WORLD_UP);
+        add_two_sided_triangle(batch, q + d2 * 0.045f, q - d2 * 0.045f, q + Vec3{0, 0.2f, 0},
+                               scale_colour(floor, 1.05f), light, 0.0f, WORLD_UP);
         if (g % 11 == 0)
             add_rounded_box(batch, q + Vec3{0, 0.2f, 0}, d * 0.03f, {0, 0.03f, 0}, d2 * 0.03f,
                             blossom_colour((g >> 4) % 3), 0.8f, 0.7f);

@@ -141,6 +141,17 @@ void add_triangle(MeshBatch& batch, Vec3 p0, Vec3 p1, Vec3 p2, Colour colour, fl
     for (uint16_t i = 0; i < 3; ++i) slot.indices[i] = static_cast<uint16_t>(slot.base + i);
 }
 
+void add_two_sided_triangle(MeshBatch& batch, Vec3 p0, Vec3 p1, Vec3 p2, Colour colour, float light,
+                            float emissive, Vec3 normal) {
+    Slot slot = open_slot(batch, 3, 6);
+    VertexStyle style = style_of(colour, batch.material + batch.moving);
+    put_vertex(slot.vertices[0], p0, light, emissive, style, normal);
+    put_vertex(slot.vertices[1], p1, light, emissive, style, normal);
+    put_vertex(slot.vertices[2], p2, light, emissive, style, normal);
+    const uint16_t order[6] = {0, 1, 2, 0, 2, 1};
+    for (int i = 0; i < 6; ++i) slot.indices[i] = static_cast<uint16_t>(slot.base + order[i]);
+}
+
 namespace {
 
 // The quad a b c d (vertex numbers in the mesh, wrapping at 16 bits) as the

@@ -46,6 +46,11 @@ const RoundedBoxEntry* rounded_box_unit();
 
 void add_triangle(MeshBatch& batch, Vec3 p0, Vec3 p1, Vec3 p2, Colour colour, float light,
                   float emissive, Vec3 normal);
+// A thin sheet seen from both sides (a grass blade, a hanging branch sheet):
+// add_triangle's three vertices laid both ways round (indices 0,1,2 then
+// 0,2,1), so that culling the faces turned from the eye leaves one of them.
+void add_two_sided_triangle(MeshBatch& batch, Vec3 p0, Vec3 p1, Vec3 p2, Colour colour, float light,
+                            float emissive, Vec3 normal);
 
 // Corners in order; `lights` go to the four corners; indices (0,1,2, 0,2,3).
 void add_quad(MeshBatch& batch, Vec3 p0, Vec3 p1, Vec3 p2, Vec3 p3, Colour colour,

@@ -99,13 +99,15 @@ void draw_ember(MeshBatch& batch, const Tree& tree) {
 }
 
 // The distant ember: two crossed upright triangles of the lathe's base and
-// height (triangles show both faces).
+// height, each seen from both sides.
 void draw_distant_ember(MeshBatch& batch, const Tree& tree) {
     const float s = tree.scale, r = 0.047f * s;
     const Vec3 base = tree.centreline(tree.height - 0.1f), tip = base + Vec3{0.0f, 0.18f * s, 0.0f};
     const Vec3 a = flat(tree.angle) * r, b = flat(tree.angle + 0.5f * HALF_TURN) * r;
-    add_triangle(batch, base - a, base + a, tip, EMBER, 0.85f, 0.68f, normalize_or_zero(cross(a, Vec3{0, 1, 0})));
-    add_triangle(batch, base - b, base + b, tip, EMBER, 0.85f, 0.68f, normalize_or_zero(cross(b, Vec3{0, 1, 0})));
+    add_two_sided_triangle(batch, base - a, base + a, tip, EMBER, 0.85f, 0.68f,
+                           normalize_or_zero(cross(a, Vec3{0, 1, 0})));
+    add_two_sided_triangle(batch, base - b, base + b, tip, EMBER, 0.85f, 0.68f,
+                           normalize_or_zero(cross(b, Vec3{0, 1, 0})));
 }
 
 void draw_fungi(MeshBatch& batch, const Tree& tree) {
@@ -140,12 +142,15 @@ void draw_sheets(MeshBatch& batch, const Tree& tree, int i, float y, float radiu
         Colour tone = scale_colour(foliage, 0.82f + 0.053f * static_cast<float>(k));
         batch.material = SURFACE_EARTH;
         Vec3 hanging = Vec3{ca, 1.0f, sa} / std::sqrt(2.0f);
-        add_triangle(batch, inner, outer_left, ridge, tone, tree.light, 0.0f,
-                     normalize_or_zero(Vec3{0.72f * ca - 0.23f * sa, 1.0f, 0.72f * sa + 0.23f * ca}));
-        add_triangle(batch, inner, ridge, outer_right, scale_colour(tone, 0.89f), tree.light, 0.0f,
-                     normalize_or_zero(Vec3{0.72f * ca + 0.23f * sa, 1.0f, 0.72f * sa - 0.23f * ca}));
-        add_triangle(batch, outer_left, tip, ridge, scale_colour(tone, 0.93f), tree.light, 0.0f, hanging);
-        add_triangle(batch, ridge, tip, outer_right, scale_colour(tone, 0.75f), tree.light, 0.0f, hanging);
+        // The sheets hang free: seen from above and from below.
+        add_two_sided_triangle(batch, inner, outer_left, ridge, tone, tree.light, 0.0f,
+                               normalize_or_zero(Vec3{0.72f * ca - 0.23f * sa, 1.0f, 0.72f * sa + 0.23f * ca}));
+        add_two_sided_triangle(batch, inner, ridge, outer_right, scale_colour(tone, 0.89f), tree.light, 0.0f,
+                               normalize_or_zero(Vec3{0.72f * ca + 0.23f * sa, 1.0f, 0.72f * sa - 0.23f * ca}));
+        add_two_sided_triangle(batch, outer_left, tip, ridge, scale_colour(tone, 0.93f), tree.light, 0.0f,
+                               hanging);
+        add_two_sided_triangle(batch, ridge, tip, outer_right, scale_colour(tone, 0.75f), tree.light, 0.0f,
+                               hanging);
         if (snowy) {
             batch.material = SURFACE_PLAIN;
             Vec3 p0{inner.x, s0.y + 0.012f, inner.z};

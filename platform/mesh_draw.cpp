@@ -70,6 +70,18 @@ void draw_gpu_mesh_range(const GpuMesh& mesh, int first_index, int index_count, 
     draw_bound(index_count, mesh.vertex_count, texture, first_index);
 }
 
+void set_back_face_culling(bool on) {
+    if (!draw_internal::layer_is_open()) return;
+    draw_internal::flush_batch();
+    if (on) {
+        glFrontFace(GL_CCW);
+        glCullFace(GL_BACK);
+        glEnable(GL_CULL_FACE);
+    } else {
+        glDisable(GL_CULL_FACE);
+    }
+}
+
 void draw_mesh(const Vertex* vertices, int vertex_count, const uint16_t* indices, int index_count,
                const Texture* texture) {
     if (!draw_internal::layer_is_open() || vertex_count <= 0 || index_count <= 0) return;

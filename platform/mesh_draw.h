@@ -22,6 +22,11 @@ void draw_gpu_mesh(const GpuMesh& mesh, const Texture* texture);
 // Only `index_count` of its indices from `first_index` (clamped to the mesh).
 void draw_gpu_mesh_range(const GpuMesh& mesh, int first_index, int index_count, const Texture* texture);
 
+// While on, the mesh draws leave out every triangle wound clockwise on the
+// screen (one seen from its back, when the mesh winds its triangles
+// counter-clockwise seen from outside). Off unless set.
+void set_back_face_culling(bool on);
+
 // Draws a mesh built this frame without keeping it (streamed through a
 // buffer of the layer's own).
 void draw_mesh(const Vertex* vertices, int vertex_count, const uint16_t* indices, int index_count,

@@ -144,6 +144,11 @@ struct RenderCache {
     // the level meshes wholly behind it. Tests turn it off to compare.
     TerrainHorizon horizon;
     bool horizon_culling = true;
+    // On lean frames under open sky and in the arena the level meshes' faces
+    // turned from the eye are left out, but in a mesh whose box holds the eye
+    // (the level winds every triangle to face the side its normals point to;
+    // thin sheets are laid both ways). Tests turn it off to compare.
+    bool back_face_culling = true;
     std::vector<float> piece_gap;      // per arena piece: horizontal gap from the eye, world units
     std::vector<uint8_t> chunk_far;    // per chunk: drawn from its full (0), far (1) or distant (2) meshes
     // Per chunk drawn full, per row of its cells: the cells [first, second)

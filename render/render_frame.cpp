@@ -569,6 +569,14 @@ const std::vector<StaticMesh>& tier_meshes(const RenderCache& rc, uint8_t tier) 
 // The level's visible parts. Lean: nearest first over every variant, so the
 // depth test turns away hidden pixels before they are shaded; otherwise
 // variant by variant in building order.
+// Whether the mesh's box, grown by the near plane's reach, holds the eye.
+bool box_holds_eye(const StaticMesh& mesh, const FrameCamera& cam) {
+    const float r = cam.near_reach;
+    return std::fabs(cam.eye.x - mesh.centre.x) <= mesh.half_extents.x + r &&
+           std::fabs(cam.eye.y - mesh.centre.y) <= mesh.half_extents.y + r &&
+           std::fabs(cam.eye.z - mesh.centre.z) <= mesh.half_extents.z + r;
+}
+
 void draw_static_meshes(RenderCache& rc, const FrameCamera& cam, bool lean) {
     RenderFigures& fig = rc.figures;
     if (!lean) {
@@ -587,6 +595,15 @@ void draw_static_meshes(RenderCache& rc, const FrameCamera& cam, bool lean) {
     }
     rc.drawn_parts.clear();
     const LevelMeshCache& level = *rc.level;
+    // Under open sky and in the arena (the places with far meshes) the faces
+    // turned from the eye are culled, but not in a mesh whose box holds the
+    // eye or the near plane: there the eye can stand inside a closed shape
+    // (under a conifer's lowest layer) and sees its inner faces. Indoors,
+    // where a shaken eye at a wall's face sees past the near plane into the
+    // rock and the backs of the walls beyond, nothing is culled (the walls
+    // leave little to save there).
+    const bool cull = rc.back_face_culling && !level.far_meshes.empty();
+    bool culling = false;
     for (uint8_t far = 0; far < 3; ++far) {
         const auto& all = tier_parts(rc, far);
         const auto& visible = far == 2 ? rc.distant_visible : far ? rc.far_visible : rc.mesh_visible;
@@ -679,10 +696,14 @@ void draw_static_meshes(RenderCache& rc, const FrameCamera& cam, bool lean) {
             current = dp.variant;
             current_lights = lights;
         }
+        const bool cull_this = cull && !box_holds_eye(mesh, cam);
+        if (cull_this != culling) set_back_face_culling(cull_this);
+        culling = cull_this;
         draw_gpu_mesh_range(p.gpu, int(dp.first_index), int(dp.index_count), nullptr);
         fig.triangles += dp.index_count / 3;
         fig.tier_triangles[dp.far] += dp.index_count / 3;
     }
+    if (culling) set_back_face_culling(false);
     // The frame's objects see every light again.
     for_each_frame_material(rc, [&](Material wm) {
         set_material_vec4_array(wm, "LPos", u.lpos.data(), FIXED_LIGHT_SLOTS);

@@ -216,6 +216,47 @@ TEST(LevelGeometry, EveryDepthOfSeveralSeedsBuildsSoundly) {
     }
 }
 
+// The renderer culls the level's faces turned from the eye: every triangle of
+// every tier faces the side its normals point to, but the thin sheets (grass
+// blades, the conifers' hanging sheets), which come as pairs laid both ways.
+TEST(LevelGeometry, EveryTriangleFacesItsNormalsButTheSheetsLaidBothWays) {
+    struct Place {
+        const char* name;
+        WorldState world;
+        bool sheets;  // grass or full conifers: some triangles laid both ways
+    };
+    std::vector<Place> places;
+    places.push_back({"village", village_world(), true});
+    places.push_back({"tavern", tavern_world(), false});
+    places.push_back({"snow valley", depth_world(4106, 7), true});
+    for (const Place& place : places) {
+        SCOPED_TRACE(place.name);
+        const LevelMeshCache cache = build(place.world);
+        size_t against = 0, pairs = 0, triangles = 0;
+        for (const auto* list : {&cache.meshes, &cache.far_meshes, &cache.distant_meshes})
+            for (const StaticMesh& m : *list) {
+                const auto& v = m.mesh.vertices;
+                const auto& ix = m.mesh.indices;
+                for (size_t t = 0; t + 2 < ix.size(); t += 3) {
+                    ++triangles;
+                    if (t + 5 < ix.size() && ix[t] == ix[t + 3] && ix[t + 1] == ix[t + 5] && ix[t + 2] == ix[t + 4]) {
+                        ++pairs;
+                        t += 3;
+                        continue;
+                    }
+                    const Vertex &a = v[ix[t]], &b = v[ix[t + 1]], &c = v[ix[t + 2]];
+                    const Vec3 facing = cross(Vec3{b.x - a.x, b.y - a.y, b.z - a.z}, Vec3{c.x - a.x, c.y - a.y, c.z - a.z});
+                    const Vec3 normal{a.nx + b.nx + c.nx, a.ny + b.ny + c.ny, a.nz + b.nz + c.nz};
+                    against += dot(facing, normal) < 0.0f;
+                }
+            }
+        EXPECT_GT(triangles, 1000u);
+        EXPECT_EQ(against, 0u);
+        if (place.sheets) EXPECT_GT(pairs, 100u);
+        else EXPECT_EQ(pairs, 0u);
+    }
+}
+
 TEST(LevelGeometry, CacheIsKeyedBySeedAndRevision) {
     WorldState world = village_world();
     std::shared_ptr<LevelMeshCache> cache;

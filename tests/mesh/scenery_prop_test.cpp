@@ -32,11 +32,13 @@ TEST(SceneryProp, VertexAndIndexCountsOfEachLook) {
     const Case cases[] = {
         // 3 tubes and 4 layers × 6 segments × 2 triangles.
         {"green conifer", 77, PROP_CONIFER, false, 3 * 12 + 48 * 3, 3 * 30 + 48 * 3},
-        // 6 tubes, 12 sheets of 4 triangles, 40 segments of 2 triangles.
-        {"green conifer in full", 77, PROP_CONIFER, true, 6 * 12 + 128 * 3, 6 * 30 + 128 * 3},
-        // Sheets of 5 triangles; segments of a triangle, a quad and a triangle.
+        // 6 tubes, 12 sheets of 4 triangles (each laid both ways: twice the
+        // indices), 40 segments of 2 triangles.
+        {"green conifer in full", 77, PROP_CONIFER, true, 6 * 12 + 128 * 3, 6 * 30 + 128 * 3 + 48 * 3},
+        // Sheets of 5 triangles (4 laid both ways and the snow on top);
+        // segments of a triangle, a quad and a triangle.
         {"snowy conifer in full", 77, PROP_SNOWY_CONIFER, true, 6 * 12 + 140 * 3 + 40 * 4,
-         6 * 30 + 140 * 3 + 40 * 6},
+         6 * 30 + 140 * 3 + 48 * 3 + 40 * 6},
         {"snowy conifer", 77, PROP_SNOWY_CONIFER, false, 3 * 12 + 48 * 3 + 24 * 4, 3 * 30 + 48 * 3 + 24 * 6},
         // 3 trunk, 3 roots, 4 branches of 3 tubes, 3 fungi of 30 vertices.
         {"bare tree with fungi", 3, PROP_BARE_TREE, true, 18 * 12 + 3 * 30, 18 * 30 + 3 * 120},
@@ -201,9 +203,10 @@ TEST(SceneryProp, DistantSnagEmberIsTwoTrianglesUpToTheFullTip) {
 
     MeshBatch distant = make_mesh_batch(10);
     draw_distant_scenery_prop(distant, BASE, 0.9f, 5, PROP_EMBER_SNAG, BARK, 0.41f);
-    // The trunk and three branches, tubes of five sides, then two triangles.
+    // The trunk and three branches, tubes of five sides, then two triangles,
+    // each laid both ways.
     ASSERT_EQ(distant.vertices.size(), 4u * 12u + 6u);
-    ASSERT_EQ(distant.indices.size(), 4u * 30u + 6u);
+    ASSERT_EQ(distant.indices.size(), 4u * 30u + 12u);
     float tip = -1e9f, low = 1e9f;
     for (size_t i = 4 * 12; i < distant.vertices.size(); ++i) {
         const Vertex& v = distant.vertices[i];

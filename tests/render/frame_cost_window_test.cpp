@@ -200,6 +200,42 @@ TEST_F(FrameCostWindow, VillageLookingRoundNearTheEyeIsUnchanged) {
     }
 }
 
+// Culling the level's faces turned from the eye leaves out only what the
+// near faces hide: in the village's grass and the snow valley's conifers
+// (blades and hanging sheets are laid both ways), eight headings each, at most
+// 0.2 % of the pixels differ from the picture drawn with every face by more
+// than 12 levels (where the order of two coplanar faces settles a tie the
+// other way). A sheet laid one way shows as holes in the grass or the trees.
+TEST_F(FrameCostWindow, CullingTheFacesTurnedAwayHidesNothingThatShows) {
+    for (const char* scene : {"village", "snow"}) {
+        SCOPED_TRACE(scene);
+        WorldState world = make_scene_world(scene);
+        RenderCaches& caches = caches_of(world);
+        int w = 0, h = 0;
+        for (int i = 0; i < 2; ++i) draw(world, caches, true, w, h);
+        RenderCache& rc = *caches.render_cache;
+        const float yaw0 = world.player.yaw;
+        for (int k = 0; k < 8; ++k) {
+            SCOPED_TRACE(testing::Message() << "heading " << k);
+            world.player.yaw = yaw0 + 0.785398f * float(k);
+            rc.back_face_culling = true;
+            const std::vector<uint8_t> culled = draw(world, caches, true, w, h);
+            rc.back_face_culling = false;
+            const std::vector<uint8_t> whole = draw(world, caches, true, w, h);
+            const Difference d = compare(culled, whole, nullptr, 12);
+            std::printf("%-8s heading %d: off by more than 12: %zu of %zu (largest %d)\n", scene, k, d.off_by_more,
+                        d.compared, d.largest);
+            EXPECT_EQ(d.compared, size_t(w) * size_t(h));
+            EXPECT_LE(d.off_by_more, d.compared / 500);
+            if (d.off_by_more > d.compared / 500) {
+                save(std::string("culled_") + scene + "_" + std::to_string(k), w, h, culled);
+                save(std::string("whole_") + scene + "_" + std::to_string(k), w, h, whole);
+            }
+        }
+        rc.back_face_culling = true;
+    }
+}
+
 // On an indoor depth, from the start, the exit and the first rooms' centres,
 // in four headings each, the picture with the savings (chunks out of sight
 // skipped) is the whole picture drawn without them: a skipped chunk in sight

@@ -18,7 +18,10 @@
 // B.composite [frames] and both programs are swapped. RENDER_BENCH_SCALE and
 // RENDER_BENCH_SCENES as for render_bench; PIXEL_COST_STYLE picks the colour
 // look (0 without it). PIXEL_COST_SHOTS=<dir> keeps A's picture of each
-// heading there (raw RGBA, <scene>_<heading>.rgba), to compare two builds.
+// heading there (raw RGBA, <scene>_<heading>.rgba, and B's as
+// <scene>_<heading>.rgba.B), to compare two builds. PIXEL_COST_A_NO_CULLING=1
+// draws A without culling the level's back faces (with "- -": what culling
+// saves and changes).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -118,6 +121,7 @@ int main(int argc, char** argv) {
         } else {
             set(program, sources[s][0]);
         }
+
     };
     SceneLook look;
     if (const char* s = std::getenv("RENDER_BENCH_SCALE")) look.scene_scale = std::clamp(float(std::atof(s)), 0.25f, 1.0f);
@@ -143,6 +147,7 @@ int main(int argc, char** argv) {
             use_source(s);
             for (int i = 0; i < 4; ++i) frame(world, caches[s], look, nullptr);
         }
+        if (std::getenv("PIXEL_COST_A_NO_CULLING")) caches[0].render_cache->back_face_culling = false;
         std::vector<double> ms[2];
         double world_ms[2] = {0, 0}, post_ms[2] = {0, 0};
         const int blocks = 4, timed = 4;
@@ -193,6 +198,10 @@ int main(int argc, char** argv) {
                 const std::string path = std::string(dir) + "/" + scene + "_" + std::to_string(k) + ".rgba";
                 if (FILE* f = std::fopen(path.c_str(), "wb")) {
                     std::fwrite(px[0].data(), 1, px[0].size(), f);
+                    std::fclose(f);
+                }
+                if (FILE* f = std::fopen((path + ".B").c_str(), "wb")) {
+                    std::fwrite(px[1].data(), 1, px[1].size(), f);
                     std::fclose(f);
                 }
             }

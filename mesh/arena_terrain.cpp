@@ -158,10 +158,12 @@ void build_banks(LevelBuild& build, const LevelCell& cell, MeshBatch& batch) {
         lb.y = std::min(level_height(build, lb.x, lb.z), b.y - 0.21f);
         fa.y = std::min(ga, a.y - 1.05f);
         fb.y = std::min(gb, b.y - 1.05f);
-        add_quad(batch, {a.x, ea, a.z}, {b.x, eb, b.z}, lb, la, scale_colour(palette.floor, 0.92f),
-                 {0.51f, 0.51f, 0.51f, 0.51f}, 0.0f, WORLD_UP, SURFACE_STRATIFIED_ROCK);
-        add_quad(batch, la, lb, fb, fa, scale_colour(palette.wall, 0.63f), {0.38f, 0.38f, 0.38f, 0.38f}, 0.0f, d,
-                 SURFACE_STRATIFIED_ROCK);
+        // Neighbouring cells' lips and faces stand at different heights, so
+        // one cell's face shows its back beside the next: both sides laid.
+        add_two_sided_quad(batch, {a.x, ea, a.z}, {b.x, eb, b.z}, lb, la, scale_colour(palette.floor, 0.92f),
+                           {0.51f, 0.51f, 0.51f, 0.51f}, 0.0f, WORLD_UP, SURFACE_STRATIFIED_ROCK);
+        add_two_sided_quad(batch, la, lb, fb, fa, scale_colour(palette.wall, 0.63f), {0.38f, 0.38f, 0.38f, 0.38f},
+                           0.0f, d, SURFACE_STRATIFIED_ROCK);
     }
 }
 

@@ -183,6 +183,16 @@ void add_quad(MeshBatch& batch, Vec3 p0, Vec3 p1, Vec3 p2, Vec3 p3, Colour colou
     write_quad_indices(slot);
 }
 
+void add_two_sided_quad(MeshBatch& batch, Vec3 p0, Vec3 p1, Vec3 p2, Vec3 p3, Colour colour,
+                        const float (&lights)[4], float emissive, Vec3 normal, float kind) {
+    Slot slot = open_slot(batch, 4, 12);
+    VertexStyle style = style_of(colour, kind + batch.moving);
+    const Vec3 corners[4] = {p0, p1, p2, p3};
+    for (int i = 0; i < 4; ++i) put_vertex(slot.vertices[i], corners[i], lights[i], emissive, style, normal);
+    const uint16_t order[12] = {0, 1, 2, 0, 2, 1, 0, 2, 3, 0, 3, 2};
+    for (int i = 0; i < 12; ++i) slot.indices[i] = static_cast<uint16_t>(slot.base + order[i]);
+}
+
 void add_quad_corners(MeshBatch& batch, Vec3 p0, Vec3 p1, Vec3 p2, Vec3 p3,
                       const Colour (&colours)[4], const float (&lights)[4], Vec3 normal, float kind) {
     Slot slot = open_slot(batch, 4, 6);

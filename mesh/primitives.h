@@ -51,6 +51,11 @@ void add_triangle(MeshBatch& batch, Vec3 p0, Vec3 p1, Vec3 p2, Colour colour, fl
 // 0,2,1), so that culling the faces turned from the eye leaves one of them.
 void add_two_sided_triangle(MeshBatch& batch, Vec3 p0, Vec3 p1, Vec3 p2, Colour colour, float light,
                             float emissive, Vec3 normal);
+// As add_quad, each of its two triangles laid both ways round (0,1,2, 0,2,1,
+// 0,2,3, 0,3,2): a face seen from behind too, as where the arena's cliff
+// faces of neighbouring cells stand at different heights.
+void add_two_sided_quad(MeshBatch& batch, Vec3 p0, Vec3 p1, Vec3 p2, Vec3 p3, Colour colour,
+                        const float (&lights)[4], float emissive, Vec3 normal, float kind);
 
 // Corners in order; `lights` go to the four corners; indices (0,1,2, 0,2,3).
 void add_quad(MeshBatch& batch, Vec3 p0, Vec3 p1, Vec3 p2, Vec3 p3, Colour colour,

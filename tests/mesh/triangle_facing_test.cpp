@@ -78,4 +78,18 @@ TEST(TriangleFacing, ATwoSidedTriangleIsLaidBothWaysOverOneSetOfVertices) {
     EXPECT_EQ(m.indices, batch.indices);  // both sides kept
 }
 
+TEST(TriangleFacing, ATwoSidedQuadLaysEachOfItsTrianglesBothWays) {
+    MeshBatch batch = make_mesh_batch(10);
+    const float lights[4] = {0.1f, 0.2f, 0.3f, 0.4f};
+    add_two_sided_quad(batch, {0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, WHITE, lights, 0.0f, {0, 0, 1},
+                       float(SURFACE_STRATIFIED_ROCK));
+    ASSERT_EQ(batch.vertices.size(), 4u);
+    EXPECT_EQ(batch.vertices[2].u, 0.3f);
+    EXPECT_EQ(batch.vertices[3].nw, float(SURFACE_STRATIFIED_ROCK));
+    EXPECT_EQ(batch.indices, (std::vector<uint16_t>{0, 1, 2, 0, 2, 1, 0, 2, 3, 0, 3, 2}));
+    FinishedMesh m{batch.vertices, batch.indices};
+    face_triangles_out(m);
+    EXPECT_EQ(m.indices, batch.indices);  // both sides of both triangles kept
+}
+
 }  // namespace

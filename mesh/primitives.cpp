@@ -131,25 +131,31 @@ const RoundedBoxEntry* rounded_box_unit() {
     return table.data();
 }
 
-void add_triangle(MeshBatch& batch, Vec3 p0, Vec3 p1, Vec3 p2, Colour colour, float light,
-                  float emissive, Vec3 normal) {
-    Slot slot = open_slot(batch, 3, 3);
+namespace {
+
+// One triangle's three vertices, indexed in `order` (3 or 6 entries: the
+// triangle, or it laid both ways).
+template <size_t N>
+void put_triangle(MeshBatch& batch, Vec3 p0, Vec3 p1, Vec3 p2, Colour colour, float light, float emissive,
+                  Vec3 normal, const std::array<uint16_t, N>& order) {
+    Slot slot = open_slot(batch, 3, N);
     VertexStyle style = style_of(colour, batch.material + batch.moving);
     put_vertex(slot.vertices[0], p0, light, emissive, style, normal);
     put_vertex(slot.vertices[1], p1, light, emissive, style, normal);
     put_vertex(slot.vertices[2], p2, light, emissive, style, normal);
-    for (uint16_t i = 0; i < 3; ++i) slot.indices[i] = static_cast<uint16_t>(slot.base + i);
+    for (size_t i = 0; i < N; ++i) slot.indices[i] = static_cast<uint16_t>(slot.base + order[i]);
+}
+
+}  // namespace
+
+void add_triangle(MeshBatch& batch, Vec3 p0, Vec3 p1, Vec3 p2, Colour colour, float light,
+                  float emissive, Vec3 normal) {
+    put_triangle(batch, p0, p1, p2, colour, light, emissive, normal, std::array<uint16_t, 3>{0, 1, 2});
 }
 
 void add_two_sided_triangle(MeshBatch& batch, Vec3 p0, Vec3 p1, Vec3 p2, Colour colour, float light,
                             float emissive, Vec3 normal) {
-    Slot slot = open_slot(batch, 3, 6);
-    VertexStyle style = style_of(colour, batch.material + batch.moving);
-    put_vertex(slot.vertices[0], p0, light, emissive, style, normal);
-    put_vertex(slot.vertices[1], p1, light, emissive, style, normal);
-    put_vertex(slot.vertices[2], p2, light, emissive, style, normal);
-    const uint16_t order[6] = {0, 1, 2, 0, 2, 1};
-    for (int i = 0; i < 6; ++i) slot.indices[i] = static_cast<uint16_t>(slot.base + order[i]);
+    put_triangle(batch, p0, p1, p2, colour, light, emissive, normal, std::array<uint16_t, 6>{0, 1, 2, 0, 2, 1});
 }
 
 namespace {

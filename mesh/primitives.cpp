@@ -178,25 +178,31 @@ void write_quad_indices(const Slot& slot) {
 
 }  // namespace
 
+namespace {
+
+// One quad's four corners, indexed in `order` (6 or 12 entries: its two
+// triangles, or each of them laid both ways).
+template <size_t N>
+void put_quad(MeshBatch& batch, const Vec3 (&corners)[4], Colour colour, const float (&lights)[4], float emissive,
+              Vec3 normal, float kind, const std::array<uint16_t, N>& order) {
+    Slot slot = open_slot(batch, 4, N);
+    VertexStyle style = style_of(colour, kind + batch.moving);
+    for (int i = 0; i < 4; ++i) put_vertex(slot.vertices[i], corners[i], lights[i], emissive, style, normal);
+    for (size_t i = 0; i < N; ++i) slot.indices[i] = static_cast<uint16_t>(slot.base + order[i]);
+}
+
+}  // namespace
+
 void add_quad(MeshBatch& batch, Vec3 p0, Vec3 p1, Vec3 p2, Vec3 p3, Colour colour,
               const float (&lights)[4], float emissive, Vec3 normal, float kind) {
-    Slot slot = open_slot(batch, 4, 6);
-    VertexStyle style = style_of(colour, kind + batch.moving);
-    put_vertex(slot.vertices[0], p0, lights[0], emissive, style, normal);
-    put_vertex(slot.vertices[1], p1, lights[1], emissive, style, normal);
-    put_vertex(slot.vertices[2], p2, lights[2], emissive, style, normal);
-    put_vertex(slot.vertices[3], p3, lights[3], emissive, style, normal);
-    write_quad_indices(slot);
+    put_quad(batch, {p0, p1, p2, p3}, colour, lights, emissive, normal, kind,
+             std::array<uint16_t, 6>{0, 1, 2, 0, 2, 3});
 }
 
 void add_two_sided_quad(MeshBatch& batch, Vec3 p0, Vec3 p1, Vec3 p2, Vec3 p3, Colour colour,
                         const float (&lights)[4], float emissive, Vec3 normal, float kind) {
-    Slot slot = open_slot(batch, 4, 12);
-    VertexStyle style = style_of(colour, kind + batch.moving);
-    const Vec3 corners[4] = {p0, p1, p2, p3};
-    for (int i = 0; i < 4; ++i) put_vertex(slot.vertices[i], corners[i], lights[i], emissive, style, normal);
-    const uint16_t order[12] = {0, 1, 2, 0, 2, 1, 0, 2, 3, 0, 3, 2};
-    for (int i = 0; i < 12; ++i) slot.indices[i] = static_cast<uint16_t>(slot.base + order[i]);
+    put_quad(batch, {p0, p1, p2, p3}, colour, lights, emissive, normal, kind,
+             std::array<uint16_t, 12>{0, 1, 2, 0, 2, 1, 0, 2, 3, 0, 3, 2});
 }
 
 void add_quad_corners(MeshBatch& batch, Vec3 p0, Vec3 p1, Vec3 p2, Vec3 p3,

@@ -566,9 +566,6 @@ const std::vector<StaticMesh>& tier_meshes(const RenderCache& rc, uint8_t tier) 
     return tier == 2 ? rc.level->distant_meshes : tier ? rc.level->far_meshes : rc.level->meshes;
 }
 
-// The level's visible parts. Lean: nearest first over every variant, so the
-// depth test turns away hidden pixels before they are shaded; otherwise
-// variant by variant in building order.
 // Whether the mesh's box, grown by the near plane's reach, holds the eye.
 bool box_holds_eye(const StaticMesh& mesh, const FrameCamera& cam) {
     const float r = cam.near_reach;
@@ -577,6 +574,9 @@ bool box_holds_eye(const StaticMesh& mesh, const FrameCamera& cam) {
            std::fabs(cam.eye.z - mesh.centre.z) <= mesh.half_extents.z + r;
 }
 
+// The level's visible parts. Lean: nearest first over every variant, so the
+// depth test turns away hidden pixels before they are shaded; otherwise
+// variant by variant in building order.
 void draw_static_meshes(RenderCache& rc, const FrameCamera& cam, bool lean) {
     RenderFigures& fig = rc.figures;
     if (!lean) {

@@ -9,9 +9,10 @@ namespace {
 Vec3 position_of(const Vertex& v) { return {v.x, v.y, v.z}; }
 Vec3 normal_of(const Vertex& v) { return {v.nx, v.ny, v.nz}; }
 
-// Whether triangle t + 1 is triangle t's three indices the other way round.
-bool laid_both_ways(const std::vector<uint16_t>& ix, size_t t) {
-    if (t + 5 >= ix.size()) return false;
+}  // namespace
+
+bool laid_both_ways(const uint16_t* ix, size_t index_count, size_t t) {
+    if (t + 5 >= index_count) return false;
     const uint16_t a = ix[t], b = ix[t + 1], c = ix[t + 2];
     const uint16_t* n = &ix[t + 3];
     // The reverse of (a, b, c) in any of its rotations: (a, c, b), (c, b, a), (b, a, c).
@@ -19,13 +20,11 @@ bool laid_both_ways(const std::vector<uint16_t>& ix, size_t t) {
            (n[0] == b && n[1] == a && n[2] == c);
 }
 
-}  // namespace
-
 void face_triangles_out(FinishedMesh& mesh) {
     std::vector<uint16_t>& ix = mesh.indices;
     const std::vector<Vertex>& v = mesh.vertices;
     for (size_t t = 0; t + 2 < ix.size(); t += 3) {
-        if (laid_both_ways(ix, t)) {
+        if (laid_both_ways(ix.data(), ix.size(), t)) {
             t += 3;  // the pair stays as laid
             continue;
         }

@@ -11,3 +11,7 @@
 // reversed) stays as laid, both sides kept. A triangle with no area or
 // normals summing to nothing is left as it is.
 void face_triangles_out(FinishedMesh& mesh);
+
+// Whether the triangle after triangle t (t counts indices) holds t's three
+// indices the other way round, in any rotation: a sheet laid both ways round.
+bool laid_both_ways(const uint16_t* indices, size_t index_count, size_t t);

@@ -99,7 +99,13 @@ struct RenderCache {
         uint32_t mesh = 0;        // index in the level's static meshes
         GpuMesh gpu;              // that mesh's triangles of one variant
         uint32_t triangles = 0;
-        ChunkCellStarts cells{};  // where each cell of the mesh's chunk begins in gpu's indices
+        // The triangles seen from one side come first, where each cell of
+        // the mesh's chunk begins among gpu's indices; the sheets seen from
+        // both (laid once, drawn without culling) follow from sheets_start,
+        // cell by cell from sheet_cells.
+        ChunkCellStarts cells{};
+        uint32_t sheets_start = 0;
+        ChunkCellStarts sheet_cells{};
         uint32_t ground_start = 0;  // a distant part: where its ground begins in gpu's indices
     };
     std::array<std::vector<LevelPart>, WORLD_VARIANT_COUNT> level_parts;  // by world variant
@@ -134,6 +140,7 @@ struct RenderCache {
         std::array<float, 16> dpos{}, dcol{};
     } world_uniforms;
     VariantIndices split_scratch;
+    VariantIndices sheet_scratch;
     std::vector<Vertex> vertex_scratch;
     std::vector<uint16_t> index_scratch;
     std::vector<uint8_t> mesh_visible;
@@ -167,6 +174,7 @@ struct RenderCache {
         uint32_t part = 0;           // index in level_parts[variant] (or far_parts)
         uint32_t first_index = 0;    // the part's indices drawn: from here
         uint32_t index_count = 0;    // this many
+        bool both_sides = false;     // the part's sheets: drawn without culling
     };
     std::vector<DrawnPart> drawn_parts;  // this frame's level parts, nearest first
     bool time_passes = false;        // benchmark: time each pass, count samples

@@ -306,51 +306,78 @@ void release_level_gpu(RenderCache& rc) {
         }
 }
 
-// Each static mesh goes to the GPU as one part per surface variant it holds.
-// A mesh's chunk cell starts (`cells`, when given one a mesh) carry over to
-// each part: where each cell begins among the part's own indices.
+// Each static mesh goes to the GPU as one part per surface variant it holds:
+// its triangles seen from one side, then its sheets seen from both sides,
+// laid once (the mesh lays them both ways round, for a frame that culls
+// nothing; the part's sheets are drawn without culling instead). A mesh's
+// chunk cell starts (`cells`, when given one a mesh) carry over to each part:
+// where each cell begins among the part's one-sided indices and among its
+// sheets. Cells that do not run over the mesh's indices in order hold it all
+// in cell 0.
 size_t upload_parts(RenderCache& rc, const std::vector<StaticMesh>& meshes,
                     std::array<std::vector<RenderCache::LevelPart>, WORLD_VARIANT_COUNT>& out,
                     const std::vector<ChunkCellStarts>* cells = nullptr,
                     const std::vector<uint32_t>* ground = nullptr) {
     size_t count = 0;
-    VariantIndices cell_scratch;
-    std::array<ChunkCellStarts, WORLD_VARIANT_COUNT> part_cells{};
+    VariantIndices& one_side = rc.split_scratch;
+    VariantIndices& both_sides = rc.sheet_scratch;
+    std::array<ChunkCellStarts, WORLD_VARIANT_COUNT> one_cells{}, both_cells{};
     for (size_t i = 0; i < meshes.size(); ++i) {
         const FinishedMesh& m = meshes[i].mesh;
-        for (ChunkCellStarts& c : part_cells) c.fill(0);
-        const bool has_cells = cells && cells->size() == meshes.size();
-        for (size_t k = 0; has_cells && k + 1 < part_cells[0].size(); ++k) {
-            const uint32_t a = (*cells)[i][k], b = (*cells)[i][k + 1];
-            const bool run = b > a && b <= m.indices.size();
-            if (run) split_by_variant(m.vertices.data(), m.indices.data() + a, b - a, cell_scratch);
-            for (int v = 0; v < WORLD_VARIANT_COUNT; ++v)
-                part_cells[size_t(v)][k + 1] =
-                    part_cells[size_t(v)][k] + (run ? uint32_t(cell_scratch[size_t(v)].size()) : 0u);
+        const uint32_t size = uint32_t(m.indices.size());
+        for (auto& group : one_side) group.clear();
+        for (auto& group : both_sides) group.clear();
+        ChunkCellStarts runs{};
+        runs.fill(size);
+        runs[0] = 0;
+        if (cells && cells->size() == meshes.size()) {
+            const ChunkCellStarts& c = (*cells)[i];
+            bool in_order = c[0] == 0 && c.back() == size;
+            for (size_t k = 0; in_order && k + 1 < c.size(); ++k) in_order = c[k] <= c[k + 1];
+            if (in_order) runs = c;
         }
+        const bool has_ground = ground && ground->size() == meshes.size() && (*ground)[i] <= size;
+        bool ground_found = false;
         std::array<uint32_t, WORLD_VARIANT_COUNT> ground_start{};
-        if (ground && ground->size() == meshes.size() && (*ground)[i] <= m.indices.size()) {
-            split_by_variant(m.vertices.data(), m.indices.data(), (*ground)[i], cell_scratch);
-            for (int v = 0; v < WORLD_VARIANT_COUNT; ++v) ground_start[size_t(v)] = uint32_t(cell_scratch[size_t(v)].size());
+        auto split_run = [&](uint32_t from, uint32_t to) {
+            if (to > from)
+                split_by_variant_and_sides(m.vertices.data(), m.indices.data() + from, to - from, one_side, both_sides);
+        };
+        for (size_t k = 0; k + 1 < runs.size(); ++k) {
+            for (size_t v = 0; v < WORLD_VARIANT_COUNT; ++v) {
+                one_cells[v][k] = uint32_t(one_side[v].size());
+                both_cells[v][k] = uint32_t(both_sides[v].size());
+            }
+            const uint32_t from = runs[k], to = runs[k + 1];
+            if (has_ground && !ground_found && (*ground)[i] >= from && (*ground)[i] <= to) {
+                split_run(from, (*ground)[i]);
+                for (size_t v = 0; v < WORLD_VARIANT_COUNT; ++v) ground_start[v] = uint32_t(one_side[v].size());
+                ground_found = true;
+                split_run((*ground)[i], to);
+            } else {
+                split_run(from, to);
+            }
         }
-        split_by_variant(m.vertices.data(), m.indices.data(), m.indices.size(), rc.split_scratch);
-        for (int v = 0; v < WORLD_VARIANT_COUNT; ++v) {
-            const std::vector<uint16_t>& group = rc.split_scratch[size_t(v)];
-            if (group.empty()) continue;
+        for (size_t v = 0; v < WORLD_VARIANT_COUNT; ++v) {
+            std::vector<uint16_t>& group = one_side[v];
+            const std::vector<uint16_t>& sheets = both_sides[v];
+            if (group.empty() && sheets.empty()) continue;
+            const uint32_t sheets_start = uint32_t(group.size());
+            group.insert(group.end(), sheets.begin(), sheets.end());
             compact_group(m.vertices.data(), group, rc.vertex_scratch, rc.index_scratch);
             RenderCache::LevelPart part;
             part.mesh = uint32_t(i);
             part.gpu = upload_mesh(rc.vertex_scratch.data(), int(rc.vertex_scratch.size()), rc.index_scratch.data(),
                                    int(rc.index_scratch.size()));
             part.triangles = uint32_t(group.size() / 3);
-            // Cells that do not add up to the part (none given) hold it all in cell 0.
-            part.cells = part_cells[size_t(v)];
-            if (part.cells.back() != group.size()) {
-                part.cells.fill(uint32_t(group.size()));
-                part.cells[0] = 0;
-            }
-            part.ground_start = std::min(ground_start[size_t(v)], uint32_t(group.size()));
-            out[size_t(v)].push_back(part);
+            part.cells = one_cells[v];
+            part.cells.back() = sheets_start;
+            part.sheets_start = sheets_start;
+            for (size_t k = 0; k < part.sheet_cells.size(); ++k)
+                part.sheet_cells[k] = sheets_start + (k + 1 < part.sheet_cells.size() ? both_cells[v][k]
+                                                                                       : uint32_t(sheets.size()));
+            part.ground_start = std::min(ground_start[v], sheets_start);
+            out[v].push_back(part);
             ++count;
         }
     }
@@ -370,7 +397,7 @@ void rebuild_level_if_needed(const WorldState& world, std::shared_ptr<LevelMeshC
     const size_t parts = upload_parts(rc, rc.level->meshes, rc.level_parts, &rc.level->mesh_cells) +
                          upload_parts(rc, rc.level->far_meshes, rc.far_parts, &rc.level->far_cells) +
                          upload_parts(rc, rc.level->distant_meshes, rc.distant_parts, nullptr, &rc.level->distant_ground);
-    rc.drawn_parts.reserve(parts);
+    rc.drawn_parts.reserve(2 * parts);  // a part's sheets are drawn apart
     rc.mesh_visible.reserve(rc.level->meshes.size());
     rc.mesh_stood_in.reserve(rc.level->meshes.size());
     rc.far_visible.reserve(rc.level->far_meshes.size());
@@ -621,40 +648,49 @@ void draw_static_meshes(RenderCache& rc, const FrameCamera& cam, bool lean) {
                 // In a chunk drawn full, the full mesh's near cells and the
                 // far mesh's other cells, each in runs as long as they go.
                 const int32_t c = chunk_of && p.mesh < chunk_of->size() ? (*chunk_of)[p.mesh] : -1;
+                auto push = [&](uint32_t from, uint32_t to, bool both_sides) {
+                    if (to > from)
+                        rc.drawn_parts.push_back({d2, uint8_t(v), far, uint32_t(k), from, to - from, both_sides});
+                };
+                const uint32_t end = p.triangles * 3;
                 if (far == 2) {
                     // Where the fog all but hides them, the distant chunk's props are left out.
                     const bool bare = c >= 0 && size_t(c) < rc.chunk_bare.size() && rc.chunk_bare[size_t(c)];
-                    const uint32_t from = bare ? p.ground_start : 0;
-                    if (p.triangles * 3 > from)
-                        rc.drawn_parts.push_back({d2, uint8_t(v), far, uint32_t(k), from, p.triangles * 3 - from});
+                    push(bare ? p.ground_start : 0, p.sheets_start, false);
+                    if (!bare) push(p.sheets_start, end, true);
                     continue;
                 }
                 if (!(c >= 0 && size_t(c) < rc.chunk_partly_far.size() && rc.chunk_far[size_t(c)] == 0 &&
                       rc.chunk_partly_far[size_t(c)])) {
-                    rc.drawn_parts.push_back({d2, uint8_t(v), far, uint32_t(k), 0, p.triangles * 3});
+                    push(0, p.sheets_start, false);
+                    push(p.sheets_start, end, true);
                     continue;
                 }
-                rc.index_ranges.clear();
-                auto add_run = [&](int32_t from_cell, int32_t to_cell) {
-                    const uint32_t from = p.cells[size_t(from_cell)], to = p.cells[size_t(to_cell)];
-                    if (to <= from) return;
-                    if (!rc.index_ranges.empty() && rc.index_ranges.back().second == from) rc.index_ranges.back().second = to;
-                    else rc.index_ranges.push_back({from, to});
-                };
-                for (int32_t r = 0; r < LEVEL_CHUNK; ++r) {
-                    const auto [first, end] = rc.chunk_near_cells[size_t(c)][size_t(r)];
-                    const int32_t row = LEVEL_CHUNK * r;
-                    if (far == 0) {
-                        add_run(row + first, row + end);
-                    } else if (end > first) {
-                        add_run(row, row + first);
-                        add_run(row + end, row + LEVEL_CHUNK);
-                    } else {
-                        add_run(row, row + LEVEL_CHUNK);
+                for (const bool both_sides : {false, true}) {
+                    const ChunkCellStarts& cells = both_sides ? p.sheet_cells : p.cells;
+                    rc.index_ranges.clear();
+                    auto add_run = [&](int32_t from_cell, int32_t to_cell) {
+                        const uint32_t from = cells[size_t(from_cell)], to = cells[size_t(to_cell)];
+                        if (to <= from) return;
+                        if (!rc.index_ranges.empty() && rc.index_ranges.back().second == from)
+                            rc.index_ranges.back().second = to;
+                        else
+                            rc.index_ranges.push_back({from, to});
+                    };
+                    for (int32_t r = 0; r < LEVEL_CHUNK; ++r) {
+                        const auto [first, last] = rc.chunk_near_cells[size_t(c)][size_t(r)];
+                        const int32_t row = LEVEL_CHUNK * r;
+                        if (far == 0) {
+                            add_run(row + first, row + last);
+                        } else if (last > first) {
+                            add_run(row, row + first);
+                            add_run(row + last, row + LEVEL_CHUNK);
+                        } else {
+                            add_run(row, row + LEVEL_CHUNK);
+                        }
                     }
+                    for (const auto& [from, to] : rc.index_ranges) push(from, to, both_sides);
                 }
-                for (const auto& [from, to] : rc.index_ranges)
-                    rc.drawn_parts.push_back({d2, uint8_t(v), far, uint32_t(k), from, to - from});
             }
         }
     }
@@ -696,7 +732,7 @@ void draw_static_meshes(RenderCache& rc, const FrameCamera& cam, bool lean) {
             current = dp.variant;
             current_lights = lights;
         }
-        const bool cull_this = cull && !box_holds_eye(mesh, cam);
+        const bool cull_this = cull && !dp.both_sides && !box_holds_eye(mesh, cam);
         if (cull_this != culling) set_back_face_culling(cull_this);
         culling = cull_this;
         draw_gpu_mesh_range(p.gpu, int(dp.first_index), int(dp.index_count), nullptr);

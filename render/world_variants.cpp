@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "game/depth_map.h"
+#include "mesh/triangle_facing.h"
 
 namespace {
 
@@ -78,6 +79,17 @@ void split_by_variant(const Vertex* vertices, const uint16_t* indices, size_t in
     for (size_t i = 0; i + 2 < index_count; i += 3) {
         auto& group = out[size_t(world_variant_of(vertices[indices[i]].nw))];
         group.insert(group.end(), indices + i, indices + i + 3);
+    }
+}
+
+void split_by_variant_and_sides(const Vertex* vertices, const uint16_t* indices, size_t index_count,
+                                VariantIndices& one_side, VariantIndices& both_sides) {
+    for (size_t i = 0; i + 2 < index_count; i += 3) {
+        const size_t v = size_t(world_variant_of(vertices[indices[i]].nw));
+        const bool pair = laid_both_ways(indices, index_count, i);
+        auto& group = pair ? both_sides[v] : one_side[v];
+        group.insert(group.end(), indices + i, indices + i + 3);
+        if (pair) i += 3;  // its reverse is the same sheet
     }
 }
 

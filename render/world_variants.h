@@ -80,6 +80,13 @@ std::string world_variant_source(const char* fragment_source, int variant, uint8
 using VariantIndices = std::array<std::vector<uint16_t>, WORLD_VARIANT_COUNT>;
 void split_by_variant(const Vertex* vertices, const uint16_t* indices, size_t index_count, VariantIndices& out);
 
+// The same for a level mesh's run, appending to the groups: a sheet laid
+// both ways round (a triangle and then its three indices the other way
+// round) goes once to `both_sides`, to be drawn without culling; every other
+// triangle to `one_side`. Each group keeps the triangles' order.
+void split_by_variant_and_sides(const Vertex* vertices, const uint16_t* indices, size_t index_count,
+                                VariantIndices& one_side, VariantIndices& both_sides);
+
 // One group as a mesh of its own: the vertices it uses, in first-use order,
 // and its indices renumbered into them.
 void compact_group(const Vertex* vertices, const std::vector<uint16_t>& group, std::vector<Vertex>& out_vertices,

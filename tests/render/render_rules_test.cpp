@@ -258,6 +258,34 @@ TEST(WorldVariants, KindsMapLikeTheShader) {
     EXPECT_EQ(cv[2].x, 5.0f);
 }
 
+// A level mesh's run splits by kind and by sides: a sheet laid both ways
+// round (its reverse next, in any rotation) goes once to the sheets; the
+// same three indices apart, a triangle laid twice the same way round, or a
+// lone triangle at the end stay one-sided; groups are appended to.
+TEST(WorldVariants, SheetsLaidBothWaysRoundAreKeptOnceApart) {
+    std::vector<Vertex> v(8);
+    for (int i = 0; i < 8; ++i) v[size_t(i)].nw = i < 4 ? 1.0f : 16.0f + 1.0f;
+    const std::vector<uint16_t> idx = {
+        0, 1, 2, 0, 2, 1,  // a sheet
+        1, 2, 3, 3, 2, 1,  // a sheet, its reverse rotated
+        4, 5, 6, 5, 4, 6,  // a sheet of the moving kind, reverse rotated again
+        4, 5, 7, 4, 5, 7,  // the same way round twice: not a sheet
+        0, 1, 3, 4, 5, 6,  // unrelated neighbours
+        3, 1, 0};          // 0 1 3 reversed, but not next to it
+    VariantIndices one, both;
+    one[11] = {9, 9, 9};  // appended to
+    split_by_variant_and_sides(v.data(), idx.data(), idx.size(), one, both);
+    EXPECT_EQ(one[11], (std::vector<uint16_t>{9, 9, 9, 0, 1, 3, 3, 1, 0}));
+    EXPECT_EQ(both[11], (std::vector<uint16_t>{0, 1, 2, 1, 2, 3}));
+    EXPECT_EQ(one[1], (std::vector<uint16_t>{4, 5, 7, 4, 5, 7, 4, 5, 6}));
+    EXPECT_EQ(both[1], (std::vector<uint16_t>{4, 5, 6}));
+    // A run that ends inside a pair keeps its first triangle one-sided.
+    VariantIndices one_cut, both_cut;
+    split_by_variant_and_sides(v.data(), idx.data(), 3, one_cut, both_cut);
+    EXPECT_EQ(one_cut[11], (std::vector<uint16_t>{0, 1, 2}));
+    EXPECT_TRUE(both_cut[11].empty());
+}
+
 // The place's features: the haze in the arenas, the shadow map under open
 // sky (as the frame sets the mist and draws the map); each variant's source
 // leaves out exactly the features its set lacks, and the world program

@@ -176,10 +176,6 @@ void write_quad_indices(const Slot& slot) {
     put_quad_indices(slot.indices, slot.base, slot.base + 1u, slot.base + 2u, slot.base + 3u);
 }
 
-}  // namespace
-
-namespace {
-
 // One quad's four corners, indexed in `order` (6 or 12 entries: its two
 // triangles, or each of them laid both ways).
 template <size_t N>

@@ -350,6 +350,12 @@ void end_draw_frame() {
     g_layer.last = g_layer.frame;
 }
 
+void start_queued_draws() {
+    if (!g_layer.open) return;
+    draw_internal::flush_batch();
+    glFlush();
+}
+
 DrawStats last_frame_draw_stats() { return g_layer.last; }
 DrawStats current_frame_draw_stats() { return g_layer.frame; }
 

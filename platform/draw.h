@@ -69,6 +69,10 @@ bool draw_layer_is_open();
 // Bracket one frame's drawing; end_draw_frame flushes what is batched.
 void begin_draw_frame();
 void end_draw_frame();
+// Hands what is drawn so far to the GPU to start on without waiting for it:
+// a software rasteriser then shades it on its threads while this one goes on
+// building the rest of the frame. The picture is the same.
+void start_queued_draws();
 
 // Cameras. The default camera maps the logical screen (drawable size over
 // the DPI scale) with y down.

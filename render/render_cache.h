@@ -185,6 +185,7 @@ struct RenderCache {
     MeshBatch glow = make_mesh_batch(10);
     MeshBatch view_model = make_mesh_batch(10);
     MeshBatch view_model_glow = make_mesh_batch(10);
+    MeshBatch view_trail = make_mesh_batch(10);  // the swing trail, drawn with the scene's glow
     MeshBatch sky = make_mesh_batch(10);
     // Where this frame's hurt creatures show their health bars.
     std::vector<HealthBarAnchor> health_bars;

@@ -604,6 +604,10 @@ bool box_holds_eye(const StaticMesh& mesh, const FrameCamera& cam) {
 // The level's visible parts. Lean: nearest first over every variant, so the
 // depth test turns away hidden pixels before they are shaded; otherwise
 // variant by variant in building order.
+// The level's triangles handed to the GPU at a time: a software rasteriser
+// shades what it has while the next of them are set up.
+constexpr uint32_t TRIANGLES_PER_HAND_OVER = 32768;
+
 void draw_static_meshes(RenderCache& rc, const FrameCamera& cam, bool lean) {
     RenderFigures& fig = rc.figures;
     if (!lean) {
@@ -700,8 +704,13 @@ void draw_static_meshes(RenderCache& rc, const FrameCamera& cam, bool lean) {
               });
     int current = -1;
     uint32_t current_lights = ~0u;
+    uint32_t since_start = 0;  // triangles drawn since the GPU was last handed its queue
     const RenderCache::WorldUniforms& u = rc.world_uniforms;
     for (const RenderCache::DrawnPart& dp : rc.drawn_parts) {
+        if (since_start >= TRIANGLES_PER_HAND_OVER) {
+            start_queued_draws();
+            since_start = 0;
+        }
         const RenderCache::LevelPart& p = tier_parts(rc, dp.far)[dp.variant][dp.part];
         const StaticMesh& mesh = tier_meshes(rc, dp.far)[p.mesh];
         // Only the frame's fixed lights whose reach touches the mesh's box,
@@ -736,6 +745,7 @@ void draw_static_meshes(RenderCache& rc, const FrameCamera& cam, bool lean) {
         if (cull_this != culling) set_back_face_culling(cull_this);
         culling = cull_this;
         draw_gpu_mesh_range(p.gpu, int(dp.first_index), int(dp.index_count), nullptr);
+        since_start += dp.index_count / 3;
         fig.triangles += dp.index_count / 3;
         fig.tier_triangles[dp.far] += dp.index_count / 3;
     }
@@ -988,31 +998,18 @@ void render_frame(WorldState& world, RenderCaches& caches, const SceneLook& look
     if (clock.on) fig.sight_ms = 1000.0 * (monotonic_seconds() - sight_start);
     // The frame's batches: the scene's objects, creatures, effects and the
     // first-person view fill them; each is drawn with its material at once.
-    for (MeshBatch* b : {&rc.opaque, &rc.glow, &rc.view_model, &rc.view_model_glow}) reset_batch(*b);
+    for (MeshBatch* b : {&rc.opaque, &rc.glow, &rc.view_model, &rc.view_model_glow, &rc.view_trail})
+        reset_batch(*b);
     rc.opaque.material = rc.glow.material = rc.view_model.material = rc.view_model_glow.material = 0.0f;
-    rc.opaque.moving = rc.glow.moving = rc.view_model_glow.moving = 0.0f;
+    rc.view_trail.material = 0.0f;
+    rc.opaque.moving = rc.glow.moving = rc.view_model_glow.moving = rc.view_trail.moving = 0.0f;
     rc.view_model.moving = MOVING_SURFACE;
-    CreaturePassView creature_view{cam.eye, cam.right, cam.camera_up, reach, world.clock, &planes,
-                                   rc.level->lights};
-    if (look.lean) creature_view.stand_in_beyond = creature_stand_in_beyond(atm.density);
-    // On a lean frame the torch posts and the portal far off are built simply.
-    CreaturePassView prop_view = creature_view;
-    if (look.lean) prop_view.far_detail = far_detail_distance(atm.density);
-    draw_scene_before_village(world, prop_view, rc.opaque, rc.glow);
-    draw_village_pass(world, rc, cam, planes, look.lean ? atm.density : 0.0f);
-    draw_scene_before_creatures(world, prop_view, rc.opaque, rc.glow);
-
-    // The creatures of the place, then the corpses.
-    fig.figures_drawn = draw_creature_pass(world, creature_view, rc.opaque, rc.glow, rc.health_bars);
-    const PartyPassView party_view{cam.eye, cam.right, cam.camera_up, reach, monotonic_seconds(), &planes,
-                                   rc.level->lights};
-    draw_party_members(world, party_view, rc.opaque, rc.glow, rc.name_plates);
-    fig.figures_drawn += draw_corpse_pass(world, creature_view, rc.opaque, rc.glow);
-    draw_scene_after_corpses(world, creature_view, rc.opaque, rc.glow);
 
     // The first-person view model; the open book's pages come back as a mesh.
+    // Its swing trail lies out in the scene: it is drawn after the scene's
+    // glow, as if it were the last of it.
     ViewModelFrame view_frame;
-    draw_view_model(world, cam, screen_w, screen_h, rc.view_model, rc.view_model_glow, rc.glow, view_frame);
+    draw_view_model(world, cam, screen_w, screen_h, rc.view_model, rc.view_model_glow, rc.view_trail, view_frame);
 
     // The view model's solid parts first: they lie in the nearest sliver of
     // the depth range, in front of everything, so every world pixel they
@@ -1037,12 +1034,35 @@ void render_frame(WorldState& world, RenderCaches& caches, const SceneLook& look
 
     draw_static_meshes(rc, cam, look.lean);
     draw_sky(world, rc, cam);
+    // The level starts shading on the GPU while the scene's batches are
+    // built below (a software rasteriser's threads would otherwise wait for
+    // the whole frame).
+    start_queued_draws();
     clock.mark(fig.world_ms);
+
+    CreaturePassView creature_view{cam.eye, cam.right, cam.camera_up, reach, world.clock, &planes,
+                                   rc.level->lights};
+    if (look.lean) creature_view.stand_in_beyond = creature_stand_in_beyond(atm.density);
+    // On a lean frame the torch posts and the portal far off are built simply.
+    CreaturePassView prop_view = creature_view;
+    if (look.lean) prop_view.far_detail = far_detail_distance(atm.density);
+    draw_scene_before_village(world, prop_view, rc.opaque, rc.glow);
+    draw_village_pass(world, rc, cam, planes, look.lean ? atm.density : 0.0f);
+    draw_scene_before_creatures(world, prop_view, rc.opaque, rc.glow);
+
+    // The creatures of the place, then the corpses.
+    fig.figures_drawn = draw_creature_pass(world, creature_view, rc.opaque, rc.glow, rc.health_bars);
+    const PartyPassView party_view{cam.eye, cam.right, cam.camera_up, reach, monotonic_seconds(), &planes,
+                                   rc.level->lights};
+    draw_party_members(world, party_view, rc.opaque, rc.glow, rc.name_plates);
+    fig.figures_drawn += draw_corpse_pass(world, creature_view, rc.opaque, rc.glow);
+    draw_scene_after_corpses(world, creature_view, rc.opaque, rc.glow);
 
     const uint64_t level_triangles = fig.triangles;
     fig.triangles += draw_world_batch(rc, rc.opaque);
     use_material(rc.glow_material);
     fig.triangles += draw_batch(rc.glow);
+    fig.triangles += draw_batch(rc.view_trail);
     fig.object_triangles = fig.triangles - level_triangles;
     if (!world.player.dead) {
         set_material_float(rc.glow_material, "ViewModel", 1.0f);

@@ -11,9 +11,9 @@
 // headings.
 //
 // Usage: pixel_cost_bench A.frag B.frag [frames per block, default 10]
-// A or B may be "-" for the game's own source. PIXEL_COST_PROGRAM=composite
-// swaps the composite program instead of the world's, PIXEL_COST_PROGRAM=sky
-// the sky's; with
+// A or B may be "-" for the game's own source; without arguments "- -".
+// PIXEL_COST_PROGRAM=composite swaps the composite program instead of the
+// world's, PIXEL_COST_PROGRAM=sky the sky's; with
 // PIXEL_COST_PROGRAM=both the arguments are A.world A.composite B.world
 // B.composite [frames] and both programs are swapped. RENDER_BENCH_SCALE and
 // RENDER_BENCH_SCENES as for render_bench; PIXEL_COST_STYLE picks the colour
@@ -87,6 +87,14 @@ double post_alone(RenderCache& rc, bool open_sky, float clock, uint64_t style) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Without arguments (as `./dev bench` runs it) the game's own program
+    // against itself: the frame figures, and pictures that must not differ.
+    char own[] = "-";
+    char* own_args[] = {argv[0], own, own, nullptr};
+    if (argc == 1) {
+        argc = 3;
+        argv = own_args;
+    }
     if (argc < 3) {
         std::fprintf(stderr, "usage: pixel_cost_bench A.frag B.frag [frames per block]\n");
         return 2;

@@ -100,6 +100,30 @@ TEST_F(ViewModelWindow, WeaponsShieldAndBookEachShowInTheHands) {
         }
 }
 
+// The swing's trail lies out in the scene, drawn with its glow: swept across
+// the view it shows, swept behind the eye it does not. Nothing else in the
+// frame turns on the swing's facing, so the two pictures differ by the trail.
+TEST_F(ViewModelWindow, TheSwingTrailShowsWhereItIsSwept) {
+    WorldState world = make_scene_world("dungeon");
+    PlayerState& p = world.player;
+    p.swing_time = 0.4f;
+    p.swing_timer = 0.2f;  // half way
+    world.clock = 4.0f;
+    int w = 0, h = 0;
+    p.swing_facing = p.yaw;
+    const std::vector<uint8_t> ahead = draw_scene_frames(world, 2, w, h, 0.0f);
+    p.swing_facing = p.yaw + 3.14159265f;
+    const std::vector<uint8_t> behind = draw_scene_frames(world, 2, w, h, 0.0f);
+    ASSERT_EQ(ahead.size(), size_t(w) * size_t(h) * 4);
+    ASSERT_EQ(behind.size(), ahead.size());
+    size_t brighter = 0;  // pixels the trail lights by more than 30 in sum
+    for (size_t i = 0; i < ahead.size(); i += 4) {
+        const int gain = int(ahead[i]) + ahead[i + 1] + ahead[i + 2] - behind[i] - behind[i + 1] - behind[i + 2];
+        if (gain > 30) ++brighter;
+    }
+    EXPECT_GT(brighter, size_t(w) * size_t(h) / 200) << "the trail swept across the view";
+}
+
 TEST_F(ViewModelWindow, PageTextureHoldsTheSpread) {
     WorldState world = make_scene_world("dungeon");
     world.player.book_ease = 1.0f;

@@ -601,13 +601,13 @@ bool box_holds_eye(const StaticMesh& mesh, const FrameCamera& cam) {
            std::fabs(cam.eye.z - mesh.centre.z) <= mesh.half_extents.z + r;
 }
 
-// The level's visible parts. Lean: nearest first over every variant, so the
-// depth test turns away hidden pixels before they are shaded; otherwise
-// variant by variant in building order.
 // The level's triangles handed to the GPU at a time: a software rasteriser
 // shades what it has while the next of them are set up.
 constexpr uint32_t TRIANGLES_PER_HAND_OVER = 32768;
 
+// The level's visible parts. Lean: nearest first over every variant, so the
+// depth test turns away hidden pixels before they are shaded; otherwise
+// variant by variant in building order.
 void draw_static_meshes(RenderCache& rc, const FrameCamera& cam, bool lean) {
     RenderFigures& fig = rc.figures;
     if (!lean) {
@@ -1000,8 +1000,8 @@ void render_frame(WorldState& world, RenderCaches& caches, const SceneLook& look
     // first-person view fill them; each is drawn with its material at once.
     for (MeshBatch* b : {&rc.opaque, &rc.glow, &rc.view_model, &rc.view_model_glow, &rc.view_trail})
         reset_batch(*b);
-    rc.opaque.material = rc.glow.material = rc.view_model.material = rc.view_model_glow.material = 0.0f;
-    rc.view_trail.material = 0.0f;
+    rc.opaque.material = rc.glow.material = rc.view_model.material = rc.view_model_glow.material =
+        rc.view_trail.material = 0.0f;
     rc.opaque.moving = rc.glow.moving = rc.view_model_glow.moving = rc.view_trail.moving = 0.0f;
     rc.view_model.moving = MOVING_SURFACE;
 

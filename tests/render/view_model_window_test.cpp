@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "game/scalar.h"
 #include "platform/draw.h"
 #include "platform/files.h"
 #include "platform/screenshot.h"
@@ -112,7 +113,7 @@ TEST_F(ViewModelWindow, TheSwingTrailShowsWhereItIsSwept) {
     int w = 0, h = 0;
     p.swing_facing = p.yaw;
     const std::vector<uint8_t> ahead = draw_scene_frames(world, 2, w, h, 0.0f);
-    p.swing_facing = p.yaw + 3.14159265f;
+    p.swing_facing = p.yaw + HALF_TURN;
     const std::vector<uint8_t> behind = draw_scene_frames(world, 2, w, h, 0.0f);
     ASSERT_EQ(ahead.size(), size_t(w) * size_t(h) * 4);
     ASSERT_EQ(behind.size(), ahead.size());

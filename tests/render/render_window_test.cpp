@@ -177,10 +177,10 @@ void turn_off_world_uniforms(Material m) {
     set_material_float(m, "LCount", 0.0f);
 }
 
-WorldWall make_world_wall(uint8_t photo_byte) {
+WorldWall make_world_wall(uint8_t photo_byte, const std::string& fragment_source = WORLD_FRAGMENT_SOURCE) {
     MaterialDesc desc;
     desc.vertex_source = WORLD_VERTEX_SOURCE;
-    desc.fragment_source = WORLD_FRAGMENT_SOURCE;
+    desc.fragment_source = fragment_source;
     desc.uniforms = {{"ViewModel", UNIFORM_FLOAT, 1}, {"Fog", UNIFORM_VEC4, 1},     {"Amb", UNIFORM_VEC4, 1},
                      {"ValleyMist", UNIFORM_VEC4, 1}, {"Cam", UNIFORM_VEC4, 1},     {"Lantern", UNIFORM_VEC4, 1},
                      {"Sun", UNIFORM_VEC4, 1},        {"SunCol", UNIFORM_VEC4, 1},  {"LPos", UNIFORM_VEC4, 8},
@@ -354,6 +354,59 @@ TEST_F(RenderWindow, WorldMaterialPixelFollowsTheToneCurveAndFog) {
     // c = 0.4016, tone = 0.4067; density 0.0399, f = 0.3290;
     // 0.4067 + (0.9 - 0.4067) 0.3290 = 0.5690, byte 145.1.
     EXPECT_NEAR(0.5 * (px[(31 * 64 + 16) * 4] + px[(32 * 64 + 16) * 4]), 145.1, 2.0);
+}
+
+// The relief of a procedural surface (fractured rock, bumped) under the
+// lantern from the side, behind black fog at an optical depth of 1.4 and of
+// 1.8 (the fog hides 75 % and 83 %): the bump is drawn where the fog hides
+// less than four fifths (ln 5) and left out beyond. Against the same program
+// with the bump drawn at every depth and at none: nearer, the pixels are
+// the bumped ones and the relief shows; farther, they are the plain ones.
+TEST_F(RenderWindow, TheBumpIsLeftOutOnlyWhereTheFogHidesFourFifths) {
+    // The references decide the bump without the fog: the statement that
+    // decides it replaced whole.
+    const std::string source = WORLD_FRAGMENT_SOURCE;
+    const size_t at = source.find("bool bump_here =");
+    ASSERT_NE(at, std::string::npos);
+    const size_t end = source.find(';', at);
+    auto deciding = [&](const char* statement) {
+        std::string s = source;
+        s.replace(at, end + 1 - at, statement);
+        return s;
+    };
+    const std::string programs[3] = {source, deciding("bool bump_here = bumped;"),
+                                     deciding("bool bump_here = false;")};
+
+    std::vector<Vertex> quad = wall_quad();
+    for (Vertex& v : quad) v.nw = 10.0f;  // fractured rock: procedural, bumped
+    const float amb[4] = {0, 0, 0, 12.0f};  // the lantern's strength
+    const float lantern[4] = {-6.0f, 0.0f, 1.0f, 0.0f};
+    const float cam[4] = {0, 0, 10, -10};  // the ground far below: the fog's density is its own
+    const float optical_depths[2] = {1.4f, 1.8f};
+    // [depth][program]
+    std::vector<uint8_t> px[2][3];
+    for (int p = 0; p < 3; ++p) {
+        WorldWall wall = make_world_wall(200, programs[p]);
+        set_material_vec4(wall.material, "Amb", amb);
+        set_material_vec4(wall.material, "Lantern", lantern);
+        set_material_vec4(wall.material, "Cam", cam);
+        for (int d = 0; d < 2; ++d) {
+            const float fog[4] = {0, 0, 0, optical_depths[d] / 10.0f};  // the wall is 10 units from the eye
+            set_material_vec4(wall.material, "Fog", fog);
+            px[d][p] = draw_facing_camera(wall.material, quad.data(), 4, WALL_QUAD_INDICES, 6, 64);
+            ASSERT_EQ(px[d][p].size(), 64u * 64u * 4u);
+        }
+        release_world_wall(wall);
+    }
+    auto largest_difference = [](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+        int largest = 0;
+        for (size_t i = 0; i < a.size(); ++i) largest = std::max(largest, std::abs(int(a[i]) - int(b[i])));
+        return largest;
+    };
+    EXPECT_EQ(px[0][0], px[0][1]) << "nearer than ln 5 the bump is drawn";
+    EXPECT_GE(largest_difference(px[0][1], px[0][2]), 6) << "the relief shows through the fog";
+    EXPECT_EQ(px[1][0], px[1][2]) << "beyond ln 5 the bump is left out";
+    EXPECT_LE(largest_difference(px[1][1], px[1][2]), 12) << "what it changes there stays small";
 }
 
 // The same wall lit by the player's lantern alone (no baked light, no fog),

@@ -418,7 +418,7 @@ void main() {
         float s = length(d);
         float sl = max(s, 0.01);
         float at = Amb.a / (1.0 + 0.16 * sl * sl);
-        vec3 L = d / max(s, 0.01);
+        vec3 L = d / sl;
         vec3 lc = vec3(1.0, 0.78, 0.58) * at;
         direct += lc * (0.19 + 0.81 * max(dot(N, L), 0.0));
         sp += lc * pow(max(dot(N, normalize(L + V)), 0.0), gloss) * 0.54;

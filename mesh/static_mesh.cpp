@@ -15,19 +15,24 @@ void widen(float value, float& low, float& high) {
 
 }  // namespace
 
+MeshBox box_of_mesh(const FinishedMesh& mesh) {
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    Vec3 low{inf, inf, inf};
+    Vec3 high{-inf, -inf, -inf};
+    for (const Vertex& v : mesh.vertices) {
+        widen(v.x, low.x, high.x);
+        widen(v.y, low.y, high.y);
+        widen(v.z, low.z, high.z);
+    }
+    return MeshBox{(low + high) * 0.5f, (high - low) * 0.5f};
+}
+
 std::vector<StaticMesh>& append_static_meshes(std::vector<StaticMesh>& out,
                                               std::vector<FinishedMesh> meshes) {
     out.reserve(out.size() + meshes.size());
-    constexpr float inf = std::numeric_limits<float>::infinity();
     for (FinishedMesh& mesh : meshes) {
-        Vec3 low{inf, inf, inf};
-        Vec3 high{-inf, -inf, -inf};
-        for (const Vertex& v : mesh.vertices) {
-            widen(v.x, low.x, high.x);
-            widen(v.y, low.y, high.y);
-            widen(v.z, low.z, high.z);
-        }
-        out.push_back(StaticMesh{std::move(mesh), (low + high) * 0.5f, (high - low) * 0.5f});
+        const MeshBox box = box_of_mesh(mesh);
+        out.push_back(StaticMesh{std::move(mesh), box.centre, box.half_extents});
     }
     return out;
 }

@@ -13,8 +13,16 @@ struct StaticMesh {
     Vec3 half_extents;  // half its size along x, y and z
 };
 
-// Appends one StaticMesh a mesh, in order, moving the meshes in. A component
-// in which a mesh has no usable (non-NaN) position ends with a NaN centre and
-// a half extent of -infinity.
+// The axis-aligned bounding box of a mesh's vertex positions. A component in
+// which the mesh has no usable (non-NaN) position has a NaN centre and a half
+// extent of -infinity.
+struct MeshBox {
+    Vec3 centre;
+    Vec3 half_extents;
+};
+MeshBox box_of_mesh(const FinishedMesh& mesh);
+
+// Appends one StaticMesh a mesh, in order, moving the meshes in, each with
+// box_of_mesh's box.
 std::vector<StaticMesh>& append_static_meshes(std::vector<StaticMesh>& out,
                                               std::vector<FinishedMesh> meshes);

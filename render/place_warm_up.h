@@ -52,7 +52,8 @@ struct WarmUpState {
 };
 
 // Until the level is uploaded the variants it uses are not known: the
-// loading bar counts this many (a place's level uses 6-12).
+// loading bar counts this many (a place's level uses 6-12), each built lit
+// and unlit.
 inline constexpr uint32_t WARM_UP_VARIANTS_EXPECTED = 8;
 
 // Whether the caches do not hold the map's place yet, or its warm-up is

@@ -93,14 +93,16 @@ void for_each_world_material(RenderCache& rc, F&& apply) {
             if (m.id != 0) apply(m);
 }
 
-// The whole world material and the variants of the place being drawn: the
-// programs a frame's uniforms are for. Another set's programs are given
-// theirs by the first frame of a place with that set, before it draws.
+// The whole world material and the variants of the place being drawn, lit
+// and unlit: the programs a frame's uniforms are for. Another set's programs
+// are given theirs by the first frame of a place with that set, before it
+// draws.
 template <typename F>
 void for_each_frame_material(RenderCache& rc, F&& apply) {
     apply(rc.world_material);
-    for (Material m : rc.world_variants[rc.world_features])
-        if (m.id != 0) apply(m);
+    for (uint8_t unlit : {uint8_t(0), WORLD_FEATURE_UNLIT})
+        for (Material m : rc.world_variants[rc.world_features | unlit])
+            if (m.id != 0) apply(m);
 }
 
 void apply_world_uniforms(Material wm, const RenderCache& rc) {
@@ -161,8 +163,8 @@ MaterialDesc world_variant_desc(int variant, uint8_t features) {
 
 // A shared photo program given the kind of the variant about to be drawn
 // with it (nothing to do when it has it already).
-void select_photo_kind(RenderCache& rc, Material m, int variant) {
-    int8_t& shown = rc.photo_kind_shown[rc.world_features][size_t(world_program_of(variant))];
+void select_photo_kind(RenderCache& rc, Material m, int variant, size_t features) {
+    int8_t& shown = rc.photo_kind_shown[features][size_t(world_program_of(variant))];
     if (shown == variant) return;
     shown = int8_t(variant);
     const PhotoKindLook& look = photo_kind_look(variant);
@@ -173,12 +175,13 @@ void select_photo_kind(RenderCache& rc, Material m, int variant) {
     set_material_texture(m, "PhotoN", rc.textures[size_t(look.normal_image)]);
 }
 
-// The variant of a surface treatment for the place's features, built (with
-// the textures and this frame's uniforms) the first time it is asked for.
-// The whole material is built only when a variant fails: it is never drawn
-// otherwise, and its compile costs more than any variant's.
-Material world_variant_material(RenderCache& rc, int variant) {
-    const size_t v = size_t(variant), f = rc.world_features;
+// The variant of a surface treatment for the place's features, lit or for a
+// mesh no light reaches (`unlit`), built (with the textures and this frame's
+// uniforms) the first time it is asked for. The whole material is built only
+// when a variant fails: it is never drawn otherwise, and its compile costs
+// more than any variant's.
+Material world_variant_material(RenderCache& rc, int variant, bool unlit = false) {
+    const size_t v = size_t(variant), f = size_t(rc.world_features | (unlit ? WORLD_FEATURE_UNLIT : 0));
     RenderCache::VariantFlags& tried = rc.world_variant_tried[f];
     if (!tried[v] && rc.warm_up.deferring) {
         rc.warm_up.wanted[v] = 1;  // an unseen warm-up frame: built by the warm-up's next step
@@ -186,7 +189,7 @@ Material world_variant_material(RenderCache& rc, int variant) {
     }
     if (!tried[v]) {
         // Built once for every variant drawn with the same program.
-        const Material m = build_world_program(rc, world_variant_desc(variant, rc.world_features)).material;
+        const Material m = build_world_program(rc, world_variant_desc(variant, uint8_t(f))).material;
         const int program = world_program_of(variant);
         for (int u = 0; u < WORLD_VARIANT_COUNT; ++u)
             if (world_program_of(u) == program) {
@@ -197,7 +200,7 @@ Material world_variant_material(RenderCache& rc, int variant) {
     }
     Material m = rc.world_variants[f][v];
     if (m.id != 0) {
-        if (variant >= WORLD_FIRST_PHOTO_VARIANT) select_photo_kind(rc, m, variant);
+        if (variant >= WORLD_FIRST_PHOTO_VARIANT) select_photo_kind(rc, m, variant, f);
         return m;
     }
     return whole_world_material(rc);
@@ -601,6 +604,46 @@ bool box_holds_eye(const StaticMesh& mesh, const FrameCamera& cam) {
            std::fabs(cam.eye.z - mesh.centre.z) <= mesh.half_extents.z + r;
 }
 
+// The frame's fixed lights whose reach touches a box, a bit per slot: the
+// others add exactly nothing to the pixels inside it. A NaN box keeps every
+// light in use.
+uint32_t fixed_lights_touching(const RenderCache::WorldUniforms& u, Vec3 centre, Vec3 half_extents) {
+    uint32_t lights = 0;
+    for (int i = 0; i < FIXED_LIGHT_SLOTS; ++i) {
+        const float* l = &u.lpos[size_t(i) * 4];
+        const float dx = std::max(std::fabs(l[0] - centre.x) - half_extents.x, 0.0f);
+        const float dy = std::max(std::fabs(l[1] - centre.y) - half_extents.y, 0.0f);
+        const float dz = std::max(std::fabs(l[2] - centre.z) - half_extents.z, 0.0f);
+        const float gap = dx * dx + dy * dy + dz * dz;
+        if (l[3] > 0.0f && !(gap > l[3] * l[3])) lights |= 1u << i;
+    }
+    return lights;
+}
+
+// Whether a moving light is in use this frame: then every mesh may be in
+// its reach (an empty slot has none).
+bool moving_light_in_use(const RenderCache::WorldUniforms& u) {
+    for (int i = 0; i < MOVING_LIGHT_SLOTS; ++i)
+        if (u.dpos[size_t(i) * 4 + 3] > 0.0f) return true;
+    return false;
+}
+
+// Gives a world program the fixed lights of a mask, first and in their
+// order, and their count: its loop of lights takes only those.
+void set_fixed_lights(Material m, const RenderCache::WorldUniforms& u, uint32_t lights) {
+    std::array<float, 4 * FIXED_LIGHT_SLOTS> pos{}, col{};
+    int n = 0;
+    for (int i = 0; i < FIXED_LIGHT_SLOTS; ++i) {
+        if (!(lights & (1u << i))) continue;
+        std::copy_n(&u.lpos[size_t(i) * 4], 4, &pos[size_t(n) * 4]);
+        std::copy_n(&u.lcol[size_t(i) * 4], 4, &col[size_t(n) * 4]);
+        ++n;
+    }
+    set_material_vec4_array(m, "LPos", pos.data(), FIXED_LIGHT_SLOTS);
+    set_material_vec4_array(m, "LCol", col.data(), FIXED_LIGHT_SLOTS);
+    set_material_float(m, "LCount", float(n));
+}
+
 // The level's triangles handed to the GPU at a time: a software rasteriser
 // shades what it has while the next of them are set up.
 constexpr uint32_t TRIANGLES_PER_HAND_OVER = 32768;
@@ -703,9 +746,11 @@ void draw_static_meshes(RenderCache& rc, const FrameCamera& cam, bool lean) {
                   return a.distance != b.distance ? a.distance < b.distance : a.variant < b.variant;
               });
     int current = -1;
+    int current_program = 0;
     uint32_t current_lights = ~0u;
     uint32_t since_start = 0;  // triangles drawn since the GPU was last handed its queue
     const RenderCache::WorldUniforms& u = rc.world_uniforms;
+    const bool moving = moving_light_in_use(u);
     for (const RenderCache::DrawnPart& dp : rc.drawn_parts) {
         if (since_start >= TRIANGLES_PER_HAND_OVER) {
             start_queued_draws();
@@ -713,32 +758,13 @@ void draw_static_meshes(RenderCache& rc, const FrameCamera& cam, bool lean) {
         }
         const RenderCache::LevelPart& p = tier_parts(rc, dp.far)[dp.variant][dp.part];
         const StaticMesh& mesh = tier_meshes(rc, dp.far)[p.mesh];
-        // Only the frame's fixed lights whose reach touches the mesh's box,
-        // in their order: the others add exactly nothing to its pixels.
-        uint32_t lights = 0;
-        for (int i = 0; i < FIXED_LIGHT_SLOTS; ++i) {
-            const float* l = &u.lpos[size_t(i) * 4];
-            const float dx = std::max(std::fabs(l[0] - mesh.centre.x) - mesh.half_extents.x, 0.0f);
-            const float dy = std::max(std::fabs(l[1] - mesh.centre.y) - mesh.half_extents.y, 0.0f);
-            const float dz = std::max(std::fabs(l[2] - mesh.centre.z) - mesh.half_extents.z, 0.0f);
-            const float gap = dx * dx + dy * dy + dz * dz;
-            if (l[3] > 0.0f && !(gap > l[3] * l[3])) lights |= 1u << i;  // a NaN box keeps the light
-        }
-        Material m = world_variant_material(rc, dp.variant);
-        if (dp.variant != current || lights != current_lights) {
-            std::array<float, 4 * FIXED_LIGHT_SLOTS> pos{}, col{};
-            int n = 0;
-            for (int i = 0; i < FIXED_LIGHT_SLOTS; ++i) {
-                if (!(lights & (1u << i))) continue;
-                std::copy_n(&u.lpos[size_t(i) * 4], 4, &pos[size_t(n) * 4]);
-                std::copy_n(&u.lcol[size_t(i) * 4], 4, &col[size_t(n) * 4]);
-                ++n;
-            }
-            set_material_vec4_array(m, "LPos", pos.data(), FIXED_LIGHT_SLOTS);
-            set_material_vec4_array(m, "LCol", col.data(), FIXED_LIGHT_SLOTS);
-            set_material_float(m, "LCount", float(n));
-            if (dp.variant != current) use_material(m);
+        const uint32_t lights = fixed_lights_touching(u, mesh.centre, mesh.half_extents);
+        const Material m = world_variant_material(rc, dp.variant, rc.unlit_programs && lights == 0 && !moving);
+        if (dp.variant != current || m.id != current_program || lights != current_lights) {
+            set_fixed_lights(m, u, lights);
+            if (dp.variant != current || m.id != current_program) use_material(m);
             current = dp.variant;
+            current_program = m.id;
             current_lights = lights;
         }
         const bool cull_this = cull && !dp.both_sides && !box_holds_eye(mesh, cam);
@@ -750,12 +776,6 @@ void draw_static_meshes(RenderCache& rc, const FrameCamera& cam, bool lean) {
         fig.tier_triangles[dp.far] += dp.index_count / 3;
     }
     if (culling) set_back_face_culling(false);
-    // The frame's objects see every light again.
-    for_each_frame_material(rc, [&](Material wm) {
-        set_material_vec4_array(wm, "LPos", u.lpos.data(), FIXED_LIGHT_SLOTS);
-        set_material_vec4_array(wm, "LCol", u.lcol.data(), FIXED_LIGHT_SLOTS);
-        set_material_float(wm, "LCount", float(FIXED_LIGHT_SLOTS));
-    });
 }
 
 // ---- Sky ------------------------------------------------------------------
@@ -857,16 +877,21 @@ float draw_distance(const DepthMap& map) {
 }
 
 // A batch of the world material: each mesh's triangles drawn with the
-// variant of their surface kind.
+// variant of their surface kind and the fixed lights that reach the mesh.
 uint64_t draw_world_batch(RenderCache& rc, MeshBatch& batch) {
     finish_batch(batch);
     uint64_t triangles = 0;
     for (const FinishedMesh& m : batch.meshes) {
+        const MeshBox box = box_of_mesh(m);
+        const uint32_t lights = fixed_lights_touching(rc.world_uniforms, box.centre, box.half_extents);
+        const bool unlit = rc.unlit_programs && lights == 0 && !moving_light_in_use(rc.world_uniforms);
         split_by_variant(m.vertices.data(), m.indices.data(), m.indices.size(), rc.split_scratch);
         for (int v = 0; v < WORLD_VARIANT_COUNT; ++v) {
             const std::vector<uint16_t>& group = rc.split_scratch[size_t(v)];
             if (group.empty()) continue;
-            use_material(world_variant_material(rc, v));
+            const Material wm = world_variant_material(rc, v, unlit);
+            set_fixed_lights(wm, rc.world_uniforms, lights);
+            use_material(wm);
             draw_mesh(m.vertices.data(), int(m.vertices.size()), group.data(), int(group.size()), m.texture);
         }
         triangles += m.indices.size() / 3;
@@ -1099,7 +1124,9 @@ void prepare_level(const WorldState& world, RenderCaches& caches) {
     rebuild_level_if_needed(world, caches.level_meshes, *caches.render_cache);
 }
 
-Material world_variant_for(RenderCache& rc, int variant) { return world_variant_material(rc, variant); }
+Material world_variant_for(RenderCache& rc, int variant, bool unlit) {
+    return world_variant_material(rc, variant, unlit);
+}
 
 Material whole_world_material_for(RenderCache& rc) { return whole_world_material(rc); }
 

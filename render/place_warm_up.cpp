@@ -25,37 +25,17 @@ bool variant_needed(const RenderCache& rc, size_t v) {
     return rc.warm_up.wanted[v] != 0;
 }
 
-// The set of the place's features a form of its variants is built for: lit,
-// or for the meshes no light reaches.
-size_t form_features(const RenderCache& rc, bool unlit) {
-    return size_t(rc.world_features | (unlit ? WORLD_FEATURE_UNLIT : 0));
-}
-
-// Whether a variant of the place's features is built and drawn with, in the
-// form asked for.
-bool form_ready(const RenderCache& rc, size_t v, bool unlit) {
-    const size_t f = form_features(rc, unlit);
+// Whether the variant of the place's features is built and drawn with.
+bool variant_ready(const RenderCache& rc, size_t v) {
+    const size_t f = rc.world_features;
     return rc.world_variant_tried[f][v] && rc.warm_up.drawn[f][v];
 }
 
-// Whether both forms of a variant are built and drawn with.
-bool variant_ready(const RenderCache& rc, size_t v) { return form_ready(rc, v, false) && form_ready(rc, v, true); }
-
-// A needed variant in a form not built or not drawn with yet.
-struct MissingForm {
-    int variant = -1;  // -1: none
-    bool unlit = false;
-};
-
-// The first needed variant's form not built or not drawn with yet, the lit
-// form first.
-MissingForm missing_variant(const RenderCache& rc) {
-    for (size_t v = 0; v < size_t(WORLD_VARIANT_COUNT); ++v) {
-        if (!variant_needed(rc, v)) continue;
-        for (bool unlit : {false, true})
-            if (!form_ready(rc, v, unlit)) return MissingForm{int(v), unlit};
-    }
-    return MissingForm{};
+// The first needed variant not built or not drawn with yet, or -1.
+int missing_variant(const RenderCache& rc) {
+    for (size_t v = 0; v < size_t(WORLD_VARIANT_COUNT); ++v)
+        if (!variant_ready(rc, v) && variant_needed(rc, v)) return int(v);
+    return -1;
 }
 
 // One small triangle drawn with the program where the frame draws the level
@@ -156,18 +136,17 @@ WarmUpStep warm_up_place(WorldState& world, RenderCaches& caches, const SceneLoo
             case WARM_UP_FIRST_DRAW: {
                 // Compile and link in one step, the first draw in the next:
                 // each loading frame holds one of the two.
-                const MissingForm missing = missing_variant(rc);
-                const int v = missing.variant;
+                const int v = missing_variant(rc);
                 if (v >= 0) {
-                    const size_t f = form_features(rc, missing.unlit);
+                    const size_t f = rc.world_features;
                     const bool built = rc.world_variant_tried[f][size_t(v)] != 0;
-                    const Material m = world_variant_for(rc, v, missing.unlit);
+                    const Material m = world_variant_for(rc, v);
                     if (!built) return WARM_UP_VARIANT;
                     draw_once_unseen(rc, m);
                     for (int u = 0; u < WORLD_VARIANT_COUNT; ++u)
                         if (rc.world_variants[f][size_t(u)].id == m.id) w.drawn[f][size_t(u)] = 1;
                     w.drawn[f][size_t(v)] = 1;
-                    if (w.rehearsals >= WARM_UP_HEADINGS && missing_variant(rc).variant < 0) finish(w);
+                    if (w.rehearsals >= WARM_UP_HEADINGS && missing_variant(rc) < 0) finish(w);
                     return WARM_UP_FIRST_DRAW;
                 }
                 if (w.rehearsals >= WARM_UP_HEADINGS) {
@@ -200,7 +179,7 @@ WarmUpStep warm_up_place(WorldState& world, RenderCaches& caches, const SceneLoo
                 world.player.yaw = yaw;
                 ++w.rehearsals;
                 if (w.rehearsals < WARM_UP_HEADINGS) return WARM_UP_REHEARSAL;
-                if (missing_variant(rc).variant >= 0) w.next = WARM_UP_VARIANT;
+                if (missing_variant(rc) >= 0) w.next = WARM_UP_VARIANT;
                 else finish(w);
                 return WARM_UP_REHEARSAL;
             }
@@ -218,14 +197,12 @@ float warm_up_share_done(const WorldState& world, RenderCaches& caches) {
     WarmUpState& w = rc->warm_up;
     uint32_t left = 0;
     if (w.next <= WARM_UP_UPLOAD) {
-        left += uint32_t(WARM_UP_UPLOAD - w.next) + 1 + 4 * WARM_UP_VARIANTS_EXPECTED + 1;
+        left += uint32_t(WARM_UP_UPLOAD - w.next) + 1 + 2 * WARM_UP_VARIANTS_EXPECTED + 1;
     } else {
-        for (uint8_t unlit : {uint8_t(0), WORLD_FEATURE_UNLIT}) {
-            const size_t f = world_features_of(world.map) | unlit;
-            for (size_t v = 0; v < size_t(WORLD_VARIANT_COUNT); ++v)
-                if (variant_needed(*rc, v))
-                    left += uint32_t(!rc->world_variant_tried[f][v]) + uint32_t(!w.drawn[f][v]);
-        }
+        const size_t f = world_features_of(world.map);
+        for (size_t v = 0; v < size_t(WORLD_VARIANT_COUNT); ++v)
+            if (variant_needed(*rc, v))
+                left += uint32_t(!rc->world_variant_tried[f][v]) + uint32_t(!w.drawn[f][v]);
         if (w.next <= WARM_UP_SHADOW && shadow_due(world, *rc)) ++left;
     }
     left += WARM_UP_HEADINGS - std::min(w.rehearsals, WARM_UP_HEADINGS);

@@ -52,8 +52,7 @@ struct WarmUpState {
 };
 
 // Until the level is uploaded the variants it uses are not known: the
-// loading bar counts this many (a place's level uses 6-12), each built lit
-// and unlit.
+// loading bar counts this many (a place's level uses 6-12).
 inline constexpr uint32_t WARM_UP_VARIANTS_EXPECTED = 8;
 
 // Whether the caches do not hold the map's place yet, or its warm-up is

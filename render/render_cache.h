@@ -123,8 +123,7 @@ struct RenderCache {
     // world material stands in); the plain one of the first place's set by
     // the set-up. Variants drawn with a shared photo program hold the same
     // one. The other sets' programs are kept: a place of a set met before
-    // builds nothing (at most 8 x 13 programs: each set of place features
-    // with and without WORLD_FEATURE_UNLIT).
+    // builds nothing (at most 4 x 13 programs).
     using WorldVariants = std::array<Material, WORLD_VARIANT_COUNT>;
     using VariantFlags = std::array<uint8_t, WORLD_VARIANT_COUNT>;
     std::array<WorldVariants, WORLD_FEATURE_SETS> world_variants{};
@@ -157,9 +156,11 @@ struct RenderCache {
     // (the level winds every triangle to face the side its normals point to;
     // thin sheets are laid both ways). Tests turn it off to compare.
     bool back_face_culling = true;
-    // Meshes no light reaches are drawn with the unlit programs (the same
-    // pixels for less work). Tests turn it off to compare.
-    bool unlit_programs = true;
+    // Each world draw is given only the fixed lights whose reach touches its
+    // mesh's box (the others add nothing to its pixels, but a pass of the
+    // loop of lights each). Tests turn it off to compare: every draw is then
+    // given all eight slots.
+    bool lights_per_mesh = true;
     std::vector<float> piece_gap;      // per arena piece: horizontal gap from the eye, world units
     std::vector<uint8_t> chunk_far;    // per chunk: drawn from its full (0), far (1) or distant (2) meshes
     // Per chunk drawn full, per row of its cells: the cells [first, second)

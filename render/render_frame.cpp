@@ -93,16 +93,14 @@ void for_each_world_material(RenderCache& rc, F&& apply) {
             if (m.id != 0) apply(m);
 }
 
-// The whole world material and the variants of the place being drawn, lit
-// and unlit: the programs a frame's uniforms are for. Another set's programs
-// are given theirs by the first frame of a place with that set, before it
-// draws.
+// The whole world material and the variants of the place being drawn: the
+// programs a frame's uniforms are for. Another set's programs are given
+// theirs by the first frame of a place with that set, before it draws.
 template <typename F>
 void for_each_frame_material(RenderCache& rc, F&& apply) {
     apply(rc.world_material);
-    for (uint8_t unlit : {uint8_t(0), WORLD_FEATURE_UNLIT})
-        for (Material m : rc.world_variants[rc.world_features | unlit])
-            if (m.id != 0) apply(m);
+    for (Material m : rc.world_variants[rc.world_features])
+        if (m.id != 0) apply(m);
 }
 
 void apply_world_uniforms(Material wm, const RenderCache& rc) {
@@ -163,8 +161,8 @@ MaterialDesc world_variant_desc(int variant, uint8_t features) {
 
 // A shared photo program given the kind of the variant about to be drawn
 // with it (nothing to do when it has it already).
-void select_photo_kind(RenderCache& rc, Material m, int variant, size_t features) {
-    int8_t& shown = rc.photo_kind_shown[features][size_t(world_program_of(variant))];
+void select_photo_kind(RenderCache& rc, Material m, int variant) {
+    int8_t& shown = rc.photo_kind_shown[rc.world_features][size_t(world_program_of(variant))];
     if (shown == variant) return;
     shown = int8_t(variant);
     const PhotoKindLook& look = photo_kind_look(variant);
@@ -175,13 +173,12 @@ void select_photo_kind(RenderCache& rc, Material m, int variant, size_t features
     set_material_texture(m, "PhotoN", rc.textures[size_t(look.normal_image)]);
 }
 
-// The variant of a surface treatment for the place's features, lit or for a
-// mesh no light reaches (`unlit`), built (with the textures and this frame's
-// uniforms) the first time it is asked for. The whole material is built only
-// when a variant fails: it is never drawn otherwise, and its compile costs
-// more than any variant's.
-Material world_variant_material(RenderCache& rc, int variant, bool unlit = false) {
-    const size_t v = size_t(variant), f = size_t(rc.world_features | (unlit ? WORLD_FEATURE_UNLIT : 0));
+// The variant of a surface treatment for the place's features, built (with
+// the textures and this frame's uniforms) the first time it is asked for.
+// The whole material is built only when a variant fails: it is never drawn
+// otherwise, and its compile costs more than any variant's.
+Material world_variant_material(RenderCache& rc, int variant) {
+    const size_t v = size_t(variant), f = rc.world_features;
     RenderCache::VariantFlags& tried = rc.world_variant_tried[f];
     if (!tried[v] && rc.warm_up.deferring) {
         rc.warm_up.wanted[v] = 1;  // an unseen warm-up frame: built by the warm-up's next step
@@ -189,7 +186,7 @@ Material world_variant_material(RenderCache& rc, int variant, bool unlit = false
     }
     if (!tried[v]) {
         // Built once for every variant drawn with the same program.
-        const Material m = build_world_program(rc, world_variant_desc(variant, uint8_t(f))).material;
+        const Material m = build_world_program(rc, world_variant_desc(variant, rc.world_features)).material;
         const int program = world_program_of(variant);
         for (int u = 0; u < WORLD_VARIANT_COUNT; ++u)
             if (world_program_of(u) == program) {
@@ -200,7 +197,7 @@ Material world_variant_material(RenderCache& rc, int variant, bool unlit = false
     }
     Material m = rc.world_variants[f][v];
     if (m.id != 0) {
-        if (variant >= WORLD_FIRST_PHOTO_VARIANT) select_photo_kind(rc, m, variant, f);
+        if (variant >= WORLD_FIRST_PHOTO_VARIANT) select_photo_kind(rc, m, variant);
         return m;
     }
     return whole_world_material(rc);
@@ -606,8 +603,10 @@ bool box_holds_eye(const StaticMesh& mesh, const FrameCamera& cam) {
 
 // The frame's fixed lights whose reach touches a box, a bit per slot: the
 // others add exactly nothing to the pixels inside it. A NaN box keeps every
-// light in use.
-uint32_t fixed_lights_touching(const RenderCache::WorldUniforms& u, Vec3 centre, Vec3 half_extents) {
+// light in use; with the lights per mesh turned off every slot is given.
+uint32_t fixed_lights_touching(const RenderCache& rc, Vec3 centre, Vec3 half_extents) {
+    if (!rc.lights_per_mesh) return (1u << FIXED_LIGHT_SLOTS) - 1;
+    const RenderCache::WorldUniforms& u = rc.world_uniforms;
     uint32_t lights = 0;
     for (int i = 0; i < FIXED_LIGHT_SLOTS; ++i) {
         const float* l = &u.lpos[size_t(i) * 4];
@@ -618,14 +617,6 @@ uint32_t fixed_lights_touching(const RenderCache::WorldUniforms& u, Vec3 centre,
         if (l[3] > 0.0f && !(gap > l[3] * l[3])) lights |= 1u << i;
     }
     return lights;
-}
-
-// Whether a moving light is in use this frame: then every mesh may be in
-// its reach (an empty slot has none).
-bool moving_light_in_use(const RenderCache::WorldUniforms& u) {
-    for (int i = 0; i < MOVING_LIGHT_SLOTS; ++i)
-        if (u.dpos[size_t(i) * 4 + 3] > 0.0f) return true;
-    return false;
 }
 
 // Gives a world program the fixed lights of a mask, first and in their
@@ -746,11 +737,9 @@ void draw_static_meshes(RenderCache& rc, const FrameCamera& cam, bool lean) {
                   return a.distance != b.distance ? a.distance < b.distance : a.variant < b.variant;
               });
     int current = -1;
-    int current_program = 0;
     uint32_t current_lights = ~0u;
     uint32_t since_start = 0;  // triangles drawn since the GPU was last handed its queue
     const RenderCache::WorldUniforms& u = rc.world_uniforms;
-    const bool moving = moving_light_in_use(u);
     for (const RenderCache::DrawnPart& dp : rc.drawn_parts) {
         if (since_start >= TRIANGLES_PER_HAND_OVER) {
             start_queued_draws();
@@ -758,13 +747,12 @@ void draw_static_meshes(RenderCache& rc, const FrameCamera& cam, bool lean) {
         }
         const RenderCache::LevelPart& p = tier_parts(rc, dp.far)[dp.variant][dp.part];
         const StaticMesh& mesh = tier_meshes(rc, dp.far)[p.mesh];
-        const uint32_t lights = fixed_lights_touching(u, mesh.centre, mesh.half_extents);
-        const Material m = world_variant_material(rc, dp.variant, rc.unlit_programs && lights == 0 && !moving);
-        if (dp.variant != current || m.id != current_program || lights != current_lights) {
+        const uint32_t lights = fixed_lights_touching(rc, mesh.centre, mesh.half_extents);
+        Material m = world_variant_material(rc, dp.variant);
+        if (dp.variant != current || lights != current_lights) {
             set_fixed_lights(m, u, lights);
-            if (dp.variant != current || m.id != current_program) use_material(m);
+            if (dp.variant != current) use_material(m);
             current = dp.variant;
-            current_program = m.id;
             current_lights = lights;
         }
         const bool cull_this = cull && !dp.both_sides && !box_holds_eye(mesh, cam);
@@ -883,13 +871,12 @@ uint64_t draw_world_batch(RenderCache& rc, MeshBatch& batch) {
     uint64_t triangles = 0;
     for (const FinishedMesh& m : batch.meshes) {
         const MeshBox box = box_of_mesh(m);
-        const uint32_t lights = fixed_lights_touching(rc.world_uniforms, box.centre, box.half_extents);
-        const bool unlit = rc.unlit_programs && lights == 0 && !moving_light_in_use(rc.world_uniforms);
+        const uint32_t lights = fixed_lights_touching(rc, box.centre, box.half_extents);
         split_by_variant(m.vertices.data(), m.indices.data(), m.indices.size(), rc.split_scratch);
         for (int v = 0; v < WORLD_VARIANT_COUNT; ++v) {
             const std::vector<uint16_t>& group = rc.split_scratch[size_t(v)];
             if (group.empty()) continue;
-            const Material wm = world_variant_material(rc, v, unlit);
+            const Material wm = world_variant_material(rc, v);
             set_fixed_lights(wm, rc.world_uniforms, lights);
             use_material(wm);
             draw_mesh(m.vertices.data(), int(m.vertices.size()), group.data(), int(group.size()), m.texture);
@@ -1124,9 +1111,7 @@ void prepare_level(const WorldState& world, RenderCaches& caches) {
     rebuild_level_if_needed(world, caches.level_meshes, *caches.render_cache);
 }
 
-Material world_variant_for(RenderCache& rc, int variant, bool unlit) {
-    return world_variant_material(rc, variant, unlit);
-}
+Material world_variant_for(RenderCache& rc, int variant) { return world_variant_material(rc, variant); }
 
 Material whole_world_material_for(RenderCache& rc) { return whole_world_material(rc); }
 

@@ -16,12 +16,11 @@ void set_up_render_cache(RenderCache& rc);
 void prepare_level(const WorldState& world, RenderCaches& caches);
 
 // The world material's build for one surface treatment and the features
-// of the place being drawn (`RenderCache::world_features`), lit or for
-// meshes no light reaches (`unlit`, without the loop of lights), built the first
+// of the place being drawn (`RenderCache::world_features`), built the first
 // time it is asked for (the whole world material where the build failed).
 // While the warm-up draws an unseen frame a missing one is only noted, and
 // id 0 comes back (the layer's own material stands in).
-Material world_variant_for(RenderCache& rc, int variant, bool unlit = false);
+Material world_variant_for(RenderCache& rc, int variant);
 
 // The whole world material (every treatment in one program), built the first
 // time it is asked for: what stands in for a variant that failed.

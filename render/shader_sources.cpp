@@ -423,7 +423,6 @@ void main() {
         direct += lc * (0.19 + 0.81 * max(dot(N, L), 0.0));
         sp += lc * pow(max(dot(N, normalize(L + V)), 0.0), gloss) * 0.54;
     }
-#ifndef NO_LIGHT_LOOP
     // One loop takes the other lights: first the fixed lights that reach this
     // mesh (they come first, up to LCount), then the moving lights in use
     // (they come first, an empty slot has no reach). It ends after the last
@@ -456,7 +455,6 @@ void main() {
         float next = float(i) + 1.0 - fixed_count;  // the moving slot the next pass would take
         if (next >= 0.0 && (next >= 4.0 || DPos[int(min(next, 3.0))].w <= 0.0)) break;
     }
-#endif
     float blend = clamp(5.0 * flat_sum, 0.0, 1.0);
     float cap = 1.25 * u / max(flat_sum, 0.06);
     vec3 torch = mix(vec3(1.0, 0.72, 0.46) * 0.85 * u, shaped * cap, blend) + direct;

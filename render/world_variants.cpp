@@ -57,18 +57,17 @@ uint8_t world_features_of(const DepthMap& map) {
 
 std::string world_variant_source(const char* fragment_source, int variant, uint8_t features) {
     std::string source = fragment_source;
-    char defines[224];
+    char defines[192];
     const char* left_out_mist = (features & WORLD_FEATURE_MIST) ? "" : "#define NO_MIST\n";
     const char* left_out_shadow = (features & WORLD_FEATURE_SHADOW) ? "" : "#define NO_SHADOW_MAP\n";
-    const char* left_out_lights = (features & WORLD_FEATURE_UNLIT) ? "#define NO_LIGHT_LOOP\n" : "";
     if (variant < WORLD_FIRST_PHOTO_VARIANT)
-        std::snprintf(defines, sizeof defines, "#define FIXED_KIND %d.0\n#define FIXED_PHOTO false\n%s%s%s", variant,
-                      left_out_mist, left_out_shadow, left_out_lights);
+        std::snprintf(defines, sizeof defines, "#define FIXED_KIND %d.0\n#define FIXED_PHOTO false\n%s%s", variant,
+                      left_out_mist, left_out_shadow);
     else
         std::snprintf(defines, sizeof defines,
-                      "#define FIXED_KIND PhotoKind\n#define FIXED_PHOTO true\n#define PHOTO_SHARED\n%s%s%s%s",
+                      "#define FIXED_KIND PhotoKind\n#define FIXED_PHOTO true\n#define PHOTO_SHARED\n%s%s%s",
                       world_program_of(variant) == WORLD_PHOTO_MOSS_PROGRAM ? "#define PHOTO_MOSS\n" : "",
-                      left_out_mist, left_out_shadow, left_out_lights);
+                      left_out_mist, left_out_shadow);
     size_t line_end = source.find('\n');
     size_t at = (source.rfind("#version", 0) == 0 && line_end != std::string::npos) ? line_end + 1 : 0;
     source.insert(at, defines);

@@ -61,14 +61,8 @@ int world_variant_of(float normal_w);
 // it has no shadow map). Bits of a feature set:
 inline constexpr uint8_t WORLD_FEATURE_MIST = 1;
 inline constexpr uint8_t WORLD_FEATURE_SHADOW = 2;
+inline constexpr int WORLD_FEATURE_SETS = 4;  // every combination of the bits
 inline constexpr uint8_t WORLD_ALL_FEATURES = WORLD_FEATURE_MIST | WORLD_FEATURE_SHADOW;
-// Not a place's feature but a draw's: the set's programs for meshes no fixed
-// or moving light reaches, built without the loop of lights (their pixels
-// are exactly what the loop would give, for one pass of it fewer: the
-// rasteriser runs a loop's first pass whatever its count). A place's draws
-// use its set with and without the bit.
-inline constexpr uint8_t WORLD_FEATURE_UNLIT = 4;
-inline constexpr int WORLD_FEATURE_SETS = 8;  // every combination of the bits
 
 // The features of the map's place: the mist in the arenas, the shadow map
 // under open sky (the valleys and the village); none indoors.
@@ -78,8 +72,7 @@ uint8_t world_features_of(const DepthMap& map);
 // kind and photo flag defined after the version line (a shared photo
 // program: the kind is the uniform PhotoKind, and PHOTO_SHARED, PHOTO_MOSS
 // say which program), and NO_MIST, NO_SHADOW_MAP for each feature the set
-// lacks (the source without them has every feature), and NO_LIGHT_LOOP for
-// an unlit set.
+// lacks (the source without them has every feature).
 std::string world_variant_source(const char* fragment_source, int variant, uint8_t features);
 
 // Indices of one mesh regrouped by variant (a triangle goes by its first

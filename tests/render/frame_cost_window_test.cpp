@@ -19,7 +19,6 @@
 #include "platform/window.h"
 #include "render/render_cache.h"
 #include "render/render_frame.h"
-#include "render/world_variants.h"
 #include "tests/render/scene_worlds.h"
 
 namespace {
@@ -449,18 +448,18 @@ TEST_F(FrameCostWindow, CreatureSeenWithoutTheSavingsIsDrawnWithThem) {
     EXPECT_GT(seen_far, 0);
 }
 
-// A mesh no fixed or moving light reaches is drawn with its variant's unlit
-// program (no loop of lights): the frame is the same byte for byte as with
-// the lit programs everywhere, among fixed lights (the dungeon's torches, the
-// snow's braziers) and with a moving light (a ring at the player's feet,
-// which may reach any mesh while it lasts, so nothing is drawn unlit then).
-// A mesh a light reaches drawn unlit would lose that light here.
-TEST_F(FrameCostWindow, MeshesNoLightReachesLookTheSameUnlit) {
+// Each world draw (the level's meshes, and each mesh of the frame's objects,
+// creatures and view model) is given only the fixed lights whose reach
+// touches its box: the frame is the same byte for byte as with every draw
+// given all eight slots, among the dungeon's torches, the village's lamps
+// and windows and the snow's braziers, and with a moving light (a ring at the
+// player's feet). A light left out of a mesh it reaches shows here.
+TEST_F(FrameCostWindow, EachMeshGetsTheLightsThatReachItAndNoPixelChanges) {
     struct Case {
         const char* scene;
         bool ring;
     };
-    for (const Case c : {Case{"dungeon", false}, Case{"snow", false}, Case{"snow", true}}) {
+    for (const Case c : {Case{"dungeon", false}, Case{"village", false}, Case{"snow", true}}) {
         SCOPED_TRACE(std::string(c.scene) + (c.ring ? " with a ring" : ""));
         forget_scene_caches();
         WorldState world = make_scene_world(c.scene);
@@ -478,15 +477,11 @@ TEST_F(FrameCostWindow, MeshesNoLightReachesLookTheSameUnlit) {
         int w = 0, h = 0;
         for (int i = 0; i < 2; ++i) draw(world, caches, true, w, h);  // builds the level and variants
         RenderCache& rc = *caches.render_cache;
-        const std::vector<uint8_t> with = draw(world, caches, true, w, h);
-        rc.unlit_programs = false;
-        const std::vector<uint8_t> without = draw(world, caches, true, w, h);
-        rc.unlit_programs = true;
-        ASSERT_EQ(with.size(), without.size());
-        EXPECT_EQ(compare(with, without, nullptr, 0).largest, 0);
-        size_t unlit = 0;
-        for (uint8_t tried : rc.world_variant_tried[rc.world_features | WORLD_FEATURE_UNLIT]) unlit += tried;
-        if (c.ring) EXPECT_EQ(unlit, 0u) << "drawn unlit while a moving light is in use";
-        else EXPECT_GT(unlit, 0u) << "no mesh was drawn unlit";
+        const std::vector<uint8_t> per_mesh = draw(world, caches, true, w, h);
+        rc.lights_per_mesh = false;
+        const std::vector<uint8_t> every_slot = draw(world, caches, true, w, h);
+        rc.lights_per_mesh = true;
+        ASSERT_EQ(per_mesh.size(), every_slot.size());
+        EXPECT_EQ(compare(per_mesh, every_slot, nullptr, 0).largest, 0);
     }
 }

@@ -141,14 +141,11 @@ TEST_F(WarmUpWindow, FirstFrameAfterTheWarmUpBuildsNothingLooksTheSameAndTheNext
     }
     const RenderCache& rc = *caches_of(world).render_cache;
     ASSERT_EQ(rc.world_features, WORLD_FEATURE_SHADOW);  // open sky, no haze
-    // Each variant the place needs in both forms, lit and unlit.
     const RenderCache::VariantFlags& snow_tried = rc.world_variant_tried[WORLD_FEATURE_SHADOW];
-    const RenderCache::VariantFlags& snow_unlit = rc.world_variant_tried[WORLD_FEATURE_SHADOW | WORLD_FEATURE_UNLIT];
-    EXPECT_EQ(programs_of(snow_tried) + programs_of(snow_unlit), variants + 1);
-    EXPECT_EQ(snow_tried, snow_unlit);
+    EXPECT_EQ(programs_of(snow_tried), variants + 1);
     EXPECT_TRUE(snow_tried[size_t(WORLD_PLAIN_VARIANT)]);
     for (uint8_t f = 0; f < WORLD_FEATURE_SETS; ++f) {
-        if ((f & ~WORLD_FEATURE_UNLIT) == WORLD_FEATURE_SHADOW) continue;
+        if (f == WORLD_FEATURE_SHADOW) continue;
         EXPECT_EQ(programs_of(rc.world_variant_tried[f]), 0u) << "features " << int(f);
     }
     EXPECT_EQ(rc.world_material.id, 0) << "the whole world material built though no variant failed";
@@ -186,8 +183,8 @@ TEST_F(WarmUpWindow, FirstFrameAfterTheWarmUpBuildsNothingLooksTheSameAndTheNext
     EXPECT_EQ(rc.world_features, 0u);
     EXPECT_EQ(count_of(next_steps, WARM_UP_LEVEL), 1u);
     EXPECT_EQ(count_of(next_steps, WARM_UP_SHADOW), 0u);
-    const size_t new_programs = programs_of(rc.world_variant_tried[0]) + programs_of(rc.world_variant_tried[WORLD_FEATURE_UNLIT]);
-    EXPECT_GE(new_programs, 4u);
+    const size_t new_programs = programs_of(rc.world_variant_tried[0]);
+    EXPECT_GE(new_programs, 2u);
     EXPECT_EQ(count_of(next_steps, WARM_UP_VARIANT), new_programs);
     EXPECT_EQ(count_of(next_steps, WARM_UP_FIRST_DRAW), new_programs);
     EXPECT_EQ(program_figures().builds - before_next.builds, new_programs);

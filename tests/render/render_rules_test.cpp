@@ -311,7 +311,6 @@ TEST(WorldVariants, PlaceFeaturesChooseTheCodeTheProgramCarries) {
             const std::string source = world_variant_source("#version 100\nvoid main() {}\n", variant, features);
             EXPECT_EQ(source.find("#define NO_MIST\n") != std::string::npos, !(features & WORLD_FEATURE_MIST));
             EXPECT_EQ(source.find("#define NO_SHADOW_MAP\n") != std::string::npos, !(features & WORLD_FEATURE_SHADOW));
-            EXPECT_EQ(source.find("#define NO_LIGHT_LOOP\n") != std::string::npos, (features & WORLD_FEATURE_UNLIT) != 0);
             EXPECT_EQ(source.rfind("#version 100\n#define FIXED_KIND ", 0), 0u);
             EXPECT_NE(source.find("void main() {}\n"), std::string::npos);
         }

@@ -631,16 +631,11 @@ TEST_F(RenderWindow, EachPlaceFeatureSetCarriesOnlyItsHazeAndShadow) {
         {"both", WORLD_ALL_FEATURES, 0, 1, mist[3], true, true},
         {"both, the view model", WORLD_ALL_FEATURES, 1, 1, mist[3], false, true},
         {"both, no map yet and no mist", WORLD_ALL_FEATURES, 0, 0, 0, false, false},
-        // The unlit programs (no light reaches) give the same.
-        {"indoors, unlit", WORLD_FEATURE_UNLIT, 0, 1, mist[3], false, false},
-        {"arena, unlit", WORLD_FEATURE_MIST | WORLD_FEATURE_UNLIT, 0, 1, mist[3], true, false},
-        {"open sky, unlit", WORLD_FEATURE_SHADOW | WORLD_FEATURE_UNLIT, 0, 1, mist[3], false, true},
-        {"both, unlit", WORLD_ALL_FEATURES | WORLD_FEATURE_UNLIT, 0, 1, mist[3], true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        rc.world_features = c.features & ~WORLD_FEATURE_UNLIT;
-        const Material m = world_variant_for(rc, variant, (c.features & WORLD_FEATURE_UNLIT) != 0);
+        rc.world_features = c.features;
+        const Material m = world_variant_for(rc, variant);
         ASSERT_NE(m.id, rc.world_material.id) << "the variant failed to build";
         turn_off_world_uniforms(m);
         set_material_texture(m, "PhotoC", photo_tex);

@@ -601,11 +601,14 @@ bool box_holds_eye(const StaticMesh& mesh, const FrameCamera& cam) {
            std::fabs(cam.eye.z - mesh.centre.z) <= mesh.half_extents.z + r;
 }
 
+// Every fixed-light slot, as a mask of fixed_lights_touching.
+constexpr uint32_t EVERY_FIXED_LIGHT = (1u << FIXED_LIGHT_SLOTS) - 1;
+
 // The frame's fixed lights whose reach touches a box, a bit per slot: the
 // others add exactly nothing to the pixels inside it. A NaN box keeps every
 // light in use; with the lights per mesh turned off every slot is given.
 uint32_t fixed_lights_touching(const RenderCache& rc, Vec3 centre, Vec3 half_extents) {
-    if (!rc.lights_per_mesh) return (1u << FIXED_LIGHT_SLOTS) - 1;
+    if (!rc.lights_per_mesh) return EVERY_FIXED_LIGHT;
     const RenderCache::WorldUniforms& u = rc.world_uniforms;
     uint32_t lights = 0;
     for (int i = 0; i < FIXED_LIGHT_SLOTS; ++i) {
@@ -649,7 +652,12 @@ void draw_static_meshes(RenderCache& rc, const FrameCamera& cam, bool lean) {
             bool selected = false;
             for (const RenderCache::LevelPart& p : rc.level_parts[size_t(v)]) {
                 if (!rc.mesh_visible[p.mesh]) continue;
-                if (!selected) use_material(world_variant_material(rc, v));
+                if (!selected) {
+                    // Every light: the draws before (the view model) leave their own.
+                    const Material m = world_variant_material(rc, v);
+                    set_fixed_lights(m, rc.world_uniforms, EVERY_FIXED_LIGHT);
+                    use_material(m);
+                }
                 selected = true;
                 draw_gpu_mesh(p.gpu, nullptr);
                 fig.triangles += p.triangles;

@@ -477,11 +477,15 @@ TEST_F(FrameCostWindow, EachMeshGetsTheLightsThatReachItAndNoPixelChanges) {
         int w = 0, h = 0;
         for (int i = 0; i < 2; ++i) draw(world, caches, true, w, h);  // builds the level and variants
         RenderCache& rc = *caches.render_cache;
-        const std::vector<uint8_t> per_mesh = draw(world, caches, true, w, h);
-        rc.lights_per_mesh = false;
-        const std::vector<uint8_t> every_slot = draw(world, caches, true, w, h);
-        rc.lights_per_mesh = true;
-        ASSERT_EQ(per_mesh.size(), every_slot.size());
-        EXPECT_EQ(compare(per_mesh, every_slot, nullptr, 0).largest, 0);
+        // Lean frames, and whole frames (whose level follows the view
+        // model's draws on the same programs).
+        for (bool lean : {true, false}) {
+            const std::vector<uint8_t> per_mesh = draw(world, caches, lean, w, h);
+            rc.lights_per_mesh = false;
+            const std::vector<uint8_t> every_slot = draw(world, caches, lean, w, h);
+            rc.lights_per_mesh = true;
+            ASSERT_EQ(per_mesh.size(), every_slot.size());
+            EXPECT_EQ(compare(per_mesh, every_slot, nullptr, 0).largest, 0) << (lean ? "lean" : "whole");
+        }
     }
 }

@@ -263,6 +263,17 @@ float shadow_factor(vec3 pos, vec3 geometric_normal) {
 }
 #endif
 
+// The highlight's falloff: x to the surface's gloss, which is 14, 21 or 34,
+// as products (a pow costs a logarithm and an exponential on the software
+// rasteriser; a variant built for one kind keeps only its own line).
+float shine_power(float x, float gloss) {
+    float x2 = x * x;
+    float x4 = x2 * x2;
+    float x8 = x4 * x4;
+    float x16 = x8 * x8;
+    return gloss > 30.0 ? x16 * x16 * x2 : (gloss > 20.0 ? x16 * x4 * x : x8 * x4 * x2);
+}
+
 float attenuation(float s, float r) {
     float a = clamp(1.0 - s / max(r, 0.001), 0.0, 1.0);
     return a * a;
@@ -421,7 +432,7 @@ void main() {
         vec3 L = d / sl;
         vec3 lc = vec3(1.0, 0.78, 0.58) * at;
         direct += lc * (0.19 + 0.81 * max(dot(N, L), 0.0));
-        sp += lc * pow(max(dot(N, normalize(L + V)), 0.0), gloss) * 0.54;
+        sp += lc * shine_power(max(dot(N, normalize(L + V)), 0.0), gloss) * 0.54;
     }
     // One loop takes the other lights: first the fixed lights that reach this
     // mesh (they come first, up to LCount), then the moving lights in use
@@ -442,7 +453,7 @@ void main() {
         vec3 L = d / max(s, 0.001);
         float diffuse = max(0.7 * dot(N, L) + 0.3, 0.0);
         vec3 lc = (fixed_light ? LCol[f].rgb : DCol[m].rgb) * at;
-        vec3 shine = lc * pow(max(dot(N, normalize(L + V)), 0.0), gloss);
+        vec3 shine = lc * shine_power(max(dot(N, normalize(L + V)), 0.0), gloss);
         if (fixed_light) {
             // Fixed lights reshape the baked light.
             flat_sum += at;

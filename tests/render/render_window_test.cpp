@@ -479,6 +479,83 @@ std::array<double, 3> wall_pixel(Material m, int column) {
 // x of a column's centre on the wall (10 units away, field of view 0.5).
 double wall_x(int column) { return (column + 0.5 - 32.0) / 32.0 * 10.0 * std::tan(0.25); }
 
+// The lantern's highlight on a black wall (vertex colour 0, so the surface's
+// own light is 0 and only the highlight shows), the lantern off to the side so
+// that across the wall the half-vector H turns from the normal to about 33
+// degrees off it. Each column's pixel is
+//   lan = strength / (1 + 0.16 s^2),  s the distance to the lantern
+//   c = 0.54 (1, 0.78, 0.58) lan (N.H)^gloss spec,  pixel = 1 - exp(-1.3 c)
+// for the kind's gloss and specular strength: earth 14 and 0.03, timber 21
+// and 0.19 (its photo is white), metal 34 and 0.82. The strengths are chosen
+// so the highlight's peak is about 2 before the tone curve. One more or less
+// in an exponent moves the pixels where (N.H)^gloss is near 1/e by about six
+// steps; another kind's gloss by far more.
+TEST_F(RenderWindow, LanternHighlightFallsOffWithTheKindsGloss) {
+    struct Case {
+        float kind;
+        int gloss;
+        double spec, strength;
+        bool normal_map;
+    };
+    const Case cases[] = {{3.0f, 14, 0.03, 234.0, true}, {5.0f, 21, 0.19, 37.0, true}, {6.0f, 34, 0.82, 8.5, false}};
+    const double lantern[3] = {1.5, 0.0, 3.0};
+    const double tint[3] = {1.0, 0.78, 0.58};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind);
+        WorldWall wall = make_world_wall(255);
+        Material& m = wall.material;
+        set_material_texture(m, "C3", wall.photo);
+        const float amb[4] = {0, 0, 0, float(c.strength)};
+        const float cam[4] = {0, 0, 10, -10};
+        const float lantern_at[4] = {float(lantern[0]), float(lantern[1]), float(lantern[2]), 0};
+        set_material_vec4(m, "Amb", amb);
+        set_material_vec4(m, "Cam", cam);
+        set_material_vec4(m, "Lantern", lantern_at);
+        std::vector<Vertex> quad = wall_quad();
+        for (Vertex& v : quad) {
+            v.r = v.g = v.b = 0;
+            v.nw = c.kind;
+        }
+        const std::vector<uint8_t> px = draw_facing_camera(m, quad.data(), 4, WALL_QUAD_INDICES, 6, 64);
+        release_world_wall(wall);
+        ASSERT_EQ(px.size(), 64u * 64u * 4u);
+
+        double brightest = 0.0, darkest = 255.0;
+        for (int column = 2; column < 62; ++column) {
+            double want[3] = {};
+            for (int row : {31, 32}) {
+                const double x = wall_x(column), y = (31.5 - row) / 32.0 * 10.0 * std::tan(0.25);
+                const double d[3] = {lantern[0] - x, lantern[1] - y, lantern[2]};
+                const double s = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+                const double v[3] = {-x, -y, 10.0};
+                const double sv = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+                double h[3];
+                for (int i = 0; i < 3; ++i) h[i] = d[i] / s + v[i] / sv;
+                // The "flat" normal map's bytes of 128 read 1/255 off the
+                // middle: a photo kind's normal leans that much to -x and +y.
+                const double t = c.normal_map ? 1.0 / 255.0 : 0.0;
+                const double n[3] = {-t, t, std::sqrt(1.0 - 2.0 * t * t)};
+                const double n_dot_h = (n[0] * h[0] + n[1] * h[1] + n[2] * h[2]) /
+                                       std::sqrt(h[0] * h[0] + h[1] * h[1] + h[2] * h[2]);
+                const double lan = c.strength / (1.0 + 0.16 * s * s);
+                for (int ch = 0; ch < 3; ++ch)
+                    want[ch] += 0.5 * 255.0 *
+                                (1.0 - std::exp(-1.3 * 0.54 * tint[ch] * lan * std::pow(n_dot_h, c.gloss) * c.spec));
+            }
+            for (int ch = 0; ch < 3; ++ch) {
+                double got = 0.0;
+                for (int row : {31, 32}) got += 0.5 * px[(size_t(row) * 64 + size_t(column)) * 4 + size_t(ch)];
+                EXPECT_NEAR(got, want[ch], 2.0) << "column " << column << " channel " << ch;
+            }
+            brightest = std::max(brightest, want[0]);
+            darkest = std::min(darkest, want[0]);
+        }
+        // The wall spans the highlight's falloff, not only its top or its tail.
+        EXPECT_GT(brightest, 200.0);
+        EXPECT_LT(darkest, 40.0);
+    }
+}
+
 // Moonlight through the shadow map on the wall, facing the moon, with only
 // the moon on: pixel = 1 - exp(-1.3 a moon (visible + 0.12)), a = colour *
 // photo * 2. The map is 16 texels square, its left half at depth 0 (in

@@ -48,6 +48,16 @@ struct LevelMeshCache {
     // `far_chunk` gives each far mesh's chunk as `mesh_chunk` does.
     std::vector<StaticMesh> far_meshes;
     std::vector<int32_t> far_chunk;
+    // Under open sky the trees beside the paths (roots, hanging sheets, ten
+    // skirt points) go into meshes of their own among `meshes`, flagged in
+    // `mesh_path_trees`; the middle meshes hold the same trees in the
+    // lighter form the trees away from the paths have everywhere, for the
+    // renderer to draw where the fog already covers most of a tree. A chunk
+    // without such trees has neither; `mid_chunk` and `mid_cells` as for the
+    // full meshes.
+    std::vector<uint8_t> mesh_path_trees;
+    std::vector<StaticMesh> mid_meshes;
+    std::vector<int32_t> mid_chunk;
     // Beside them the distant meshes, simpler still, for the far end of the
     // draw distance: the ground, the rock, the big stones as plain boxes and
     // each tree as one skirt or one trunk; no small props.
@@ -60,6 +70,7 @@ struct LevelMeshCache {
     // cell 0.
     std::vector<ChunkCellStarts> mesh_cells;
     std::vector<ChunkCellStarts> far_cells;
+    std::vector<ChunkCellStarts> mid_cells;
     // Per distant mesh: where its ground begins among its indices (the
     // props of the chunk's cells come first, the ground after them), for
     // the renderer to leave the props out where the fog all but hides them.
@@ -117,6 +128,10 @@ struct LevelBuild {
     int32_t lattice_columns = 0;
     int32_t lattice_rows = 0;
     bool far = false;    // building a chunk's simple far mesh
+    // With both set, a full build lays the trees beside the paths into
+    // `path_trees` and their lighter form into `light_trees`, not the cell's batch.
+    MeshBatch* path_trees = nullptr;
+    MeshBatch* light_trees = nullptr;
     bool distant = false;  // with far: building its distant mesh
 };
 

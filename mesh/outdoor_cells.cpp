@@ -188,9 +188,16 @@ void build_solid_cell(LevelBuild& build, const LevelCell& cell, uint32_t b, Mesh
         batch.detail = saved_detail;
         return;
     }
-    if (build.distant) draw_distant_scenery_prop(batch, p, s, h, b, wall, L);
-    else if (build.far) draw_far_scenery_prop(batch, p, s, h, b, wall, L);
-    else draw_scenery_prop(batch, p, s, h, b, wall, L, true);
+    if (build.distant) {
+        draw_distant_scenery_prop(batch, p, s, h, b, wall, L);
+    } else if (build.far) {
+        draw_far_scenery_prop(batch, p, s, h, b, wall, L);
+    } else if (build.path_trees && build.light_trees) {
+        draw_scenery_prop(*build.path_trees, p, s, h, b, wall, L, true);
+        draw_scenery_prop(*build.light_trees, p, s, h, b, wall, L, false);
+    } else {
+        draw_scenery_prop(batch, p, s, h, b, wall, L, true);
+    }
     far_detail(build, batch);
     if (is_valley(map) && h % 19 == 3 && !build.distant) {
         batch.material = SURFACE_STRATIFIED_ROCK;

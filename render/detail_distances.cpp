@@ -11,6 +11,7 @@ namespace {
 // whole picture stays within 12 levels of 255 but on a few edges (the
 // savings_compare_bench benchmark measures it, scene by scene); the simpler
 // the form, the more of it the fog must cover.
+constexpr float MID_DETAIL_FOG = 0.72f;
 constexpr float FAR_DETAIL_FOG = 0.8f;
 constexpr float FAR_DETAIL_LEAST = 20.0f;  // world units
 constexpr float DISTANT_DETAIL_FOG = 0.9f;
@@ -27,6 +28,11 @@ float fog_cover_distance(float fog_density, float share) {
 
 float far_detail_distance(float fog_density) {
     return std::max(FAR_DETAIL_LEAST, fog_cover_distance(fog_density, FAR_DETAIL_FOG));
+}
+
+float mid_detail_distance(float fog_density) {
+    return std::min(far_detail_distance(fog_density),
+                    std::max(FAR_DETAIL_LEAST, fog_cover_distance(fog_density, MID_DETAIL_FOG)));
 }
 
 float distant_detail_distance(float fog_density) {

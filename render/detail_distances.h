@@ -9,6 +9,10 @@
 // Where the fog covers this share of a colour, world units (1e30 without fog).
 float fog_cover_distance(float fog_density, float share);
 
+// Beyond this a chunk's cells are drawn from its middle mesh (its trees in
+// their lighter form): fog 65 %, at least 20, never beyond the far distance.
+float mid_detail_distance(float fog_density);
+
 // Beyond this a chunk is drawn from its simple far mesh: fog 80 %, at least 20.
 float far_detail_distance(float fog_density);
 

@@ -20,7 +20,7 @@ constexpr float QUARTER_TURN = 1.5707964f;  // radians
 // A variant the place needs: one the level's parts use in any detail tier,
 // or one an unseen frame asked for (the objects, creatures and view model).
 bool variant_needed(const RenderCache& rc, size_t v) {
-    for (const auto* tier : {&rc.level_parts, &rc.far_parts, &rc.distant_parts})
+    for (const auto* tier : {&rc.level_parts, &rc.mid_parts, &rc.far_parts, &rc.distant_parts})
         if (!(*tier)[v].empty()) return true;
     return rc.warm_up.wanted[v] != 0;
 }

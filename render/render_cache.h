@@ -37,14 +37,20 @@ inline constexpr int SHADOW_MAP_SIDE = 2048;     // texels
 inline constexpr int BOOK_TARGET_WIDTH = 640;    // pixels
 inline constexpr int BOOK_TARGET_HEIGHT = 320;   // pixels
 
+// The forms a chunk of the level is drawn in: its full meshes, its simple
+// far and distant meshes, and between full and far its middle meshes.
+enum LevelTier : uint8_t { TIER_FULL = 0, TIER_FAR = 1, TIER_DISTANT = 2, TIER_MID = 3 };
+inline constexpr int LEVEL_TIERS = 4;
+
 // Counts of the last frame drawn.
 struct RenderFigures {
     uint32_t static_meshes_drawn = 0;
     uint32_t static_meshes_total = 0;
     uint32_t static_meshes_unseen = 0;  // skipped as out of sight (indoor chunks, behind the arena's ground)
+    uint32_t mid_meshes_drawn = 0;   // middle meshes drawn for a chunk's cells beyond the middle distance
     uint32_t far_meshes_drawn = 0;   // simple far meshes drawn in place of far chunks
     uint32_t distant_meshes_drawn = 0;  // distant meshes drawn in place of the farthest chunks
-    uint64_t tier_triangles[3] = {};  // the level's triangles drawn from full, far and distant meshes
+    uint64_t tier_triangles[LEVEL_TIERS] = {};  // the level's triangles drawn from each tier's meshes
     uint64_t triangles = 0;          // static meshes and batches together
     uint64_t object_triangles = 0;   // the opaque and glow batches (objects, village, creatures, effects)
     uint64_t view_triangles = 0;     // the first-person view model, its glow and the book
@@ -111,6 +117,8 @@ struct RenderCache {
     std::array<std::vector<LevelPart>, WORLD_VARIANT_COUNT> level_parts;  // by world variant
     // The same for the level's simple far meshes (index in far_meshes).
     std::array<std::vector<LevelPart>, WORLD_VARIANT_COUNT> far_parts;
+    // And for the middle meshes (index in mid_meshes).
+    std::array<std::vector<LevelPart>, WORLD_VARIANT_COUNT> mid_parts;
     // And for the distant meshes (index in distant_meshes).
     std::array<std::vector<LevelPart>, WORLD_VARIANT_COUNT> distant_parts;
 
@@ -145,6 +153,8 @@ struct RenderCache {
     std::vector<uint16_t> index_scratch;
     std::vector<uint8_t> mesh_visible;
     std::vector<uint8_t> far_visible;  // per far mesh
+    std::vector<uint8_t> mid_visible;  // per middle mesh
+    std::vector<uint8_t> chunk_has_mid;  // per chunk: the level built it middle meshes
     std::vector<uint8_t> distant_visible;  // per distant mesh
     std::vector<uint8_t> mesh_stood_in;  // per level mesh: drawn from its stand-in this frame
     // In the arena: the ground's horizon round the eye; lean frames leave out
@@ -169,14 +179,20 @@ struct RenderCache {
     using NearCells = std::array<std::pair<uint8_t, uint8_t>, LEVEL_CHUNK>;
     std::vector<NearCells> chunk_near_cells;
     std::vector<uint8_t> chunk_partly_far;  // per chunk drawn full: some of its cells are drawn far
+    // The same for the middle distance, within the far one: the trees
+    // beside the paths in the cells [first, second) of a row are drawn from
+    // their full meshes, in the rest of the row's near cells from the chunk's
+    // middle meshes. A chunk without middle meshes keeps its near cells full.
+    std::vector<NearCells> chunk_full_cells;
+    std::vector<uint8_t> chunk_partly_mid;  // per chunk drawn full: some of its near cells are drawn middle
     std::vector<uint8_t> chunk_bare;  // per chunk drawn distant: only its ground (the fog hides the rest)
     std::vector<std::pair<uint32_t, uint32_t>> index_ranges;  // scratch: a part's runs of indices to draw
     ChunkSight chunk_sight;          // this frame's chunks in sight (indoors)
     struct DrawnPart {
         float distance = 0;          // squared, eye to the mesh's box centre
         uint8_t variant = 0;
-        uint8_t far = 0;             // 1: in far_parts, 2: in distant_parts
-        uint32_t part = 0;           // index in level_parts[variant] (or far_parts)
+        uint8_t far = TIER_FULL;     // the tier whose parts hold it
+        uint32_t part = 0;           // index in that tier's parts[variant]
         uint32_t first_index = 0;    // the part's indices drawn: from here
         uint32_t index_count = 0;    // this many
         bool both_sides = false;     // the part's sheets: drawn without culling

@@ -299,7 +299,7 @@ void lazy_set_up(RenderCache& rc) {
 // ---- Level geometry -------------------------------------------------------
 
 void release_level_gpu(RenderCache& rc) {
-    for (auto* all : {&rc.level_parts, &rc.far_parts, &rc.distant_parts})
+    for (auto* all : {&rc.level_parts, &rc.mid_parts, &rc.far_parts, &rc.distant_parts})
         for (auto& parts : *all) {
             for (RenderCache::LevelPart& p : parts) release_mesh(p.gpu);
             parts.clear();
@@ -395,12 +395,18 @@ void rebuild_level_if_needed(const WorldState& world, std::shared_ptr<LevelMeshC
     release_level_gpu(rc);
     rc.level = level;
     const size_t parts = upload_parts(rc, rc.level->meshes, rc.level_parts, &rc.level->mesh_cells) +
+                         upload_parts(rc, rc.level->mid_meshes, rc.mid_parts, &rc.level->mid_cells) +
                          upload_parts(rc, rc.level->far_meshes, rc.far_parts, &rc.level->far_cells) +
                          upload_parts(rc, rc.level->distant_meshes, rc.distant_parts, nullptr, &rc.level->distant_ground);
     rc.drawn_parts.reserve(2 * parts);  // a part's sheets are drawn apart
     rc.mesh_visible.reserve(rc.level->meshes.size());
     rc.mesh_stood_in.reserve(rc.level->meshes.size());
     rc.far_visible.reserve(rc.level->far_meshes.size());
+    rc.mid_visible.reserve(rc.level->mid_meshes.size());
+    rc.chunk_has_mid.assign(size_t(rc.level->chunk_columns) * size_t(rc.level->chunk_rows), 0);
+    if (rc.level->mid_chunk.size() == rc.level->mid_meshes.size())
+        for (const int32_t c : rc.level->mid_chunk)
+            if (c >= 0 && size_t(c) < rc.chunk_has_mid.size()) rc.chunk_has_mid[size_t(c)] = 1;
     rc.distant_visible.reserve(rc.level->distant_meshes.size());
     rc.chunk_far.reserve(size_t(rc.level->chunk_columns) * size_t(rc.level->chunk_rows));
     rc.figures.upload_ms += 1000.0 * (monotonic_seconds() - upload_start);
@@ -445,7 +451,7 @@ float cell_gap(float x, float z, int32_t x0, int32_t z0) {
 // under open sky the far mesh in place of a chunk beyond `far_distance`.
 void select_static_meshes(const WorldState& world, RenderCache& rc, const FrameCamera& cam, float reach,
                           float far_distance, float distant_distance, const FrustumPlanes& planes, bool lean,
-                          float bare_distance = 1e30f) {
+                          float bare_distance = 1e30f, float mid_distance = 1e30f) {
     RenderFigures& fig = rc.figures;
     const LevelMeshCache& level = *rc.level;
     const bool sight = lean && place_has_chunk_sight(world.map) && level.mesh_chunk.size() == level.meshes.size();
@@ -468,29 +474,50 @@ void select_static_meshes(const WorldState& world, RenderCache& rc, const FrameC
             }
     // A chunk drawn full keeps only its cells within the far distance full;
     // the far mesh draws the others. In each row they are one run of cells.
+    // Of those near cells, a chunk with middle meshes draws the trees beside
+    // the paths beyond the middle distance from them: the trees' full meshes
+    // keep a shorter run within the near run.
     // (In the arena the full meshes' stand-ins do this mesh by mesh instead.)
+    mid_distance = std::min(mid_distance, far_distance);
     rc.chunk_near_cells.resize(rc.chunk_far.size());
+    rc.chunk_full_cells.resize(rc.chunk_far.size());
     rc.chunk_partly_far.assign(rc.chunk_far.size(), 0);
+    rc.chunk_partly_mid.assign(rc.chunk_far.size(), 0);
+    rc.chunk_has_mid.resize(rc.chunk_far.size(), 0);
+    auto run_within = [&](int32_t cx, int32_t cy, int32_t r, float distance) {
+        int32_t first = LEVEL_CHUNK, last = -1;
+        for (int32_t k = 0; k < LEVEL_CHUNK; ++k)
+            if (cell_gap(cam.eye.x, cam.eye.z, cx * LEVEL_CHUNK + k, cy * LEVEL_CHUNK + r) <= distance)
+                first = std::min(first, k), last = k;
+        if (last < first) first = 0, last = -1;  // none: an empty run
+        return std::pair<uint8_t, uint8_t>{uint8_t(first), uint8_t(last + 1)};
+    };
     if (far && !is_arena(world.map))
         for (int32_t cy = 0; cy < level.chunk_rows; ++cy)
             for (int32_t cx = 0; cx < level.chunk_columns; ++cx) {
                 const size_t c = size_t(cx + cy * level.chunk_columns);
                 if (rc.chunk_far[c] != 0) continue;
+                bool any_full = false;
                 for (int32_t r = 0; r < LEVEL_CHUNK; ++r) {
-                    int32_t first = LEVEL_CHUNK, last = -1;
-                    for (int32_t k = 0; k < LEVEL_CHUNK; ++k)
-                        if (cell_gap(cam.eye.x, cam.eye.z, cx * LEVEL_CHUNK + k, cy * LEVEL_CHUNK + r) <= far_distance)
-                            first = std::min(first, k), last = k;
-                    if (last < first) first = 0, last = -1;  // none: an empty run
-                    rc.chunk_near_cells[c][size_t(r)] = {uint8_t(first), uint8_t(last + 1)};
-                    if (first > 0 || last + 1 < LEVEL_CHUNK) rc.chunk_partly_far[c] = 1;
+                    const auto near = run_within(cx, cy, r, far_distance);
+                    const auto full = rc.chunk_has_mid[c] ? run_within(cx, cy, r, mid_distance) : near;
+                    rc.chunk_near_cells[c][size_t(r)] = near;
+                    rc.chunk_full_cells[c][size_t(r)] = full;
+                    if (near.first > 0 || near.second < LEVEL_CHUNK) rc.chunk_partly_far[c] = 1;
+                    if (full != near) rc.chunk_partly_mid[c] = 1;
+                    any_full = any_full || full.second > full.first;
                 }
+                // 2: every near cell drawn middle, the full mesh not at all.
+                if (rc.chunk_partly_mid[c] && !any_full) rc.chunk_partly_mid[c] = 2;
             }
     auto chunk_tier = [&](int32_t c) { return c >= 0 && size_t(c) < rc.chunk_far.size() ? rc.chunk_far[size_t(c)] : 0; };
     auto partly_far = [&](int32_t c) {
         return c >= 0 && size_t(c) < rc.chunk_partly_far.size() && rc.chunk_partly_far[size_t(c)];
     };
     auto chunk_is_far = [&](int32_t c) { return chunk_tier(c) != 0; };
+    auto partly_mid = [&](int32_t c) {
+        return c >= 0 && size_t(c) < rc.chunk_partly_mid.size() ? rc.chunk_partly_mid[size_t(c)] : uint8_t(0);
+    };
     // The arena's pieces (road, gate and keep, hall ring): drawn from their
     // far copies when every mesh of the piece lies beyond the far distance,
     // from their distant copies when beyond the distant distance.
@@ -544,7 +571,9 @@ void select_static_meshes(const WorldState& world, RenderCache& rc, const FrameC
     rc.mesh_visible.assign(level.meshes.size(), 0);
     for (size_t i = 0; i < level.meshes.size(); ++i) {
         const StaticMesh& s = level.meshes[i];
-        if (far && (chunk_is_far(level.mesh_chunk[i]) || piece_tier(level.mesh_piece, i) != 0 || rc.mesh_stood_in[i]))
+        const bool path_trees = i < level.mesh_path_trees.size() && level.mesh_path_trees[i];
+        if (far && (chunk_is_far(level.mesh_chunk[i]) || (path_trees && partly_mid(level.mesh_chunk[i]) == 2) ||
+                    piece_tier(level.mesh_piece, i) != 0 || rc.mesh_stood_in[i]))
             continue;
         if (!box_is_drawn(s.centre, s.half_extents, cam.eye, reach, planes) || behind_ground(s)) continue;
         if (sight) {
@@ -559,7 +588,17 @@ void select_static_meshes(const WorldState& world, RenderCache& rc, const FrameC
     }
     rc.far_visible.assign(level.far_meshes.size(), 0);
     rc.distant_visible.assign(level.distant_meshes.size(), 0);
+    rc.mid_visible.assign(level.mid_meshes.size(), 0);
     if (!far) return;
+    if (level.mid_chunk.size() == level.mid_meshes.size())
+        for (size_t i = 0; i < level.mid_meshes.size(); ++i) {
+            const StaticMesh& s = level.mid_meshes[i];
+            const int32_t c = level.mid_chunk[i];
+            if (chunk_is_far(c) || !partly_mid(c)) continue;
+            if (!box_is_drawn(s.centre, s.half_extents, cam.eye, reach, planes)) continue;
+            rc.mid_visible[i] = 1;
+            ++fig.mid_meshes_drawn;
+        }
     for (size_t i = 0; i < level.far_meshes.size(); ++i) {
         const StaticMesh& s = level.far_meshes[i];
         const int32_t c = level.far_chunk[i];
@@ -584,13 +623,40 @@ void select_static_meshes(const WorldState& world, RenderCache& rc, const FrameC
     }
 }
 
-// The GPU parts and the meshes of a detail tier: 0 full, 1 far, 2 distant.
+// The GPU parts, the meshes, the meshes' chunks and the frame's visible
+// meshes of a detail tier.
 const std::array<std::vector<RenderCache::LevelPart>, WORLD_VARIANT_COUNT>& tier_parts(const RenderCache& rc,
                                                                                       uint8_t tier) {
-    return tier == 2 ? rc.distant_parts : tier ? rc.far_parts : rc.level_parts;
+    switch (tier) {
+        case TIER_FAR: return rc.far_parts;
+        case TIER_DISTANT: return rc.distant_parts;
+        case TIER_MID: return rc.mid_parts;
+        default: return rc.level_parts;
+    }
 }
 const std::vector<StaticMesh>& tier_meshes(const RenderCache& rc, uint8_t tier) {
-    return tier == 2 ? rc.level->distant_meshes : tier ? rc.level->far_meshes : rc.level->meshes;
+    switch (tier) {
+        case TIER_FAR: return rc.level->far_meshes;
+        case TIER_DISTANT: return rc.level->distant_meshes;
+        case TIER_MID: return rc.level->mid_meshes;
+        default: return rc.level->meshes;
+    }
+}
+const std::vector<int32_t>& tier_chunks(const RenderCache& rc, uint8_t tier) {
+    switch (tier) {
+        case TIER_FAR: return rc.level->far_chunk;
+        case TIER_DISTANT: return rc.level->distant_chunk;
+        case TIER_MID: return rc.level->mid_chunk;
+        default: return rc.level->mesh_chunk;
+    }
+}
+const std::vector<uint8_t>& tier_visible(const RenderCache& rc, uint8_t tier) {
+    switch (tier) {
+        case TIER_FAR: return rc.far_visible;
+        case TIER_DISTANT: return rc.distant_visible;
+        case TIER_MID: return rc.mid_visible;
+        default: return rc.mesh_visible;
+    }
 }
 
 // Whether the mesh's box, grown by the near plane's reach, holds the eye.
@@ -677,12 +743,11 @@ void draw_static_meshes(RenderCache& rc, const FrameCamera& cam, bool lean) {
     // leave little to save there).
     const bool cull = rc.back_face_culling && !level.far_meshes.empty();
     bool culling = false;
-    for (uint8_t far = 0; far < 3; ++far) {
+    for (uint8_t far = 0; far < LEVEL_TIERS; ++far) {
         const auto& all = tier_parts(rc, far);
-        const auto& visible = far == 2 ? rc.distant_visible : far ? rc.far_visible : rc.mesh_visible;
+        const auto& visible = tier_visible(rc, far);
         const auto& meshes = tier_meshes(rc, far);
-        const std::vector<int32_t>* chunk_of =
-            far == 0 ? &level.mesh_chunk : far == 1 ? &level.far_chunk : &level.distant_chunk;
+        const std::vector<int32_t>* chunk_of = &tier_chunks(rc, far);
         for (int v = 0; v < WORLD_VARIANT_COUNT; ++v) {
             const auto& parts = all[size_t(v)];
             for (size_t k = 0; k < parts.size(); ++k) {
@@ -691,15 +756,19 @@ void draw_static_meshes(RenderCache& rc, const FrameCamera& cam, bool lean) {
                 const Vec3 d = meshes[p.mesh].centre - cam.eye;
                 float d2 = d.x * d.x + d.y * d.y + d.z * d.z;
                 if (!std::isfinite(d2)) d2 = 0.0f;
-                // In a chunk drawn full, the full mesh's near cells and the
-                // far mesh's other cells, each in runs as long as they go.
+                // In a chunk drawn full, the full meshes' cells within the
+                // far distance (the trees beside the paths: within the middle
+                // distance), the middle meshes' other near cells and the far
+                // mesh's other cells, each in runs as long as they go.
                 const int32_t c = chunk_of && p.mesh < chunk_of->size() ? (*chunk_of)[p.mesh] : -1;
                 auto push = [&](uint32_t from, uint32_t to, bool both_sides) {
                     if (to > from)
                         rc.drawn_parts.push_back({d2, uint8_t(v), far, uint32_t(k), from, to - from, both_sides});
                 };
                 const uint32_t end = p.triangles * 3;
-                if (far == 2) {
+                const bool path_trees =
+                    far == TIER_FULL && p.mesh < level.mesh_path_trees.size() && level.mesh_path_trees[p.mesh];
+                if (far == TIER_DISTANT) {
                     // Where the fog all but hides them, the distant chunk's props are left out.
                     const bool bare = c >= 0 && size_t(c) < rc.chunk_bare.size() && rc.chunk_bare[size_t(c)];
                     push(bare ? p.ground_start : 0, p.sheets_start, false);
@@ -707,7 +776,7 @@ void draw_static_meshes(RenderCache& rc, const FrameCamera& cam, bool lean) {
                     continue;
                 }
                 if (!(c >= 0 && size_t(c) < rc.chunk_partly_far.size() && rc.chunk_far[size_t(c)] == 0 &&
-                      rc.chunk_partly_far[size_t(c)])) {
+                      (rc.chunk_partly_far[size_t(c)] || rc.chunk_partly_mid[size_t(c)]))) {
                     push(0, p.sheets_start, false);
                     push(p.sheets_start, end, true);
                     continue;
@@ -725,9 +794,19 @@ void draw_static_meshes(RenderCache& rc, const FrameCamera& cam, bool lean) {
                     };
                     for (int32_t r = 0; r < LEVEL_CHUNK; ++r) {
                         const auto [first, last] = rc.chunk_near_cells[size_t(c)][size_t(r)];
+                        const auto [full_first, full_last] = rc.chunk_full_cells[size_t(c)][size_t(r)];
                         const int32_t row = LEVEL_CHUNK * r;
-                        if (far == 0) {
+                        if (far == TIER_FULL && path_trees) {
+                            add_run(row + full_first, row + full_last);
+                        } else if (far == TIER_FULL) {
                             add_run(row + first, row + last);
+                        } else if (far == TIER_MID) {
+                            if (full_last > full_first) {
+                                add_run(row + first, row + full_first);
+                                add_run(row + full_last, row + last);
+                            } else {
+                                add_run(row + first, row + last);
+                            }
                         } else if (last > first) {
                             add_run(row, row + first);
                             add_run(row + last, row + LEVEL_CHUNK);
@@ -907,7 +986,7 @@ uint64_t draw_batch(MeshBatch& batch) {
 }  // namespace
 
 RenderCache::~RenderCache() {
-    for (auto* all : {&level_parts, &far_parts, &distant_parts})
+    for (auto* all : {&level_parts, &mid_parts, &far_parts, &distant_parts})
         for (auto& parts : *all)
             for (LevelPart& p : parts) release_mesh(p.gpu);
     for (WorldVariants& set : world_variants)
@@ -959,8 +1038,9 @@ void render_frame(WorldState& world, RenderCaches& caches, const SceneLook& look
     fig.static_meshes_drawn = 0;
     fig.static_meshes_unseen = 0;
     fig.far_meshes_drawn = 0;
+    fig.mid_meshes_drawn = 0;
     fig.distant_meshes_drawn = 0;
-    fig.tier_triangles[0] = fig.tier_triangles[1] = fig.tier_triangles[2] = 0;
+    for (uint64_t& t : fig.tier_triangles) t = 0;
     fig.triangles = 0;
     fig.object_triangles = fig.view_triangles = 0;
     fig.shadow_ms = fig.world_ms = fig.objects_ms = fig.post_ms = fig.sight_ms = 0;
@@ -1014,7 +1094,8 @@ void render_frame(WorldState& world, RenderCaches& caches, const SceneLook& look
     const FrustumPlanes planes = frustum_planes_of(cam.view_proj);
     const double sight_start = clock.on ? monotonic_seconds() : 0.0;
     select_static_meshes(world, rc, cam, reach, far_detail_distance(atm.density),
-                         distant_detail_distance(atm.density), planes, look.lean, distant_bare_beyond(atm.density));
+                         distant_detail_distance(atm.density), planes, look.lean, distant_bare_beyond(atm.density),
+                         mid_detail_distance(atm.density));
     if (clock.on) fig.sight_ms = 1000.0 * (monotonic_seconds() - sight_start);
     // The frame's batches: the scene's objects, creatures, effects and the
     // first-person view fill them; each is drawn with its material at once.

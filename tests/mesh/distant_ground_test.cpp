@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <array>
+#include <cmath>
 #include <map>
 #include <string>
 #include <utility>
@@ -135,7 +135,7 @@ TEST(DistantGround, ColoursOfTheFineSheet) {
     EXPECT_GT(compared, 10000u);
 }
 
-// The full and far meshes of a chunk know where each of its cells begins:
+// The full, middle and far meshes of a chunk know where each of its cells begins:
 // the starts climb to the mesh's end, and the triangles between two starts
 // lie on that cell (their mean centre, for nearly every cell: a tree may
 // lean over its neighbours; cells one off would put almost none there).
@@ -144,11 +144,21 @@ TEST(ChunkCells, EachCellIsOneRunOfIndices) {
     const LevelMeshCache cache = build_level_geometry(world, world.objects, world.depth, false);
     ASSERT_EQ(cache.mesh_cells.size(), cache.meshes.size());
     ASSERT_EQ(cache.far_cells.size(), cache.far_meshes.size());
+    ASSERT_EQ(cache.mid_cells.size(), cache.mid_meshes.size());
+    ASSERT_FALSE(cache.mid_meshes.empty());
     size_t cells_checked = 0, cells_in_place = 0;
-    for (int tier = 0; tier < 2; ++tier) {
-        const std::vector<StaticMesh>& meshes = tier ? cache.far_meshes : cache.meshes;
-        const std::vector<ChunkCellStarts>& cells = tier ? cache.far_cells : cache.mesh_cells;
-        const std::vector<int32_t>& chunk = tier ? cache.far_chunk : cache.mesh_chunk;
+    struct Tier {
+        const std::vector<StaticMesh>& meshes;
+        const std::vector<ChunkCellStarts>& cells;
+        const std::vector<int32_t>& chunk;
+    };
+    const Tier tiers[] = {{cache.meshes, cache.mesh_cells, cache.mesh_chunk},
+                          {cache.mid_meshes, cache.mid_cells, cache.mid_chunk},
+                          {cache.far_meshes, cache.far_cells, cache.far_chunk}};
+    for (const Tier& tier : tiers) {
+        const std::vector<StaticMesh>& meshes = tier.meshes;
+        const std::vector<ChunkCellStarts>& cells = tier.cells;
+        const std::vector<int32_t>& chunk = tier.chunk;
         for (size_t i = 0; i < meshes.size(); ++i) {
             const std::vector<uint16_t>& index = meshes[i].mesh.indices;
             const std::vector<Vertex>& vertex = meshes[i].mesh.vertices;
@@ -174,6 +184,40 @@ TEST(ChunkCells, EachCellIsOneRunOfIndices) {
     }
     EXPECT_GT(cells_checked, 10000u);
     EXPECT_GT(cells_in_place, cells_checked * 19 / 20);
+}
+
+// The trees beside the paths lie apart from the rest of a chunk's full
+// meshes, and the middle meshes hold the same trees, cell by cell, in a
+// lighter form: wherever a chunk's cell has the one it has the other, with
+// fewer triangles.
+TEST(ChunkCells, TheTreesBesideThePathsHaveALighterFormInTheSameCells) {
+    const WorldState world = depth_world(4106, 4);
+    const LevelMeshCache cache = build_level_geometry(world, world.objects, world.depth, false);
+    ASSERT_EQ(cache.mesh_path_trees.size(), cache.meshes.size());
+    const size_t chunks = size_t(cache.chunk_columns) * size_t(cache.chunk_rows);
+    // Triangles per chunk and cell: the full form, the lighter form.
+    std::vector<std::array<uint32_t, CHUNK_CELLS>> full(chunks), light(chunks);
+    size_t path_tree_meshes = 0;
+    for (size_t i = 0; i < cache.meshes.size(); ++i) {
+        if (!cache.mesh_path_trees[i]) continue;
+        ++path_tree_meshes;
+        for (int c = 0; c < CHUNK_CELLS; ++c)
+            full[size_t(cache.mesh_chunk[i])][size_t(c)] += (cache.mesh_cells[i][size_t(c) + 1] - cache.mesh_cells[i][size_t(c)]) / 3;
+    }
+    for (size_t i = 0; i < cache.mid_meshes.size(); ++i)
+        for (int c = 0; c < CHUNK_CELLS; ++c)
+            light[size_t(cache.mid_chunk[i])][size_t(c)] += (cache.mid_cells[i][size_t(c) + 1] - cache.mid_cells[i][size_t(c)]) / 3;
+    ASSERT_GT(path_tree_meshes, 0u);
+    size_t cells_with_trees = 0;
+    for (size_t k = 0; k < chunks; ++k)
+        for (int c = 0; c < CHUNK_CELLS; ++c) {
+            const uint32_t f = full[k][size_t(c)], l = light[k][size_t(c)];
+            EXPECT_EQ(f > 0, l > 0) << "chunk " << k << " cell " << c;
+            if (f == 0) continue;
+            ++cells_with_trees;
+            EXPECT_LT(l, f) << "chunk " << k << " cell " << c;
+        }
+    EXPECT_GT(cells_with_trees, 100u);
 }
 
 // Each distant mesh knows where its ground begins: everything after is the

@@ -109,6 +109,12 @@ void report(const char* name, const WorldState& world) {
         largest_indices = std::max(largest_indices, mesh.mesh.indices.size());
     }
 
+    size_t mid_vertices = 0, mid_triangles = 0;
+    for (const StaticMesh& mesh : cache.mid_meshes) {
+        mid_vertices += mesh.mesh.vertices.size();
+        mid_triangles += mesh.mesh.indices.size() / 3;
+    }
+
     Vec2 at = world.map.start;
     Vec3 eye{at.x, ground_height(world.map, at.x, at.y) + 0.95f, at.y};
     float distance = draw_distance(world.map);
@@ -127,10 +133,10 @@ void report(const char* name, const WorldState& world) {
     }
     std::printf("%-22s build %7.2f ms (median of %d, best %6.2f) | %5zu meshes %8zu vertices %8zu triangles "
                 "(largest %zu v / %zu i) | lights %3zu | view at start: %6zu tris in %4zu meshes on average, "
-                "%6zu worst of %d headings (draw distance %.0f)\n",
+                "%6zu worst of %d headings (draw distance %.0f) | middle meshes %4zu: %8zu vertices %8zu triangles\n",
                 name, times[runs / 2], runs, times[0], cache.meshes.size(), vertices, triangles, largest_vertices,
                 largest_indices, cache.lights.size(), view_sum / headings, meshes_sum / headings, view_worst,
-                headings, static_cast<double>(distance));
+                headings, static_cast<double>(distance), cache.mid_meshes.size(), mid_vertices, mid_triangles);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -352,6 +353,91 @@ TEST_F(FrameCostWindow, ScriptedWalkHasNoPopping) {
         EXPECT_GT(switches, 0u);
         forget_scene_caches();
     }
+}
+
+// Under open sky the trees beside the paths are drawn full near the eye and
+// in their lighter form (the middle meshes) farther out: looking round from
+// the snow valley's start, every such tree of a cell in a drawn row run is
+// drawn in exactly one of the two forms, never both and never neither, and
+// each form shows somewhere.
+TEST_F(FrameCostWindow, EachTreeBesideThePathsIsDrawnInOneForm) {
+    WorldState world = make_scene_world("snow");
+    RenderCaches& caches = caches_of(world);
+    int w = 0, h = 0;
+    draw(world, caches, true, w, h);
+    const RenderCache& rc = *caches.render_cache;
+    const LevelMeshCache& level = *rc.level;
+    ASSERT_FALSE(level.mid_meshes.empty());
+    ASSERT_EQ(level.mesh_path_trees.size(), level.meshes.size());
+    const size_t chunks = size_t(level.chunk_columns) * size_t(level.chunk_rows);
+    // Per chunk and cell, bits: the trees have a full form there (1), a
+    // light one (2); the full form was drawn (4), the light one (8); the
+    // cell lies in its chunk's drawn near run (16); the meshes holding its
+    // full form (32) and its light form (64) are all in view.
+    enum : uint8_t { FULL = 1, LIGHT = 2, FULL_DRAWN = 4, LIGHT_DRAWN = 8, NEAR = 16, FULL_IN_VIEW = 32,
+                     LIGHT_IN_VIEW = 64 };
+    size_t full_cells = 0, light_cells = 0;
+    for (int k = 0; k < 8; ++k) {
+        world.player.yaw = 0.785398f * float(k);
+        draw(world, caches, true, w, h);
+        SCOPED_TRACE(testing::Message() << "heading " << k);
+        std::vector<std::array<uint8_t, CHUNK_CELLS>> seen(chunks), hidden(chunks);
+        auto mark = [&](uint8_t tier, uint8_t has, uint8_t drawn, uint8_t in_view) {
+            const auto& all = tier == TIER_MID ? rc.mid_parts : rc.level_parts;
+            const auto& chunk_of = tier == TIER_MID ? level.mid_chunk : level.mesh_chunk;
+            const auto& visible = tier == TIER_MID ? rc.mid_visible : rc.mesh_visible;
+            auto trees = [&](const RenderCache::LevelPart& p) {
+                return tier == TIER_MID || level.mesh_path_trees[p.mesh];
+            };
+            for (size_t v = 0; v < all.size(); ++v)
+                for (const RenderCache::LevelPart& p : all[v]) {
+                    if (!trees(p)) continue;
+                    const size_t c = size_t(chunk_of[p.mesh]);
+                    for (size_t cell = 0; cell < CHUNK_CELLS; ++cell)
+                        if (p.cells[cell + 1] > p.cells[cell]) {
+                            seen[c][cell] |= has;
+                            if (!visible[p.mesh]) hidden[c][cell] |= in_view;
+                        }
+                }
+            for (const RenderCache::DrawnPart& d : rc.drawn_parts) {
+                if (d.far != tier) continue;
+                const RenderCache::LevelPart& p = all[d.variant][d.part];
+                if (!trees(p)) continue;
+                const size_t c = size_t(chunk_of[p.mesh]);
+                const auto& cells = d.both_sides ? p.sheet_cells : p.cells;
+                for (size_t cell = 0; cell < CHUNK_CELLS; ++cell)
+                    if (cells[cell + 1] > cells[cell] && d.first_index < cells[cell + 1] &&
+                        d.first_index + d.index_count > cells[cell])
+                        seen[c][cell] |= drawn;
+            }
+        };
+        mark(TIER_FULL, FULL, FULL_DRAWN, FULL_IN_VIEW);
+        mark(TIER_MID, LIGHT, LIGHT_DRAWN, LIGHT_IN_VIEW);
+        for (size_t c = 0; c < chunks; ++c) {
+            if (rc.chunk_far[c] != TIER_FULL) continue;
+            for (int r = 0; r < LEVEL_CHUNK; ++r)
+                for (int x = rc.chunk_near_cells[c][size_t(r)].first; x < rc.chunk_near_cells[c][size_t(r)].second; ++x)
+                    seen[c][size_t(x + LEVEL_CHUNK * r)] |= NEAR;
+        }
+        size_t both = 0, neither = 0;
+        for (size_t c = 0; c < chunks; ++c)
+            for (size_t cell = 0; cell < CHUNK_CELLS; ++cell) {
+                const uint8_t s = seen[c][cell];
+                ASSERT_EQ(bool(s & FULL), bool(s & LIGHT)) << "the two forms hold different cells";
+                if (!(s & NEAR) || !(s & FULL)) continue;
+                const uint8_t drawn = s & (FULL_DRAWN | LIGHT_DRAWN);
+                both += drawn == (FULL_DRAWN | LIGHT_DRAWN);
+                // A mesh out of view leaves its cells out: count only cells
+                // whose meshes of both forms are in view.
+                neither += drawn == 0 && hidden[c][cell] == 0;
+                full_cells += drawn == FULL_DRAWN;
+                light_cells += drawn == LIGHT_DRAWN;
+            }
+        EXPECT_EQ(both, 0u);
+        EXPECT_EQ(neither, 0u);
+    }
+    EXPECT_GT(full_cells, 0u);
+    EXPECT_GT(light_cells, 0u);
 }
 
 // In the arena the lean frames leave out the level meshes wholly behind the

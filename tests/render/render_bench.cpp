@@ -283,15 +283,17 @@ int main(int argc, char** argv) {
             const RenderFigures& f = rc.figures;
             const double pixels = double(std::max(1, rc.scene_width)) * double(std::max(1, rc.scene_height));
             char meshes[32];
-            std::snprintf(meshes, sizeof meshes, "%u+%u+%u/%u", f.static_meshes_drawn, f.far_meshes_drawn,
-                          f.distant_meshes_drawn, f.static_meshes_total);
+            std::snprintf(meshes, sizeof meshes, "%u+%u+%u+%u/%u", f.static_meshes_drawn, f.mid_meshes_drawn,
+                          f.far_meshes_drawn, f.distant_meshes_drawn, f.static_meshes_total);
             std::printf("%-8s %-4s %8llu %6u %16s %6u %7.2f %7.2f %7.2f %7.2f %7.2f %8.2f %7.1f %7.1f\n", scene,
                         m ? "on" : "off", (unsigned long long)f.triangles, f.draw_calls, meshes,
                         f.static_meshes_unseen, shadow_ms, sum.world_ms, sum.objects_ms, sum.post_ms,
                         sum.sight_ms, double(sum.samples) / pixels, 1000.0 / mean(ms[m]), percentile_95(ms[m]));
-            std::printf("%-8s %-4s start view: level full %llu, far %llu, distant %llu, objects %llu, view %llu\n", scene,
-                        m ? "on" : "off", (unsigned long long)f.tier_triangles[0],
-                        (unsigned long long)f.tier_triangles[1], (unsigned long long)f.tier_triangles[2],
+            std::printf("%-8s %-4s start view: level full %llu, middle %llu, far %llu, distant %llu, objects %llu, "
+                        "view %llu\n",
+                        scene, m ? "on" : "off", (unsigned long long)f.tier_triangles[TIER_FULL],
+                        (unsigned long long)f.tier_triangles[TIER_MID], (unsigned long long)f.tier_triangles[TIER_FAR],
+                        (unsigned long long)f.tier_triangles[TIER_DISTANT],
                         (unsigned long long)f.object_triangles, (unsigned long long)f.view_triangles);
         }
         // Allocations of steady frames (the same view again): a frame that
@@ -311,14 +313,14 @@ int main(int argc, char** argv) {
         // savings off and on, the mean and the worst.
         {
             const float yaw0 = world.player.yaw;
-            uint64_t sum[2] = {0, 0}, worst[2] = {0, 0}, worst_tiers[3] = {0, 0, 0}, worst_objects = 0, worst_view = 0;
+            uint64_t sum[2] = {0, 0}, worst[2] = {0, 0}, worst_tiers[LEVEL_TIERS] = {}, worst_objects = 0, worst_view = 0;
             for (int m = 0; m < 2; ++m)
                 for (int k = 0; k < 8; ++k) {
                     world.player.yaw = yaw0 + 0.785398f * float(k);
                     frame(modes[m]);
                     sum[m] += rc.figures.triangles;
                     if (m == 1 && rc.figures.triangles > worst[m]) {
-                        std::copy_n(rc.figures.tier_triangles, 3, worst_tiers);
+                        std::copy_n(rc.figures.tier_triangles, LEVEL_TIERS, worst_tiers);
                         worst_objects = rc.figures.object_triangles;
                         worst_view = rc.figures.view_triangles;
                     }
@@ -326,11 +328,11 @@ int main(int argc, char** argv) {
                 }
             world.player.yaw = yaw0;
             std::printf("%-8s eight headings: triangles off mean %llu worst %llu, on mean %llu worst %llu "
-                        "(level full %llu, far %llu, distant %llu, objects %llu, view %llu)\n",
+                        "(level full %llu, middle %llu, far %llu, distant %llu, objects %llu, view %llu)\n",
                         scene, (unsigned long long)(sum[0] / 8), (unsigned long long)worst[0],
                         (unsigned long long)(sum[1] / 8), (unsigned long long)worst[1],
-                        (unsigned long long)worst_tiers[0], (unsigned long long)worst_tiers[1],
-                        (unsigned long long)worst_tiers[2], (unsigned long long)worst_objects,
+                        (unsigned long long)worst_tiers[TIER_FULL], (unsigned long long)worst_tiers[TIER_MID],
+                        (unsigned long long)worst_tiers[TIER_FAR], (unsigned long long)worst_tiers[TIER_DISTANT], (unsigned long long)worst_objects,
                         (unsigned long long)worst_view);
         }
         double post_ms = 0, copy_ms = 0, bright_ms = 0, blurs_ms = 0;

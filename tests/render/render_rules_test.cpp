@@ -523,16 +523,17 @@ TEST(EmbeddedImages, StoredFormatsSizesAndSeamlessEdges) {
 // density, each with its least distance.
 TEST(DetailDistances, FogSharesAndLeastDistances) {
     struct Case {
-        float density, far, distant, stand_in, bare;
+        float density, mid, far, distant, stand_in, bare;
     } cases[] = {
-        {0.0374f, 43.0331f, 61.5664f, 50.7251f, 80.0998f},      // valley of band 1
-        {0.0312f, 51.5845f, 73.8008f, 60.8051f, 96.0171f},
-        {0.08f, 20.1180f, 32.0f, 23.7140f, 37.4467f},           // indoors: the distant tier at its least
-        {0.2f, 20.0f, 32.0f, 20.0f, 32.0f},                     // thick fog: everything at its least
-        {0.01f, 160.9438f, 230.2585f, 189.7120f, 299.5732f},    // thin fog: beyond any draw distance
+        {0.0374f, 34.0365f, 43.0331f, 61.5664f, 50.7251f, 80.0998f},    // valley of band 1
+        {0.0312f, 40.8002f, 51.5845f, 73.8008f, 60.8051f, 96.0171f},
+        {0.08f, 20.0f, 20.1180f, 32.0f, 23.7140f, 37.4467f},            // indoors: the distant tier at its least
+        {0.2f, 20.0f, 20.0f, 32.0f, 20.0f, 32.0f},                      // thick fog: everything at its least
+        {0.01f, 127.2966f, 160.9438f, 230.2585f, 189.7120f, 299.5732f}, // thin fog: beyond any draw distance
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.density);
+        EXPECT_NEAR(mid_detail_distance(c.density), c.mid, 1e-3f);
         EXPECT_NEAR(far_detail_distance(c.density), c.far, 1e-3f);
         EXPECT_NEAR(distant_detail_distance(c.density), c.distant, 1e-3f);
         EXPECT_NEAR(creature_stand_in_beyond(c.density), c.stand_in, 1e-3f);
@@ -543,6 +544,7 @@ TEST(DetailDistances, FogSharesAndLeastDistances) {
     EXPECT_NEAR(village_simple_beyond(0.2f), 20.0f + 12.0f, 1e-3f);
     // No fog: nothing is simplified.
     for (float d : {0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN()}) {
+        EXPECT_GT(mid_detail_distance(d), 1e29f);
         EXPECT_GT(far_detail_distance(d), 1e29f);
         EXPECT_GT(distant_detail_distance(d), 1e29f);
         EXPECT_GT(creature_stand_in_beyond(d), 1e29f);

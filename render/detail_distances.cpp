@@ -17,7 +17,6 @@ constexpr float FAR_DETAIL_LEAST = 20.0f;  // world units
 constexpr float DISTANT_DETAIL_FOG = 0.9f;
 constexpr float DISTANT_DETAIL_LEAST = 32.0f;  // world units
 constexpr float BARE_FOG = 0.95f;
-constexpr float STAND_IN_FOG = 0.85f;
 
 }  // namespace
 
@@ -41,9 +40,7 @@ float distant_detail_distance(float fog_density) {
 
 float village_simple_beyond(float fog_density) { return far_detail_distance(fog_density) + VILLAGE_MODEL_RADIUS; }
 
-float creature_stand_in_beyond(float fog_density) {
-    return std::max(far_detail_distance(fog_density), fog_cover_distance(fog_density, STAND_IN_FOG));
-}
+float creature_stand_in_beyond(float fog_density) { return mid_detail_distance(fog_density); }
 
 float distant_bare_beyond(float fog_density) {
     return std::max(distant_detail_distance(fog_density), fog_cover_distance(fog_density, BARE_FOG));

@@ -10,7 +10,7 @@
 float fog_cover_distance(float fog_density, float share);
 
 // Beyond this a chunk's cells are drawn from its middle mesh (its trees in
-// their lighter form): fog 65 %, at least 20, never beyond the far distance.
+// their lighter form): fog 72 %, at least 20, never beyond the far distance.
 float mid_detail_distance(float fog_density);
 
 // Beyond this a chunk is drawn from its simple far mesh: fog 80 %, at least 20.
@@ -24,7 +24,7 @@ float distant_detail_distance(float fog_density);
 float distant_bare_beyond(float fog_density);
 
 // Beyond this the creatures and corpses are drawn as box stand-ins of their
-// size and colours: fog 85 %, never nearer than the far detail distance.
+// size and colours: from the middle distance on, with the trees' lighter form.
 float creature_stand_in_beyond(float fog_density);
 
 // The village's models are built at the least detail when their foot lies

@@ -525,11 +525,11 @@ TEST(DetailDistances, FogSharesAndLeastDistances) {
     struct Case {
         float density, mid, far, distant, stand_in, bare;
     } cases[] = {
-        {0.0374f, 34.0365f, 43.0331f, 61.5664f, 50.7251f, 80.0998f},    // valley of band 1
-        {0.0312f, 40.8002f, 51.5845f, 73.8008f, 60.8051f, 96.0171f},
-        {0.08f, 20.0f, 20.1180f, 32.0f, 23.7140f, 37.4467f},            // indoors: the distant tier at its least
+        {0.0374f, 34.0365f, 43.0331f, 61.5664f, 34.0365f, 80.0998f},    // valley of band 1
+        {0.0312f, 40.8002f, 51.5845f, 73.8008f, 40.8002f, 96.0171f},
+        {0.08f, 20.0f, 20.1180f, 32.0f, 20.0f, 37.4467f},               // indoors: the distant tier at its least
         {0.2f, 20.0f, 20.0f, 32.0f, 20.0f, 32.0f},                      // thick fog: everything at its least
-        {0.01f, 127.2966f, 160.9438f, 230.2585f, 189.7120f, 299.5732f}, // thin fog: beyond any draw distance
+        {0.01f, 127.2966f, 160.9438f, 230.2585f, 127.2966f, 299.5732f}, // thin fog: beyond any draw distance
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.density);

@@ -231,22 +231,22 @@ void close_marks(CellMarks& marks, const MeshBatch& batch) {
         if (marks[k].mesh == UNBUILT.mesh) marks[k] = marks[k + 1];
 }
 
-// A chunk's trees beside the paths: the full form joins the level's meshes
+// A chunk's detailed things: the full form joins the level's meshes
 // (flagged), the lighter form the middle meshes.
-void close_path_trees(MeshBatch& path_trees, CellMarks& path_marks, MeshBatch& light_trees, CellMarks& light_marks,
+void close_detailed(MeshBatch& detailed, CellMarks& detailed_marks, MeshBatch& lighter, CellMarks& lighter_marks,
                       LevelMeshCache& level, int32_t chunk) {
-    close_marks(path_marks, path_trees);
-    close_marks(light_marks, light_trees);
+    close_marks(detailed_marks, detailed);
+    close_marks(lighter_marks, lighter);
     const size_t first = level.meshes.size();
-    append_static_meshes(level.meshes, take_meshes(path_trees));
+    append_static_meshes(level.meshes, take_meshes(detailed));
     level.mesh_chunk.resize(level.meshes.size(), chunk);
-    level.mesh_path_trees.resize(first, 0);
-    level.mesh_path_trees.resize(level.meshes.size(), 1);
-    add_chunk_cells<CHUNK_CELLS + 1>(level.meshes, first, &path_marks, level.mesh_cells);
+    level.mesh_detailed.resize(first, 0);
+    level.mesh_detailed.resize(level.meshes.size(), 1);
+    add_chunk_cells<CHUNK_CELLS + 1>(level.meshes, first, &detailed_marks, level.mesh_cells);
     const size_t first_mid = level.mid_meshes.size();
-    append_static_meshes(level.mid_meshes, take_meshes(light_trees));
+    append_static_meshes(level.mid_meshes, take_meshes(lighter));
     level.mid_chunk.resize(level.mid_meshes.size(), chunk);
-    add_chunk_cells<CHUNK_CELLS + 1>(level.mid_meshes, first_mid, &light_marks, level.mid_cells);
+    add_chunk_cells<CHUNK_CELLS + 1>(level.mid_meshes, first_mid, &lighter_marks, level.mid_cells);
 }
 
 void build_cell(LevelBuild& build, int32_t x, int32_t y, MeshBatch& batch) {
@@ -301,27 +301,27 @@ LevelMeshCache build_level_geometry(const WorldState& world, std::span<const Lev
             int32_t y1 = std::min(y0 + LEVEL_CHUNK, rows);
             int32_t x1 = std::min(x0 + LEVEL_CHUNK, columns);
             cell_meshes.clear();
-            // Under open sky the trees beside the paths in both forms, apart.
-            MeshBatch path_trees = make_mesh_batch(10), light_trees = make_mesh_batch(10);
-            CellMarks path_marks, light_marks;
-            path_marks.fill(UNBUILT);
-            light_marks.fill(UNBUILT);
+            // Under open sky the detailed things in both forms, apart.
+            MeshBatch detailed = make_mesh_batch(10), lighter = make_mesh_batch(10);
+            CellMarks detailed_marks, lighter_marks;
+            detailed_marks.fill(UNBUILT);
+            lighter_marks.fill(UNBUILT);
             const bool apart = far_meshes && !stand_ins;
-            build.path_trees = apart ? &path_trees : nullptr;
-            build.light_trees = apart ? &light_trees : nullptr;
+            build.detailed = apart ? &detailed : nullptr;
+            build.lighter = apart ? &lighter : nullptr;
             const CellMarks marks = build_cells(batch, x0, y0, x1, y1, [&](int32_t x, int32_t y) {
                 const size_t cell = size_t(x - x0 + LEVEL_CHUNK * (y - y0));
-                path_marks[cell] = mark_of(path_trees);
-                light_marks[cell] = mark_of(light_trees);
+                detailed_marks[cell] = mark_of(detailed);
+                lighter_marks[cell] = mark_of(lighter);
                 const CellStart start = cell_start(batch);
                 build_cell(build, x, y, batch);
                 if (stand_ins) note_cell_meshes(cell_meshes, start, batch, x, y);
             });
-            build.path_trees = build.light_trees = nullptr;
+            build.detailed = build.lighter = nullptr;
             const int32_t chunk = (x0 / LEVEL_CHUNK) + (y0 / LEVEL_CHUNK) * result.chunk_columns;
             const size_t first_mesh = result.meshes.size();
             close_chunk(batch, result, chunk, &marks);
-            if (apart) close_path_trees(path_trees, path_marks, light_trees, light_marks, result, chunk);
+            if (apart) close_detailed(detailed, detailed_marks, lighter, lighter_marks, result, chunk);
             if (stand_ins) {
                 const size_t first_stand_in = result.far_meshes.size();
                 build_stand_ins(build, result, cell_meshes, first_mesh, result.meshes.size() - first_mesh, build_cell);
@@ -384,7 +384,7 @@ LevelMeshCache build_level_geometry(const WorldState& world, std::span<const Lev
         for (StaticMesh& m : *list) face_triangles_out(m.mesh);
 
     result.mesh_piece.resize(result.meshes.size(), -1);
-    result.mesh_path_trees.resize(result.meshes.size(), 0);
+    result.mesh_detailed.resize(result.meshes.size(), 0);
     result.far_stand_in.resize(result.far_meshes.size(), -1);
     result.seed = map.seed;
     result.revision = map.revision;

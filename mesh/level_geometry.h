@@ -48,14 +48,15 @@ struct LevelMeshCache {
     // `far_chunk` gives each far mesh's chunk as `mesh_chunk` does.
     std::vector<StaticMesh> far_meshes;
     std::vector<int32_t> far_chunk;
-    // Under open sky the trees beside the paths (roots, hanging sheets, ten
-    // skirt points) go into meshes of their own among `meshes`, flagged in
-    // `mesh_path_trees`; the middle meshes hold the same trees in the
-    // lighter form the trees away from the paths have everywhere, for the
-    // renderer to draw where the fog already covers most of a tree. A chunk
-    // without such trees has neither; `mid_chunk` and `mid_cells` as for the
-    // full meshes.
-    std::vector<uint8_t> mesh_path_trees;
+    // Under open sky the detailed things of a chunk go into meshes of their
+    // own among `meshes`, flagged in `mesh_detailed`: the trees beside the
+    // paths (roots, hanging sheets, ten skirt points) and the rounded stones
+    // and boulders. The middle meshes hold the same things in a lighter
+    // form (the trees as the ones away from the paths are everywhere, the
+    // stones as plain boxes), for the renderer to draw where the fog already
+    // covers most of them. A chunk without such things has neither;
+    // `mid_chunk` and `mid_cells` as for the full meshes.
+    std::vector<uint8_t> mesh_detailed;
     std::vector<StaticMesh> mid_meshes;
     std::vector<int32_t> mid_chunk;
     // Beside them the distant meshes, simpler still, for the far end of the
@@ -128,10 +129,11 @@ struct LevelBuild {
     int32_t lattice_columns = 0;
     int32_t lattice_rows = 0;
     bool far = false;    // building a chunk's simple far mesh
-    // With both set, a full build lays the trees beside the paths into
-    // `path_trees` and their lighter form into `light_trees`, not the cell's batch.
-    MeshBatch* path_trees = nullptr;
-    MeshBatch* light_trees = nullptr;
+    // With both set, a full build lays the trees beside the paths and the
+    // rounded stones into `detailed` and their lighter form into `lighter`,
+    // not the cell's batch.
+    MeshBatch* detailed = nullptr;
+    MeshBatch* lighter = nullptr;
     bool distant = false;  // with far: building its distant mesh
 };
 

@@ -54,6 +54,26 @@ void far_detail(const LevelBuild& build, MeshBatch& batch) {
     if (build.far) batch.detail = FAR_DETAIL;
 }
 
+// Lays the rounded boxes `draw` puts into a batch: where the build keeps the
+// detailed things apart, once as the cell's batch would have them into
+// those meshes and once plain (the far detail) into their lighter form;
+// else into the cell's batch.
+template <typename Draw>
+void lay_rounded(const LevelBuild& build, MeshBatch& batch, Draw&& draw) {
+    if (!build.detailed || !build.lighter) return draw(batch);
+    MeshBatch& full = *build.detailed;
+    MeshBatch& light = *build.lighter;
+    const float material = full.material, light_material = light.material;
+    const uint64_t detail = full.detail, light_detail = light.detail;
+    full.material = light.material = batch.material;
+    full.detail = batch.detail;
+    light.detail = FAR_DETAIL;
+    draw(full);
+    draw(light);
+    full.material = material, light.material = light_material;
+    full.detail = detail, light.detail = light_detail;
+}
+
 // The rim rock's colour at a point of a face with normal n: banded, shaded
 // by the face's slope, snowy high up in the snow biome.
 Colour rim_colour(uint32_t b, Vec3 p, Vec3 n) {
@@ -87,10 +107,12 @@ void build_rim_cell(const LevelBuild& build, const LevelCell& cell, uint32_t b, 
         Vec3 m = (c[0] + c[1] + c[2] + c[3]) * 0.25f;
         batch.material = SURFACE_STRATIFIED_ROCK;
         far_detail(build, batch);
-        add_rounded_box(batch, m + n * 0.08f, u * 0.64f, v * 0.21f, n * 0.18f, scale_colour(colours[0], 0.87f),
-                        0.47f, 0.0f);
-        add_rounded_box(batch, m + n * 0.12f + v * 0.31f, u * 0.41f, v * 0.14f, n * 0.13f,
-                        scale_colour(colours[2], 1.09f), 0.45f, 0.0f);
+        lay_rounded(build, batch, [&](MeshBatch& into) {
+            add_rounded_box(into, m + n * 0.08f, u * 0.64f, v * 0.21f, n * 0.18f, scale_colour(colours[0], 0.87f),
+                            0.47f, 0.0f);
+            add_rounded_box(into, m + n * 0.12f + v * 0.31f, u * 0.41f, v * 0.14f, n * 0.13f,
+                            scale_colour(colours[2], 1.09f), 0.45f, 0.0f);
+        });
         batch.material = SURFACE_PLAIN;
         batch.detail = 10;
     }
@@ -170,8 +192,9 @@ void build_solid_cell(LevelBuild& build, const LevelCell& cell, uint32_t b, Mesh
     const uint64_t saved_detail = batch.detail;
     far_detail(build, batch);
 
+    auto boulders_into = [&](MeshBatch& into) { build_boulders(into, p, s, theta, L, build.distant); };
     if (!near) {
-        if (boulders) build_boulders(batch, p, s, theta, L, build.distant);
+        if (boulders) lay_rounded(build, batch, boulders_into);
         else if (build.distant) draw_distant_scenery_prop(batch, p, s, h, b, wall, L);
         else if (build.far) draw_far_scenery_prop(batch, p, s, h, b, wall, L);
         else draw_scenery_prop(batch, p, s, h, b, wall, L, false);
@@ -184,7 +207,7 @@ void build_solid_cell(LevelBuild& build, const LevelCell& cell, uint32_t b, Mesh
         return;
     }
     if (boulders) {
-        build_boulders(batch, p, s, theta, L, build.distant);
+        lay_rounded(build, batch, boulders_into);
         batch.detail = saved_detail;
         return;
     }
@@ -192,17 +215,19 @@ void build_solid_cell(LevelBuild& build, const LevelCell& cell, uint32_t b, Mesh
         draw_distant_scenery_prop(batch, p, s, h, b, wall, L);
     } else if (build.far) {
         draw_far_scenery_prop(batch, p, s, h, b, wall, L);
-    } else if (build.path_trees && build.light_trees) {
-        draw_scenery_prop(*build.path_trees, p, s, h, b, wall, L, true);
-        draw_scenery_prop(*build.light_trees, p, s, h, b, wall, L, false);
+    } else if (build.detailed && build.lighter) {
+        draw_scenery_prop(*build.detailed, p, s, h, b, wall, L, true);
+        draw_scenery_prop(*build.lighter, p, s, h, b, wall, L, false);
     } else {
         draw_scenery_prop(batch, p, s, h, b, wall, L, true);
     }
     far_detail(build, batch);
     if (is_valley(map) && h % 19 == 3 && !build.distant) {
         batch.material = SURFACE_STRATIFIED_ROCK;
-        add_rounded_box(batch, p + Vec3{0, 0.085f, 0}, along(theta) * (0.2f * s), {0, 0.11f * s, 0},
-                        across(theta) * (0.15f * s), biome_stone_colour(b), 0.45f, 0.0f);
+        lay_rounded(build, batch, [&](MeshBatch& into) {
+            add_rounded_box(into, p + Vec3{0, 0.085f, 0}, along(theta) * (0.2f * s), {0, 0.11f * s, 0},
+                            across(theta) * (0.15f * s), biome_stone_colour(b), 0.45f, 0.0f);
+        });
         batch.material = SURFACE_PLAIN;
     }
     batch.detail = saved_detail;

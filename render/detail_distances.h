@@ -9,8 +9,9 @@
 // Where the fog covers this share of a colour, world units (1e30 without fog).
 float fog_cover_distance(float fog_density, float share);
 
-// Beyond this a chunk's cells are drawn from its middle mesh (its trees in
-// their lighter form): fog 72 %, at least 20, never beyond the far distance.
+// Beyond this a chunk's cells draw their detailed things (trees beside the
+// paths, rounded stones) from its middle meshes, in their lighter form: fog
+// 72 %, at least 20, never beyond the far distance.
 float mid_detail_distance(float fog_density);
 
 // Beyond this a chunk is drawn from its simple far mesh: fog 80 %, at least 20.
@@ -24,7 +25,7 @@ float distant_detail_distance(float fog_density);
 float distant_bare_beyond(float fog_density);
 
 // Beyond this the creatures and corpses are drawn as box stand-ins of their
-// size and colours: from the middle distance on, with the trees' lighter form.
+// size and colours: from the middle distance on, as the level's lighter forms.
 float creature_stand_in_beyond(float fog_density);
 
 // The village's models are built at the least detail when their foot lies

@@ -179,8 +179,8 @@ struct RenderCache {
     using NearCells = std::array<std::pair<uint8_t, uint8_t>, LEVEL_CHUNK>;
     std::vector<NearCells> chunk_near_cells;
     std::vector<uint8_t> chunk_partly_far;  // per chunk drawn full: some of its cells are drawn far
-    // The same for the middle distance, within the far one: the trees
-    // beside the paths in the cells [first, second) of a row are drawn from
+    // The same for the middle distance, within the far one: the detailed
+    // things (mesh_detailed) in the cells [first, second) of a row are drawn from
     // their full meshes, in the rest of the row's near cells from the chunk's
     // middle meshes. A chunk without middle meshes keeps its near cells full.
     std::vector<NearCells> chunk_full_cells;

@@ -474,9 +474,10 @@ void select_static_meshes(const WorldState& world, RenderCache& rc, const FrameC
             }
     // A chunk drawn full keeps only its cells within the far distance full;
     // the far mesh draws the others. In each row they are one run of cells.
-    // Of those near cells, a chunk with middle meshes draws the trees beside
-    // the paths beyond the middle distance from them: the trees' full meshes
-    // keep a shorter run within the near run.
+    // Of those near cells, a chunk with middle meshes draws its detailed
+    // things (the trees beside the paths, the rounded stones) beyond the
+    // middle distance from them: their full meshes keep a shorter run within
+    // the near run.
     // (In the arena the full meshes' stand-ins do this mesh by mesh instead.)
     mid_distance = std::min(mid_distance, far_distance);
     rc.chunk_near_cells.resize(rc.chunk_far.size());
@@ -571,8 +572,8 @@ void select_static_meshes(const WorldState& world, RenderCache& rc, const FrameC
     rc.mesh_visible.assign(level.meshes.size(), 0);
     for (size_t i = 0; i < level.meshes.size(); ++i) {
         const StaticMesh& s = level.meshes[i];
-        const bool path_trees = i < level.mesh_path_trees.size() && level.mesh_path_trees[i];
-        if (far && (chunk_is_far(level.mesh_chunk[i]) || (path_trees && partly_mid(level.mesh_chunk[i]) == 2) ||
+        const bool detailed = i < level.mesh_detailed.size() && level.mesh_detailed[i];
+        if (far && (chunk_is_far(level.mesh_chunk[i]) || (detailed && partly_mid(level.mesh_chunk[i]) == 2) ||
                     piece_tier(level.mesh_piece, i) != 0 || rc.mesh_stood_in[i]))
             continue;
         if (!box_is_drawn(s.centre, s.half_extents, cam.eye, reach, planes) || behind_ground(s)) continue;
@@ -757,7 +758,7 @@ void draw_static_meshes(RenderCache& rc, const FrameCamera& cam, bool lean) {
                 float d2 = d.x * d.x + d.y * d.y + d.z * d.z;
                 if (!std::isfinite(d2)) d2 = 0.0f;
                 // In a chunk drawn full, the full meshes' cells within the
-                // far distance (the trees beside the paths: within the middle
+                // far distance (the detailed things: within the middle
                 // distance), the middle meshes' other near cells and the far
                 // mesh's other cells, each in runs as long as they go.
                 const int32_t c = chunk_of && p.mesh < chunk_of->size() ? (*chunk_of)[p.mesh] : -1;
@@ -766,8 +767,8 @@ void draw_static_meshes(RenderCache& rc, const FrameCamera& cam, bool lean) {
                         rc.drawn_parts.push_back({d2, uint8_t(v), far, uint32_t(k), from, to - from, both_sides});
                 };
                 const uint32_t end = p.triangles * 3;
-                const bool path_trees =
-                    far == TIER_FULL && p.mesh < level.mesh_path_trees.size() && level.mesh_path_trees[p.mesh];
+                const bool detailed =
+                    far == TIER_FULL && p.mesh < level.mesh_detailed.size() && level.mesh_detailed[p.mesh];
                 if (far == TIER_DISTANT) {
                     // Where the fog all but hides them, the distant chunk's props are left out.
                     const bool bare = c >= 0 && size_t(c) < rc.chunk_bare.size() && rc.chunk_bare[size_t(c)];
@@ -796,7 +797,7 @@ void draw_static_meshes(RenderCache& rc, const FrameCamera& cam, bool lean) {
                         const auto [first, last] = rc.chunk_near_cells[size_t(c)][size_t(r)];
                         const auto [full_first, full_last] = rc.chunk_full_cells[size_t(c)][size_t(r)];
                         const int32_t row = LEVEL_CHUNK * r;
-                        if (far == TIER_FULL && path_trees) {
+                        if (far == TIER_FULL && detailed) {
                             add_run(row + full_first, row + full_last);
                         } else if (far == TIER_FULL) {
                             add_run(row + first, row + last);

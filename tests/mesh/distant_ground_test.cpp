@@ -186,28 +186,28 @@ TEST(ChunkCells, EachCellIsOneRunOfIndices) {
     EXPECT_GT(cells_in_place, cells_checked * 19 / 20);
 }
 
-// The trees beside the paths lie apart from the rest of a chunk's full
-// meshes, and the middle meshes hold the same trees, cell by cell, in a
-// lighter form: wherever a chunk's cell has the one it has the other, with
-// fewer triangles.
-TEST(ChunkCells, TheTreesBesideThePathsHaveALighterFormInTheSameCells) {
+// The detailed things (the trees beside the paths, the rounded stones) lie
+// apart from the rest of a chunk's full meshes, and the middle meshes hold
+// the same things, cell by cell, in a lighter form: wherever a chunk's cell
+// has the one it has the other, with fewer triangles.
+TEST(ChunkCells, TheDetailedThingsHaveALighterFormInTheSameCells) {
     const WorldState world = depth_world(4106, 4);
     const LevelMeshCache cache = build_level_geometry(world, world.objects, world.depth, false);
-    ASSERT_EQ(cache.mesh_path_trees.size(), cache.meshes.size());
+    ASSERT_EQ(cache.mesh_detailed.size(), cache.meshes.size());
     const size_t chunks = size_t(cache.chunk_columns) * size_t(cache.chunk_rows);
     // Triangles per chunk and cell: the full form, the lighter form.
     std::vector<std::array<uint32_t, CHUNK_CELLS>> full(chunks), light(chunks);
-    size_t path_tree_meshes = 0;
+    size_t detailed_meshes = 0;
     for (size_t i = 0; i < cache.meshes.size(); ++i) {
-        if (!cache.mesh_path_trees[i]) continue;
-        ++path_tree_meshes;
+        if (!cache.mesh_detailed[i]) continue;
+        ++detailed_meshes;
         for (int c = 0; c < CHUNK_CELLS; ++c)
             full[size_t(cache.mesh_chunk[i])][size_t(c)] += (cache.mesh_cells[i][size_t(c) + 1] - cache.mesh_cells[i][size_t(c)]) / 3;
     }
     for (size_t i = 0; i < cache.mid_meshes.size(); ++i)
         for (int c = 0; c < CHUNK_CELLS; ++c)
             light[size_t(cache.mid_chunk[i])][size_t(c)] += (cache.mid_cells[i][size_t(c) + 1] - cache.mid_cells[i][size_t(c)]) / 3;
-    ASSERT_GT(path_tree_meshes, 0u);
+    ASSERT_GT(detailed_meshes, 0u);
     size_t cells_with_trees = 0;
     for (size_t k = 0; k < chunks; ++k)
         for (int c = 0; c < CHUNK_CELLS; ++c) {

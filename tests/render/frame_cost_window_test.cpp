@@ -355,12 +355,13 @@ TEST_F(FrameCostWindow, ScriptedWalkHasNoPopping) {
     }
 }
 
-// Under open sky the trees beside the paths are drawn full near the eye and
-// in their lighter form (the middle meshes) farther out: looking round from
-// the snow valley's start, every such tree of a cell in a drawn row run is
-// drawn in exactly one of the two forms, never both and never neither, and
-// each form shows somewhere.
-TEST_F(FrameCostWindow, EachTreeBesideThePathsIsDrawnInOneForm) {
+// Under open sky the detailed things (the trees beside the paths, the
+// rounded stones) are drawn full near the eye and in their lighter form (the
+// middle meshes) farther out: looking round from the snow valley's start,
+// the detailed things of every cell in a drawn row run are drawn in exactly
+// one of the two forms, never both and never neither, and each form shows
+// somewhere.
+TEST_F(FrameCostWindow, EachDetailedThingIsDrawnInOneForm) {
     WorldState world = make_scene_world("snow");
     RenderCaches& caches = caches_of(world);
     int w = 0, h = 0;
@@ -368,9 +369,9 @@ TEST_F(FrameCostWindow, EachTreeBesideThePathsIsDrawnInOneForm) {
     const RenderCache& rc = *caches.render_cache;
     const LevelMeshCache& level = *rc.level;
     ASSERT_FALSE(level.mid_meshes.empty());
-    ASSERT_EQ(level.mesh_path_trees.size(), level.meshes.size());
+    ASSERT_EQ(level.mesh_detailed.size(), level.meshes.size());
     const size_t chunks = size_t(level.chunk_columns) * size_t(level.chunk_rows);
-    // Per chunk and cell, bits: the trees have a full form there (1), a
+    // Per chunk and cell, bits: the things have a full form there (1), a
     // light one (2); the full form was drawn (4), the light one (8); the
     // cell lies in its chunk's drawn near run (16); the meshes holding its
     // full form (32) and its light form (64) are all in view.
@@ -386,12 +387,12 @@ TEST_F(FrameCostWindow, EachTreeBesideThePathsIsDrawnInOneForm) {
             const auto& all = tier == TIER_MID ? rc.mid_parts : rc.level_parts;
             const auto& chunk_of = tier == TIER_MID ? level.mid_chunk : level.mesh_chunk;
             const auto& visible = tier == TIER_MID ? rc.mid_visible : rc.mesh_visible;
-            auto trees = [&](const RenderCache::LevelPart& p) {
-                return tier == TIER_MID || level.mesh_path_trees[p.mesh];
+            auto detailed = [&](const RenderCache::LevelPart& p) {
+                return tier == TIER_MID || level.mesh_detailed[p.mesh];
             };
             for (size_t v = 0; v < all.size(); ++v)
                 for (const RenderCache::LevelPart& p : all[v]) {
-                    if (!trees(p)) continue;
+                    if (!detailed(p)) continue;
                     const size_t c = size_t(chunk_of[p.mesh]);
                     for (size_t cell = 0; cell < CHUNK_CELLS; ++cell)
                         if (p.cells[cell + 1] > p.cells[cell]) {
@@ -402,7 +403,7 @@ TEST_F(FrameCostWindow, EachTreeBesideThePathsIsDrawnInOneForm) {
             for (const RenderCache::DrawnPart& d : rc.drawn_parts) {
                 if (d.far != tier) continue;
                 const RenderCache::LevelPart& p = all[d.variant][d.part];
-                if (!trees(p)) continue;
+                if (!detailed(p)) continue;
                 const size_t c = size_t(chunk_of[p.mesh]);
                 const auto& cells = d.both_sides ? p.sheet_cells : p.cells;
                 for (size_t cell = 0; cell < CHUNK_CELLS; ++cell)

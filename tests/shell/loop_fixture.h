@@ -10,6 +10,7 @@
 #include "platform/input.h"
 #include "shell/frame.h"
 #include "shell/loop_state.h"
+#include "tests/shell/save_root.h"
 
 // The scripted window, in pixels; UI scale 1.
 inline constexpr float LOOP_WINDOW_W = 1280, LOOP_WINDOW_H = 720;
@@ -20,20 +21,13 @@ struct LoopFixture : ::testing::Test {
     ScriptedInput input;
 
     void SetUp() override {
-        root = std::filesystem::temp_directory_path() /
-               ("orvek_loop_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(root);
-        setenv("APPDATA", root.c_str(), 1);
+        root = fresh_test_save_root();
         loop.world = std::make_unique<WorldState>(new_game_state(5));
         loop.menu_motes = make_menu_motes();
         input.resize(static_cast<int>(LOOP_WINDOW_W), static_cast<int>(LOOP_WINDOW_H));
         show(Screen::Title);
     }
-    void TearDown() override {
-        unsetenv("APPDATA");
-        std::filesystem::remove_all(root);
-    }
+    void TearDown() override { std::filesystem::remove_all(root); }
     void show(Screen id) {
         loop.screen = ScreenState{id, 0, {}};
         loop.next_screen = loop.screen;

@@ -14,6 +14,7 @@
 #include "platform/window.h"
 #include "shell/frame.h"
 #include "shell/loop_state.h"
+#include "tests/shell/save_root.h"
 
 namespace {
 
@@ -28,9 +29,7 @@ struct Walk : ::testing::Test {
     int frames = 0;
 
     void SetUp() override {
-        root = std::filesystem::temp_directory_path() / ("orvek_walk_" + std::to_string(::getpid()));
-        std::filesystem::remove_all(root);
-        setenv("APPDATA", root.c_str(), 1);
+        root = fresh_test_save_root();
         WindowConfig config;
         config.hidden = true;
         config.width = 1280;
@@ -51,7 +50,6 @@ struct Walk : ::testing::Test {
         loop.render_caches = RenderCaches{};
         release_ui_fonts(loop.ui);
         close_window();
-        unsetenv("APPDATA");
         std::filesystem::remove_all(root);
     }
 

@@ -8,6 +8,7 @@
 #include "shell/frame.h"
 #include "shell/run_file.h"
 #include "tests/shell/continue_run.h"
+#include "tests/shell/save_root.h"
 #include "village/village_save.h"
 
 namespace fs = std::filesystem;
@@ -17,16 +18,9 @@ namespace {
 struct RunFolder : ::testing::Test {
     fs::path root;
     void SetUp() override {
-        root = fs::temp_directory_path() /
-               ("orvek_run_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root);
-        setenv("APPDATA", root.c_str(), 1);
+        root = fresh_test_save_root();
     }
-    void TearDown() override {
-        unsetenv("APPDATA");
-        fs::remove_all(root);
-    }
+    void TearDown() override { fs::remove_all(root); }
 };
 
 const char* const FULL_RUN =

@@ -5,21 +5,15 @@
 #include "platform/files.h"
 #include "shell/save_files.h"
 #include "shell/settings.h"
+#include "tests/shell/save_root.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 struct SaveFolder {
     fs::path root;
-    SaveFolder() {
-        root = fs::temp_directory_path() / ("orvek_saves_" + std::to_string(::getpid()));
-        fs::remove_all(root);
-        setenv("APPDATA", root.c_str(), 1);
-    }
-    ~SaveFolder() {
-        unsetenv("APPDATA");
-        fs::remove_all(root);
-    }
+    SaveFolder() : root(fresh_test_save_root()) {}
+    ~SaveFolder() { fs::remove_all(root); }
 };
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include "platform/files.h"
 #include "platform/input.h"
 #include "shell/settings.h"
+#include "tests/shell/save_root.h"
 
 namespace {
 
@@ -20,18 +21,10 @@ const char* DEFAULT_FILE =
 KeyBinding key(uint16_t code) { return KeyBinding{CONTROL_KEY, 0, code}; }
 KeyBinding mouse(uint8_t button) { return KeyBinding{CONTROL_MOUSE, button, 0}; }
 
-// Points the save folder at a fresh temporary folder for one test.
+// An empty save folder for one test.
 struct SettingsFolder {
-    std::filesystem::path root;
-    SettingsFolder() {
-        root = std::filesystem::temp_directory_path() /
-               ("orvek_settings_" + std::to_string(::getpid()) + "_" + std::to_string(std::rand()));
-        setenv("APPDATA", root.c_str(), 1);
-    }
-    ~SettingsFolder() {
-        unsetenv("APPDATA");
-        std::filesystem::remove_all(root);
-    }
+    std::filesystem::path root = fresh_test_save_root();
+    ~SettingsFolder() { std::filesystem::remove_all(root); }
 };
 
 }  // namespace

@@ -234,7 +234,7 @@ void close_marks(CellMarks& marks, const MeshBatch& batch) {
 // A chunk's detailed things: the full form joins the level's meshes
 // (flagged), the lighter form the middle meshes.
 void close_detailed(MeshBatch& detailed, CellMarks& detailed_marks, MeshBatch& lighter, CellMarks& lighter_marks,
-                      LevelMeshCache& level, int32_t chunk) {
+                    LevelMeshCache& level, int32_t chunk) {
     close_marks(detailed_marks, detailed);
     close_marks(lighter_marks, lighter);
     const size_t first = level.meshes.size();

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <vector>
 #include "platform/draw_internal.h"
+#include "platform/frame_presenter.h"
 #include "platform/input.h"
 #include "platform/window.h"
 
@@ -75,7 +76,7 @@ void bind_surface(const RenderTarget* target) {
         glBindFramebuffer(GL_FRAMEBUFFER, target->framebuffer);
         glViewport(0, 0, target->texture.width, target->texture.height);
     } else {
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, frame_presenter::screen_framebuffer());
         glViewport(0, 0, drawable_width(), drawable_height());
     }
 }

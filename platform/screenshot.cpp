@@ -4,6 +4,7 @@
 #include <cstring>
 #include "platform/draw_internal.h"
 #include "platform/files.h"
+#include "platform/frame_presenter.h"
 #include "platform/window.h"
 
 std::vector<uint8_t> read_screen_rgba(int& width, int& height) {
@@ -12,8 +13,12 @@ std::vector<uint8_t> read_screen_rgba(int& width, int& height) {
     height = drawable_height();
     std::vector<uint8_t> rows(size_t(width) * height * 4);
     if (rows.empty()) return rows;
+    GLint previous = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, frame_presenter::screen_framebuffer());
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(previous));
     // GL reads bottom-up; flip to rows from the top and make every pixel opaque.
     std::vector<uint8_t> out(rows.size());
     size_t stride = size_t(width) * 4;

@@ -3,7 +3,11 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 #include <cstdio>
+#include <optional>
+#include <string>
 #include "platform/draw.h"
+#include "platform/env.h"
+#include "platform/frame_presenter.h"
 #include "platform/input.h"
 #include "platform/window.h"
 #include "platform/sound_output.h"
@@ -103,6 +107,23 @@ void update_window_metrics(InputState& in) {
     in.focused = (SDL_GetWindowFlags(g_shell.window) & SDL_WINDOW_INPUT_FOCUS) != 0;
 }
 
+// Frames are presented from a thread of their own unless ORVEK_PRESENT_THREAD
+// is 0 or the window is multisampled (the off-screen targets are not).
+void start_presenter(const WindowConfig& config) {
+    std::optional<std::string> wanted = env_text("ORVEK_PRESENT_THREAD");
+    if ((wanted && *wanted == "0") || config.sample_count > 1) return;
+    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
+    SDL_GLContext second = SDL_GL_CreateContext(g_shell.window);
+    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
+    SDL_GL_MakeCurrent(g_shell.window, g_shell.context);
+    if (!second) {
+        std::fprintf(stderr, "window: no second context, frames present on this thread: %s\n",
+                     SDL_GetError());
+        return;
+    }
+    frame_presenter::start(g_shell.window, second, config.swap_interval);
+}
+
 }  // namespace
 
 bool open_window(const WindowConfig& config) {
@@ -147,6 +168,7 @@ bool open_window(const WindowConfig& config) {
     }
     SDL_GL_MakeCurrent(g_shell.window, g_shell.context);
     SDL_GL_SetSwapInterval(config.swap_interval);
+    start_presenter(config);
 
     const IconImage* icon = nullptr;
     for (const IconImage& i : config.icons)
@@ -180,6 +202,7 @@ bool open_window(const WindowConfig& config) {
 
 void close_window() {
     if (!g_shell.window) return;
+    frame_presenter::stop();
     close_draw_layer();
     SDL_GL_DeleteContext(g_shell.context);
     SDL_DestroyWindow(g_shell.window);
@@ -236,7 +259,23 @@ void pump_window_events() {
 }
 
 void present_frame() {
-    if (g_shell.window) SDL_GL_SwapWindow(g_shell.window);
+    if (!g_shell.window) return;
+    if (frame_presenter::running()) {
+        frame_presenter::hand_over_frame();
+        return;
+    }
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(g_shell.window, &w, &h);
+    if (w > 0 && h > 0) frame_presenter::capture_window_back_buffer(w, h);
+    SDL_GL_SwapWindow(g_shell.window);
+}
+
+bool presents_from_thread() { return frame_presenter::running(); }
+
+void capture_presented_frames(bool on) { frame_presenter::set_capture(on); }
+
+std::vector<uint8_t> read_presented_rgba(int& width, int& height) {
+    return frame_presenter::captured_rgba(width, height);
 }
 
 bool run_window(const WindowConfig& config, const std::function<bool()>& frame) {

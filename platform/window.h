@@ -45,6 +45,14 @@ bool window_is_open();
 void pump_window_events();   // reads pending events into the input record
 void present_frame();        // swaps the back buffer to the screen
 
+// Whether frames go to the window from a thread of their own (see
+// frame_presenter.h); the picture is the same either way.
+bool presents_from_thread();
+// Tests: keep a copy of what each present puts on the window, and read the
+// last one (waiting for frames still on their way). Rows from the top, RGBA.
+void capture_presented_frames(bool on);
+std::vector<uint8_t> read_presented_rgba(int& width, int& height);
+
 // True once the user asked to close the window (close button, Alt+F4).
 bool window_close_requested();
 

@@ -7,8 +7,10 @@
 // composite), and the game thread would sit idle through it. Here the game
 // thread fences its frame, hands it over and goes on with the next one, while
 // the presenting thread waits for the fence, copies the target to the window
-// and swaps. The picture is the same, pixel for pixel; a frame is at most one
-// frame later on screen.
+// and swaps. A frame is at most one frame later on screen. The copy is
+// exact; drawn into a texture rather than the window's own buffer, the
+// software rasteriser rounds a few pixels in ten thousand one level of 255
+// the other way.
 //
 // Used by the window shell only (sdl_window.cpp). All calls except the
 // thread's own come from the thread that owns the first context.

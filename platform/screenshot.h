@@ -4,8 +4,9 @@
 #include <string>
 #include <vector>
 
-// Reads the current back buffer (call before present_frame): width*height*4
-// RGBA bytes, rows from the top, alpha forced to 255.
+// Reads the frame being drawn, as the screen will show it (call before
+// present_frame): width*height*4 RGBA bytes, rows from the top, alpha forced
+// to 255.
 std::vector<uint8_t> read_screen_rgba(int& width, int& height);
 
 // Writes RGBA rows (from the top) as a PNG file, through a temporary file

@@ -33,7 +33,9 @@ bool running();
 
 // The framebuffer the frame draws the screen into: the target of the frame
 // being drawn, made ready (free of the presenter and of the drawable's size)
-// on the frame's first call. 0 (the window's own) when not running.
+// on the frame's first call. 0 (the window's own) when not running; when a
+// target cannot be made, the presenter stops and frames present the usual
+// way from then on.
 uint32_t screen_framebuffer();
 
 // Fences the frame drawn so far and hands its target to the thread.

@@ -252,8 +252,10 @@ uint32_t screen_framebuffer() {
         ++p.generation;
         for (Target& t : p.targets)
             if (!make_target(t, w, h)) {
-                std::fprintf(stderr, "window: cannot make a %dx%d screen target\n", w, h);
-                for (Target& d : p.targets) delete_target(d);
+                // Draw into the window's own buffer and present the usual way.
+                std::fprintf(stderr, "window: cannot make a %dx%d screen target; frames present on this thread\n",
+                             w, h);
+                stop();
                 return 0;
             }
     } else {

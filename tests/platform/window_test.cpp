@@ -122,7 +122,15 @@ TEST(WindowShell, EachPresentShowsItsOwnFrameWhole) {
             std::vector<uint8_t> shown = read_presented_rgba(w, h);
             ASSERT_EQ(w, 320);
             ASSERT_EQ(h, 200);
-            EXPECT_TRUE(rgb_of(shown) == drawn[size_t(frame)]);
+            const std::vector<uint8_t> got = rgb_of(shown);
+            const std::vector<uint8_t>& want = drawn[size_t(frame)];
+            ASSERT_EQ(got.size(), want.size());
+            size_t differing = 0, first = 0;
+            for (size_t i = 0; i < got.size(); ++i)
+                if (got[i] != want[i] && differing++ == 0) first = i;
+            EXPECT_EQ(differing, 0u) << "first at pixel " << first / 3 << " (row " << first / 3 / 320
+                                     << " from the top): " << int(got[first]) << " where the frame has "
+                                     << int(want[first]);
         }
         capture_presented_frames(false);
         close_window();

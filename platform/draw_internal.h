@@ -1,6 +1,7 @@
 // What the drawing layer's files share among themselves. Not for game code.
 #pragma once
 #include <cstdint>
+#include <vector>
 #include "platform/draw.h"
 #include "platform/vertex.h"
 
@@ -11,6 +12,10 @@ const WindowConfig& layer_config();
 
 // Sends what is batched as one draw call.
 void flush_batch();
+
+// Reads w x h RGBA pixels of the bound read framebuffer into `out`, rows
+// from the top (GL reads them bottom-up).
+void read_pixels_top_down(int w, int h, std::vector<uint8_t>& out);
 
 // Makes room in the batch for a shape of `vertex_count` vertices and
 // `index_count` indices drawn with `texture` (0 = the white texture),

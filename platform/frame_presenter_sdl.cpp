@@ -5,9 +5,9 @@
 #include <epoxy/gl.h>
 #include <condition_variable>
 #include <cstdio>
-#include <cstring>
 #include <mutex>
 #include <thread>
+#include "platform/draw_internal.h"
 #include "platform/thread_name.h"
 
 namespace frame_presenter {
@@ -92,18 +92,6 @@ bool make_target(Target& t, int w, int h) {
     return complete;
 }
 
-// Reads the bound read framebuffer's w x h pixels into the capture, rows
-// from the top.
-void capture_read_framebuffer(int w, int h, std::vector<uint8_t>& out) {
-    std::vector<uint8_t> rows(size_t(w) * h * 4);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
-    out.resize(rows.size());
-    size_t stride = size_t(w) * 4;
-    for (int y = 0; y < h; ++y)
-        std::memcpy(&out[size_t(y) * stride], &rows[size_t(h - 1 - y) * stride], stride);
-}
-
 // Waits for a fence of the drawing context; false only if the wait failed.
 bool wait_fence(GLsync fence) {
     for (;;) {
@@ -163,7 +151,7 @@ void run_thread() {
                               GL_NEAREST);
         if (capture_on) {
             glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-            capture_read_framebuffer(h.width, h.height, capture);
+            draw_internal::read_pixels_top_down(h.width, h.height, capture);
         }
         // The copy is done before the target is drawn into again.
         glFinish();
@@ -316,7 +304,7 @@ void capture_window_back_buffer(int w, int h) {
     GLint previous = 0;
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    capture_read_framebuffer(w, h, p.captured);
+    draw_internal::read_pixels_top_down(w, h, p.captured);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(previous));
     p.captured_width = w;
     p.captured_height = h;

@@ -7,24 +7,28 @@
 #include "platform/frame_presenter.h"
 #include "platform/window.h"
 
+void draw_internal::read_pixels_top_down(int w, int h, std::vector<uint8_t>& out) {
+    std::vector<uint8_t> rows(size_t(w) * h * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+    out.resize(rows.size());
+    size_t stride = size_t(w) * 4;
+    for (int y = 0; y < h; ++y)
+        std::memcpy(&out[size_t(y) * stride], &rows[size_t(h - 1 - y) * stride], stride);
+}
+
 std::vector<uint8_t> read_screen_rgba(int& width, int& height) {
     if (draw_internal::layer_is_open()) draw_internal::flush_batch();  // what is batched is not on screen yet
     width = drawable_width();
     height = drawable_height();
-    std::vector<uint8_t> rows(size_t(width) * height * 4);
-    if (rows.empty()) return rows;
+    std::vector<uint8_t> out;
+    if (width <= 0 || height <= 0) return out;
     GLint previous = 0;
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, frame_presenter::screen_framebuffer());
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+    draw_internal::read_pixels_top_down(width, height, out);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(previous));
-    // GL reads bottom-up; flip to rows from the top and make every pixel opaque.
-    std::vector<uint8_t> out(rows.size());
-    size_t stride = size_t(width) * 4;
-    for (int y = 0; y < height; ++y)
-        std::memcpy(&out[size_t(y) * stride], &rows[size_t(height - 1 - y) * stride], stride);
-    for (size_t i = 3; i < out.size(); i += 4) out[i] = 255;
+    for (size_t i = 3; i < out.size(); i += 4) out[i] = 255;  // every pixel opaque
     return out;
 }
 

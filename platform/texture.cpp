@@ -1,7 +1,6 @@
 #include "platform/texture.h"
 #include <epoxy/gl.h>
 #include <algorithm>
-#include <cstring>
 #include "platform/draw_internal.h"
 
 namespace {
@@ -106,13 +105,8 @@ std::vector<uint8_t> read_render_target_rgba(const RenderTarget& target) {
     GLint previous = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
     glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
-    std::vector<uint8_t> rows(size_t(w) * h * 4);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+    std::vector<uint8_t> out;
+    draw_internal::read_pixels_top_down(w, h, out);
     glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
-    std::vector<uint8_t> out(rows.size());
-    size_t stride = size_t(w) * 4;
-    for (int y = 0; y < h; ++y)
-        std::memcpy(&out[size_t(y) * stride], &rows[size_t(h - 1 - y) * stride], stride);
     return out;
 }

@@ -43,10 +43,11 @@ bool open_window(const WindowConfig& config);
 void close_window();
 bool window_is_open();
 void pump_window_events();   // reads pending events into the input record
-void present_frame();        // swaps the back buffer to the screen
+void present_frame();        // shows the frame drawn: swaps, or hands it to the presenting thread
 
 // Whether frames go to the window from a thread of their own (see
-// frame_presenter.h); the picture is the same either way.
+// frame_presenter.h); the picture is the same either way but for one level
+// of rounding on a few pixels in ten thousand.
 bool presents_from_thread();
 // Tests: keep a copy of what each present puts on the window, and read the
 // last one (waiting for frames still on their way). Rows from the top, RGBA.

@@ -222,6 +222,8 @@ struct ScriptedPeer {
     void say(std::string_view line) { udp_send(socket, *session, line); }
 };
 
+constexpr float CAPPED_FRAME_STEP = 1.0f / 30.0f;  // seconds: the step the game loop gives a slow frame
+
 // A session that talks to a scripted peer, polled with the test's clock.
 struct Scripted {
     ScriptedPeer peer;
@@ -238,6 +240,11 @@ struct Scripted {
     void poll(float dt = 0.05f) {
         now += dt;
         poll_net_session_at(session, now, dt, world);
+    }
+    // One slow frame: the clock moves by `seconds`, the session gets the capped step.
+    void slow_poll(double seconds) {
+        now += seconds;
+        poll_net_session_at(session, now, CAPPED_FRAME_STEP, world);
     }
     // The peer says the lines; the session reads them in one poll.
     void hear(std::initializer_list<std::string_view> lines) {
@@ -506,6 +513,31 @@ TEST(NetSessionScripted, SilenceLosesTheLinkAndRecoversOnTheNextLine) {
     EXPECT_FALSE(t.session.ended);
 }
 
+// A poll that found nothing after a long wait (a loading step while the relay
+// happened to be quiet) stands for one unanswered keep-alive, 2 s of silence,
+// whatever its length: the link holds when the relay answers the next poll.
+// Silence that goes on still loses the link, at the fourth such poll.
+TEST(NetSessionScripted, OneLongQuietPollIsNotALostLink) {
+    Scripted t(false, "JN ABCDEF");
+    t.hear({"OK 1 7"});
+    ASSERT_TRUE(t.session.joined);
+    for (int i = 0; i < 10; ++i) {
+        SCOPED_TRACE(i);
+        t.slow_poll(30.0);  // nothing arrives
+        ASSERT_TRUE(t.session.joined);
+        t.hear({"KA"});  // the relay answers again
+    }
+    EXPECT_FALSE(t.session.reconnecting);
+    EXPECT_TRUE(t.session.events.empty());
+    // Quiet slow polls in a row: 2, 4, then 6 s of silence, not more than 6.
+    for (int i = 0; i < 3; ++i) t.slow_poll(30.0);
+    EXPECT_TRUE(t.session.joined);
+    t.slow_poll(30.0);
+    EXPECT_FALSE(t.session.joined);
+    EXPECT_TRUE(t.session.reconnecting);
+    EXPECT_EQ(count_event(t.session, TEXT_LINK_LOST), 1u);
+}
+
 TEST(NetSessionScripted, PortMappingResultGivesTheCodeAndMessage) {
     Scripted t(true, "MK 1");
     auto slot = std::make_shared<PortMapResult>();
@@ -714,8 +746,6 @@ struct ClockedRelay {
     }
 };
 
-constexpr float CAPPED_FRAME_STEP = 1.0f / 30.0f;  // seconds: the step the game loop gives a slow frame
-
 // Frames that each take `seconds` of the clock; the sessions get the capped step.
 void slow_frames(Party& party, ClockedRelay& relay, double seconds, int count) {
     for (int i = 0; i < count; ++i) {
@@ -828,6 +858,64 @@ TEST(NetSessionRelay, KeepAliveWorkerHoldsAStuckHostInItsLobby) {
         party.sessions.clear();
         relay.halt();
         EXPECT_EQ(process_threads(), threads_before);
+    }
+}
+
+namespace {
+
+size_t count_lines(const std::vector<std::string>& lines, std::string_view line) {
+    return size_t(std::count(lines.begin(), lines.end(), line));
+}
+
+}  // namespace
+
+// The worker speaks for a joined session only. Its game loop stalls (no poll)
+// three times: before the lobby has answered the hello, nothing goes out;
+// joined, the worker's "KA"s do; after the session has ended, however it
+// ended, nothing again.
+TEST(NetSessionScripted, KeepAliveWorkerSendsOnlyWhileJoined) {
+    constexpr double WORKER_PERIOD = 0.02;                     // real seconds
+    constexpr auto STALL = std::chrono::milliseconds(200);     // ten periods without a poll
+    constexpr auto IN_FLIGHT = std::chrono::milliseconds(10);  // a "KA" the worker chose just before the poll
+    struct Case {
+        const char* name;
+        bool host;
+        const char* hello;
+        const char* accepted;
+        const char* end;
+    };
+    const Case cases[] = {
+        {"the host closed the lobby", false, "JN ABCDEF", "OK 1 7", "GONE"},
+        {"kicked", false, "JN ABCDEF", "OK 1 7", "KICK Be kind."},
+        {"refused once joined", false, "JN ABCDEF", "OK 1 7", "NO No lobby with that code."},
+        {"a kicked host", true, "MK 4242", "CODE QQQQQQ", "KICK Be kind."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scripted t(c.host, c.hello);
+        start_session_keepalive(t.session, WORKER_PERIOD);
+        ASSERT_TRUE(worker_thread_started(t.session.keepalive_worker));
+
+        std::this_thread::sleep_for(STALL);
+        EXPECT_EQ(count_lines(t.peer.drain(), "KA"), 0u) << "before the lobby answered";
+        EXPECT_EQ(session_keepalives_sent(t.session), 0u);
+
+        t.hear({c.accepted});
+        ASSERT_TRUE(t.session.joined);
+        t.peer.drain();  // the loop's own first "KA" and state line
+        const uint64_t joined_at = session_keepalives_sent(t.session);
+        std::this_thread::sleep_for(STALL);
+        EXPECT_GE(session_keepalives_sent(t.session) - joined_at, 3u) << "while joined";
+        EXPECT_GE(count_lines(t.peer.drain(), "KA"), 3u);
+
+        t.hear({c.end});
+        ASSERT_TRUE(t.session.ended);
+        std::this_thread::sleep_for(IN_FLIGHT);
+        t.peer.drain();
+        const uint64_t ended_at = session_keepalives_sent(t.session);
+        std::this_thread::sleep_for(STALL);
+        EXPECT_EQ(count_lines(t.peer.drain(), "KA"), 0u) << "after the end";
+        EXPECT_EQ(session_keepalives_sent(t.session), ended_at);
     }
 }
 

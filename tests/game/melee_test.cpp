@@ -141,6 +141,46 @@ TEST(MeleeHit, FinisherArcExceedsTheCap) {
     EXPECT_NEAR(melee_arc(w), 6.875f, 1e-5f);
 }
 
+// Attack held through a whole combo on a creature just ahead: the first two
+// hits deal the weapon's base damage, the third, the finisher, 1.75 times
+// it; each hit within its spread of 0.92 to 1.08. For every weapon.
+TEST(MeleeHit, TheFinisherDealsOneAndThreeQuartersTheBaseWithEveryWeapon) {
+    struct Weapon {
+        const char* name;
+        float damage;  // factor of the base 22
+    };
+    const Weapon weapons[] = {{"Knight's Sword", 1.0f}, {"Reaver Greataxe", 1.75f}, {"Twin Fangs", 0.6f},
+                              {"Pilgrim's Spear", 1.1f}, {"Moonblade", 0.9f}};
+    static_assert(std::size(weapons) == WEAPON_COUNT);
+    const float step_multiple[3] = {1.0f, 1.0f, 1.75f};
+    for (uint8_t slot = 0; slot < WEAPON_COUNT; ++slot) {
+        SCOPED_TRACE(weapons[slot].name);
+        ScriptedInput s;
+        WorldState w = open_room_world();
+        w.player.owned[slot] = 1;
+        w.player.weapon = slot;
+        w.creatures.push_back(test_creature(w, CREATURE_HOLLOW, 21.5f, 20.5f));
+        PlayerCommand attack;
+        attack.attack = true;
+        int hits = 0;
+        for (int i = 0; i < 400 && hits < 3; ++i) {
+            w.hitstop = 0.0f;
+            w.player.stamina = 100.0f;
+            w.player.player_pos = w.map.start;  // the lunges would carry the player past the creature
+            const float before = w.creatures[0].health;
+            player_frame(w, attack);
+            const float dealt = before - w.creatures[0].health;
+            if (dealt == 0.0f) continue;
+            ASSERT_EQ(w.player.combo_step, hits) << "hit " << hits + 1 << " is a step of its own";
+            const float base = 22.0f * weapons[slot].damage * step_multiple[hits];
+            EXPECT_GE(dealt, 0.92f * base - 1e-3f) << "hit " << hits + 1;
+            EXPECT_LE(dealt, 1.08f * base + 1e-3f) << "hit " << hits + 1;
+            ++hits;
+        }
+        EXPECT_EQ(hits, 3);
+    }
+}
+
 TEST(MeleeHit, ArrowsInReachAreCutOutOfTheAir) {
     ScriptedInput s;
     WorldState w = open_room_world();

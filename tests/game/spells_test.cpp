@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "game/boons.h"
+#include "game/projectiles.h"
 #include "game/spells.h"
 #include "game/tables.h"
 #include "player_fixture.h"
@@ -136,6 +138,32 @@ TEST(GraveLance, PiercesThreeOrKeepsPiercingGrief) {
         ASSERT_EQ(w.projectiles.size(), 1u);
         EXPECT_EQ(w.projectiles[0].pierce, grief ? 99 : 3);
         EXPECT_NEAR(w.projectiles[0].vx, 18.0f, 1e-4f);
+    }
+}
+
+// Five creatures in a line ahead: the lance passes through three of them and
+// stops in the fourth (pierce 3); with Piercing Grief it passes through all.
+// Each creature struck is struck once, for 1.5 times the spell power.
+TEST(GraveLance, PassesThroughThreeOfALineAndStopsInTheFourth) {
+    struct Case {
+        uint8_t grief;
+        float damage;  // 1.5 × the spell power: 30, × 1.25 with Piercing Grief
+        bool struck[5];
+    };
+    const Case cases[] = {{0, 45.0f, {true, true, true, true, false}}, {1, 56.25f, {true, true, true, true, true}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "Piercing Grief " << int(c.grief));
+        WorldState w = caster(SPELL_GRAVE_LANCE, 100.0f);
+        w.player.boons[BOON_PIERCING_GRIEF] = c.grief;
+        for (int i = 0; i < 5; ++i) w.creatures.push_back(test_creature(w, CREATURE_HOLLOW, 22.0f + 1.5f * float(i), 20.5f));
+        cast_spell(w, AHEAD);
+        ASSERT_EQ(w.projectiles.size(), 1u);
+        for (int frame = 0; frame < 120 && !w.projectiles.empty(); ++frame) step_projectiles(w, 1.0f / 60.0f);
+        EXPECT_TRUE(w.projectiles.empty());
+        for (int i = 0; i < 5; ++i) {
+            const Creature& cr = w.creatures[size_t(i)];
+            EXPECT_NEAR(cr.max_health - cr.health, c.struck[i] ? c.damage : 0.0f, 1e-3f) << "creature " << i + 1;
+        }
     }
 }
 

@@ -92,6 +92,35 @@ TEST(ChunkSight, ReachAndTheEyeInsideRock) {
     }
 }
 
+// A ray that ends in a chunk's last column or row, short of the next chunk,
+// marks the chunk across that edge too: what stands beside that cell may
+// belong to it. On an open floor (no rock to stop a ray and mark the chunk it
+// lies in), with a reach of one cell, from near each edge of chunk (1, 1).
+TEST(ChunkSight, TheLastColumnOrRowMarksTheChunkAcrossItsEdge) {
+    WorldState world = rock_world(7, 32, 32);
+    open_rect(world, 0, 0, 31, 31);
+    struct Case {
+        const char* name;
+        float eye_x, eye_z;          // the rays reach one cell from the eye
+        int32_t across_x, across_z;  // the chunk across the edge
+    } cases[] = {
+        {"east: column 15", 14.5f, 11.5f, 2, 1},
+        {"west: column 8", 9.5f, 11.5f, 0, 1},
+        {"south: row 15", 11.5f, 14.5f, 1, 2},
+        {"north: row 8", 11.5f, 9.5f, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChunkSight sight;
+        ASSERT_TRUE(find_seen_chunks(world.map, c.eye_x, c.eye_z, NEAR_REACH, 1.0f, 4, 4, sight));
+        for (int32_t cz = 0; cz < 4; ++cz)
+            for (int32_t cx = 0; cx < 4; ++cx) {
+                const bool expected = (cx == 1 && cz == 1) || (cx == c.across_x && cz == c.across_z);
+                EXPECT_EQ(chunk_seen(sight, cx, cz), expected) << "chunk " << cx << "," << cz;
+            }
+    }
+}
+
 // An eye on a wall's face, or nearer to it than the near plane reaches, sees
 // through the wall: the near plane cuts into the rock. Room A lies beyond
 // the rock west of room B, whose west wall stands at x = 17.

@@ -312,4 +312,39 @@ TEST(Demolish, OutsideThePlotNothingHappens) {
     }
 }
 
+// The plot's first and last column and row are on it: X takes down a wall
+// standing there. One cell beyond is not (nothing is built there; the cell
+// is left alone). The player stands 1.7 short of the cell's centre, facing
+// it along +x for a column, along +y for a row.
+TEST(Demolish, ThePlotsEdgeColumnsAndRowsAreOnIt) {
+    install_village_services();
+    struct Case {
+        int32_t column, row;
+        bool along_row;  // faces +y
+        bool on_plot;
+    } cases[] = {
+        {77, 50, false, true}, {88, 50, false, true}, {82, 45, true, true},  {82, 55, true, true},
+        {76, 50, false, false}, {89, 50, false, false}, {82, 44, true, false}, {82, 56, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "cell " << c.column << "," << c.row);
+        ScriptedInput s;
+        WorldState w = open_room_world();
+        w.in_village = 1;
+        w.village.build_mode = 1;
+        const float x = float(c.column) + 0.5f, y = float(c.row) + 0.5f;
+        w.player.player_pos = c.along_row ? Vec2{x, y - 1.7f} : Vec2{x - 1.7f, y};
+        w.player.yaw = c.along_row ? 0.5f * 3.14159265f : 0.0f;
+        BuildCell& cell = w.village.cells[size_t(c.column) + 192 * size_t(c.row)];
+        cell.kind = 1;  // a finished Log Wall: half of its 4 logs back
+        cell.progress = 4;
+        s.next_frame(TEST_DT);
+        s.key(KEY_X);
+        player_frame(w, PlayerCommand{});
+        EXPECT_EQ(cell.kind, c.on_plot ? 0 : 1);
+        EXPECT_EQ(w.village.inv[0], c.on_plot ? 2u : 0u);
+        EXPECT_EQ(has_sound(w, 17), c.on_plot);
+    }
+}
+
 }  // namespace

@@ -110,6 +110,20 @@ TEST(VillageQuest, ProgressTexts) {
     }
 }
 
+// A finished Bed counts wherever on the plot it stands, its last column and
+// last row included.
+TEST(VillageQuest, ABedInAnyCornerOfThePlotCounts) {
+    struct Corner {
+        int32_t column, row;
+    };
+    for (const Corner c : {Corner{77, 45}, Corner{88, 45}, Corner{77, 55}, Corner{88, 55}}) {
+        VillageState v;
+        v.quest = 1;  // A Bed of Your Own
+        v.cells[size_t(c.column) + size_t(BUILD_GRID_WIDTH) * size_t(c.row)] = BuildCell{PIECE_BED, 5, 0};
+        EXPECT_EQ(quest_progress_text(v), "Bed built") << c.column << "," << c.row;
+    }
+}
+
 TEST(Letters, PayMoreForEachDeliveryUpToTheTenth) {
     WorldState world;
     VillageState& v = world.village;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "game/depth_map.h"
+#include "game/player.h"
 #include "game/terrain.h"
 #include "game/world.h"
 #include "platform/input.h"
@@ -70,6 +71,36 @@ TEST(CameraToggles, FieldOfViewAndLookSpeedFollowTheirLevels) {
         EXPECT_FLOAT_EQ(camera.look_speed, c.look_speed) << c.sens;
         EXPECT_FLOAT_EQ(build_frame_camera(shaken_walker(), camera, 1.0f).fov_degrees, c.degrees);
     }
+}
+
+// Crouch held on its default key: the player's frames ease the crouch in at
+// 12 a second, and the eye sinks with it, 0.36 at a full crouch; let go, it
+// rises back to the standing 0.95. A player standing still (no gait bob).
+TEST(CameraEye, CrouchLowersTheEyeAndStandingUpRaisesIt) {
+    constexpr float DT = 1.0f / 64.0f;  // seconds, exact in binary
+    WorldState world;
+    world.map = new_map_grid(1);
+    world.player.player_pos = {10.0f, 10.0f};
+    const float ground = ground_height(world.map, 10.0f, 10.0f);
+    const Settings settings;
+    const CameraSettings camera = camera_settings_of(settings);
+    ScriptedInput input;
+    // Frames with Crouch held or not; the eye's height above the ground after them.
+    auto frames = [&](int count, bool crouch) {
+        for (int i = 0; i < count; ++i) {
+            input.next_frame(DT);
+            if (crouch) input.key(settings.bindings[ACTION_CROUCH].key);
+            else input.unkey(settings.bindings[ACTION_CROUCH].key);
+            const PlayerCommand command = read_player_command(settings.bindings, false);
+            if (run_player_prologue(world, command, DT)) update_player(world, command, DT, NO_VOICE_SPELL);
+        }
+        return build_frame_camera(world, camera, 16.0f / 9.0f).eye.y - ground;
+    };
+    EXPECT_NEAR(frames(1, false), 0.95f, 1e-5f);
+    EXPECT_NEAR(frames(1, true), 0.95f - 0.36f * 0.1875f, 1e-5f);  // 12 × 1/64 of the way down
+    EXPECT_NEAR(frames(63, true), 0.95f - 0.36f, 1e-4f);           // a second: all but 2e-6 of it
+    EXPECT_NEAR(frames(1, false), 0.95f - 0.36f * 0.8125f, 1e-4f);
+    EXPECT_NEAR(frames(63, false), 0.95f, 1e-4f);
 }
 
 // Each action's default control sets exactly its own field of the command;

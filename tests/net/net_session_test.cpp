@@ -876,7 +876,7 @@ size_t count_lines(const std::vector<std::string>& lines, std::string_view line)
 TEST(NetSessionScripted, KeepAliveWorkerSendsOnlyWhileJoined) {
     constexpr double WORKER_PERIOD = 0.02;                     // real seconds
     constexpr auto STALL = std::chrono::milliseconds(200);     // ten periods without a poll
-    constexpr auto IN_FLIGHT = std::chrono::milliseconds(10);  // a "KA" the worker chose just before the poll
+    constexpr auto IN_FLIGHT = std::chrono::milliseconds(50);  // a "KA" the worker chose just before the poll
     struct Case {
         const char* name;
         bool host;

@@ -1,5 +1,5 @@
 // The scene renderer's GPU resources, kept beside the world state for the
-// whole session (a new world keeps them): the seven materials, the nine surface textures, the render targets,
+// whole session (a new world keeps them): the materials (shadow, blur, bloom sum, composite, world, glow, book, sky), the nine surface textures, the render targets,
 // the level geometry uploaded to the GPU and the frame's mesh batches.
 #pragma once
 #include <array>

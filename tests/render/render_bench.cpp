@@ -1,6 +1,6 @@
 // Frame time of the scene renderer at 1280x720, scale 1.0, shadows and
-// post-processing on, on the scenes "village", "dungeon", "crypt" and
-// "snow", each drawn with the frame-cost savings off (SceneLook::lean false,
+// post-processing on, on every harness depth scene and the village
+// (RENDER_BENCH_SCENES picks some of them), each drawn with the frame-cost savings off (SceneLook::lean false,
 // what ORVEK_FULLDRAW gives) and on, in alternating blocks of frames so that
 // both see the same load: mean frames per second, the 95th percentile frame
 // time, triangles submitted, draw calls, static meshes drawn (full + far

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include "platform/display_loss.h"
 #include "platform/draw.h"
 #include "platform/env.h"
 #include "platform/frame_presenter.h"
@@ -158,6 +159,7 @@ bool open_window(const WindowConfig& config) {
         SDL_Quit();
         return false;
     }
+    end_game_on_display_loss();  // not Xlib's exit() with threads running
     g_shell.context = SDL_GL_CreateContext(g_shell.window);
     if (!g_shell.context) {
         std::fprintf(stderr, "window: cannot create an OpenGL 3.3 core context: %s\n", SDL_GetError());

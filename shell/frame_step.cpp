@@ -115,6 +115,7 @@ void run_frame(LoopState& loop) {
         loop.frame_count += 1;
     }
     loop.fade = std::max(loop.fade - 1.5f * loop.dt, 0.0f);
+    loop.place_loading_shown = false;
     loop.ui.clicked = is_mouse_pressed(MOUSE_LEFT);
     loop.screen_w = float(screen_width());
     loop.screen_h = float(screen_height());
@@ -177,7 +178,7 @@ void run_frame(LoopState& loop) {
     draw_mic_pill(loop, s);
     draw_toasts(loop, s);
     draw_reconnect_pill(loop, s);
-    draw_fade(loop);
+    if (!loop.place_loading_shown) draw_fade(loop);
 
     collect_sound_events(loop.world->sounds, loop.sound_scratch);
     for (const auto& [id, volume] : loop.sound_scratch) play_effect(loop, id, volume);

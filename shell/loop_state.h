@@ -82,6 +82,7 @@ struct LoopState {
     std::string screen_text;                    // a run screen's line being built, reused each frame
     uint64_t pause_scroll = 0;                  // first boon row shown by the pause menu
     float fade = 1.0f;                          // fade-from-black opacity 0..1
+    bool place_loading_shown = false;           // this frame shows a place's loading picture, not the fade
     float update_recheck = 600.0f;              // seconds to the next update re-check
     float wait_time = 2.2f;                     // harness: seconds before the timed exit
     float raw_dt = 0, dt = 0;                   // seconds

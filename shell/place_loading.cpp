@@ -44,7 +44,10 @@ void run_place_loading_frame(LoopState& loop) {
 void draw_place_loading_frame(LoopState& loop) {
     draw_place_loading_picture(loop.ui, place_title_of(*loop.world),
                                warm_up_share_done(*loop.world, loop.render_caches));
-    loop.fade = 1.0f;  // the place fades in from black once it is ready
+    // The picture is this frame's whole screen: the fade waits at full
+    // behind it, and the place fades in from black once it is ready.
+    loop.fade = 1.0f;
+    loop.place_loading_shown = true;
 }
 
 LoadingBarBox place_loading_bar_box(float screen_w, float screen_h) {

@@ -54,6 +54,26 @@ void draw_voice_casting_line(const LoopState& loop, float s) {
     draw_shadow_text(loop.ui, status, loop.screen_w / 2, loop.screen_h - 23 * s, 16 * s, ui_rgb(236, 207, 154), true);
 }
 
+// The scene, the HUD and what the playing screen draws over them.
+void draw_playing_view(LoopState& loop, float s) {
+    WorldState& world = *loop.world;
+    const PlayerState& p = world.player;
+    render_frame(world, loop.render_caches, scene_look(loop));
+    draw_hud(world, loop.ui, loop.settings.bindings, loop.screen_w, loop.screen_h);
+    if (!p.dead) draw_village_panels(world, loop.ui, loop.screen_w, loop.screen_h);
+    if (loop.net_session)
+        draw_session_panels(*loop.net_session, world, loop.voice_chat ? &*loop.voice_chat : nullptr, loop.ui,
+                            loop.screen_w, loop.screen_h);
+    draw_voice_chat_notice(loop, s);
+    const bool released = p.book_open && is_key_down(FREE_CURSOR_KEY);
+    if (!released) draw_crosshair(loop, s);
+    draw_voice_casting_line(loop, s);
+    const float w = loop.screen_w, h = loop.screen_h;
+    if (p.dead) draw_rectangle(0, 0, w, h, rgba(4, 3, 8, 0.6f * std::clamp(1 - p.death_timer / 2.4f, 0.0f, 1.0f)));
+    if (world.victory_timer > 0)
+        draw_rectangle(0, 0, w, h, rgba(255, 240, 210, 0.5f * std::clamp(1 - world.victory_timer / 3, 0.0f, 1.0f)));
+}
+
 }  // namespace
 
 void answer_world_request(LoopState& loop) {
@@ -96,7 +116,11 @@ void run_playing_screen(LoopState& loop, float s) {
     WorldState& world = *loop.world;
     PlayerState& p = world.player;
     const Settings& settings = loop.settings;
-    hide_cursor();
+    // Hidden every frame, but for the frames where the frame step freed it
+    // (Left Alt over the open grimoire): the player picks the book's entries
+    // with it.
+    const bool cursor_freed = loop.play_capture && !loop.cursor_grabbed;
+    if (!cursor_freed) hide_cursor();
 
     if (is_binding_pressed(settings.bindings[ACTION_MAP])) world.map_shown = world.map_shown ? 0 : 1;
     uint8_t voice_spell = loop.voice_spell;
@@ -108,22 +132,10 @@ void run_playing_screen(LoopState& loop, float s) {
     if (world.particles.capacity() < PARTICLE_ROOM) world.particles.reserve(PARTICLE_ROOM);
     update_world(world, loop.command, loop.dt, voice_spell);
 
-    // A place entered by this frame's world (the tavern's door) waits for its loading frames.
+    // A place entered by this frame's world (the tavern's door) shows its
+    // loading picture alone, as its loading frames do from the next frame.
     if (place_is_loading(loop)) draw_place_loading_frame(loop);
-    else render_frame(world, loop.render_caches, scene_look(loop));
-    draw_hud(world, loop.ui, settings.bindings, loop.screen_w, loop.screen_h);
-    if (!p.dead) draw_village_panels(world, loop.ui, loop.screen_w, loop.screen_h);
-    if (loop.net_session)
-        draw_session_panels(*loop.net_session, world, loop.voice_chat ? &*loop.voice_chat : nullptr, loop.ui,
-                            loop.screen_w, loop.screen_h);
-    draw_voice_chat_notice(loop, s);
-    const bool released = p.book_open && is_key_down(FREE_CURSOR_KEY);
-    if (!released) draw_crosshair(loop, s);
-    draw_voice_casting_line(loop, s);
-    const float w = loop.screen_w, h = loop.screen_h;
-    if (p.dead) draw_rectangle(0, 0, w, h, rgba(4, 3, 8, 0.6f * std::clamp(1 - p.death_timer / 2.4f, 0.0f, 1.0f)));
-    if (world.victory_timer > 0)
-        draw_rectangle(0, 0, w, h, rgba(255, 240, 210, 0.5f * std::clamp(1 - world.victory_timer / 3, 0.0f, 1.0f)));
+    else draw_playing_view(loop, s);
 
     answer_world_request(loop);
     // The world may have been replaced by a request's screen rules: read it again.

@@ -181,7 +181,7 @@ Settings load_settings(std::vector<std::string>* notices) {
 bool is_settings_key(std::string_view key) {
     static constexpr const char* LEVEL_AND_SWITCH_KEYS[] = {
         "master", "music", "sfx", "voice_vol", "mic_sens", "sens", "fov", "shake", "camfx", "fullscreen",
-        "voice_cast", "mic_muted", "voice_chat", "render_quality", "shader_style", "song",
+        "voice_cast", "mic_muted", "voice_chat", "render_quality", "shader_style", "song", "discord_presence",
     };
     for (const char* k : LEVEL_AND_SWITCH_KEYS)
         if (key == k) return true;

@@ -294,7 +294,9 @@ float draw_level_slider(const UiFonts& ui, std::string_view label, float x, floa
     fill_rect(x, y, w * level, 14 * s, hovered ? ui_rgb(240, 180, 90) : ui_rgb(196, 140, 66));
     outline_rect(x - 2, y - 2, w + 4, 14 * s + 4, 1.5f, ui_rgb(120, 100, 74));
     fill_rect(x + w * level - 4 * s, y - 5 * s, 8 * s, 24 * s, ui_rgb(240, 226, 200));
-    if (hovered && is_mouse_down(MOUSE_LEFT)) {
+    // Held, or clicked: a press and its release between two frames (a quick
+    // click at a low frame rate) sets the level too.
+    if (hovered && (is_mouse_down(MOUSE_LEFT) || ui.clicked)) {
         float v = std::clamp((mx - x) / w, 0.0f, 1.0f);
         // A bar of no width has no position to take: keep the level.
         return std::isnan(v) ? level : v;

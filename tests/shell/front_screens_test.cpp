@@ -536,6 +536,33 @@ TEST_F(FrontFixture, DraggingTheMasterSliderIsHeardAtOnceAndSavedOnRelease) {
     EXPECT_FLOAT_EQ(saved_settings().master, 0.25f);
 }
 
+// A click whose press and release both fall between two frames (a short click
+// at a few frames a second): the button is never seen held at a frame, yet
+// the slider takes the click's place and the new level is saved.
+TEST_F(FrontFixture, AQuickClickBetweenTwoFramesSetsASlider) {
+    struct Case { const char* name; float y; float Settings::*level; float at; };
+    const Case cases[] = {{"Master volume", TOP + 40, &Settings::master, 0.25f},
+                          {"Mouse sensitivity", TOP + 168 + 38, &Settings::sens, 0.8f},
+                          {"Field of view", TOP + 168 + 78, &Settings::fov, 0.1f}};
+    show(Screen::SettingsMenu);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        remove_saved_settings();
+        input.next_frame(1.0f / 5);
+        input.move_mouse(LEFT_X + c.at * 420, c.y + 7);
+        input.click(MOUSE_LEFT);
+        input.unclick(MOUSE_LEFT);
+        run_frame(loop);
+        EXPECT_FLOAT_EQ(loop.settings.*c.level, c.at);
+        EXPECT_FLOAT_EQ(saved_settings().*c.level, c.at);
+    }
+    // Moving over a slider with the button up changes nothing.
+    input.next_frame(1.0f / 5);
+    input.move_mouse(LEFT_X + 0.6f * 420, TOP + 168 + 38 + 7);
+    run_frame(loop);
+    EXPECT_FLOAT_EQ(loop.settings.sens, 0.8f);
+}
+
 TEST_F(FrontFixture, CapturingAKeySwapsWithTheActionThatHeldIt) {
     show(Screen::SettingsMenu);
     click_at(RIGHT_X + 200, binding_row_y(ACTION_UP) + 11);

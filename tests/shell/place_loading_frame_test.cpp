@@ -1,16 +1,23 @@
 // A place's loading frame read back from a real window: the place's name
 // centred above the bar, and the bar filled from its left to the share of
-// the warm-up done. The half-full frame is saved as place_loading_frame.png
+// the warm-up done; then the same through the game's own frames, entering
+// the village cold. The half-full frame is saved as place_loading_frame.png
 // in the working folder for a look.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
+#include "platform/draw.h"
+#include "platform/input.h"
 #include "platform/screenshot.h"
 #include "platform/window.h"
+#include "shell/frame.h"
+#include "shell/loop_state.h"
 #include "shell/place_loading.h"
 #include "shell/ui.h"
+#include "tests/shell/save_root.h"
 
 namespace {
 
@@ -85,6 +92,89 @@ TEST_F(PlaceLoadingFrame, BarFillsFromTheLeftToTheShareDone) {
             EXPECT_NEAR(row.first_filled, box.x, 1.0) << "share " << share;
         }
     }
+}
+
+// Pixels of the name's colour (236, 220, 190) above the bar.
+int name_pixels(const std::vector<uint8_t>& rgba) {
+    const LoadingBarBox box = place_loading_bar_box(float(W), float(H));
+    int count = 0;
+    for (int y = 0; y < int(box.y); ++y)
+        for (int x = 0; x < W; ++x)
+            if (near_colour(&rgba[(size_t(y) * W + size_t(x)) * 4], 236, 220, 190)) ++count;
+    return count;
+}
+
+// Mean of the red, green and blue bytes over the whole picture.
+double mean_level(const std::vector<uint8_t>& rgba) {
+    double sum = 0;
+    for (size_t i = 0; i < rgba.size(); i += 4) sum += rgba[i] + rgba[i + 1] + rgba[i + 2];
+    return sum / (3.0 * double(rgba.size() / 4));
+}
+
+// The village entered from the title with nothing made ready, through the
+// game's frames as a player meets them: every loading frame shows the name and the bar (not
+// the fade's black over them), and once the place is ready it fades in from
+// black.
+TEST_F(PlaceLoadingFrame, EnteringAPlaceShowsItsNameAndBarThenFadesInFromBlack) {
+    const std::filesystem::path root = fresh_test_save_root();
+    auto loop_box = std::make_unique<LoopState>();
+    LoopState& loop = *loop_box;
+    loop.ui = ui_;  // the suite's fonts: released by the suite, not here
+    loop.world = std::make_unique<WorldState>(new_game_state(4106));
+    loop.menu_motes = make_menu_motes();
+    loop.screen = loop.next_screen = ScreenState{Screen::Title, 0, {}};
+    ScriptedInput input;
+    input.resize(W, H);
+    constexpr float DT = 1.0f / 30;
+    input.next_frame(DT);
+    auto frame = [&] {
+        begin_draw_frame();
+        run_frame(loop);
+        end_draw_frame();
+        input.next_frame(DT);
+        int w = 0, h = 0;
+        std::vector<uint8_t> rgba = read_screen_rgba(w, h);
+        EXPECT_EQ(w, W);
+        EXPECT_EQ(h, H);
+        return rgba;
+    };
+    input.key(KEY_ENTER);  // "Enter Dadaziriv" on the title
+    frame();
+    input.unkey(KEY_ENTER);
+    ASSERT_EQ(loop.screen.id, Screen::Playing);
+    ASSERT_TRUE(loop.world->in_village);
+    ASSERT_TRUE(place_is_loading(loop)) << "the village should need its warm-up";
+
+    const LoadingBarBox box = place_loading_bar_box(float(W), float(H));
+    int loading_frames = 0, last_filled = -1;
+    constexpr int MAX_FRAMES = 3000;  // at 50 ms of warm-up each, far more than a cold village takes
+    while (place_is_loading(loop) && loading_frames < MAX_FRAMES) {
+        const std::vector<uint8_t> rgba = frame();
+        ++loading_frames;
+        const BarRow row = bar_row(rgba);
+        ASSERT_GT(name_pixels(rgba), 300) << "loading frame " << loading_frames << " does not show the name";
+        ASSERT_NEAR(row.filled + row.empty, box.w, 3.0) << "loading frame " << loading_frames << " has no bar";
+        EXPECT_GE(row.filled, last_filled) << "the bar went back at loading frame " << loading_frames;
+        last_filled = row.filled;
+    }
+    ASSERT_FALSE(place_is_loading(loop)) << "still loading after " << loading_frames << " frames";
+    std::printf("the village took %d loading frames; the bar last showed %d of %.0f pixels\n", loading_frames,
+                last_filled, box.w);
+
+    // Ready: the first frames of the place are dark under the fade, then it shows.
+    const std::vector<uint8_t> first = frame();
+    EXPECT_GT(loop.fade, 0.9f);
+    EXPECT_LT(mean_level(first), 16.0) << "the place did not start from black";
+    EXPECT_LT(name_pixels(first), 50) << "the loading picture outlived the loading";
+    std::vector<uint8_t> later;
+    for (int i = 0; i < 30; ++i) later = frame();
+    EXPECT_EQ(loop.fade, 0.0f);
+    EXPECT_GT(mean_level(later), mean_level(first) + 10.0) << "the place did not fade in";
+
+    loop.world.reset();
+    loop.render_caches = RenderCaches{};
+    loop.ui = UiFonts{};
+    std::filesystem::remove_all(root);
 }
 
 TEST_F(PlaceLoadingFrame, NameCentredAboveTheBarAsWideAsItsText) {

@@ -185,9 +185,37 @@ TEST_F(LoopFixture, PauseOpensFromPlayingAndResumes) {
     EXPECT_EQ(loop.screen.id, Screen::Playing);
 }
 
-// With the grimoire open and Left Alt held the frame step has already freed the
-// cursor, and the playing screen hides it every frame; whatever screen follows
-// must show it again on its own.
+// Left Alt over the open grimoire frees the cursor and shows it for as long as
+// it is held, every frame (the book's entries are picked with it); let go, the
+// cursor is grabbed and hidden again.
+TEST_F(LoopFixture, LeftAltOverTheOpenGrimoireShowsTheCursorWhileHeld) {
+    show(Screen::Playing);
+    frame();  // looking around: the cursor is grabbed
+    ASSERT_TRUE(loop.cursor_grabbed);
+    ASSERT_FALSE(is_cursor_shown());
+    loop.world->player.book_open = true;
+    input.key(KEY_LEFT_ALT);
+    for (int i = 0; i < 3; ++i) {
+        frame();
+        ASSERT_EQ(loop.screen.id, Screen::Playing);
+        EXPECT_FALSE(loop.cursor_grabbed) << "frame " << i;
+        EXPECT_TRUE(is_cursor_shown()) << "frame " << i << " while Left Alt is held";
+    }
+    input.unkey(KEY_LEFT_ALT);
+    frame();
+    EXPECT_TRUE(loop.cursor_grabbed);
+    EXPECT_FALSE(is_cursor_shown());
+    // With the book shut Left Alt frees nothing.
+    loop.world->player.book_open = false;
+    input.key(KEY_LEFT_ALT);
+    frame();
+    EXPECT_TRUE(loop.cursor_grabbed);
+    EXPECT_FALSE(is_cursor_shown());
+    input.unkey(KEY_LEFT_ALT);
+}
+
+// With the grimoire open and Left Alt held the cursor is free and shown;
+// whatever screen follows must show it too.
 TEST_F(LoopFixture, TheRunScreensShowTheCursorAfterTheGrimoireFreedIt) {
     struct Case { const char* name; uint8_t request; Screen screen; };
     const Case cases[] = {{"pause (Escape)", REQUEST_NONE, Screen::Pause},
@@ -203,9 +231,9 @@ TEST_F(LoopFixture, TheRunScreensShowTheCursorAfterTheGrimoireFreedIt) {
         ASSERT_FALSE(is_cursor_shown());
         loop.world->player.book_open = true;
         input.key(KEY_LEFT_ALT);
-        frame();  // freed for the grimoire, yet the playing screen keeps it hidden
+        frame();  // freed for the grimoire
         ASSERT_EQ(loop.screen.id, Screen::Playing);
-        ASSERT_FALSE(is_cursor_shown());
+        ASSERT_TRUE(is_cursor_shown());
         loop.world->action = c.request;
         if (c.request == REQUEST_NONE) press(KEY_ESCAPE);
         else frame();

@@ -64,6 +64,17 @@ TEST(SaveFiles, FloatWordsReadAsTheDefault) {
     }
 }
 
+// A settings.txt a player wrote by hand to turn Discord presence off, with
+// that one line: it is the player's settings, not a file to keep aside.
+TEST(SaveFiles, SettingsOfThePresenceLineAloneAreRead) {
+    SaveFolder folder;
+    ASSERT_TRUE(write_save_file(build_settings_path(), "discord_presence=0\n"));
+    SaveNotices notices;
+    EXPECT_FALSE(load_settings(&notices).discord_presence);
+    EXPECT_TRUE(notices.empty()) << notices.front();
+    EXPECT_EQ(read_file(build_settings_path()), "discord_presence=0\n");
+}
+
 TEST(LifetimeRecord, SavedVolumeIsClampedOnTheNextWrite) {
     SaveFolder folder;
     EXPECT_EQ(load_lifetime_record(), LifetimeRecord{});  // no folder, no file

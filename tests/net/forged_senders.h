@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -19,6 +20,7 @@ public:
     ForgedSenders() : fd_(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {
         const int size = 4 << 20;  // bytes: a burst waits in the buffer instead of being lost
         ::setsockopt(fd_, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+        ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
     }
     ~ForgedSenders() {
         if (fd_ >= 0) ::close(fd_);
@@ -59,6 +61,18 @@ public:
         }
     }
 
+    // Reads every answer waiting for the forged senders (they all come to
+    // this socket's port); gives how many were read, and counts them.
+    int receive_pending() {
+        char buf[1500];
+        int n = 0;
+        while (::recv(fd_, buf, sizeof buf, MSG_DONTWAIT) >= 0) ++n;
+        answers_ += uint32_t(n);
+        return n;
+    }
+    uint32_t answers() const { return answers_; }
+
 private:
     int fd_;
+    uint32_t answers_ = 0;
 };

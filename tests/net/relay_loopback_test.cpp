@@ -442,3 +442,44 @@ TEST(RelayLoopback, ForgedSendersDoNotCloseTheRelay) {
     std::printf("%u forged senders in %.2f s; then CODE and OK after %.1f ms\n", SENDERS, flood_seconds,
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - asked).count());
 }
+
+// A member repeating its own requests 2,000 times: "MK" from the host, "JN
+// <its code>" from a joiner. Each is answered within the member's budget,
+// not 2,000 times; the relay's answers are counted as they come.
+TEST(RelayLoopback, RepeatedRequestsFromAMemberAreAnsweredWithinABudget) {
+    RelayServerFixture relay;
+    auto h = relay.client();
+    auto j = relay.client();
+    const std::string code = host(h, "MK 12");
+    ASSERT_EQ(join(j, code), "OK 1 12");
+    const uint32_t budget = RelayLimits{}.member_answers_per_minute;
+    for (auto* c : {&h, &j}) {
+        const std::string line = c == &h ? "MK 12" : "JN " + code;
+        const std::string answer = c == &h ? "CODE " + code : "OK 1 12";
+        size_t answers = 0;
+        for (int i = 0; i < 2000; ++i) {
+            c->send(line);
+            if (i % 32 == 31)  // the relay keeps up; its answers are read as they come
+                while (auto got = c->receive(1)) answers += *got == answer;
+        }
+        while (auto got = c->receive(200)) answers += *got == answer;
+        std::printf("2000 x \"%s\" from a member: %zu answers\n", line.c_str(), answers);
+        EXPECT_GE(answers, 1u) << line;
+        EXPECT_LE(answers, budget) << line;
+        // Both keep alive as the game does (a member whose budget is spent
+        // has its keep-alives unanswered until its minute is over), then in
+        // a fresh minute each is answered again.
+        for (int step = 0; step < 13; ++step) {
+            relay.advance(5);
+            relay.settle();
+            h.send("KA");
+            j.send("KA");
+        }
+        while (h.receive(50) || j.receive(50)) {
+        }
+        h.send("KA");
+        j.send("KA");
+        EXPECT_EQ(h.receive().value_or("(nothing)"), "KA");
+        EXPECT_EQ(j.receive().value_or("(nothing)"), "KA");
+    }
+}

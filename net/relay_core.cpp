@@ -81,35 +81,57 @@ RelayHostCounts new_counts(const UdpAddress& network, double now) {
     return c;
 }
 
-// The sender network's counts. Only a request that spends something asks
-// for them, so a network gets an entry only when it must be counted. When
-// the table is full, the newcomer takes the place of an entry whose minute
-// is over or that holds no tried code (what such an entry counted, answers
-// and hellos, is worth little to whoever forged it away); a guesser's codes
-// are never given up that way, so forging senders cannot renew a guesser's
-// budget. When every entry looked at holds a guesser's codes, the newcomer
-// shares the count of its wider prefix.
-RelayHostCounts& counts_for(RelayState& state, const UdpAddress& from, double now) {
-    const UdpAddress network = relay_sender_network(from);
-    if (auto it = state.network_index.find(network); it != state.network_index.end())
-        return fresh_window(state.network_counts[it->second], now);
-    auto& table = state.network_counts;
-    if (table.size() < state.limits.counted_networks) {
-        state.network_index.emplace(network, uint32_t(table.size()));
-        table.push_back(new_counts(network, now));
-        return table.back();
+// The counts under `key` in a table. Only a request that spends something
+// asks for them, so a sender gets an entry only when it must be counted.
+// When the table is full, the newcomer takes the place of an entry whose
+// minute is over or that holds no tried code (what such an entry counted,
+// answers and hellos, is worth little to whoever forged it away); a
+// guesser's codes are never given up that way, so forging senders cannot
+// renew a guesser's budget. None when every entry looked at is a guesser's.
+RelayHostCounts* find_counts(RelayCountTable& table, size_t cap, const UdpAddress& key, double now) {
+    if (auto it = table.index.find(key); it != table.index.end()) return &fresh_window(table.entries[it->second], now);
+    auto& entries = table.entries;
+    if (entries.size() < cap) {
+        table.index.emplace(key, uint32_t(entries.size()));
+        entries.push_back(new_counts(key, now));
+        return &entries.back();
     }
-    for (uint32_t probe = 0; probe < RELAY_EVICTION_PROBES && !table.empty(); ++probe) {
-        const uint32_t at = randombytes_uniform(uint32_t(table.size()));
-        RelayHostCounts& old = table[at];
+    for (uint32_t probe = 0; probe < RELAY_EVICTION_PROBES && !entries.empty(); ++probe) {
+        const uint32_t at = randombytes_uniform(uint32_t(entries.size()));
+        RelayHostCounts& old = entries[at];
         if (!window_over(old, now) && !old.refused_codes.empty()) continue;
-        state.network_index.erase(old.network);
-        state.network_index.emplace(network, at);
-        old = new_counts(network, now);
-        return old;
+        table.index.erase(old.network);
+        table.index.emplace(key, at);
+        old = new_counts(key, now);
+        return &old;
     }
+    return nullptr;
+}
+
+// The sender network's counts; when its table is full of guessers, the
+// count its wider prefix shares.
+RelayHostCounts& counts_for(RelayState& state, const UdpAddress& from, double now) {
+    if (RelayHostCounts* c = find_counts(state.networks, state.limits.counted_networks, relay_sender_network(from), now))
+        return *c;
     if (state.shared_counts.empty()) state.shared_counts.resize(RELAY_SHARED_COUNTS);
     return fresh_window(state.shared_counts[relay_sender_prefix_slot(state, from)], now);
+}
+
+// Drops the counts whose minute is over.
+void sweep_counts(RelayCountTable& table, double now) {
+    auto& entries = table.entries;
+    for (size_t at = 0; at < entries.size();) {
+        if (!window_over(entries[at], now)) {
+            ++at;
+            continue;
+        }
+        table.index.erase(entries[at].network);
+        if (at + 1 != entries.size()) {
+            entries[at] = std::move(entries.back());
+            table.index[entries[at].network] = uint32_t(at);
+        }
+        entries.pop_back();
+    }
 }
 
 // An answer to a sender that is no member, within its host's budget.
@@ -235,15 +257,25 @@ void handle_join(RelayState& state, double now, const UdpAddress& from, std::str
             return;
         }
 
-    // Each different code a host tries without joining costs one of its
-    // tries this minute; a code it tried already teaches it nothing new.
+    // Each different code a network tries without joining costs one of its
+    // tries this minute, and one of its prefix's; a code it tried already
+    // teaches it nothing new.
     RelayHostCounts& counts = counts_for(state, from, now);
-    auto& tried = counts.refused_codes;
-    const bool tried_before = number && std::find(tried.begin(), tried.end(), *number) != tried.end();
-    if (number && !tried_before && tried.size() >= state.limits.failed_joins_per_minute) return;
+    RelayHostCounts* wide = number ? find_counts(state.prefixes, state.limits.counted_networks,
+                                                 relay_sender_prefix(from), now)
+                                   : nullptr;  // when its table is full of guessers, the network's count alone
+    auto tried = [&](const RelayHostCounts& c) {
+        return std::find(c.refused_codes.begin(), c.refused_codes.end(), *number) != c.refused_codes.end();
+    };
+    const bool tried_before = number && tried(counts);
+    if (number && !tried_before) {
+        if (counts.refused_codes.size() >= state.limits.failed_joins_per_minute) return;
+        if (wide && !tried(*wide) && wide->refused_codes.size() >= state.limits.prefix_failed_joins_per_minute) return;
+    }
     auto refuse = [&](std::string_view line) {
         if (number && !tried_before) {
-            tried.push_back(*number);
+            counts.refused_codes.push_back(*number);
+            if (wide && !tried(*wide)) wide->refused_codes.push_back(*number);
             send(out, from, std::string(line));
         } else {
             answer_stranger(state, now, from, line, out);
@@ -437,6 +469,13 @@ UdpAddress relay_sender_network(const UdpAddress& from) {
     return network;
 }
 
+UdpAddress relay_sender_prefix(const UdpAddress& from) {
+    UdpAddress prefix = relay_sender_network(from);
+    const size_t kept = prefix.family == 6 ? 6 : 3;  // bytes: a /48, or an IPv4 /24
+    std::fill(prefix.bytes + kept, prefix.bytes + 16, uint8_t(0));
+    return prefix;
+}
+
 size_t relay_sender_prefix_slot(const RelayState& state, const UdpAddress& from) {
     const UdpAddress network = relay_sender_network(from);
     if (network.family != 6) return (size_t(network.bytes[0]) << 8 | network.bytes[1]) % RELAY_SHARED_COUNTS;
@@ -582,18 +621,6 @@ void relay_sweep(RelayState& state, double now, std::vector<RelaySend>& out) {
     for (const UdpAddress& a : silent) drop_relay_peer(state, a, out);
     if (now - state.block_list_loaded > RELAY_BLOCK_LIST_SECONDS) load_block_list(state, now);
     if (state.announcement && now > state.announcement->deadline) state.announcement.reset();
-    // Counts whose minute is over go; the last entry takes each one's place.
-    auto& table = state.network_counts;
-    for (size_t at = 0; at < table.size();) {
-        if (!window_over(table[at], now)) {
-            ++at;
-            continue;
-        }
-        state.network_index.erase(table[at].network);
-        if (at + 1 != table.size()) {
-            table[at] = std::move(table.back());
-            state.network_index[table[at].network] = uint32_t(at);
-        }
-        table.pop_back();
-    }
+    sweep_counts(state.networks, now);
+    sweep_counts(state.prefixes, now);
 }

@@ -40,6 +40,9 @@ struct RelayLimits {
     // joiner that keeps asking for its closed lobby leaves the rest of its
     // household free to join. Once spent, no new code is answered, right or wrong.
     uint32_t failed_joins_per_minute = 10;
+    // The same, shared by the networks of one IPv4 /24 or IPv6 /48 (a block
+    // one attacker may hold whole): the codes that its networks tried.
+    uint32_t prefix_failed_joins_per_minute = 60;
     // Answers to a sender that is no member ("WHO", and "NO" to a code it
     // tried already or that cannot be a lobby's), per sender host.
     uint32_t stranger_answers_per_minute = 30;
@@ -88,12 +91,19 @@ struct RelayAnnouncement {
 
 // Per sender network (relay_sender_network): requests in the current minute.
 struct RelayHostCounts {
-    UdpAddress network;  // what is counted (unused in a shared count)
+    UdpAddress network;  // what is counted: a network or a prefix (unused in a shared count)
     double window_start = 0;
     uint32_t hellos = 0;
     uint32_t stranger_answers = 0;
     uint32_t log_lines = 0;
     std::vector<uint32_t> refused_codes;  // codes (relay_code_number) refused this minute; at most the limit
+};
+
+// Counts found by key, at most limits.counted_networks of them; the order
+// means nothing (an entry that goes takes the last one's place).
+struct RelayCountTable {
+    std::vector<RelayHostCounts> entries;
+    std::unordered_map<UdpAddress, uint32_t, UdpAddressHash> index;
 };
 
 struct RelayConfig {
@@ -106,11 +116,8 @@ struct RelayConfig {
 struct RelayState {
     std::unordered_map<std::string, RelayLobby> lobbies;
     std::unordered_map<UdpAddress, std::string, UdpAddressHash> peers;  // registered address -> lobby code
-    // The counts of sender networks, at most limits.counted_networks, found
-    // through the index; the order means nothing (an entry given up takes
-    // the last one's place).
-    std::vector<RelayHostCounts> network_counts;
-    std::unordered_map<UdpAddress, uint32_t, UdpAddressHash> network_index;
+    RelayCountTable networks;  // by relay_sender_network
+    RelayCountTable prefixes;  // by relay_sender_prefix: tried codes only
     // Counts shared by a wider prefix (relay_sender_prefix_slot), for networks
     // that find the table full of guessers; made on first need.
     std::vector<RelayHostCounts> shared_counts;
@@ -163,6 +170,9 @@ std::optional<uint32_t> relay_code_number(std::string_view code);
 // socket shows it as IPv6), or an IPv6 address's /64, which one household
 // holds whole. The port is 0.
 UdpAddress relay_sender_network(const UdpAddress& from);
+
+// The wider block of a sender's network: its IPv4 /24 or IPv6 /48.
+UdpAddress relay_sender_prefix(const UdpAddress& from);
 
 // Which of RELAY_SHARED_COUNTS the sender shares when the table is full: its
 // IPv4 /16 as a number, or its IPv6 /32 through a keyed hash.

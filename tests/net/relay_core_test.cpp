@@ -310,14 +310,15 @@ namespace {
 // socket can send from every one of them).
 UdpAddress forged(uint32_t n) { return udp_ipv4(127, uint8_t(1 + (n >> 16) % 254), uint8_t(n >> 8), uint8_t(n), 40000); }
 
-UdpAddress ipv6(uint16_t group4, uint16_t low, uint16_t port) {
+// An address in 2001:db8::/32: `site` picks its /48, `subnet` its /64 in that
+// /48, `low` the address in that /64.
+UdpAddress ipv6(uint16_t site, uint16_t subnet, uint16_t low, uint16_t port) {
     UdpAddress a;
     a.family = 6;
     a.port = port;
-    const uint8_t prefix[6] = {0x20, 0x01, 0x0d, 0xb8, 0x00, 0x07};  // 2001:db8:7::/48
-    std::copy(prefix, prefix + 6, a.bytes);
-    a.bytes[6] = uint8_t(group4 >> 8);
-    a.bytes[7] = uint8_t(group4);
+    const uint8_t bytes[8] = {0x20, 0x01, 0x0d, 0xb8, uint8_t(site >> 8), uint8_t(site), uint8_t(subnet >> 8),
+                              uint8_t(subnet)};
+    std::copy(bytes, bytes + 8, a.bytes);
     a.bytes[14] = uint8_t(low >> 8);
     a.bytes[15] = uint8_t(low);
     return a;
@@ -369,26 +370,34 @@ TEST(RelayCore, ForgedSendersDoNotCloseTheRelayToNewPlayers) {
 
 // Counts are per network: an IPv6 sender's /64 is one sender however many of
 // its addresses it uses, while IPv4 addresses (and IPv4 addresses that a
-// dual-stack socket shows as IPv6) count one by one.
+// dual-stack socket shows as IPv6) count one by one. Above that, the
+// addresses of one IPv4 /24 or one IPv6 /48 share a wider budget of codes.
 TEST(RelayCore, GuessesAreCountedPerNetwork) {
     struct Case {
         const char* name;
-        std::function<UdpAddress(uint32_t)> sender;  // the i-th of 1,000 senders
-        size_t answered;                             // of 10,000 guesses, 10 from each
+        std::function<UdpAddress(uint32_t)> sender;  // the i-th sender
+        uint32_t senders;                            // each tries 10 codes
+        size_t answered;
     };
+    const size_t network = RelayLimits{}.failed_joins_per_minute, wide = RelayLimits{}.prefix_failed_joins_per_minute;
     const Case cases[] = {
-        {"1,000 addresses of one IPv6 /64", [](uint32_t i) { return ipv6(1, uint16_t(i + 1), 4000); }, 10},
-        {"1,000 IPv6 /64s", [](uint32_t i) { return ipv6(uint16_t(i + 1), 1, 4000); }, 10000},
-        {"1,000 IPv4 addresses", [](uint32_t i) { return udp_ipv4(198, 18, uint8_t(i >> 8), uint8_t(i), 4000); }, 10000},
-        {"1,000 IPv4 addresses seen as IPv6",
-         [](uint32_t i) { return ipv4_mapped(198, 18, uint8_t(i >> 8), uint8_t(i), 4000); }, 10000},
+        {"1,000 addresses of one IPv6 /64", [](uint32_t i) { return ipv6(1, 1, uint16_t(i + 1), 4000); }, 1000, network},
+        {"1,000 /64s of one IPv6 /48", [](uint32_t i) { return ipv6(1, uint16_t(i + 1), 1, 4000); }, 1000, wide},
+        {"1,000 IPv6 /48s", [](uint32_t i) { return ipv6(uint16_t(i + 1), 1, 1, 4000); }, 1000, 10000},
+        {"256 IPv4 addresses of one /24", [](uint32_t i) { return udp_ipv4(198, 18, 7, uint8_t(i), 4000); }, 256, wide},
+        {"1,000 IPv4 addresses of 1,000 /24s",
+         [](uint32_t i) { return udp_ipv4(100, uint8_t(64 + (i >> 8)), uint8_t(i), 1, 4000); }, 1000, 10000},
+        {"1,000 IPv4 addresses of 1,000 /24s seen as IPv6",
+         [](uint32_t i) { return ipv4_mapped(100, uint8_t(64 + (i >> 8)), uint8_t(i), 1, 4000); }, 1000, 10000},
+        {"256 IPv4 addresses of one /24 seen as IPv6",
+         [](uint32_t i) { return ipv4_mapped(198, 18, 7, uint8_t(i), 4000); }, 256, wide},
     };
     for (const Case& c : cases) {
         Core core;
         const std::string code = core.reply(addr(1, 1), "MK 5").substr(5);
         size_t answered = 0;
         uint32_t guess = 0;
-        for (uint32_t sender = 0; sender < 1000; ++sender)
+        for (uint32_t sender = 0; sender < c.senders; ++sender)
             for (int k = 0; k < 10; ++k) answered += core.send(c.sender(sender), "JN " + guess_code(guess++, code)).size();
         EXPECT_EQ(answered, c.answered) << c.name;
     }
@@ -454,7 +463,7 @@ TEST(RelayCore, ForgedSendersCannotRenewAGuessersBudget) {
     EXPECT_TRUE(core.send(guesser, "JN " + guess_code(guess++, code)).empty());
     EXPECT_TRUE(core.send(guesser, "JN " + code).empty()) << "a spent budget tells nothing, the right code included";
     for (uint32_t n = 0; n < 1000; ++n) core.send(forged(n + 20000), "JN " + guess_code(guess++, code));
-    EXPECT_EQ(core.state.network_counts.size(), 64u);
+    EXPECT_EQ(core.state.networks.entries.size(), 64u);
     EXPECT_EQ(core.reply(udp_ipv4(192, 0, 2, 1, 1), "JN " + code), "OK 1 5");
     EXPECT_EQ(core.reply(udp_ipv4(198, 18, 0, 1, 1), "MK 6").substr(0, 5), "CODE ");
     core.now += 61;

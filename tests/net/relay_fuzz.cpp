@@ -41,11 +41,13 @@ void check_relay(const RelayState& state) {
     }
     check(members == state.peers.size());
     // The counts: a capped table and an index that agree; members' answers within their budget.
-    check(state.network_counts.size() <= state.limits.counted_networks);
-    check(state.network_index.size() == state.network_counts.size());
-    for (size_t i = 0; i < state.network_counts.size(); ++i) {
-        const auto at = state.network_index.find(state.network_counts[i].network);
-        check(at != state.network_index.end() && at->second == i);
+    for (const RelayCountTable* table : {&state.networks, &state.prefixes}) {
+        check(table->entries.size() <= state.limits.counted_networks);
+        check(table->index.size() == table->entries.size());
+        for (size_t i = 0; i < table->entries.size(); ++i) {
+            const auto at = table->index.find(table->entries[i].network);
+            check(at != table->index.end() && at->second == i);
+        }
     }
     check(state.shared_counts.empty() || state.shared_counts.size() == RELAY_SHARED_COUNTS);
     for (const auto& [code, lobby] : state.lobbies)

@@ -68,16 +68,21 @@ TEST(UpdateTransport, TheServerOfRelayTxtInEitherFamily) {
     EXPECT_EQ(fetch_update_file_from(settings, "/orvek/latest.txt", 4096).message, UPDATE_NO_SERVER_TEXT);
 }
 
+namespace {
+
+// A byte every 0.3 s, for at most 8 s: each read is quick, the whole is not.
+void drip(const std::string&, const FakeHttpServer::Write& write, const std::atomic<bool>& stopping) {
+    if (!write("HTTP/1.0 200 OK\r\n\r\n")) return;
+    for (int i = 0; i < 26 && !stopping.load(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        if (!write("1")) return;
+    }
+}
+
+}  // namespace
+
 TEST(UpdateTransport, ADrippingServerEndsAtTheDeadline) {
-    // A byte every 0.3 s, for at most 8 s: each read is quick, the whole is not.
-    FakeHttpServer server(false, [](const std::string&, const FakeHttpServer::Write& write,
-                                     const std::atomic<bool>& stopping) {
-        if (!write("HTTP/1.0 200 OK\r\n\r\n")) return;
-        for (int i = 0; i < 26 && !stopping.load(); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            if (!write("1")) return;
-        }
-    });
+    FakeHttpServer server(false, drip);
     UpdateSettings settings;
     settings.host = "127.0.0.1";
     settings.port = server.port();
@@ -124,14 +129,7 @@ FakeHttpServer::Script quiet_after(size_t part) {
 // less than the floor came in a window (shrunk here to 1 s), with the same
 // sentence, not when the drip or the deadline ends.
 TEST(UpdateTransport, ADownloadEndsWhenDataStops) {
-    FakeHttpServer server(false, [](const std::string&, const FakeHttpServer::Write& write,
-                                     const std::atomic<bool>& stopping) {
-        if (!write("HTTP/1.0 200 OK\r\n\r\n")) return;
-        for (int i = 0; i < 26 && !stopping.load(); ++i) {  // at most 8 s
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            if (!write("1")) return;
-        }
-    });
+    FakeHttpServer server(false, drip);
     UpdateSettings settings;
     settings.host = "127.0.0.1";
     settings.port = server.port();

@@ -88,8 +88,13 @@ RelayHostCounts new_counts(const UdpAddress& network, double now) {
 // answers and hellos, is worth little to whoever forged it away); a
 // guesser's codes are never given up that way, so forging senders cannot
 // renew a guesser's budget. None when every entry looked at is a guesser's.
+RelayHostCounts* existing_counts(RelayCountTable& table, const UdpAddress& key, double now) {
+    const auto it = table.index.find(key);
+    return it == table.index.end() ? nullptr : &fresh_window(table.entries[it->second], now);
+}
+
 RelayHostCounts* find_counts(RelayCountTable& table, size_t cap, const UdpAddress& key, double now) {
-    if (auto it = table.index.find(key); it != table.index.end()) return &fresh_window(table.entries[it->second], now);
+    if (RelayHostCounts* c = existing_counts(table, key, now)) return c;
     auto& entries = table.entries;
     if (entries.size() < cap) {
         table.index.emplace(key, uint32_t(entries.size()));
@@ -109,7 +114,7 @@ RelayHostCounts* find_counts(RelayCountTable& table, size_t cap, const UdpAddres
 }
 
 // The sender network's counts; when its table is full of guessers, the
-// count its wider prefix shares.
+// count its IPv4 /16 (IPv6 /32) shares.
 RelayHostCounts& counts_for(RelayState& state, const UdpAddress& from, double now) {
     if (RelayHostCounts* c = find_counts(state.networks, state.limits.counted_networks, relay_sender_network(from), now))
         return *c;
@@ -134,7 +139,7 @@ void sweep_counts(RelayCountTable& table, double now) {
     }
 }
 
-// An answer to a sender that is no member, within its host's budget.
+// An answer to a sender that is no member, within its network's budget.
 void answer_stranger(RelayState& state, double now, const UdpAddress& from, std::string_view line,
                      std::vector<RelaySend>& out) {
     RelayHostCounts& counts = counts_for(state, from, now);
@@ -155,7 +160,7 @@ void answer_member(RelayState& state, double now, RelayMember& member, std::stri
     send(out, member.address, std::move(line));
 }
 
-// Whether the sender's host may add one more log line this minute.
+// Whether the sender's network may add one more log line this minute.
 bool take_log_line(RelayState& state, double now, const UdpAddress& from) {
     if (!state.data_folder) return false;
     RelayHostCounts& counts = counts_for(state, from, now);
@@ -260,10 +265,11 @@ void handle_join(RelayState& state, double now, const UdpAddress& from, std::str
     // Each different code a network tries without joining costs one of its
     // tries this minute, and one of its prefix's; a code it tried already
     // teaches it nothing new.
+    // A block gets its count with its first tried code (none when its table
+    // is full of guessers: the network's count alone then).
     RelayHostCounts& counts = counts_for(state, from, now);
-    RelayHostCounts* wide = number ? find_counts(state.prefixes, state.limits.counted_networks,
-                                                 relay_sender_prefix(from), now)
-                                   : nullptr;  // when its table is full of guessers, the network's count alone
+    const UdpAddress block = relay_sender_prefix(from);
+    RelayHostCounts* wide = number ? existing_counts(state.prefixes, block, now) : nullptr;
     auto tried = [&](const RelayHostCounts& c) {
         return std::find(c.refused_codes.begin(), c.refused_codes.end(), *number) != c.refused_codes.end();
     };
@@ -275,6 +281,7 @@ void handle_join(RelayState& state, double now, const UdpAddress& from, std::str
     auto refuse = [&](std::string_view line) {
         if (number && !tried_before) {
             counts.refused_codes.push_back(*number);
+            if (!wide) wide = find_counts(state.prefixes, state.limits.counted_networks, block, now);
             if (wide && !tried(*wide)) wide->refused_codes.push_back(*number);
             send(out, from, std::string(line));
         } else {

@@ -23,6 +23,7 @@ constexpr size_t RELAY_LOGGED_NAME_MAX = 24;       // characters kept of a refus
 constexpr uint32_t RELAY_REPORTS_ANSWERED = 5;     // a member's reports beyond this get no answer
 constexpr const char* RELAY_OLD_LOG_SUFFIX = ".1"; // a full log is moved to this name (the one before is lost)
 constexpr uint32_t RELAY_EVICTION_PROBES = 8;      // entries looked at for one to give up when the counts are full
+constexpr size_t RELAY_SHARED_COUNTS = 65536;      // counts shared by IPv4 /16 (IPv6 /32) beside a full table
 
 // Limits that bound what one sender can make the relay do. A peer that keeps
 // to the protocol never reaches them.
@@ -44,7 +45,7 @@ struct RelayLimits {
     // one attacker may hold whole): the codes that its networks tried.
     uint32_t prefix_failed_joins_per_minute = 60;
     // Answers to a sender that is no member ("WHO", and "NO" to a code it
-    // tried already or that cannot be a lobby's), per sender host.
+    // tried already or that cannot be a lobby's), per sender network.
     uint32_t stranger_answers_per_minute = 30;
     // Answers to a member's own requests ("KA", and "MK" or "JN" repeated
     // once it is in), per member. The game sends a keep-alive every 2 s (30
@@ -52,12 +53,12 @@ struct RelayLimits {
     // them would otherwise make the relay a reflector.
     uint32_t member_answers_per_minute = 120;
     uint32_t name_changes_per_minute = 6;  // per member; a state line with a further new name is dropped
-    uint32_t log_lines_per_minute = 20;    // names.log and reports.log together, per sender host
+    uint32_t log_lines_per_minute = 20;    // names.log and reports.log together, per sender network
     uint64_t log_file_bytes = 8u << 20;    // bytes; a log that would grow past this is moved to its ".1" name
-    // Sender networks counted at once. A network that must be counted when
-    // the table is full takes the place of one that has tried no code this
-    // minute; when every entry looked at holds a guesser's codes, it shares
-    // the count of its wider prefix instead.
+    // Sender networks counted at once (and blocks, in a table of their own).
+    // A network that must be counted when the table is full takes the place
+    // of one that has tried no code this minute; when every entry looked at
+    // holds a guesser's codes, it shares one of RELAY_SHARED_COUNTS instead.
     size_t counted_networks = 65536;
 };
 
@@ -118,8 +119,9 @@ struct RelayState {
     std::unordered_map<UdpAddress, std::string, UdpAddressHash> peers;  // registered address -> lobby code
     RelayCountTable networks;  // by relay_sender_network
     RelayCountTable prefixes;  // by relay_sender_prefix: tried codes only
-    // Counts shared by a wider prefix (relay_sender_prefix_slot), for networks
-    // that find the table full of guessers; made on first need.
+    // Counts shared by the networks of an IPv4 /16 or IPv6 /32
+    // (relay_sender_prefix_slot) that find the table full of guessers; made
+    // on first need.
     std::vector<RelayHostCounts> shared_counts;
     std::array<uint8_t, 16> prefix_key{};  // random: nobody can aim an IPv6 prefix at another's count
     std::vector<std::string> block_list;  // lower-case extra name terms
@@ -176,7 +178,6 @@ UdpAddress relay_sender_prefix(const UdpAddress& from);
 
 // Which of RELAY_SHARED_COUNTS the sender shares when the table is full: its
 // IPv4 /16 as a number, or its IPv6 /32 through a keyed hash.
-constexpr size_t RELAY_SHARED_COUNTS = 65536;
 size_t relay_sender_prefix_slot(const RelayState& state, const UdpAddress& from);
 
 // "JN" code normalisation: upper-cased (including the few non-ASCII letters

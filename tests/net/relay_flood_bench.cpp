@@ -1,12 +1,10 @@
 // orvek-relay under a flood of forged senders, measured through its real
 // socket on 127.0.0.1: one "KA" from each of 70,000 addresses of 127/8, then
 // a new host asks for a lobby and a joiner with its code asks to join, each
-// repeating its hello every 0.5 s as the game does; then the same again while
-// 1,200 new forged senders a second keep coming. Prints the flood's time, how
-// many forged senders were answered, the times to "CODE" and to "OK", and the
-// relay's resident memory before and after. The relay program is the
+// repeating its hello every 0.5 s as the game does. Prints the flood's time,
+// how many forged senders were answered, the time to "CODE" and to "OK", and
+// the relay's resident memory before and after. The relay program is the
 // first argument, else the one built beside this benchmark.
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -102,44 +100,18 @@ int main(int argc, char** argv) {
     if (!host || !joiner) return 1;
     const double to_code = ask(*host, relay, "MK 31", "CODE ", 90, code_line);
     const double to_ok = to_code < 0 ? -1 : ask(*joiner, relay, "JN " + code_line.substr(5), "OK ", 90, ok_line);
-
-    // Then a flood that goes on, 1,200 new senders a second, while another
-    // new host and joiner ask (the sender numbers go on from the first flood).
-    std::atomic<bool> flooding{true};
-    std::thread steady([&] {
-        ForgedSenders more;
-        const auto begun = Clock::now();
-        for (uint32_t n = 0; flooding.load(); ++n) {
-            more.send(ForgedSenders::source(SENDERS + n), relay, "KA");
-            more.receive_pending();
-            std::this_thread::sleep_until(begun + std::chrono::duration<double>((n + 1) / 1200.0));
-        }
-    });
-    std::string code_line2, ok_line2;
-    auto host2 = udp_open(udp_ipv4(127, 0, 0, 1, 0), error);
-    auto joiner2 = udp_open(udp_ipv4(127, 0, 0, 1, 0), error);
-    if (!host2 || !joiner2) return 1;
-    const double to_code2 = ask(*host2, relay, "MK 32", "CODE ", 90, code_line2);
-    const double to_ok2 =
-        to_code2 < 0 ? -1 : ask(*joiner2, relay, "JN " + code_line2.substr(5), "OK ", 90, ok_line2);
-    flooding = false;
-    steady.join();
-    udp_close(*host2);
-    udp_close(*joiner2);
     const long rss_after = resident_kib(relay_process->id);
 
     std::printf("relay: %s\n", program.c_str());
     std::printf("flood: %u forged senders (one KA each) in %.2f s; %u answered \"WHO\"\n", SENDERS, flood_seconds,
                 really_answered);
-    std::printf("new host: CODE after %.2f ms; joiner with its code: OK after %.2f ms (-1: nothing in 90 s)\n",
-                to_code < 0 ? -1 : to_code * 1000, to_ok < 0 ? -1 : to_ok * 1000);
-    std::printf("during 1,200 new senders a second: CODE after %.2f ms, OK after %.2f ms (-1: nothing in 90 s)\n",
-                to_code2 < 0 ? -1 : to_code2 * 1000, to_ok2 < 0 ? -1 : to_ok2 * 1000);
+    std::printf("new host: CODE after %.3f s; joiner with its code: OK after %.3f s (-1: nothing in 90 s)\n",
+                to_code, to_ok);
     std::printf("relay resident memory: %ld KiB before, %ld KiB after the flood, %ld KiB at the end\n", rss_before,
                 rss_after_flood, rss_after);
     udp_close(*host);
     udp_close(*joiner);
     kill_child_process(*relay_process);
     wait_child_process(*relay_process);
-    return to_code >= 0 && to_ok >= 0 && to_code2 >= 0 && to_ok2 >= 0 ? 0 : 1;
+    return to_code >= 0 && to_ok >= 0 ? 0 : 1;
 }

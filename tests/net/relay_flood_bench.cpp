@@ -105,8 +105,8 @@ int main(int argc, char** argv) {
     std::printf("relay: %s\n", program.c_str());
     std::printf("flood: %u forged senders (one KA each) in %.2f s; %u answered \"WHO\"\n", SENDERS, flood_seconds,
                 really_answered);
-    std::printf("new host: CODE after %.3f s; joiner with its code: OK after %.3f s (-1: nothing in 90 s)\n",
-                to_code, to_ok);
+    std::printf("new host: CODE after %.2f ms; joiner with its code: OK after %.2f ms (-1: nothing in 90 s)\n",
+                to_code < 0 ? -1 : to_code * 1000, to_ok < 0 ? -1 : to_ok * 1000);
     std::printf("relay resident memory: %ld KiB before, %ld KiB after the flood, %ld KiB at the end\n", rss_before,
                 rss_after_flood, rss_after);
     udp_close(*host);

@@ -60,43 +60,112 @@ RelayMember new_member(uint8_t id, const UdpAddress& address, double now) {
     return m;
 }
 
-// The sender host's counts; none when too many hosts are tracked already
-// (a flood of forged sources), in which case the request is not served.
-RelayHostCounts* counts_for(RelayState& state, const UdpAddress& from, double now) {
-    const UdpAddress host = udp_host_only(from);
-    auto it = state.host_counts.find(host);
-    if (it == state.host_counts.end()) {
-        if (state.host_counts.size() >= RELAY_MAX_TRACKED_HOSTS) return nullptr;
-        RelayHostCounts fresh;
-        fresh.window_start = now;
-        it = state.host_counts.emplace(host, std::move(fresh)).first;
-    }
-    RelayHostCounts& c = it->second;
-    if (now - c.window_start > RELAY_RATE_WINDOW_SECONDS || c.window_start > now) {
-        c.window_start = now;
-        c.hellos = 0;
-        c.stranger_answers = 0;
-        c.log_lines = 0;
-        c.refused_codes.clear();
-    }
-    return &c;
+bool window_over(const RelayHostCounts& c, double now) {
+    return now - c.window_start > RELAY_RATE_WINDOW_SECONDS || c.window_start > now;
 }
 
-// An answer to a sender that is no member, within its host's budget.
+RelayHostCounts& fresh_window(RelayHostCounts& c, double now) {
+    if (!window_over(c, now)) return c;
+    c.window_start = now;
+    c.hellos = 0;
+    c.stranger_answers = 0;
+    c.log_lines = 0;
+    c.refused_codes.clear();
+    return c;
+}
+
+RelayHostCounts new_counts(const UdpAddress& network, double now) {
+    RelayHostCounts c;
+    c.network = network;
+    c.window_start = now;
+    return c;
+}
+
+// The counts under `key` in a table. Only a request that spends something
+// asks for them, so a sender gets an entry only when it must be counted.
+// When the table is full, the newcomer takes the place of an entry whose
+// minute is over or that holds no tried code (what such an entry counted,
+// answers and hellos, is worth little to whoever forged it away); a
+// guesser's codes are never given up that way, so forging senders cannot
+// renew a guesser's budget. None when every entry looked at is a guesser's.
+RelayHostCounts* existing_counts(RelayCountTable& table, const UdpAddress& key, double now) {
+    const auto it = table.index.find(key);
+    return it == table.index.end() ? nullptr : &fresh_window(table.entries[it->second], now);
+}
+
+RelayHostCounts* find_counts(RelayCountTable& table, size_t cap, const UdpAddress& key, double now) {
+    if (RelayHostCounts* c = existing_counts(table, key, now)) return c;
+    auto& entries = table.entries;
+    if (entries.size() < cap) {
+        table.index.emplace(key, uint32_t(entries.size()));
+        entries.push_back(new_counts(key, now));
+        return &entries.back();
+    }
+    for (uint32_t probe = 0; probe < RELAY_EVICTION_PROBES && !entries.empty(); ++probe) {
+        const uint32_t at = randombytes_uniform(uint32_t(entries.size()));
+        RelayHostCounts& old = entries[at];
+        if (!window_over(old, now) && !old.refused_codes.empty()) continue;
+        table.index.erase(old.network);
+        table.index.emplace(key, at);
+        old = new_counts(key, now);
+        return &old;
+    }
+    return nullptr;
+}
+
+// The sender network's counts; when its table is full of guessers, the
+// count its IPv4 /16 (IPv6 /32) shares.
+RelayHostCounts& counts_for(RelayState& state, const UdpAddress& from, double now) {
+    if (RelayHostCounts* c = find_counts(state.networks, state.limits.counted_networks, relay_sender_network(from), now))
+        return *c;
+    if (state.shared_counts.empty()) state.shared_counts.resize(RELAY_SHARED_COUNTS);
+    return fresh_window(state.shared_counts[relay_sender_prefix_slot(state, from)], now);
+}
+
+// Drops the counts whose minute is over.
+void sweep_counts(RelayCountTable& table, double now) {
+    auto& entries = table.entries;
+    for (size_t at = 0; at < entries.size();) {
+        if (!window_over(entries[at], now)) {
+            ++at;
+            continue;
+        }
+        table.index.erase(entries[at].network);
+        if (at + 1 != entries.size()) {
+            entries[at] = std::move(entries.back());
+            table.index[entries[at].network] = uint32_t(at);
+        }
+        entries.pop_back();
+    }
+}
+
+// An answer to a sender that is no member, within its network's budget.
 void answer_stranger(RelayState& state, double now, const UdpAddress& from, std::string_view line,
                      std::vector<RelaySend>& out) {
-    RelayHostCounts* counts = counts_for(state, from, now);
-    if (!counts || counts->stranger_answers >= state.limits.stranger_answers_per_minute) return;
-    ++counts->stranger_answers;
+    RelayHostCounts& counts = counts_for(state, from, now);
+    if (counts.stranger_answers >= state.limits.stranger_answers_per_minute) return;
+    ++counts.stranger_answers;
     send(out, from, std::string(line));
 }
 
-// Whether the sender's host may add one more log line this minute.
+// An answer to a member's own request, within its budget.
+void answer_member(RelayState& state, double now, RelayMember& member, std::string line,
+                   std::vector<RelaySend>& out) {
+    if (now - member.answer_window_start > RELAY_RATE_WINDOW_SECONDS || member.answer_window_start > now) {
+        member.answer_window_start = now;
+        member.answers = 0;
+    }
+    if (member.answers >= state.limits.member_answers_per_minute) return;
+    ++member.answers;
+    send(out, member.address, std::move(line));
+}
+
+// Whether the sender's network may add one more log line this minute.
 bool take_log_line(RelayState& state, double now, const UdpAddress& from) {
     if (!state.data_folder) return false;
-    RelayHostCounts* counts = counts_for(state, from, now);
-    if (!counts || counts->log_lines >= state.limits.log_lines_per_minute) return false;
-    ++counts->log_lines;
+    RelayHostCounts& counts = counts_for(state, from, now);
+    if (counts.log_lines >= state.limits.log_lines_per_minute) return false;
+    ++counts.log_lines;
     return true;
 }
 
@@ -130,18 +199,18 @@ void handle_make(RelayState& state, double now, const UdpAddress& from, std::str
     if (state.limits.make_from_loopback_only && !udp_is_loopback(from)) return;
     if (auto p = state.peers.find(from); p != state.peers.end()) {
         auto lobby = state.lobbies.find(p->second);
-        const RelayMember* m = lobby == state.lobbies.end() ? nullptr : find_member(lobby->second, from);
+        RelayMember* m = lobby == state.lobbies.end() ? nullptr : find_member(lobby->second, from);
         if (m && m->id == 0) {
-            send(out, from, write_code_line(p->second));
+            answer_member(state, now, *m, write_code_line(p->second), out);
             return;
         }
         // A joiner of another lobby that now opens its own: it leaves that
         // lobby first, so no member record is left behind there.
     }
     if (state.lobbies.size() >= state.limits.max_lobbies) return;
-    RelayHostCounts* counts = counts_for(state, from, now);
-    if (!counts || counts->hellos >= state.limits.hellos_per_minute) return;
-    ++counts->hellos;
+    RelayHostCounts& counts = counts_for(state, from, now);
+    if (counts.hellos >= state.limits.hellos_per_minute) return;
+    ++counts.hellos;
     drop_relay_peer(state, from, out);
 
     const auto fields = split_fields(rest);
@@ -172,9 +241,6 @@ void handle_make(RelayState& state, double now, const UdpAddress& from, std::str
 
 void handle_join(RelayState& state, double now, const UdpAddress& from, std::string_view rest,
                  std::vector<RelaySend>& out) {
-    RelayHostCounts* counts = counts_for(state, from, now);
-    if (!counts) return;
-
     const std::string_view wanted = trim_space(rest);
     auto lobby_it = state.lobbies.end();
     std::optional<uint32_t> number;  // the code tried, when it could be a lobby's
@@ -191,19 +257,32 @@ void handle_join(RelayState& state, double now, const UdpAddress& from, std::str
         if (number) lobby_it = state.lobbies.find(code);
     }
     if (lobby_it != state.lobbies.end())
-        if (const RelayMember* m = find_member(lobby_it->second, from)) {
-            send(out, from, write_ok_line(m->id, lobby_it->second.token));
+        if (RelayMember* m = find_member(lobby_it->second, from)) {
+            answer_member(state, now, *m, write_ok_line(m->id, lobby_it->second.token), out);
             return;
         }
 
-    // Each different code a host tries without joining costs one of its
-    // tries this minute; a code it tried already teaches it nothing new.
-    auto& tried = counts->refused_codes;
-    const bool tried_before = number && std::find(tried.begin(), tried.end(), *number) != tried.end();
-    if (number && !tried_before && tried.size() >= state.limits.failed_joins_per_minute) return;
+    // Each different code a network tries without joining costs one of its
+    // tries this minute, and one of its prefix's; a code it tried already
+    // teaches it nothing new.
+    // A block gets its count with its first tried code (none when its table
+    // is full of guessers: the network's count alone then).
+    RelayHostCounts& counts = counts_for(state, from, now);
+    const UdpAddress block = relay_sender_prefix(from);
+    RelayHostCounts* wide = number ? existing_counts(state.prefixes, block, now) : nullptr;
+    auto tried = [&](const RelayHostCounts& c) {
+        return std::find(c.refused_codes.begin(), c.refused_codes.end(), *number) != c.refused_codes.end();
+    };
+    const bool tried_before = number && tried(counts);
+    if (number && !tried_before) {
+        if (counts.refused_codes.size() >= state.limits.failed_joins_per_minute) return;
+        if (wide && !tried(*wide) && wide->refused_codes.size() >= state.limits.prefix_failed_joins_per_minute) return;
+    }
     auto refuse = [&](std::string_view line) {
         if (number && !tried_before) {
-            tried.push_back(*number);
+            counts.refused_codes.push_back(*number);
+            if (!wide) wide = find_counts(state.prefixes, state.limits.counted_networks, block, now);
+            if (wide && !tried(*wide)) wide->refused_codes.push_back(*number);
             send(out, from, std::string(line));
         } else {
             answer_stranger(state, now, from, line, out);
@@ -213,8 +292,8 @@ void handle_join(RelayState& state, double now, const UdpAddress& from, std::str
     const std::string code = lobby_it->first;
     RelayLobby& lobby = lobby_it->second;
     if (lobby.members.size() >= size_t(MAX_PARTY)) return refuse(LINE_LOBBY_FULL);
-    if (counts->hellos >= state.limits.hellos_per_minute) return;
-    ++counts->hellos;
+    if (counts.hellos >= state.limits.hellos_per_minute) return;
+    ++counts.hellos;
 
     // A member of another lobby leaves it first (erasing another lobby keeps
     // `lobby` valid: the map's elements do not move).
@@ -386,6 +465,34 @@ std::string normalize_join_code(std::string_view text) {
     return out;
 }
 
+UdpAddress relay_sender_network(const UdpAddress& from) {
+    static constexpr uint8_t mapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
+    if (from.family == 6 && std::equal(mapped, mapped + 12, from.bytes))
+        return udp_ipv4(from.bytes[12], from.bytes[13], from.bytes[14], from.bytes[15], 0);
+    UdpAddress network;
+    network.family = from.family;
+    const size_t kept = from.family == 6 ? 8 : 4;  // bytes: a /64, or the whole IPv4 address
+    std::copy(from.bytes, from.bytes + kept, network.bytes);
+    return network;
+}
+
+UdpAddress relay_sender_prefix(const UdpAddress& from) {
+    UdpAddress prefix = relay_sender_network(from);
+    const size_t kept = prefix.family == 6 ? 6 : 3;  // bytes: a /48, or an IPv4 /24
+    std::fill(prefix.bytes + kept, prefix.bytes + 16, uint8_t(0));
+    return prefix;
+}
+
+size_t relay_sender_prefix_slot(const RelayState& state, const UdpAddress& from) {
+    const UdpAddress network = relay_sender_network(from);
+    if (network.family != 6) return (size_t(network.bytes[0]) << 8 | network.bytes[1]) % RELAY_SHARED_COUNTS;
+    uint8_t hash[crypto_shorthash_BYTES];
+    crypto_shorthash(hash, network.bytes, 4, state.prefix_key.data());  // the /32
+    uint64_t v = 0;
+    for (uint8_t b : hash) v = v << 8 | b;
+    return size_t(v % RELAY_SHARED_COUNTS);
+}
+
 std::optional<uint32_t> relay_code_number(std::string_view code) {
     if (code.size() != ONLINE_CODE_LENGTH) return std::nullopt;
     uint32_t n = 0;
@@ -405,6 +512,7 @@ RelayState new_relay_state(double now, RelayConfig config) {
     state.announcement = std::move(config.announcement);
     state.limits = config.limits;
     state.last_sweep = now;
+    randombytes_buf(state.prefix_key.data(), state.prefix_key.size());
     load_block_list(state, now);
     return state;
 }
@@ -497,9 +605,11 @@ void relay_receive(RelayState& state, double now, const UdpAddress& from, std::s
             answer_stranger(state, now, from, "WHO", out);
             return;
         }
-        if (auto lobby = state.lobbies.find(peer->second); lobby != state.lobbies.end())
-            if (RelayMember* m = find_member(lobby->second, from)) m->last_seen = now;
-        send(out, from, "KA");
+        auto lobby = state.lobbies.find(peer->second);
+        RelayMember* m = lobby == state.lobbies.end() ? nullptr : find_member(lobby->second, from);
+        if (!m) return answer_stranger(state, now, from, "KA", out);  // no record: not a member's budget
+        m->last_seen = now;
+        answer_member(state, now, *m, "KA", out);
     } else if (tag == "LV") {
         drop_relay_peer(state, from, out);
     } else if (tag == "RP" || tag == "D") {
@@ -518,8 +628,6 @@ void relay_sweep(RelayState& state, double now, std::vector<RelaySend>& out) {
     for (const UdpAddress& a : silent) drop_relay_peer(state, a, out);
     if (now - state.block_list_loaded > RELAY_BLOCK_LIST_SECONDS) load_block_list(state, now);
     if (state.announcement && now > state.announcement->deadline) state.announcement.reset();
-    for (auto it = state.host_counts.begin(); it != state.host_counts.end();) {
-        if (now - it->second.window_start > RELAY_RATE_WINDOW_SECONDS) it = state.host_counts.erase(it);
-        else ++it;
-    }
+    sweep_counts(state.networks, now);
+    sweep_counts(state.prefixes, now);
 }

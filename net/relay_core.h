@@ -3,6 +3,7 @@
 // socket and reads no clock, so the in-game relay thread, the standalone
 // relay program, the tests and the fuzzer drive the same code.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -21,7 +22,8 @@ constexpr size_t RELAY_REPORT_REASON_MAX = 120;    // characters kept of a repor
 constexpr size_t RELAY_LOGGED_NAME_MAX = 24;       // characters kept of a refused name in names.log
 constexpr uint32_t RELAY_REPORTS_ANSWERED = 5;     // a member's reports beyond this get no answer
 constexpr const char* RELAY_OLD_LOG_SUFFIX = ".1"; // a full log is moved to this name (the one before is lost)
-constexpr size_t RELAY_MAX_TRACKED_HOSTS = 65536;  // sender hosts counted at once
+constexpr uint32_t RELAY_EVICTION_PROBES = 8;      // entries looked at for one to give up when the counts are full
+constexpr size_t RELAY_SHARED_COUNTS = 65536;      // counts shared by IPv4 /16 (IPv6 /32) beside a full table
 
 // Limits that bound what one sender can make the relay do. A peer that keeps
 // to the protocol never reaches them.
@@ -39,12 +41,25 @@ struct RelayLimits {
     // joiner that keeps asking for its closed lobby leaves the rest of its
     // household free to join. Once spent, no new code is answered, right or wrong.
     uint32_t failed_joins_per_minute = 10;
+    // The same, shared by the networks of one IPv4 /24 or IPv6 /48 (a block
+    // one attacker may hold whole): the codes that its networks tried.
+    uint32_t prefix_failed_joins_per_minute = 60;
     // Answers to a sender that is no member ("WHO", and "NO" to a code it
-    // tried already or that cannot be a lobby's), per sender host.
+    // tried already or that cannot be a lobby's), per sender network.
     uint32_t stranger_answers_per_minute = 30;
+    // Answers to a member's own requests ("KA", and "MK" or "JN" repeated
+    // once it is in), per member. The game sends a keep-alive every 2 s (30
+    // a minute) and a hello only until it is answered; a forged flood of
+    // them would otherwise make the relay a reflector.
+    uint32_t member_answers_per_minute = 120;
     uint32_t name_changes_per_minute = 6;  // per member; a state line with a further new name is dropped
-    uint32_t log_lines_per_minute = 20;    // names.log and reports.log together, per sender host
+    uint32_t log_lines_per_minute = 20;    // names.log and reports.log together, per sender network
     uint64_t log_file_bytes = 8u << 20;    // bytes; a log that would grow past this is moved to its ".1" name
+    // Sender networks counted at once (and blocks, in a table of their own).
+    // A network that must be counted when the table is full takes the place
+    // of one that has tried no code this minute; when every entry looked at
+    // holds a guesser's codes, it shares one of RELAY_SHARED_COUNTS instead.
+    size_t counted_networks = 65536;
 };
 
 struct RelayMember {
@@ -53,11 +68,13 @@ struct RelayMember {
     double voice_window_start = 0;    // seconds
     double state_window_start = 0;    // seconds
     double name_window_start = 0;     // seconds
+    double answer_window_start = 0;   // seconds
     UdpAddress address;
     uint32_t voice_count = 0;         // voice lines in the current window
     uint32_t state_count = 0;         // state lines in the current window
     uint32_t report_count = 0;        // reports made
     uint32_t name_changes = 0;        // new names in the current minute
+    uint32_t answers = 0;             // answers to its own requests in the current minute
     uint8_t id = 0;                   // 0 host, 1..3 joiners
 };
 
@@ -73,13 +90,21 @@ struct RelayAnnouncement {
     double deadline = 0;  // seconds, relay clock
 };
 
-// Per sender host (IP address without port): requests in the current minute.
+// Per sender network (relay_sender_network): requests in the current minute.
 struct RelayHostCounts {
+    UdpAddress network;  // what is counted: a network or a prefix (unused in a shared count)
     double window_start = 0;
     uint32_t hellos = 0;
     uint32_t stranger_answers = 0;
     uint32_t log_lines = 0;
     std::vector<uint32_t> refused_codes;  // codes (relay_code_number) refused this minute; at most the limit
+};
+
+// Counts found by key, at most limits.counted_networks of them; the order
+// means nothing (an entry that goes takes the last one's place).
+struct RelayCountTable {
+    std::vector<RelayHostCounts> entries;
+    std::unordered_map<UdpAddress, uint32_t, UdpAddressHash> index;
 };
 
 struct RelayConfig {
@@ -92,7 +117,13 @@ struct RelayConfig {
 struct RelayState {
     std::unordered_map<std::string, RelayLobby> lobbies;
     std::unordered_map<UdpAddress, std::string, UdpAddressHash> peers;  // registered address -> lobby code
-    std::unordered_map<UdpAddress, RelayHostCounts, UdpAddressHash> host_counts;
+    RelayCountTable networks;  // by relay_sender_network
+    RelayCountTable prefixes;  // by relay_sender_prefix: tried codes only
+    // Counts shared by the networks of an IPv4 /16 or IPv6 /32
+    // (relay_sender_prefix_slot) that find the table full of guessers; made
+    // on first need.
+    std::vector<RelayHostCounts> shared_counts;
+    std::array<uint8_t, 16> prefix_key{};  // random: nobody can aim an IPv6 prefix at another's count
     std::vector<std::string> block_list;  // lower-case extra name terms
     double block_list_loaded = 0;
     std::optional<std::string> data_folder;
@@ -136,6 +167,18 @@ void load_block_list(RelayState& state, double now);
 // A 6-character code of the alphabet as its number (5 bits a character);
 // none for any other text, which no lobby can have.
 std::optional<uint32_t> relay_code_number(std::string_view code);
+
+// What the relay counts a sender as: an IPv4 address (also when a dual-stack
+// socket shows it as IPv6), or an IPv6 address's /64, which one household
+// holds whole. The port is 0.
+UdpAddress relay_sender_network(const UdpAddress& from);
+
+// The wider block of a sender's network: its IPv4 /24 or IPv6 /48.
+UdpAddress relay_sender_prefix(const UdpAddress& from);
+
+// Which of RELAY_SHARED_COUNTS the sender shares when the table is full: its
+// IPv4 /16 as a number, or its IPv6 /32 through a keyed hash.
+size_t relay_sender_prefix_slot(const RelayState& state, const UdpAddress& from);
 
 // "JN" code normalisation: upper-cased (including the few non-ASCII letters
 // whose capitals are ASCII, such as "ß" -> "SS"), ASCII letters and digits only.

@@ -27,8 +27,11 @@ std::string temp_name_for(const std::string& path) {
     return path + ".tmp" + std::to_string(rd() % 100000) + "_" + std::to_string(counter++);
 }
 
-bool write_and_sync(const std::string& path, std::string_view data) {
+// `keep_mode`: the permission bits of the file being replaced (POSIX), given
+// to the new file before it takes the old one's place; none for a new file.
+bool write_and_sync(const std::string& path, std::string_view data, std::optional<unsigned> keep_mode) {
 #ifdef _WIN32
+    (void)keep_mode;
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return false;
     bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
@@ -41,7 +44,7 @@ bool write_and_sync(const std::string& path, std::string_view data) {
     if (fd < 0) return false;
     const char* p = data.data();
     size_t left = data.size();
-    bool ok = true;
+    bool ok = !keep_mode || ::fchmod(fd, mode_t(*keep_mode)) == 0;
     while (left > 0) {
         ssize_t n = ::write(fd, p, left);
         if (n < 0) {
@@ -159,7 +162,12 @@ bool write_file_replacing(const std::string& path_given, std::string_view data) 
     if (!target) return false;
     const std::string& path = *target;
     std::string temp = temp_name_for(path);
-    if (!write_and_sync(temp, data)) {
+    std::optional<unsigned> keep_mode;
+#ifndef _WIN32
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0) keep_mode = unsigned(st.st_mode & 0777);
+#endif
+    if (!write_and_sync(temp, data, keep_mode)) {
         std::error_code ec;
         fs::remove(temp, ec);
         return false;
@@ -190,14 +198,39 @@ bool is_replacing_temp_name(std::string_view name) {
     return true;
 }
 
-size_t remove_leftover_temp_files(const std::string& folder) {
+namespace {
+
+// Removes the regular files in `folder` that are temporary files of a
+// replacing write; with `of_file`, only those of that file's name.
+size_t remove_temp_files_in(const std::string& folder, std::string_view of_file) {
     size_t removed = 0;
     for (const std::string& name : list_folder(folder)) {
         if (!is_replacing_temp_name(name)) continue;
+        if (!of_file.empty() && std::string_view(name).substr(0, name.rfind(".tmp")) != of_file) continue;
         std::error_code ec;
         fs::path p = fs::path(folder) / name;
         if (!fs::is_regular_file(fs::symlink_status(p, ec)) || ec) continue;
         if (fs::remove(p, ec)) ++removed;
+    }
+    return removed;
+}
+
+}  // namespace
+
+size_t remove_leftover_temp_files(const std::string& folder) {
+    size_t removed = remove_temp_files_in(folder, {});
+    // A write through a link left its temporary file beside the link's
+    // target: there only the temporary files of that target's own name are
+    // the game's.
+    for (const std::string& name : list_folder(folder)) {
+        const std::string link = join_path(folder, name);
+        std::error_code ec;
+        if (!fs::is_symlink(fs::symlink_status(link, ec)) || ec) continue;
+        const std::optional<std::string> target = replacing_target(link);
+        if (!target) continue;
+        const std::string target_folder = parent_folder(*target);
+        if (fs::equivalent(target_folder, folder, ec)) continue;  // cleaned above
+        removed += remove_temp_files_in(target_folder, file_name_of(*target));
     }
     return removed;
 }

@@ -168,18 +168,31 @@ FetchResult fetch_update_file_from(const UpdateSettings& settings, const std::st
         return {false, {}, error};
     }
     size_t cap = http_read_cap(static_cast<size_t>(limit));
-    // Each read waits at most the receive time-out, and never past the file's deadline.
-    const double deadline =
-        monotonic_seconds() + settings.download_base_seconds + double(limit) / UPDATE_LEAST_BYTES_PER_SECOND;
+    // Each read waits at most the receive time-out since the last data, and
+    // never past the file's deadline or the end of the current window; at a
+    // window's end the download goes on only if the window brought its floor.
+    const double started = monotonic_seconds();
+    const double deadline = started + settings.download_base_seconds + double(limit) / UPDATE_LEAST_BYTES_PER_SECOND;
+    const double window = std::max(settings.progress_window_seconds, 0.001);
+    double window_end = started + window;
+    size_t window_start_bytes = 0;
+    double last_data = started;
     std::string received;
     std::string chunk(65536, '\0');
     bool closed = false;
+    auto interrupted = [&socket]() -> FetchResult {
+        tcp_close(socket);
+        return {false, {}, UPDATE_INTERRUPTED_TEXT};
+    };
     while (received.size() < cap) {
-        const double left = deadline - monotonic_seconds();
-        if (left <= 0 || !tcp_set_receive_timeout(socket, int(std::min(left * 1000.0 + 1.0, double(UPDATE_RECEIVE_TIMEOUT_MS))))) {
-            tcp_close(socket);
-            return {false, {}, UPDATE_INTERRUPTED_TEXT};
+        double now = monotonic_seconds();
+        if (now >= window_end) {
+            if (received.size() - window_start_bytes < settings.progress_floor_bytes) return interrupted();
+            window_start_bytes = received.size();
+            window_end = now + window;
         }
+        const double until = std::min({deadline, window_end, last_data + UPDATE_RECEIVE_TIMEOUT_MS / 1000.0});
+        if (until <= now || !tcp_set_receive_timeout(socket, int((until - now) * 1000.0) + 1)) return interrupted();
         size_t got = 0;
         TcpReceive r = tcp_receive(socket, chunk.data(), std::min(chunk.size(), cap - received.size()), got);
         if (r == TcpReceive::Closed) {
@@ -187,10 +200,13 @@ FetchResult fetch_update_file_from(const UpdateSettings& settings, const std::st
             break;
         }
         if (r == TcpReceive::Failed) {
-            tcp_close(socket);
-            return {false, {}, UPDATE_INTERRUPTED_TEXT};
+            // Waiting ran into the window's end: judged at the top. Anything
+            // else (an error, the deadline, the receive time-out) ends it.
+            if (until == window_end && monotonic_seconds() >= window_end - 0.01) continue;
+            return interrupted();
         }
         received.append(chunk.data(), got);
+        last_data = monotonic_seconds();
     }
     tcp_close(socket);
     HttpBody answer = read_http_answer(received, closed, static_cast<size_t>(limit));

@@ -25,6 +25,11 @@ struct UpdateState {
 // least rate: a server that drips bytes ends as an interrupted download.
 inline constexpr double UPDATE_DOWNLOAD_BASE_SECONDS = 60.0;
 inline constexpr double UPDATE_LEAST_BYTES_PER_SECOND = 32768.0;  // 64 MiB: about 35 minutes
+// Within that, a download that receives less than the floor in any window
+// has stopped: a server that goes quiet, or drips, ends within a window
+// instead of holding "Downloading update…" until the whole deadline.
+inline constexpr double UPDATE_PROGRESS_WINDOW_SECONDS = 30.0;
+inline constexpr uint64_t UPDATE_PROGRESS_FLOOR_BYTES = 16384;  // bytes a window
 
 // Where updates come from and what they replace. Fixed when the handle is made.
 struct UpdateSettings {
@@ -33,6 +38,8 @@ struct UpdateSettings {
     std::string host;
     uint16_t port = 80;               // TCP port of the update server
     double download_base_seconds = UPDATE_DOWNLOAD_BASE_SECONDS;
+    double progress_window_seconds = UPDATE_PROGRESS_WINDOW_SECONDS;
+    uint64_t progress_floor_bytes = UPDATE_PROGRESS_FLOOR_BYTES;
     std::string prefix = "/orvek/";   // server folder of the update files
     std::string executable;           // empty: the running executable
     PublicKey public_key = release_public_key();

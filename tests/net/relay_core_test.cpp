@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <set>
 
@@ -300,4 +301,171 @@ TEST(RelayCore, WhoIsAnsweredWithinAPerAddressBudget) {
     EXPECT_EQ(core.reply(addr(91, 1), "D"), "WHO");  // another address is not held back
     core.now += 61;
     EXPECT_EQ(core.reply(addr(90, 1), "KA"), "WHO");
+}
+
+namespace {
+
+// The n-th forged sender of a flood: a different address each, all in 127/8
+// (on Linux the whole block is this machine's, so a flood through a real
+// socket can send from every one of them).
+UdpAddress forged(uint32_t n) { return udp_ipv4(127, uint8_t(1 + (n >> 16) % 254), uint8_t(n >> 8), uint8_t(n), 40000); }
+
+// An address in 2001:db8::/32: `site` picks its /48, `subnet` its /64 in that
+// /48, `low` the address in that /64.
+UdpAddress ipv6(uint16_t site, uint16_t subnet, uint16_t low, uint16_t port) {
+    UdpAddress a;
+    a.family = 6;
+    a.port = port;
+    const uint8_t bytes[8] = {0x20, 0x01, 0x0d, 0xb8, uint8_t(site >> 8), uint8_t(site), uint8_t(subnet >> 8),
+                              uint8_t(subnet)};
+    std::copy(bytes, bytes + 8, a.bytes);
+    a.bytes[14] = uint8_t(low >> 8);
+    a.bytes[15] = uint8_t(low);
+    return a;
+}
+
+UdpAddress ipv4_mapped(uint8_t a, uint8_t b, uint8_t c, uint8_t d, uint16_t port) {
+    UdpAddress m;
+    m.family = 6;
+    m.port = port;
+    m.bytes[10] = m.bytes[11] = 0xFF;
+    m.bytes[12] = a;
+    m.bytes[13] = b;
+    m.bytes[14] = c;
+    m.bytes[15] = d;
+    return m;
+}
+
+// A wrong code for guess number n: never the same twice, never `avoid`.
+std::string guess_code(uint32_t n, const std::string& avoid) {
+    static constexpr std::string_view alphabet = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+    std::string code(6, 'A');
+    for (int i = 5; i >= 0; --i, n /= 32) code[size_t(i)] = alphabet[n % 32];
+    return code == avoid ? std::string("999999") : code;
+}
+
+}  // namespace
+
+// One datagram from each of 70,000 forged senders, of every kind a stranger
+// can send, must not close the relay: a new host then gets its code and a
+// joiner with the right code its "OK" at once.
+TEST(RelayCore, ForgedSendersDoNotCloseTheRelayToNewPlayers) {
+    const char* kinds[] = {"KA", "D P 1 x", "JN ZZZZZZ", "JN *"};
+    for (const char* kind : kinds) {
+        SCOPED_TRACE(kind);
+        Core core;
+        for (uint32_t n = 0; n < 70000; ++n) {
+            core.send(forged(n), kind);
+            if (n % 7000 == 0) core.now += 0.5;  // a few seconds of flood, swept as the loop would
+            if (relay_sweep_due(core.state, core.now)) relay_sweep(core.state, core.now, core.out);
+        }
+        const UdpAddress host = udp_ipv4(198, 51, 100, 7, 5000), joiner = udp_ipv4(192, 0, 2, 9, 6000);
+        const std::string code_line = core.reply(host, "MK 42");
+        ASSERT_EQ(code_line.substr(0, 5), "CODE ") << code_line;
+        EXPECT_EQ(core.reply(joiner, "JN " + code_line.substr(5)), "OK 1 42");
+        // A newcomer from inside the flooded block is answered too.
+        EXPECT_EQ(core.reply(udp_ipv4(127, 0, 0, 1, 7000), "KA"), "WHO");
+    }
+}
+
+// Counts are per network: an IPv6 sender's /64 is one sender however many of
+// its addresses it uses, while IPv4 addresses (and IPv4 addresses that a
+// dual-stack socket shows as IPv6) count one by one. Above that, the
+// addresses of one IPv4 /24 or one IPv6 /48 share a wider budget of codes.
+TEST(RelayCore, GuessesAreCountedPerNetwork) {
+    struct Case {
+        const char* name;
+        std::function<UdpAddress(uint32_t)> sender;  // the i-th sender
+        uint32_t senders;                            // each tries 10 codes
+        size_t answered;
+    };
+    const size_t network = RelayLimits{}.failed_joins_per_minute, wide = RelayLimits{}.prefix_failed_joins_per_minute;
+    const Case cases[] = {
+        {"1,000 addresses of one IPv6 /64", [](uint32_t i) { return ipv6(1, 1, uint16_t(i + 1), 4000); }, 1000, network},
+        {"1,000 /64s of one IPv6 /48", [](uint32_t i) { return ipv6(1, uint16_t(i + 1), 1, 4000); }, 1000, wide},
+        {"1,000 IPv6 /48s", [](uint32_t i) { return ipv6(uint16_t(i + 1), 1, 1, 4000); }, 1000, 10000},
+        {"256 IPv4 addresses of one /24", [](uint32_t i) { return udp_ipv4(198, 18, 7, uint8_t(i), 4000); }, 256, wide},
+        {"1,000 IPv4 addresses of 1,000 /24s",
+         [](uint32_t i) { return udp_ipv4(100, uint8_t(64 + (i >> 8)), uint8_t(i), 1, 4000); }, 1000, 10000},
+        {"1,000 IPv4 addresses of 1,000 /24s seen as IPv6",
+         [](uint32_t i) { return ipv4_mapped(100, uint8_t(64 + (i >> 8)), uint8_t(i), 1, 4000); }, 1000, 10000},
+        {"256 IPv4 addresses of one /24 seen as IPv6",
+         [](uint32_t i) { return ipv4_mapped(198, 18, 7, uint8_t(i), 4000); }, 256, wide},
+    };
+    for (const Case& c : cases) {
+        Core core;
+        const std::string code = core.reply(addr(1, 1), "MK 5").substr(5);
+        size_t answered = 0;
+        uint32_t guess = 0;
+        for (uint32_t sender = 0; sender < c.senders; ++sender)
+            for (int k = 0; k < 10; ++k) answered += core.send(c.sender(sender), "JN " + guess_code(guess++, code)).size();
+        EXPECT_EQ(answered, c.answered) << c.name;
+    }
+}
+
+// A member's own requests repeated: "MK" from a host, "JN <its code>" from a
+// joiner, "KA" from either. Each is answered within a budget a minute; the
+// game's own pace (a keep-alive every 2 s) is always answered.
+TEST(RelayCore, RepeatedRequestsFromAMemberAreAnsweredWithinABudget) {
+    Core core;
+    const UdpAddress host = addr(1, 1), joiner = addr(2, 1);
+    const std::string code = core.reply(host, "MK 4").substr(5);
+    ASSERT_EQ(core.reply(joiner, "JN " + code), "OK 1 4");
+    struct Case {
+        UdpAddress from;
+        std::string line, answer;
+    };
+    const Case cases[] = {{host, "MK 4", "CODE " + code}, {host, "MK 4 " + code, "CODE " + code},
+                          {joiner, "JN " + code, "OK 1 4"}, {joiner, "KA", "KA"}};
+    for (const Case& c : cases) {
+        core.now += 61;  // a fresh minute for each
+        core.send(host, "KA");
+        size_t answers = 0;
+        for (int i = 0; i < 2000; ++i) {
+            const auto sent = core.send(c.from, c.line);
+            for (const RelaySend& s : sent) {
+                EXPECT_EQ(s.to, c.from);
+                EXPECT_EQ(s.text, c.answer);
+            }
+            answers += sent.size();
+            core.now += 0.001;
+        }
+        std::printf("2000 x \"%s\" from a member: %zu answers\n", c.line.c_str(), answers);
+        EXPECT_GE(answers, 1u) << c.line;
+        EXPECT_LE(answers, size_t(core.state.limits.member_answers_per_minute)) << c.line;
+    }
+    // At the game's own pace a member is answered every time, for ten minutes.
+    core.now += 61;
+    size_t answered = 0;
+    for (int i = 0; i < 300; ++i) {
+        core.now += 2.0;
+        answered += core.reply(host, "KA") == "KA";
+        answered += core.reply(joiner, "KA") == "KA";
+    }
+    EXPECT_EQ(answered, 600u);
+}
+
+// A full table gives up entries that count only answers and hellos; a
+// guesser's tried codes stay, so forging senders cannot renew its budget.
+// When every entry is a guesser's, a newcomer shares its prefix's count and
+// is still let in with the right code.
+TEST(RelayCore, ForgedSendersCannotRenewAGuessersBudget) {
+    RelayConfig config;
+    config.limits.counted_networks = 64;
+    Core core(config);
+    const std::string code = core.reply(addr(1, 1), "MK 5").substr(5);
+    const UdpAddress guesser = udp_ipv4(198, 51, 100, 50, 1);
+    uint32_t guess = 0;
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(core.reply(guesser, "JN " + guess_code(guess++, code)), "NO No lobby with that code.");
+    EXPECT_TRUE(core.send(guesser, "JN " + guess_code(guess++, code)).empty());
+    for (uint32_t n = 0; n < 10000; ++n) core.send(forged(n), "KA");
+    EXPECT_TRUE(core.send(guesser, "JN " + guess_code(guess++, code)).empty());
+    EXPECT_TRUE(core.send(guesser, "JN " + code).empty()) << "a spent budget tells nothing, the right code included";
+    for (uint32_t n = 0; n < 1000; ++n) core.send(forged(n + 20000), "JN " + guess_code(guess++, code));
+    EXPECT_EQ(core.state.networks.entries.size(), 64u);
+    EXPECT_EQ(core.reply(udp_ipv4(192, 0, 2, 1, 1), "JN " + code), "OK 1 5");
+    EXPECT_EQ(core.reply(udp_ipv4(198, 18, 0, 1, 1), "MK 6").substr(0, 5), "CODE ");
+    core.now += 61;
+    EXPECT_EQ(core.reply(guesser, "JN " + code), "OK 2 5");
 }

@@ -56,6 +56,7 @@ public:
         RelayLoopOptions options;
         options.clock = [this] { return now_.load(); };
         options.receive_timeout_ms = 10;
+        options.received = &received_;
         thread_ = std::thread([this, options] { run_relay_loop(socket_, state_, stop_, options); });
     }
     ~RelayServerFixture() {
@@ -74,6 +75,8 @@ public:
     void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(60)); }
     int console_lines() const { return console_count_.load(); }
     UdpAddress relay() const { return relay_; }
+    // Datagrams the relay has handled so far.
+    uint64_t received() const { return received_.load(); }
 
 private:
     UdpSocket socket_;
@@ -82,5 +85,6 @@ private:
     std::atomic<double> now_{1000.0};
     std::atomic<bool> stop_{false};
     std::atomic<int> console_count_{0};
+    std::atomic<uint64_t> received_{0};
     std::thread thread_;
 };

@@ -1,8 +1,11 @@
 // Fuzz entry for the relay core and the line readers. The input is a run of
-// records: a sender byte (which of eight addresses, half of them loopback), a
-// time step byte (tenths of a second), a 2-byte little-endian length and that
+// records: a sender byte (its low three bits: which of eight IPv4 addresses,
+// half of them loopback; bit 3: the address as IPv6, bit 4 then chooses an
+// IPv4 address seen through IPv6 or a /64 of its own, with the top bits as
+// the address within that /64), a time step byte (tenths of a second), a 2-byte little-endian length and that
 // many datagram bytes. Each datagram goes through the relay and through every
 // reader a party member applies; the relay's records are checked after each.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -37,6 +40,18 @@ void check_relay(const RelayState& state) {
         members += lobby.members.size();
     }
     check(members == state.peers.size());
+    // The counts: a capped table and an index that agree; members' answers within their budget.
+    for (const RelayCountTable* table : {&state.networks, &state.prefixes}) {
+        check(table->entries.size() <= state.limits.counted_networks);
+        check(table->index.size() == table->entries.size());
+        for (size_t i = 0; i < table->entries.size(); ++i) {
+            const auto at = table->index.find(table->entries[i].network);
+            check(at != table->index.end() && at->second == i);
+        }
+    }
+    check(state.shared_counts.empty() || state.shared_counts.size() == RELAY_SHARED_COUNTS);
+    for (const auto& [code, lobby] : state.lobbies)
+        for (const RelayMember& m : lobby.members) check(m.answers <= state.limits.member_answers_per_minute);
 }
 
 void read_as_member(std::string_view bytes) {
@@ -61,6 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     RelayConfig config;
     config.announcement = RelayAnnouncement{"Notice", "Body", 30};
     config.limits.max_lobbies = 8;
+    config.limits.counted_networks = 3;  // fewer than the senders: entries are given up and shared
     RelayState state = new_relay_state(0, config);
     state.console = [](std::string_view) {};
     double now = 0;
@@ -73,8 +89,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const std::string_view bytes(reinterpret_cast<const char*>(data + at + 4), length);
         at += 4 + length;
 
-        const UdpAddress from = (sender & 4) ? udp_ipv4(127, 0, 0, 1, uint16_t(40000 + (sender & 3)))
-                                             : udp_ipv4(198, 51, 100, uint8_t(sender & 3), 47000);
+        UdpAddress from = (sender & 4) ? udp_ipv4(127, 0, 0, 1, uint16_t(40000 + (sender & 3)))
+                                       : udp_ipv4(198, 51, 100, uint8_t(sender & 3), 47000);
+        if (sender & 8) {  // the same as IPv6 addresses: a /64 of its own, or an IPv4 address seen through IPv6
+            UdpAddress v6;
+            v6.family = 6;
+            v6.port = from.port;
+            if (sender & 16) {
+                v6.bytes[10] = v6.bytes[11] = 0xFF;
+                std::copy(from.bytes, from.bytes + 4, v6.bytes + 12);
+            } else {
+                v6.bytes[0] = 0x20;
+                v6.bytes[1] = 0x01;
+                v6.bytes[7] = uint8_t(sender & 3);
+                v6.bytes[15] = uint8_t(sender >> 5);
+            }
+            from = v6;
+        }
         out.clear();
         relay_receive(state, now, from, bytes, out);
         // A forwarded line is the datagram as it came, never longer.

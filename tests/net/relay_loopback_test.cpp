@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "net/protocol_lines.h"
+#include "forged_senders.h"
 #include "relay_fixture.h"
 
 namespace {
@@ -406,4 +407,79 @@ TEST(RelayLoopback, DatagramsOver1500BytesAreDropped) {
     ASSERT_TRUE(got);
     EXPECT_EQ(got->size(), 1500u);
     EXPECT_EQ(*got, padded(1500));
+}
+
+// 70,000 forged senders (one "KA" each, from addresses all over 127/8)
+// through the real socket, then a new host and a joiner with its code: both
+// answered within 2 s. The flood is paced by what the relay has handled, so
+// every datagram reaches it (a burst larger than its socket's buffer would
+// be dropped by the system before the relay saw it).
+TEST(RelayLoopback, ForgedSendersDoNotCloseTheRelay) {
+    RelayServerFixture relay;
+    ForgedSenders flood;
+    constexpr uint32_t SENDERS = 70000;
+    const auto started = std::chrono::steady_clock::now();
+    for (uint32_t n = 0; n < SENDERS; ++n) {
+        ASSERT_TRUE(flood.send(ForgedSenders::source(n), relay.relay(), "KA"));
+        if (n % 64 == 63)
+            for (int wait = 0; relay.received() < n + 1 && wait < 20000; ++wait)
+                std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
+    for (int wait = 0; relay.received() < SENDERS && wait < 5000; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const double flood_seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    ASSERT_EQ(relay.received(), uint64_t(SENDERS)) << "the flood did not all reach the relay";
+
+    auto h = relay.client();
+    auto j = relay.client();
+    const auto asked = std::chrono::steady_clock::now();
+    h.send("MK 31");
+    const auto code_line = h.receive(2000);
+    ASSERT_TRUE(code_line && code_line->rfind("CODE ", 0) == 0) << code_line.value_or("(nothing in 2 s)");
+    j.send("JN " + code_line->substr(5));
+    EXPECT_EQ(j.receive(2000).value_or("(nothing in 2 s)"), "OK 1 31");
+    std::printf("%u forged senders in %.2f s; then CODE and OK after %.1f ms\n", SENDERS, flood_seconds,
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - asked).count());
+}
+
+// A member repeating its own requests 2,000 times: "MK" from the host, "JN
+// <its code>" from a joiner. Each is answered within the member's budget,
+// not 2,000 times; the relay's answers are counted as they come.
+TEST(RelayLoopback, RepeatedRequestsFromAMemberAreAnsweredWithinABudget) {
+    RelayServerFixture relay;
+    auto h = relay.client();
+    auto j = relay.client();
+    const std::string code = host(h, "MK 12");
+    ASSERT_EQ(join(j, code), "OK 1 12");
+    const uint32_t budget = RelayLimits{}.member_answers_per_minute;
+    for (auto* c : {&h, &j}) {
+        const std::string line = c == &h ? "MK 12" : "JN " + code;
+        const std::string answer = c == &h ? "CODE " + code : "OK 1 12";
+        size_t answers = 0;
+        for (int i = 0; i < 2000; ++i) {
+            c->send(line);
+            if (i % 32 == 31)  // the relay keeps up; its answers are read as they come
+                while (auto got = c->receive(1)) answers += *got == answer;
+        }
+        while (auto got = c->receive(200)) answers += *got == answer;
+        std::printf("2000 x \"%s\" from a member: %zu answers\n", line.c_str(), answers);
+        EXPECT_GE(answers, 1u) << line;
+        EXPECT_LE(answers, budget) << line;
+        // Both keep alive as the game does (a member whose budget is spent
+        // has its keep-alives unanswered until its minute is over), then in
+        // a fresh minute each is answered again.
+        for (int step = 0; step < 13; ++step) {
+            relay.advance(5);
+            relay.settle();
+            h.send("KA");
+            j.send("KA");
+        }
+        while (h.receive(50) || j.receive(50)) {
+        }
+        h.send("KA");
+        j.send("KA");
+        EXPECT_EQ(h.receive().value_or("(nothing)"), "KA");
+        EXPECT_EQ(j.receive().value_or("(nothing)"), "KA");
+    }
 }

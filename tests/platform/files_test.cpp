@@ -319,3 +319,93 @@ TEST(Files, KilledWritersLeaveWholeFilesAndCleanableLeftovers) {
     EXPECT_EQ(remove_leftover_temp_files(dir.path.string()), leftovers);
     EXPECT_EQ(list_folder(dir.path.string()), std::vector<std::string>{"save.txt"});
 }
+
+namespace {
+
+std::set<std::string> names_in(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const std::string& n : list_folder(folder.string())) names.insert(n);
+    return names;
+}
+
+// A save folder whose profile.txt is a link to a file in a synced folder.
+struct LinkedSave {
+    TempDir dir;
+    fs::path saves = dir.path / "saves", synced = dir.path / "synced";
+    std::string link = (saves / "profile.txt").string(), target = (synced / "profile.txt").string();
+    LinkedSave() {
+        fs::create_directory(saves);
+        fs::create_directory(synced);
+        EXPECT_TRUE(write_file_replacing(target, "old"));
+        EXPECT_EQ(::symlink("../synced/profile.txt", link.c_str()), 0);
+    }
+};
+
+}  // namespace
+
+// A write through a link puts its temporary file beside the link's target;
+// killed writers leave them there. The clean-up of the save folder follows
+// each link and removes the temporary files of its target's own name, and
+// nothing else of the other folder.
+TEST(Files, LeftoversBesideALinksTargetAreCleanedUp) {
+    LinkedSave save;
+    const std::string a(96 * 1024, 'a'), b(64 * 1024, 'b');
+    std::mt19937 gen(23);
+    std::uniform_int_distribution<int> micros(0, 4000);
+    for (int round = 0; round < 40; ++round) {
+        std::fflush(nullptr);
+        pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            for (int i = 0;; ++i) write_file_replacing(save.link, i % 2 ? a : b);
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(micros(gen)));
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+    size_t leftovers = 0;
+    for (const std::string& name : names_in(save.synced)) leftovers += is_replacing_temp_name(name);
+    std::printf("40 writers through a link killed, %zu temporary files left beside its target\n", leftovers);
+    // What else lives in the synced folder is not the game's to remove.
+    for (const char* other : {"notes.txt.tmp12_3", "profile.txt.tmp12", "profile.txt.bak", "profile.txt.tmpX.tmp1_2"})
+        ASSERT_TRUE(write_file_replacing((save.synced / other).string(), "theirs"));
+    fs::create_directory(save.synced / "profile.txt.tmp5_5");
+    EXPECT_EQ(remove_leftover_temp_files(save.saves.string()), leftovers);
+    EXPECT_EQ(names_in(save.synced), (std::set<std::string>{"profile.txt", "notes.txt.tmp12_3", "profile.txt.tmp12",
+                                                             "profile.txt.bak", "profile.txt.tmp5_5",
+                                                             "profile.txt.tmpX.tmp1_2"}));
+    EXPECT_TRUE(fs::is_symlink(save.link));
+    const auto now = read_file(save.target);
+    ASSERT_TRUE(now.has_value());
+    EXPECT_TRUE(*now == a || *now == b || *now == "old");
+    // A link that leads nowhere, or to a folder, is passed over.
+    ASSERT_EQ(::symlink("nowhere", (save.saves / "dangling.txt").c_str()), 0);
+    ASSERT_EQ(::symlink("../synced", (save.saves / "folder.txt").c_str()), 0);
+    EXPECT_EQ(remove_leftover_temp_files(save.saves.string()), 0u);
+}
+
+// A replacing write keeps the permission bits of the file it replaces, also
+// through a link; a new file gets the usual ones.
+TEST(Files, ReplacingWriteKeepsThePermissionBits) {
+    for (const mode_t mode : {mode_t(0600), mode_t(0640), mode_t(0604), mode_t(0444), mode_t(0660)}) {
+        for (const bool through_link : {false, true}) {
+            char octal[8];
+            std::snprintf(octal, sizeof octal, "%04o", unsigned(mode));
+            SCOPED_TRACE(std::string(octal) + (through_link ? " through a link" : ""));
+            LinkedSave save;
+            ASSERT_EQ(::chmod(save.target.c_str(), mode), 0);
+            ASSERT_TRUE(write_file_replacing(through_link ? save.link : save.target, "new"));
+            struct stat st{};
+            ASSERT_EQ(::stat(save.target.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, mode);
+            EXPECT_EQ(read_file(save.target), "new");
+        }
+    }
+    TempDir dir;
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    ASSERT_TRUE(write_file_replacing(dir.file("fresh.txt"), "x"));
+    struct stat st{};
+    ASSERT_EQ(::stat(dir.file("fresh.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644 & ~mask);
+}

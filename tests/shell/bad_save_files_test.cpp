@@ -581,3 +581,52 @@ TEST_F(SaveFolderOfItsOwn, PauseSaveIsWholeAfterEveryKill) {
     std::printf("pause saves: %d writers killed, %zu kills inside a write\n", trials, torn);
     EXPECT_GT(torn, 0u) << "no kill landed inside a write: the trials prove nothing";
 }
+
+// A save kept in another folder through a link (save.txt -> a synced
+// folder): its writer, killed mid-write over and over, leaves its temporary
+// files beside the link's target; the next start-up removes them there, and
+// nothing else of that folder.
+TEST_F(SaveFolderOfItsOwn, NoTemporaryFileBesideALinkedSaveOutlivesTheNextStartUp) {
+    const fs::path synced = root / "synced";
+    fs::create_directories(synced);
+    ASSERT_TRUE(create_folders(save_folder()));
+    const LifetimeRecord early{3, 0, 10, 0.5f}, late{9, 1, 99, 0.5f};
+    const std::string target = (synced / "save.txt").string();
+    ASSERT_TRUE(write_file_replacing(target, format_lifetime_record(early)));
+    ASSERT_EQ(::symlink(target.c_str(), build_save_path().c_str()), 0);
+    ASSERT_TRUE(write_file_replacing((synced / "notes.txt.tmp1_2").string(), "not the game's"));
+    auto temporary_files = [&] {
+        size_t n = 0;
+        for (const std::string& name : list_folder(synced.string())) n += name.rfind("save.txt.tmp", 0) == 0;
+        return n;
+    };
+    std::mt19937 gen(1616);
+    std::uniform_int_distribution<int> micros(0, 4000);
+    for (int round = 0; round < 400 && (round < 40 || temporary_files() == 0); ++round) {
+        std::fflush(nullptr);
+        pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            for (int i = 0;; ++i) save_lifetime_record(i % 2 ? early : late);
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(micros(gen)));
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+    const size_t leftovers = temporary_files();
+    std::printf("%zu temporary files beside the linked save before the start-up\n", leftovers);
+    ASSERT_GT(leftovers, 0u) << "no kill landed inside a write: the clean-up below proves nothing";
+
+    const int started = run_bounded(
+        [] {
+            GameLoop game;
+            return start_up_to_title(game) ? int(CHILD_OK) : int(CHILD_NO_TITLE);
+        },
+        START_UP_LIMIT);
+    EXPECT_EQ(started, CHILD_OK);
+    EXPECT_EQ(temporary_files(), 0u);
+    EXPECT_TRUE(fs::exists(synced / "notes.txt.tmp1_2"));
+    EXPECT_TRUE(fs::is_symlink(build_save_path()));
+    const LifetimeRecord r = load_lifetime_record();
+    EXPECT_TRUE(r == early || r == late);
+}

@@ -68,16 +68,21 @@ TEST(UpdateTransport, TheServerOfRelayTxtInEitherFamily) {
     EXPECT_EQ(fetch_update_file_from(settings, "/orvek/latest.txt", 4096).message, UPDATE_NO_SERVER_TEXT);
 }
 
+namespace {
+
+// A byte every 0.3 s, for at most 8 s: each read is quick, the whole is not.
+void drip(const std::string&, const FakeHttpServer::Write& write, const std::atomic<bool>& stopping) {
+    if (!write("HTTP/1.0 200 OK\r\n\r\n")) return;
+    for (int i = 0; i < 26 && !stopping.load(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        if (!write("1")) return;
+    }
+}
+
+}  // namespace
+
 TEST(UpdateTransport, ADrippingServerEndsAtTheDeadline) {
-    // A byte every 0.3 s, for at most 8 s: each read is quick, the whole is not.
-    FakeHttpServer server(false, [](const std::string&, const FakeHttpServer::Write& write,
-                                     const std::atomic<bool>& stopping) {
-        if (!write("HTTP/1.0 200 OK\r\n\r\n")) return;
-        for (int i = 0; i < 26 && !stopping.load(); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            if (!write("1")) return;
-        }
-    });
+    FakeHttpServer server(false, drip);
     UpdateSettings settings;
     settings.host = "127.0.0.1";
     settings.port = server.port();
@@ -90,4 +95,83 @@ TEST(UpdateTransport, ADrippingServerEndsAtTheDeadline) {
     EXPECT_EQ(got.message, "The download was interrupted.");
     EXPECT_GE(took, deadline - 0.05);
     EXPECT_LT(took, deadline + 1.0);
+}
+
+namespace {
+
+// How a fetch ended and how long it took, seconds.
+struct Ended {
+    FetchResult result;
+    double seconds = 0;
+};
+
+Ended fetch_timed(const UpdateSettings& settings, uint64_t limit) {
+    const auto start = std::chrono::steady_clock::now();
+    Ended e;
+    e.result = fetch_update_file_from(settings, "/orvek/OrvekVorne", limit);
+    e.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return e;
+}
+
+// A server that sends its head and `part` bytes of a body it says is 1 MiB,
+// and then nothing (the connection stays open until the test ends).
+FakeHttpServer::Script quiet_after(size_t part) {
+    return [part](const std::string&, const FakeHttpServer::Write& write, const std::atomic<bool>& stopping) {
+        if (!write("HTTP/1.0 200 OK\r\nContent-Length: 1048576\r\n\r\n" + std::string(part, 'x'))) return;
+        while (!stopping.load()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    };
+}
+
+}  // namespace
+
+// The executable's download (64 MiB allowed, so its whole deadline is over
+// half an hour) from a server that drips a byte every 0.3 s: it ends when
+// less than the floor came in a window (shrunk here to 1 s), with the same
+// sentence, not when the drip or the deadline ends.
+TEST(UpdateTransport, ADownloadEndsWhenDataStops) {
+    FakeHttpServer server(false, drip);
+    UpdateSettings settings;
+    settings.host = "127.0.0.1";
+    settings.port = server.port();
+    settings.progress_window_seconds = 1.0;
+    const Ended e = fetch_timed(settings, UPDATE_EXECUTABLE_LIMIT);
+    EXPECT_FALSE(e.result.ok);
+    EXPECT_EQ(e.result.message, "The download was interrupted.");
+    EXPECT_GE(e.seconds, 0.95);
+    EXPECT_LT(e.seconds, 2.0);
+}
+
+// A server that sends part of the file and then goes quiet: the download
+// ends at its deadline (the end of the window whose floor was not met, or
+// the whole download's deadline when that comes first) with the interrupted
+// sentence, never a full receive time-out (20 s) later.
+TEST(UpdateTransport, AServerThatGoesQuietEndsAtTheDeadline) {
+    struct Case {
+        const char* name;
+        size_t part;          // bytes of the body sent before the silence
+        double window;        // seconds
+        double base;          // seconds of the whole deadline before its size share
+        uint64_t limit;       // bytes
+        double ends;          // seconds: when the download must end
+    };
+    const double share = double(UPDATE_VERSION_FILE_LIMIT) / UPDATE_LEAST_BYTES_PER_SECOND;
+    const Case cases[] = {
+        {"part under the floor, then quiet", 1000, 1.0, 60, UPDATE_EXECUTABLE_LIMIT, 1.0},
+        {"a window's floor met, then quiet", 20000, 1.0, 60, UPDATE_EXECUTABLE_LIMIT, 2.0},
+        {"the whole deadline comes first", 1000, 30.0, 1.0, UPDATE_VERSION_FILE_LIMIT, 1.0 + share},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeHttpServer server(false, quiet_after(c.part));
+        UpdateSettings settings;
+        settings.host = "127.0.0.1";
+        settings.port = server.port();
+        settings.progress_window_seconds = c.window;
+        settings.download_base_seconds = c.base;
+        const Ended e = fetch_timed(settings, c.limit);
+        EXPECT_FALSE(e.result.ok);
+        EXPECT_EQ(e.result.message, "The download was interrupted.");
+        EXPECT_GE(e.seconds, c.ends - 0.05);
+        EXPECT_LT(e.seconds, c.ends + 0.75);
+    }
 }

@@ -1,0 +1,78 @@
+// Datagrams to the relay from many source addresses at once, as an attacker
+// that forges its senders would send them: every address of 127/8 is this
+// machine's on Linux, so one socket can send from any of them (the source is
+// chosen per datagram with IP_PKTINFO) and nothing leaves the machine.
+#pragma once
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "platform/udp_socket.h"
+
+class ForgedSenders {
+public:
+    ForgedSenders() : fd_(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {
+        const int size = 4 << 20;  // bytes: a burst waits in the buffer instead of being lost
+        ::setsockopt(fd_, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+        ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+    }
+    ~ForgedSenders() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    ForgedSenders(const ForgedSenders&) = delete;
+    ForgedSenders& operator=(const ForgedSenders&) = delete;
+
+    // The n-th sender: 127.b.c.d, never 127.0.0.x (where the test's own clients are).
+    static uint32_t source(uint32_t n) { return 127u << 24 | (1 + (n >> 16) % 254) << 16 | (n & 0xFFFF); }
+
+    // Sends `text` to the relay (an IPv4 address on 127/8) from the source
+    // address `from` (host order). False when the system refused it.
+    bool send(uint32_t from, const UdpAddress& relay, std::string_view text) {
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(relay.port);
+        std::memcpy(&to.sin_addr, relay.bytes, 4);
+        iovec io{const_cast<char*>(text.data()), text.size()};
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
+        msghdr msg{};
+        msg.msg_name = &to;
+        msg.msg_namelen = sizeof to;
+        msg.msg_iov = &io;
+        msg.msg_iovlen = 1;
+        msg.msg_control = control;
+        msg.msg_controllen = sizeof control;
+        cmsghdr* c = CMSG_FIRSTHDR(&msg);
+        c->cmsg_level = IPPROTO_IP;
+        c->cmsg_type = IP_PKTINFO;
+        c->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
+        in_pktinfo info{};
+        info.ipi_spec_dst.s_addr = htonl(from);
+        std::memcpy(CMSG_DATA(c), &info, sizeof info);
+        for (;;) {
+            if (::sendmsg(fd_, &msg, 0) >= 0) return true;
+            if (errno != ENOBUFS && errno != EAGAIN) return false;
+            ::usleep(200);  // the socket's buffer is full: wait for it, as a flood at line rate would
+        }
+    }
+
+    // Reads every answer waiting for the forged senders (they all come to
+    // this socket's port); gives how many were read, and counts them.
+    int receive_pending() {
+        char buf[1500];
+        int n = 0;
+        while (::recv(fd_, buf, sizeof buf, MSG_DONTWAIT) >= 0) ++n;
+        answers_ += uint32_t(n);
+        return n;
+    }
+    uint32_t answers() const { return answers_; }
+
+private:
+    int fd_;
+    uint32_t answers_ = 0;
+};

@@ -108,8 +108,10 @@ void on_no(Received& r) {
         r.s.hello_timer = hello_wait(r.s);
         return;
     }
-    r.s.ended = true;
-    r.s.status = shown_rest(r.tokens);
+    // A refusal that reaches a joined session (one that crossed its "OK" on
+    // the way) ends it whole: a session ended but still joined would read the
+    // silence that follows as a lost link and say it is reconnecting.
+    end_with_members_gone(r.s, shown_rest(r.tokens));
 }
 
 void on_who(Received& r) {

@@ -513,6 +513,23 @@ TEST(NetSessionScripted, SilenceLosesTheLinkAndRecoversOnTheNextLine) {
     EXPECT_FALSE(t.session.ended);
 }
 
+// A refusal that arrives after the "OK" ends the session as it ends a joining
+// one: its members go, and the silence after it is no lost link.
+TEST(NetSessionScripted, ARefusalAfterJoiningEndsTheSessionWhole) {
+    Scripted t(false, "JN ABCDEF");
+    t.hear({"OK 1 7", "D P 0 Hostess 10 10 0 0 3 0 0 0 80"});
+    ASSERT_EQ(t.session.members.size(), 1u);
+    t.hear({"NO No lobby with that code."});
+    ASSERT_TRUE(t.session.ended);
+    EXPECT_FALSE(t.session.joined);
+    EXPECT_TRUE(t.session.members.empty());
+    t.session.events.clear();
+    for (int i = 0; i < 80; ++i) t.poll(0.125f);  // 10 s of frames with nothing heard
+    EXPECT_EQ(t.session.status, "No lobby with that code.");
+    EXPECT_FALSE(t.session.reconnecting);
+    EXPECT_TRUE(t.session.events.empty());
+}
+
 // A poll that found nothing after a long wait (a loading step while the relay
 // happened to be quiet) stands for one unanswered keep-alive, 2 s of silence,
 // whatever its length: the link holds when the relay answers the next poll.

@@ -25,8 +25,6 @@ UdpAddress udp_ipv4(uint8_t a, uint8_t b, uint8_t c, uint8_t d, uint16_t port);
 bool udp_is_loopback(const UdpAddress& a);
 // "1.2.3.4:5" or "[::1]:5".
 std::string format_udp_address(const UdpAddress& a);
-// The same address with the port set to 0: the host alone, for per-host counts.
-UdpAddress udp_host_only(const UdpAddress& a);
 
 // Resolves "host" and "port" (a name is looked up) and gives the first
 // address, IPv4 preferred; none when nothing resolves.

@@ -79,12 +79,6 @@ bool udp_is_loopback(const UdpAddress& a) {
     return std::memcmp(a.bytes, mapped, 12) == 0 && a.bytes[12] == 127;
 }
 
-UdpAddress udp_host_only(const UdpAddress& a) {
-    UdpAddress r = a;
-    r.port = 0;
-    return r;
-}
-
 std::string format_udp_address(const UdpAddress& a) {
     char text[INET6_ADDRSTRLEN] = {};
     if (a.family == 6) {

@@ -60,22 +60,24 @@ float corpse_sink(float seconds_dead) {
     return -CORPSE_SINK_DEPTH * std::clamp((seconds_dead - CORPSE_SINK_START) / CORPSE_SINK_TIME, 0.0f, 1.0f);
 }
 
-uint32_t draw_creature_pass(const WorldState& world, const CreaturePassView& view, MeshBatch& opaque,
-                            MeshBatch& glow, std::vector<HealthBarAnchor>& bars) {
+FiguresBuilt draw_creature_pass(const WorldState& world, const CreaturePassView& view, MeshBatch& opaque,
+                                MeshBatch& glow, std::vector<HealthBarAnchor>& bars) {
     bars.clear();
-    uint32_t drawn = 0;
+    FiguresBuilt built;
     const float t = view.time;
     const FlameContext flames{t, view.right, view.up};
     for (const Creature& c : world.creatures) {
         float distance = 0.0f, ground = 0.0f;
         if (!in_view(world, view, c, distance, ground)) continue;
-        ++drawn;
+        ++built.drawn;
+        const bool simple = stands_in(view, c, distance);
+        built.stand_ins += simple;
         float light = light_at(world.map, view.lights, c.pos.x, c.pos.y);
         if (c.burn > 0.0f) light += BURNING_LIGHT;
         const float bob = bobs(c.kind) ? IDLE_BOB * std::sin(2.2f * c.clock) : 0.0f;
         const float k = creature_offset(c.hurt, c.lunge_pose, c.windup_pose);
         const Vec3 p{c.pos.x + k * c.look.x, ground + bob, c.pos.y + k * c.look.y};
-        const float h = stands_in(view, c, distance)
+        const float h = simple
                             ? draw_creature_stand_in(opaque, glow, c, p, light, 0.0f)
                             : draw_creature(opaque, glow, c, p, light, t, view.right, view.up, distance, 0.0f);
 
@@ -97,22 +99,25 @@ uint32_t draw_creature_pass(const WorldState& world, const CreaturePassView& vie
             bars.push_back({p.x, p.y + h + BAR_LIFT, p.z, std::isfinite(fraction) ? fraction : 0.0f, c.elite});
         }
     }
-    return drawn;
+    return built;
 }
 
-uint32_t draw_corpse_pass(const WorldState& world, const CreaturePassView& view, MeshBatch& opaque, MeshBatch& glow) {
-    uint32_t drawn = 0;
+FiguresBuilt draw_corpse_pass(const WorldState& world, const CreaturePassView& view, MeshBatch& opaque,
+                              MeshBatch& glow) {
+    FiguresBuilt built;
     for (const Corpse& corpse : world.corpses) {
         const Creature& c = corpse.body;
         float distance = 0.0f, ground = 0.0f;
         if (!in_view(world, view, c, distance, ground)) continue;
-        ++drawn;
+        ++built.drawn;
         const float light = light_at(world.map, view.lights, c.pos.x, c.pos.y);
         const Vec3 p{c.pos.x, ground + corpse_sink(corpse.clock), c.pos.y};
-        if (stands_in(view, c, distance)) draw_creature_stand_in(opaque, glow, c, p, light, corpse_fall(corpse.clock));
+        const bool simple = stands_in(view, c, distance);
+        built.stand_ins += simple;
+        if (simple) draw_creature_stand_in(opaque, glow, c, p, light, corpse_fall(corpse.clock));
         else draw_creature(opaque, glow, c, p, light, view.time, view.right, view.up, distance, corpse_fall(corpse.clock));
     }
-    return drawn;
+    return built;
 }
 
 void draw_flames(const FlameContext& context, MeshBatch& glow, Vec3 q, float h, float b) {

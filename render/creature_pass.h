@@ -45,14 +45,20 @@ struct FlameContext {
     Vec3 up;
 };
 
-// Live creatures in list order; `bars` is emptied first and gets one anchor
-// per hurt creature that is not a boss. Returns how many it drew.
-uint32_t draw_creature_pass(const WorldState& world, const CreaturePassView& view, MeshBatch& opaque, MeshBatch& glow,
-                        std::vector<HealthBarAnchor>& bars);
+// How many creatures or corpses a pass built, and how many of them as stand-ins.
+struct FiguresBuilt {
+    uint32_t drawn = 0;
+    uint32_t stand_ins = 0;
+};
 
-// Corpses in list order: no bob, offset, rings, flames or bars. Returns how
-// many it drew.
-uint32_t draw_corpse_pass(const WorldState& world, const CreaturePassView& view, MeshBatch& opaque, MeshBatch& glow);
+// Live creatures in list order; `bars` is emptied first and gets one anchor
+// per hurt creature that is not a boss.
+FiguresBuilt draw_creature_pass(const WorldState& world, const CreaturePassView& view, MeshBatch& opaque,
+                                MeshBatch& glow, std::vector<HealthBarAnchor>& bars);
+
+// Corpses in list order: no bob, offset, rings, flames or bars.
+FiguresBuilt draw_corpse_pass(const WorldState& world, const CreaturePassView& view, MeshBatch& opaque,
+                              MeshBatch& glow);
 
 // Four glow sprites: three flickering tongues and a soft glow, `scale` the
 // flame's size, `phase` its own offset in the flicker.

@@ -56,6 +56,7 @@ struct RenderFigures {
     uint64_t view_triangles = 0;     // the first-person view model, its glow and the book
     uint32_t draw_calls = 0;         // GL draw calls of the 3D frame and its post passes
     uint32_t figures_drawn = 0;      // creatures and corpses built into the frame
+    uint32_t stand_ins_drawn = 0;    // of those, drawn as their box stand-ins
     // With `RenderCache::time_passes` (a benchmark): each pass timed to the
     // GPU's end, milliseconds, and the samples that passed the depth test in
     // the world and object passes (overdraw = samples / scene pixels).

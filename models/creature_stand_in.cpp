@@ -118,15 +118,19 @@ const CreatureStandIn& creature_stand_in(uint8_t kind, bool elite) {
     return built[kind][e];
 }
 
-float draw_creature_stand_in(MeshBatch& batch, MeshBatch& glow, const Creature& creature, Vec3 origin, float light,
+float draw_creature_stand_in(MeshBatch& batch, MeshBatch& glow, MeshBatch& scratch, const Creature& creature,
+                             Vec3 origin, float light, float time, Vec3 cam_right, Vec3 cam_up, float distance,
                              float fall) {
     const bool placed = std::isfinite(origin.x) && std::isfinite(origin.y) && std::isfinite(origin.z) &&
                         std::isfinite(creature.look.x) && std::isfinite(creature.look.y);
     if (!placed || creature.kind >= CREATURE_KIND_COUNT) return 0.0f;
     const CreatureStandIn& stand_in = creature_stand_in(creature.kind, creature.elite != 0);
+    // The model's glows and shadow disc as it lays them; its solid parts dropped.
+    reset_batch(scratch);
+    const float height = draw_creature(scratch, glow, creature, origin, light, time, cam_right, cam_up, distance, fall);
+    reset_batch(scratch);
     fall = std::isfinite(fall) ? std::clamp(fall, 0.0f, 1.0f) : 0.0f;
     light = std::isfinite(light) ? std::clamp(light, 0.0f, 10.0f) : 0.0f;
-    add_creature_shadow(glow, creature, origin, fall);
 
     const float look = std::hypot(creature.look.x, creature.look.y);
     const Vec3 forward = look > 1.0e-6f ? Vec3{creature.look.x / look, 0.0f, creature.look.y / look}
@@ -160,5 +164,5 @@ float draw_creature_stand_in(MeshBatch& batch, MeshBatch& glow, const Creature& 
     batch.detail = MODEL_DETAIL_NEAR;
     batch.material = SURFACE_PLAIN;
     batch.moving = 0.0f;
-    return stand_in.height * (1.0f - CORPSE_HEIGHT_DROP * fall);
+    return height;
 }

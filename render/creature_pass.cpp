@@ -8,6 +8,7 @@
 #include "mesh/primitives.h"
 #include "models/creature_frame.h"
 #include "models/creature_stand_in.h"
+#include "render/detail_distances.h"
 
 namespace {
 
@@ -40,10 +41,18 @@ bool in_view(const WorldState& world, const CreaturePassView& view, const Creatu
     return sphere_in_frustum(Vec3{c.pos.x, ground + CULL_LIFT, c.pos.y}, CREATURE_CULL_RADIUS, *view.planes);
 }
 
-// Deep in the fog a creature that is not a boss is drawn as its stand-in.
-bool stands_in(const CreaturePassView& view, const Creature& c, float distance) {
-    return distance > view.stand_in_beyond && !is_boss(c.kind);
+// Deep in the fog a creature that is not a boss is drawn as its stand-in:
+// where the fog at its own depth along the view, and at its top, hides
+// enough of it.
+bool stands_in(const CreaturePassView& view, const Creature& c, float distance, float ground) {
+    if (!(distance > view.stand_in_beyond) || is_boss(c.kind) || !(view.fog_density > 0.0f)) return false;
+    const float height = creature_stand_in(c.kind, c.elite != 0).height;
+    const Vec3 middle{c.pos.x, ground + 0.5f * height, c.pos.y};
+    return fogged_for_stand_in(view.fog_density, dot(middle - view.eye, view.forward), ground + height - view.eye_ground);
 }
+
+// The batch a stand-in's model is built into for its glows.
+MeshBatch& scratch_of(const CreaturePassView& view, MeshBatch& own) { return view.scratch ? *view.scratch : own; }
 
 }  // namespace
 
@@ -64,13 +73,15 @@ FiguresBuilt draw_creature_pass(const WorldState& world, const CreaturePassView&
                                 MeshBatch& glow, std::vector<HealthBarAnchor>& bars) {
     bars.clear();
     FiguresBuilt built;
+    MeshBatch own_scratch;
+    MeshBatch& scratch = scratch_of(view, own_scratch);
     const float t = view.time;
     const FlameContext flames{t, view.right, view.up};
     for (const Creature& c : world.creatures) {
         float distance = 0.0f, ground = 0.0f;
         if (!in_view(world, view, c, distance, ground)) continue;
         ++built.drawn;
-        const bool simple = stands_in(view, c, distance);
+        const bool simple = stands_in(view, c, distance, ground);
         built.stand_ins += simple;
         float light = light_at(world.map, view.lights, c.pos.x, c.pos.y);
         if (c.burn > 0.0f) light += BURNING_LIGHT;
@@ -78,7 +89,8 @@ FiguresBuilt draw_creature_pass(const WorldState& world, const CreaturePassView&
         const float k = creature_offset(c.hurt, c.lunge_pose, c.windup_pose);
         const Vec3 p{c.pos.x + k * c.look.x, ground + bob, c.pos.y + k * c.look.y};
         const float h = simple
-                            ? draw_creature_stand_in(opaque, glow, c, p, light, 0.0f)
+                            ? draw_creature_stand_in(opaque, glow, scratch, c, p, light, t, view.right, view.up,
+                                                     distance, 0.0f)
                             : draw_creature(opaque, glow, c, p, light, t, view.right, view.up, distance, 0.0f);
 
         if (c.state == CREATURE_WINDUP) {
@@ -105,6 +117,8 @@ FiguresBuilt draw_creature_pass(const WorldState& world, const CreaturePassView&
 FiguresBuilt draw_corpse_pass(const WorldState& world, const CreaturePassView& view, MeshBatch& opaque,
                               MeshBatch& glow) {
     FiguresBuilt built;
+    MeshBatch own_scratch;
+    MeshBatch& scratch = scratch_of(view, own_scratch);
     for (const Corpse& corpse : world.corpses) {
         const Creature& c = corpse.body;
         float distance = 0.0f, ground = 0.0f;
@@ -112,9 +126,11 @@ FiguresBuilt draw_corpse_pass(const WorldState& world, const CreaturePassView& v
         ++built.drawn;
         const float light = light_at(world.map, view.lights, c.pos.x, c.pos.y);
         const Vec3 p{c.pos.x, ground + corpse_sink(corpse.clock), c.pos.y};
-        const bool simple = stands_in(view, c, distance);
+        const bool simple = stands_in(view, c, distance, ground);
         built.stand_ins += simple;
-        if (simple) draw_creature_stand_in(opaque, glow, c, p, light, corpse_fall(corpse.clock));
+        if (simple)
+            draw_creature_stand_in(opaque, glow, scratch, c, p, light, view.time, view.right, view.up, distance,
+                                   corpse_fall(corpse.clock));
         else draw_creature(opaque, glow, c, p, light, view.time, view.right, view.up, distance, corpse_fall(corpse.clock));
     }
     return built;

@@ -162,6 +162,9 @@ struct RenderCache {
     // the level meshes wholly behind it. Tests turn it off to compare.
     TerrainHorizon horizon;
     bool horizon_culling = true;
+    // The models of the creatures drawn as stand-ins are built here for
+    // their glows and dropped, creature by creature.
+    MeshBatch stand_in_scratch = make_mesh_batch(10);
     // On lean frames under open sky and in the arena the level meshes' faces
     // turned from the eye are left out, but in a mesh whose box holds the eye
     // (the level winds every triangle to face the side its normals point to;

@@ -1144,7 +1144,13 @@ void render_frame(WorldState& world, RenderCaches& caches, const SceneLook& look
 
     CreaturePassView creature_view{cam.eye, cam.right, cam.camera_up, reach, world.clock, &planes,
                                    rc.level->lights};
-    if (look.lean) creature_view.stand_in_beyond = creature_stand_in_beyond(atm.density);
+    if (look.lean) {
+        creature_view.stand_in_beyond = creature_stand_in_beyond(atm.density);
+        creature_view.fog_density = atm.density;
+        creature_view.forward = cam.forward;
+        creature_view.eye_ground = cam.ground;
+        creature_view.scratch = &rc.stand_in_scratch;
+    }
     // On a lean frame the torch posts and the portal far off are built simply.
     CreaturePassView prop_view = creature_view;
     if (look.lean) prop_view.far_detail = far_detail_distance(atm.density);

@@ -26,6 +26,13 @@ Bounds bounds_of(const MeshBatch& batch) {
     return b;
 }
 
+// The stand-in drawn as the creature pass draws it far off, with the test camera.
+float stand_in_at(BatchPair& b, const Creature& c, Vec3 origin, float light, float fall, float time = 0.0f) {
+    MeshBatch scratch = make_mesh_batch(10);
+    return draw_creature_stand_in(b.opaque, b.glow, scratch, c, origin, light, time, CAMERA_RIGHT, CAMERA_UP,
+                                  MODEL_FAR_DISTANCE + 1.0f, fall);
+}
+
 size_t triangles_of(const MeshBatch& batch) {
     size_t n = batch.indices.size() / 3;
     for (const FinishedMesh& m : batch.meshes) n += m.indices.size() / 3;
@@ -55,7 +62,7 @@ TEST(CreatureStandIn, FillsTheModelsOwnOutline) {
                     c.look = c.aim = look;
                     BatchPair full, simple;
                     const float h_full = draw_at(full, c, origin, MODEL_FAR_DISTANCE + 1.0f, fall);
-                    const float h = draw_creature_stand_in(simple.opaque, simple.glow, c, origin, 0.7f, fall);
+                    const float h = stand_in_at(simple, c, origin, 0.7f, fall);
                     EXPECT_NEAR(h, h_full, 1e-4f);
                     const Bounds model = bounds_of(full.opaque), stand_in = bounds_of(simple.opaque);
                     EXPECT_GE(stand_in.lo.x, model.lo.x - slack);
@@ -76,8 +83,8 @@ TEST(CreatureStandIn, FillsTheModelsOwnOutline) {
                     EXPECT_GT(stand_in_area, 0.2f * model_area);
                     EXPECT_LE(triangles_of(simple.opaque), size_t(12 * STAND_IN_BANDS));
                     EXPECT_LT(5 * triangles_of(simple.opaque), triangles_of(full.opaque));
-                    // The shadow disc comes with it, as with the model.
-                    EXPECT_EQ(all_vertices(simple.glow).size() > 0, CREATURE_MODEL_ROWS[kind].shadow_disc);
+                    // The shadow disc and the glows come with it, as with the model.
+                    EXPECT_EQ(all_vertices(simple.glow).size(), all_vertices(full.glow).size());
                     EXPECT_EQ(simple.opaque.detail, MODEL_DETAIL_NEAR);
                     EXPECT_EQ(simple.opaque.moving, 0.0f);
                     EXPECT_EQ(simple.opaque.material, 0.0f);
@@ -96,7 +103,7 @@ TEST(CreatureStandIn, TurnsWithTheFacing) {
             c.look = k == 0 ? Vec2{0.0f, 1.0f} : Vec2{1.0f, 0.0f};
             BatchPair full, simple;
             draw_at(full, c, Vec3{}, MODEL_FAR_DISTANCE + 1.0f);
-            draw_creature_stand_in(simple.opaque, simple.glow, c, Vec3{}, 0.7f, 0.0f);
+            stand_in_at(simple, c, Vec3{}, 0.7f, 0.0f);
             const Bounds m = bounds_of(full.opaque), s = bounds_of(simple.opaque);
             const float mx = m.hi.x - m.lo.x, mz = m.hi.z - m.lo.z, sx = s.hi.x - s.lo.x, sz = s.hi.z - s.lo.z;
             along[k] = k == 0 ? sz : sx;
@@ -118,7 +125,7 @@ TEST(CreatureStandIn, ColoursLightAndHurtFlash) {
         Creature c = standing_creature(CREATURE_HOLLOW);
         c.hurt = hurt;
         BatchPair simple;
-        draw_creature_stand_in(simple.opaque, simple.glow, c, Vec3{}, 0.37f, 0.0f);
+        stand_in_at(simple, c, Vec3{}, 0.37f, 0.0f);
         const std::vector<Vertex> v = all_vertices(simple.opaque);
         ASSERT_FALSE(v.empty());
         bool varied = false, white = true;
@@ -139,10 +146,66 @@ TEST(CreatureStandIn, NothingForAnUnplacedCreatureOrUnknownKind) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     Creature c = standing_creature(CREATURE_HOLLOW);
     BatchPair b;
-    EXPECT_EQ(draw_creature_stand_in(b.opaque, b.glow, c, Vec3{nan, 0.0f, 0.0f}, 0.5f, 0.0f), 0.0f);
+    EXPECT_EQ(stand_in_at(b, c, Vec3{nan, 0.0f, 0.0f}, 0.5f, 0.0f), 0.0f);
     c.kind = CREATURE_KIND_COUNT;
-    EXPECT_EQ(draw_creature_stand_in(b.opaque, b.glow, c, Vec3{}, 0.5f, 0.0f), 0.0f);
+    EXPECT_EQ(stand_in_at(b, c, Vec3{}, 0.5f, 0.0f), 0.0f);
     EXPECT_TRUE(all_vertices(b.opaque).empty());
     EXPECT_TRUE(all_vertices(b.glow).empty());
     EXPECT_EQ(creature_stand_in(CREATURE_KIND_COUNT, false).count, 0);
+}
+
+// Far off a stand-in keeps every glowing part of its model as the model lays
+// it (eyes, orb glows, auras, the charge's ground strip) and its shadow disc:
+// the glow batch is the model's to the byte, for every kind that stands in,
+// elite or not, standing, winding up, striking, hurt, burning and lying, at
+// several clocks. (A stand-in with its shadow disc alone loses them all.)
+TEST(CreatureStandIn, KeepsEveryGlowOfItsModel) {
+    struct Pose {
+        uint8_t state;
+        float windup, lunge, hurt, fall, time;
+    } poses[] = {
+        {CREATURE_IDLE, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f},    {CREATURE_CHASE, 0.0f, 0.0f, 0.0f, 0.0f, 1.3f},
+        {CREATURE_WINDUP, 0.8f, 0.0f, 0.0f, 0.0f, 2.1f},  {CREATURE_STRIKE, 1.0f, 0.9f, 0.0f, 0.0f, 3.7f},
+        {CREATURE_RECOVER, 0.5f, 0.2f, 0.1f, 0.0f, 5.0f}, {CREATURE_RECOVER, 0.0f, 0.0f, 0.0f, 0.6f, 7.5f},
+        {CREATURE_RECOVER, 0.0f, 0.0f, 0.0f, 1.0f, 9.0f},
+    };
+    const Vec3 origin{3.0f, 0.4f, -21.0f};
+    const Vec3 right{0.8f, 0.0f, 0.6f}, up{-0.1f, 0.99f, 0.05f};
+    size_t sprites = 0;
+    for (uint8_t kind = 0; kind < CREATURE_KIND_COUNT; ++kind)
+        for (bool elite : {false, true})
+            for (const Pose& pose : poses) {
+                if (kind == CREATURE_BELL_WARDEN || kind == CREATURE_HOLLOW_KING) continue;
+                SCOPED_TRACE(testing::Message() << "kind " << int(kind) << " elite " << elite << " state "
+                                                << int(pose.state) << " fall " << pose.fall);
+                Creature c = standing_creature(kind, elite);
+                c.state = pose.state;
+                c.windup_pose = pose.windup;
+                c.lunge_pose = pose.lunge;
+                c.state_time = 0.05f;
+                c.hurt = pose.hurt;
+                c.burn = 1.0f;
+                c.look = c.aim = Vec2{0.6f, -0.8f};
+                c.walk_vel = {0.5f, 0.2f};
+                c.walk_blend = 0.7f;
+                BatchPair full, simple;
+                MeshBatch scratch = make_mesh_batch(10);
+                const float distance = 37.0f;
+                draw_creature(full.opaque, full.glow, c, origin, 0.6f, pose.time, right, up, distance, pose.fall);
+                draw_creature_stand_in(simple.opaque, simple.glow, scratch, c, origin, 0.6f, pose.time, right, up,
+                                       distance, pose.fall);
+                const std::vector<Vertex> want = all_vertices(full.glow), got = all_vertices(simple.glow);
+                ASSERT_EQ(got.size(), want.size());
+                for (size_t i = 0; i < want.size(); ++i) {
+                    SCOPED_TRACE(i);
+                    EXPECT_EQ(position_of(got[i]), position_of(want[i]));
+                    EXPECT_TRUE(got[i].r == want[i].r && got[i].g == want[i].g && got[i].b == want[i].b &&
+                                got[i].a == want[i].a);
+                }
+                sprites += want.size() / 4;
+                // The model's solid parts stay out of the picture.
+                EXPECT_LT(5 * triangles_of(simple.opaque), triangles_of(full.opaque));
+            }
+    // Not just the shadow discs: eyes and glows are among them.
+    EXPECT_GT(sprites, 10u * 3u * 7u);
 }

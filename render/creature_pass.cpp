@@ -89,7 +89,7 @@ FiguresBuilt draw_creature_pass(const WorldState& world, const CreaturePassView&
         const float k = creature_offset(c.hurt, c.lunge_pose, c.windup_pose);
         const Vec3 p{c.pos.x + k * c.look.x, ground + bob, c.pos.y + k * c.look.y};
         const float h = simple
-                            ? draw_creature_stand_in(opaque, glow, scratch, c, p, light, t, view.right, view.up,
+                            ? draw_creature_stand_in(opaque, glow, scratch, c, p, light, t, view.eye, view.right, view.up,
                                                      distance, 0.0f)
                             : draw_creature(opaque, glow, c, p, light, t, view.right, view.up, distance, 0.0f);
 
@@ -129,7 +129,7 @@ FiguresBuilt draw_corpse_pass(const WorldState& world, const CreaturePassView& v
         const bool simple = stands_in(view, c, distance, ground);
         built.stand_ins += simple;
         if (simple)
-            draw_creature_stand_in(opaque, glow, scratch, c, p, light, view.time, view.right, view.up, distance,
+            draw_creature_stand_in(opaque, glow, scratch, c, p, light, view.time, view.eye, view.right, view.up, distance,
                                    corpse_fall(corpse.clock));
         else draw_creature(opaque, glow, c, p, light, view.time, view.right, view.up, distance, corpse_fall(corpse.clock));
     }

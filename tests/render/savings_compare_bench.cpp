@@ -14,12 +14,11 @@
 // headings), in eight facings; its own screen box with the savings and
 // without, and the share of the box's pixels that differ by more than the
 // bound where its ground alone, drawn without it, does not (at most 1 %; the
-// whole box's share and the ground's beside it). And a
-// walk toward a row of every kind that may stand in, half a unit a frame,
-// from beyond the farthest switch to within 16 units: the largest
-// frame-to-frame change in each creature's box (pixels off by more than the
-// bound, as a share of the box) with the savings must not be larger than
-// without.
+// whole box's share and the ground's beside it). And a walk: a row of every
+// kind that may stand in comes toward the eye half a unit a frame, from
+// beyond the farthest switch to 16 units; the largest frame-to-frame change
+// in each creature's box (pixels off by more than the bound, as a share of
+// the box) with the savings must not be larger than without.
 //
 // Usage: savings_compare_bench [bound in levels, default 12]
 // SAVINGS_SHOTS=<dir> writes the on, off and difference pictures of each
@@ -322,65 +321,77 @@ void measure_creatures(const std::string& scene, WorldState& world, RenderCaches
     world.player.yaw = yaw0;
 }
 
-// A walk toward a row of every kind that may stand in: each creature's box,
-// frame to frame, with the savings and without.
+// A walk toward a row of every kind that may stand in, half a unit a frame:
+// the row comes toward the eye (the eye stays, so the ground in each box
+// stays still and only the creatures change, and the level's own tiers do
+// not switch), from beyond the farthest switch to 16 units. Each creature's
+// box, frame to frame, with the savings and without: the largest change
+// (pixels off by more than the bound, as a share of the box), and the
+// largest amount by which one frame's change with the savings passes the
+// same frame's without.
 void walk_toward_creatures(const std::string& scene, WorldState& world, RenderCaches& caches, int bound, int& w,
                            int& h, int& failures) {
-    const Vec2 start = world.player.player_pos;
+    const Vec2 eye = world.player.player_pos;
     const float yaw = world.player.yaw;
     const Vec2 ahead{std::cos(yaw), std::sin(yaw)}, across{-ahead.y, ahead.x};
-    constexpr float ROW_AHEAD = 60.0f;   // world units from the start to the row
+    const float first = std::min(60.0f, searched_reach(world.map) - 2.0f);  // world units from the eye to the row
     constexpr float ROW_SPACING = 2.5f;  // world units between neighbours
     constexpr float STEP = 0.5f;         // world units a frame
     constexpr float LAST_GAP = 16.0f;    // world units left between the eye and the row
     std::vector<Creature> row;
+    std::vector<float> aside;
     for (uint8_t kind = 0; kind < CREATURE_KIND_COUNT; ++kind) {
         if (kind == CREATURE_BELL_WARDEN || kind == CREATURE_HOLLOW_KING) continue;  // never stand in
-        const float aside = ROW_SPACING * (float(row.size()) - 4.5f);
-        row.push_back(make_creature(kind, {start.x + ROW_AHEAD * ahead.x + aside * across.x,
-                                           start.y + ROW_AHEAD * ahead.y + aside * across.y},
-                                    yaw + 3.14159f + 0.4f * float(row.size())));
+        aside.push_back(ROW_SPACING * (float(row.size()) - 4.5f));
+        row.push_back(make_creature(kind, {}, yaw + 3.14159f + 0.4f * float(row.size())));
     }
-    world.creatures = row;
     struct Track {
         double largest[2] = {0, 0};  // largest change, off then on
         float at[2] = {0, 0};        // distance of the row where it happened
+        double excess = 0.0;         // most a frame's change with the savings passed the same frame's without
+        float excess_at = 0.0f;
     };
     std::vector<Track> tracks(row.size());
     std::vector<uint8_t> previous[2];
-    std::printf("%-9s walk toward %zu creatures %.0f units ahead, %.1f units a frame\n", scene.c_str(), row.size(),
-                ROW_AHEAD, STEP);
-    for (float walked = 0.0f; ROW_AHEAD - walked >= LAST_GAP; walked += STEP) {
-        world.player.player_pos = {start.x + walked * ahead.x, start.y + walked * ahead.y};
+    std::printf("%-9s walk: %zu creatures from %.0f to %.0f units ahead, %.1f units a frame\n", scene.c_str(),
+                row.size(), first, LAST_GAP, STEP);
+    for (float gap = first; gap >= LAST_GAP; gap -= STEP) {
+        for (size_t i = 0; i < row.size(); ++i)
+            row[i].pos = {eye.x + gap * ahead.x + aside[i] * across.x, eye.y + gap * ahead.y + aside[i] * across.y};
+        world.creatures = row;
         Picture pictures[2] = {draw(world, caches, false, w, h), {}};
         pictures[1] = draw(world, caches, true, w, h);
-        for (size_t i = 0; i < row.size(); ++i) {
+        for (size_t i = 0; i < row.size() && !previous[0].empty(); ++i) {
             const Box box = creature_box(world, row[i], w, h);
             if (box.area() == 0) continue;
+            double change[2];
             for (int lean = 0; lean < 2; ++lean) {
-                if (previous[lean].empty()) continue;
-                const double change =
+                change[lean] =
                     double(over_in_box(pictures[lean].pixels, previous[lean], box, w, bound)) / double(box.area());
-                if (change > tracks[i].largest[lean]) {
-                    tracks[i].largest[lean] = change;
-                    tracks[i].at[lean] = ROW_AHEAD - walked;
+                if (change[lean] > tracks[i].largest[lean]) {
+                    tracks[i].largest[lean] = change[lean];
+                    tracks[i].at[lean] = gap;
                 }
+            }
+            if (change[1] - change[0] > tracks[i].excess) {
+                tracks[i].excess = change[1] - change[0];
+                tracks[i].excess_at = gap;
             }
         }
         for (int lean = 0; lean < 2; ++lean) previous[lean] = std::move(pictures[lean].pixels);
     }
-    std::printf("%-9s %-16s %12s %8s %12s %8s %7s\n", "scene", "kind", "largest off %", "at", "largest on %", "at",
-                "");
+    std::printf("%-9s %-16s %13s %6s %12s %6s %13s %6s %7s\n", "scene", "kind", "largest off %", "at", "largest on %",
+                "at", "most over %", "at", "");
     for (size_t i = 0; i < row.size(); ++i) {
         const Track& t = tracks[i];
         const bool fails = t.largest[1] > t.largest[0];
         failures += fails;
-        std::printf("%-9s %-16s %12.3f %8.1f %12.3f %8.1f %7s\n", scene.c_str(),
+        std::printf("%-9s %-16s %13.3f %6.1f %12.3f %6.1f %13.3f %6.1f %7s\n", scene.c_str(),
                     std::string(creature_kind_row(row[i].kind).name).c_str(), 100.0 * t.largest[0], t.at[0],
-                    100.0 * t.largest[1], t.at[1], fails ? "LARGER" : "ok");
+                    100.0 * t.largest[1], t.at[1], 100.0 * t.excess, t.excess_at, fails ? "LARGER" : "ok");
     }
+    std::fflush(stdout);
     world.creatures.clear();
-    world.player.player_pos = start;
 }
 
 bool wanted(const char* parts, const char* part) { return !parts || std::strstr(parts, part) != nullptr; }

@@ -334,7 +334,7 @@ void walk_toward_creatures(const std::string& scene, WorldState& world, RenderCa
     const Vec2 eye = world.player.player_pos;
     const float yaw = world.player.yaw;
     const Vec2 ahead{std::cos(yaw), std::sin(yaw)}, across{-ahead.y, ahead.x};
-    const float first = std::min(60.0f, searched_reach(world.map) - 2.0f);  // world units from the eye to the row
+    const float first = std::min(90.0f, searched_reach(world.map) - 2.0f);  // world units from the eye to the row
     constexpr float ROW_SPACING = 2.5f;  // world units between neighbours
     constexpr float STEP = 0.5f;         // world units a frame
     constexpr float LAST_GAP = 16.0f;    // world units left between the eye and the row

@@ -584,7 +584,7 @@ TEST_F(FrameCostWindow, StandInsFarOffKeepTheirGlowingEyes) {
         return false;
     };
     const std::vector<uint8_t> bare = draw(world, caches, false, w, h);
-    constexpr int CROP = 48, SCALE = 5, GAP = 6;  // pixels of the picture; enlargement
+    constexpr int CROP = 32, SCALE = 8, GAP = 6;  // pixels of the picture; enlargement
     const int pair_w = 2 * CROP * SCALE + GAP, pair_h = CROP * SCALE + GAP;
     std::vector<uint8_t> pairs(size_t(pair_w) * size_t(pair_h) * std::size(kinds) * 4, 255);
     size_t all_glowing = 0, all_kept = 0;

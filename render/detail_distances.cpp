@@ -17,9 +17,12 @@ constexpr float FAR_DETAIL_LEAST = 20.0f;  // world units
 constexpr float DISTANT_DETAIL_FOG = 0.9f;
 constexpr float DISTANT_DETAIL_LEAST = 32.0f;  // world units
 constexpr float BARE_FOG = 0.95f;
-// The stand-ins are measured each on its own box (at most 1 % of its
-// pixels off by more than 12 levels, the model's glows kept).
-constexpr float STAND_IN_FOG = 0.72f;
+// The stand-ins are measured each on its own box (savings_compare_bench: at
+// most 1 % of its pixels off by more than 12 levels, and no frame-to-frame
+// change in it larger than the model's as it comes nearer). At 72 % and
+// 80 % the boxes showed: up to 3.7 % of a box at 72 %, and a stand-in
+// moving in the fog changed more pixels from frame to frame than its model.
+constexpr float STAND_IN_FOG = 0.85f;
 // The world material's thickening near the ground under the eye: the
 // density grows by up to this share, fully within GROUND_FOG_FULL of that
 // ground and none from GROUND_FOG_NONE up (world units).

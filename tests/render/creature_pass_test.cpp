@@ -275,25 +275,25 @@ TEST(CreaturePass, StandInsBeyondTheirDistanceButNeverForBosses) {
 // fogs it: along the view (a creature to the side lies less deep in it than
 // its ground distance) and at its top (the fog thickens within two units of
 // the ground under the eye, so a creature up on a rise is fogged less). The
-// place's fog here hides 72 % at 40.8 units with no thickening.
+// place's fog here hides 85 % at 60.8 units with no thickening.
 TEST(CreaturePass, StandInsWhereTheirOwnFogHidesEnough) {
     struct Case {
         float distance, angle;  // ground distance and angle off the view's middle (radians)
         float rise;             // its ground above the ground under the eye
         bool stands_in;
     } cases[] = {
-        {39.0f, 0.0f, 0.0f, true},    // thickened near the eye's ground: 79 %
-        {39.0f, 0.0f, 3.0f, false},   // up on a rise: 70 %
-        {42.0f, 0.0f, 3.0f, true},    // 73 %
-        {44.0f, 0.7f, 3.0f, false},   // to the side, 33.7 deep: 65 %
-        {36.0f, 0.7f, 0.0f, false},   // to the side, 27.6 deep, thickened: 67 %
+        {50.0f, 0.0f, 0.0f, true},    // thickened near the eye's ground: 86 %
+        {50.0f, 0.0f, 3.0f, false},   // up on a rise: 79 %
+        {63.0f, 0.0f, 3.0f, true},    // 86 %
+        {63.0f, 0.7f, 3.0f, false},   // to the side, 48.2 deep: 78 %
+        {56.0f, 0.7f, 0.0f, false},   // to the side, 42.8 deep, thickened: 82 %
         {19.0f, 0.0f, 0.0f, false},   // within the least distance, whatever the fog
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(testing::Message() << k.distance << " units, " << k.angle << " rad aside, rise " << k.rise);
         PassFixture f;
         f.add(CREATURE_HOLLOW, f.ahead(k.distance * std::cos(k.angle), k.distance * std::sin(k.angle)));
-        CreaturePassView view = f.lean_view(k.distance < 20.0f ? 0.2f : 0.0312f);
+        CreaturePassView view = f.lean_view(k.distance < 20.0f ? 0.2f : 0.0312f, 80.0f);
         view.eye_ground = f.ground(f.world.creatures[0].pos) - k.rise;
         reset_batch(f.opaque);
         reset_batch(f.glow);

@@ -540,9 +540,9 @@ TEST_F(FrameCostWindow, CreatureSeenWithoutTheSavingsIsDrawnWithThem) {
 // Far off in a dark depth, where the fog hides the bodies but never more
 // than 70 % of a glow, the creatures drawn as stand-ins keep their glowing
 // eyes, orb glows and auras: a Hollow, a Cultist, a Gnome Witch, a Spirit
-// Wolf, a Brute and a Wraith, each alone 21 units down a corridor of the
-// dungeon (stand-ins from 20 units there; the bodies are fogged 93 % there,
-// their glows 57 %), drawn as a stand-in with the savings. The pixels its
+// Wolf, a Brute and a Wraith, each alone down a corridor of the dungeon,
+// just beyond where it turns into its stand-in (20.5 to 24 units, where the
+// fog hides 85 % of a body and under 60 % of its glows). The pixels its
 // glows light (brighter by more than 16 levels than the picture without it,
 // both drawn without the savings) are read back with the savings: most are
 // within 12 levels, and together they are lit about as much. The pictures
@@ -557,7 +557,7 @@ TEST_F(FrameCostWindow, StandInsFarOffKeepTheirGlowingEyes) {
     for (int i = 0; i < 2; ++i) draw(world, caches, true, w, h);
     const Vec2 start = world.player.player_pos;
     const float yaw0 = world.player.yaw;
-    constexpr float AHEAD = 21.0f;  // world units
+    constexpr float AHEAD = 28.0f;  // world units: the farthest a creature is put
     // A spot near the start and a heading down a corridor from it: free
     // ground every half unit out past the creature.
     Vec2 eye = start;
@@ -595,16 +595,22 @@ TEST_F(FrameCostWindow, StandInsFarOffKeepTheirGlowingEyes) {
         Creature c;
         c.kind = kind;
         c.serial = 3;
-        c.pos = {eye.x + AHEAD * std::cos(yaw), eye.y + AHEAD * std::sin(yaw)};
         c.look = {-std::cos(yaw), -std::sin(yaw)};
         c.aim = c.look;
         c.radius = creature_kind_row(kind).radius;
         c.health = c.max_health = creature_kind_row(kind).health;
         c.state = CREATURE_CHASE;
         c.clock = 1.0f;
-        world.creatures = {c};
-        const std::vector<uint8_t> on = draw(world, caches, true, w, h);
-        EXPECT_EQ(caches.render_cache->figures.stand_ins_drawn, 1u);
+        // The nearest place down the corridor where it is drawn as its stand-in.
+        float ahead = 20.0f;
+        std::vector<uint8_t> on;
+        do {
+            ahead += 0.5f;
+            c.pos = {eye.x + ahead * std::cos(yaw), eye.y + ahead * std::sin(yaw)};
+            world.creatures = {c};
+            on = draw(world, caches, true, w, h);
+        } while (caches.render_cache->figures.stand_ins_drawn == 0 && ahead < AHEAD);
+        ASSERT_EQ(caches.render_cache->figures.stand_ins_drawn, 1u);
         const std::vector<uint8_t> off = draw(world, caches, false, w, h);
         EXPECT_EQ(caches.render_cache->figures.stand_ins_drawn, 0u);
         size_t glowing = 0, kept = 0;
@@ -623,9 +629,9 @@ TEST_F(FrameCostWindow, StandInsFarOffKeepTheirGlowingEyes) {
                 for (int ch = 0; ch < 3; ++ch) most = std::max(most, std::abs(int(on[i + ch]) - int(off[i + ch])));
                 kept += most <= 12;
             }
-        std::printf("kind %d, %.0f units down the corridor: %zu pixels lit by its glows without the savings, %zu of "
+        std::printf("kind %d, %.1f units down the corridor: %zu pixels lit by its glows without the savings, %zu of "
                     "them within 12 levels with the savings; their light above the bare picture %ld without, %ld with\n",
-                    int(kind), AHEAD, glowing, kept, gain_off, gain_on);
+                    int(kind), ahead, glowing, kept, gain_off, gain_on);
         all_glowing += glowing;
         all_kept += kept;
         all_gain_off += gain_off;

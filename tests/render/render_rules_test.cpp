@@ -548,12 +548,13 @@ TEST(DetailDistances, FogSharesAndLeastDistances) {
     } shares[] = {
         {0.05f, 20.0f, 3.0f, 0.632121f}, {0.05f, 20.0f, 2.0f, 0.632121f}, {0.05f, 20.0f, 1.0f, 0.735523f},
         {0.05f, 20.0f, 0.0f, 0.787752f}, {0.05f, 20.0f, -4.0f, 0.787752f}, {0.05f, 10.0f, 0.5f, 0.526451f},
+        {0.05f, 40.0f, 3.0f, 0.864665f}, {0.05f, 36.0f, 3.0f, 0.834701f}, {0.05f, 36.0f, 0.0f, 0.938577f},
         {0.0f, 20.0f, 0.0f, 0.0f},       {0.05f, -3.0f, 0.0f, 0.0f},
     };
     for (const auto& k : shares) {
         SCOPED_TRACE(testing::Message() << k.density << " " << k.depth << " " << k.rise);
         EXPECT_NEAR(fog_share_at(k.density, k.depth, k.rise), k.share, 1e-5f);
-        EXPECT_EQ(fogged_for_stand_in(k.density, k.depth, k.rise), k.share >= 0.72f);
+        EXPECT_EQ(fogged_for_stand_in(k.density, k.depth, k.rise), k.share >= 0.85f);
     }
     EXPECT_NEAR(village_simple_beyond(0.03f), 53.6479f + 12.0f, 1e-3f);
     EXPECT_NEAR(village_simple_beyond(0.2f), 20.0f + 12.0f, 1e-3f);

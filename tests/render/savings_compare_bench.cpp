@@ -326,9 +326,10 @@ void measure_creatures(const std::string& scene, WorldState& world, RenderCaches
 // stays still and only the creatures change, and the level's own tiers do
 // not switch), from beyond the farthest switch to 16 units. Each creature's
 // box, frame to frame, with the savings and without: the largest change
-// (pixels off by more than the bound, as a share of the box), and the
-// largest amount by which one frame's change with the savings passes the
-// same frame's without.
+// (pixels off by more than the bound, as a share of the box, not counting
+// those where the ground alone differs with the savings), and the largest
+// amount by which one frame's change with the savings passes the same
+// frame's without.
 void walk_toward_creatures(const std::string& scene, WorldState& world, RenderCaches& caches, int bound, int& w,
                            int& h, int& failures) {
     const Vec2 eye = world.player.player_pos;
@@ -353,6 +354,11 @@ void walk_toward_creatures(const std::string& scene, WorldState& world, RenderCa
     };
     std::vector<Track> tracks(row.size());
     std::vector<uint8_t> previous[2];
+    // The ground alone with the savings and without: where it differs by
+    // itself, a creature's change is not counted (its ground's lighter form
+    // far off is the level's saving, measured with the views above).
+    world.creatures.clear();
+    const Picture bare_off = draw(world, caches, false, w, h), bare_on = draw(world, caches, true, w, h);
     std::printf("%-9s walk: %zu creatures from %.0f to %.0f units ahead, %.1f units a frame\n", scene.c_str(),
                 row.size(), first, LAST_GAP, STEP);
     for (float gap = first; gap >= LAST_GAP; gap -= STEP) {
@@ -366,8 +372,9 @@ void walk_toward_creatures(const std::string& scene, WorldState& world, RenderCa
             if (box.area() == 0) continue;
             double change[2];
             for (int lean = 0; lean < 2; ++lean) {
-                change[lean] =
-                    double(over_in_box(pictures[lean].pixels, previous[lean], box, w, bound)) / double(box.area());
+                change[lean] = double(over_in_box(pictures[lean].pixels, previous[lean], box, w, bound,
+                                                  &bare_on.pixels, &bare_off.pixels)) /
+                               double(box.area());
                 if (change[lean] > tracks[i].largest[lean]) {
                     tracks[i].largest[lean] = change[lean];
                     tracks[i].at[lean] = gap;

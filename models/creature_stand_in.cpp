@@ -17,6 +17,12 @@ namespace {
 constexpr float SPREAD_TO_HALF = 1.4f;
 constexpr float LEAST_HALF = 0.02f;  // world units
 constexpr int SURFACE_CODES = 32;    // surface codes and the moving flag a vertex can carry
+// A solid part this emissive glows on its own (a crystal, an orb): the
+// stand-in keeps it as the model builds it.
+constexpr float GLOWING_EMISSIVE = 0.5f;
+// How far past a box's face a glow inside it is brought toward the eye, world units.
+constexpr float GLOW_CLEARANCE = 0.02f;
+constexpr size_t SPRITE_CORNERS = 4;  // a glow sprite's vertices, as the primitives lay them
 
 struct BandSums {
     double area = 0, x = 0, xx = 0, z = 0, zz = 0, r = 0, g = 0, b = 0, emissive = 0;
@@ -103,6 +109,42 @@ CreatureStandIn build_stand_in(uint8_t kind, bool elite) {
     return out;
 }
 
+// The triangles of the built model whose every corner glows on its own,
+// appended to the batch as they are.
+void keep_glowing_parts(MeshBatch& batch, const MeshBatch& model) {
+    auto keep = [&](const std::vector<Vertex>& vertices, const std::vector<uint16_t>& indices) {
+        for (size_t i = 0; i + 2 < indices.size(); i += 3) {
+            const Vertex* v[3] = {&vertices[indices[i]], &vertices[indices[i + 1]], &vertices[indices[i + 2]]};
+            if (!(v[0]->v >= GLOWING_EMISSIVE && v[1]->v >= GLOWING_EMISSIVE && v[2]->v >= GLOWING_EMISSIVE)) continue;
+            make_room(batch, 3, 3);
+            const size_t base = batch.vertices.size();
+            for (int k = 0; k < 3; ++k) {
+                batch.vertices.push_back(*v[k]);
+                batch.indices.push_back(uint16_t(base + size_t(k)));
+            }
+        }
+    };
+    for (const FinishedMesh& m : model.meshes) keep(m.vertices, m.indices);
+    keep(model.vertices, model.indices);
+}
+
+// The ray parameter at which a point leaves a box toward the eye (0 when it
+// is not inside): `dir` the unit direction to the eye; the box's centre and
+// its three half axes.
+float exit_along(Vec3 p, Vec3 dir, Vec3 centre, const Vec3 axes[3]) {
+    float leave = 1e30f;
+    for (int k = 0; k < 3; ++k) {
+        const float half = length(axes[k]);
+        if (!(half > 0.0f)) return 0.0f;
+        const Vec3 unit = axes[k] / half;
+        const float at = dot(p - centre, unit), speed = dot(dir, unit);
+        if (std::fabs(at) >= half) return 0.0f;  // outside this slab: not inside the box
+        if (speed > 1e-6f) leave = std::min(leave, (half - at) / speed);
+        else if (speed < -1e-6f) leave = std::min(leave, (-half - at) / speed);
+    }
+    return leave < 1e29f ? leave : 0.0f;
+}
+
 }  // namespace
 
 const CreatureStandIn& creature_stand_in(uint8_t kind, bool elite) {
@@ -118,15 +160,22 @@ const CreatureStandIn& creature_stand_in(uint8_t kind, bool elite) {
     return built[kind][e];
 }
 
-float draw_creature_stand_in(MeshBatch& batch, MeshBatch& glow, const Creature& creature, Vec3 origin, float light,
-                             float fall) {
+float draw_creature_stand_in(MeshBatch& batch, MeshBatch& glow, MeshBatch& scratch, const Creature& creature,
+                             Vec3 origin, float light, float time, Vec3 eye, Vec3 cam_right, Vec3 cam_up,
+                             float distance, float fall) {
     const bool placed = std::isfinite(origin.x) && std::isfinite(origin.y) && std::isfinite(origin.z) &&
                         std::isfinite(creature.look.x) && std::isfinite(creature.look.y);
     if (!placed || creature.kind >= CREATURE_KIND_COUNT) return 0.0f;
     const CreatureStandIn& stand_in = creature_stand_in(creature.kind, creature.elite != 0);
+    // The model's glows and shadow disc as it lays them; of its solid parts
+    // only those that glow on their own are kept.
+    reset_batch(scratch);
+    const size_t glow_meshes = glow.meshes.size(), glow_vertices = glow.vertices.size();
+    const float height = draw_creature(scratch, glow, creature, origin, light, time, cam_right, cam_up, distance, fall);
+    keep_glowing_parts(batch, scratch);
+    reset_batch(scratch);
     fall = std::isfinite(fall) ? std::clamp(fall, 0.0f, 1.0f) : 0.0f;
     light = std::isfinite(light) ? std::clamp(light, 0.0f, 10.0f) : 0.0f;
-    add_creature_shadow(glow, creature, origin, fall);
 
     const float look = std::hypot(creature.look.x, creature.look.y);
     const Vec3 forward = look > 1.0e-6f ? Vec3{creature.look.x / look, 0.0f, creature.look.y / look}
@@ -157,8 +206,60 @@ float draw_creature_stand_in(MeshBatch& batch, MeshBatch& glow, const Creature& 
         batch.material = box.surface;
         add_box_plain(batch, centre, a, b, c, hurt_flash(frame, box.colour), light, box.emissive);
     }
+    // A box is fuller than the model: a glow it would swallow (an eye in
+    // front of a face the box reaches past) is brought toward the eye, each
+    // corner along its own line of sight, so it stays where it was on the
+    // screen (a hair larger), until the whole sprite is out of the boxes. The
+    // shadow disc lies under the stand-in as under the model and stays.
+    auto leave_boxes = [&](const Vertex& v) {
+        const Vec3 p{v.x, v.y, v.z};
+        const Vec3 to_eye = eye - p;
+        const float d = length(to_eye);
+        if (!(d > 0.0f)) return 0.0f;
+        float most = 0.0f;
+        for (int i = 0; i < stand_in.count; ++i) {
+            const StandInBox& box = stand_in.boxes[size_t(i)];
+            const Vec3 centre = origin + frame.side * box.centre.x + up * box.centre.y + ahead * box.centre.z;
+            const Vec3 axes[3] = {frame.side * box.half.x, up * box.half.y, ahead * box.half.z};
+            most = std::max(most, exit_along(p, to_eye / d, centre, axes));
+        }
+        return most;
+    };
+    auto bring_out = [&](Vertex* sprite, size_t corners) {
+        float pull = 0.0f;
+        for (size_t k = 0; k < corners; ++k) pull = std::max(pull, leave_boxes(sprite[k]));
+        if (!(pull > 0.0f)) return;
+        pull += GLOW_CLEARANCE;
+        for (size_t k = 0; k < corners; ++k) {
+            Vertex& v = sprite[k];
+            const Vec3 p{v.x, v.y, v.z};
+            const Vec3 to_eye = eye - p;
+            const float d = length(to_eye);
+            if (!(d > pull)) continue;
+            const Vec3 q = p + to_eye * (pull / d);
+            v.x = q.x, v.y = q.y, v.z = q.z;
+        }
+    };
+    size_t skip = CREATURE_MODEL_ROWS[creature.kind].shadow_disc ? SPRITE_CORNERS : 0;
+    auto visit = [&](std::vector<Vertex>& vertices, size_t from) {
+        for (size_t k = from; k < vertices.size(); k += SPRITE_CORNERS) {
+            const size_t corners = std::min(SPRITE_CORNERS, vertices.size() - k);
+            if (skip > 0) {
+                skip -= std::min(skip, corners);
+                continue;
+            }
+            bring_out(&vertices[k], corners);
+        }
+    };
+    if (glow.meshes.size() == glow_meshes) {
+        visit(glow.vertices, glow_vertices);
+    } else {
+        visit(glow.meshes[glow_meshes].vertices, glow_vertices);
+        for (size_t m = glow_meshes + 1; m < glow.meshes.size(); ++m) visit(glow.meshes[m].vertices, 0);
+        visit(glow.vertices, 0);
+    }
     batch.detail = MODEL_DETAIL_NEAR;
     batch.material = SURFACE_PLAIN;
     batch.moving = 0.0f;
-    return stand_in.height * (1.0f - CORPSE_HEIGHT_DROP * fall);
+    return height;
 }

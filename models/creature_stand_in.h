@@ -38,8 +38,17 @@ const CreatureStandIn& creature_stand_in(uint8_t kind, bool elite);
 
 // Draws the stand-in of the creature at `origin` (its ground point), turned
 // to its facing, tilted by the fall as a corpse is, with its light and hurt
-// flash and its shadow disc; returns the height draw_creature would. Leaves
-// the opaque batch at detail 10, surface 0 and moving 0. A creature whose
-// origin is not a number draws nothing and returns 0.
-float draw_creature_stand_in(MeshBatch& batch, MeshBatch& glow, const Creature& creature, Vec3 origin, float light,
-                             float fall);
+// flash; returns the height draw_creature returns. What glows is kept as the
+// model draws it with the same clock, camera axes and distance: everything
+// the model lays in the glow batch (its shadow disc, eyes, orb glows and
+// auras), and its solid parts that glow on their own (emissive 0.5 or more:
+// a crystal, an orb). They are few, the fog hides them least, and in a dark
+// place they are what is seen of a creature far off. A glow that a box
+// would swallow is brought toward `eye` along its line of sight, out of the
+// box: the same place on the screen. The model is built into `scratch` for
+// this and dropped. Leaves the opaque batch at detail 10, surface 0 and
+// moving 0. A creature whose origin is not a number draws nothing and
+// returns 0.
+float draw_creature_stand_in(MeshBatch& batch, MeshBatch& glow, MeshBatch& scratch, const Creature& creature,
+                             Vec3 origin, float light, float time, Vec3 eye, Vec3 cam_right, Vec3 cam_up,
+                             float distance, float fall);

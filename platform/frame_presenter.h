@@ -44,6 +44,14 @@ void hand_over_frame();
 // Waits until every frame handed over is on the window.
 void wait_until_presented();
 
+// A fence that cannot be waited on (a driver's fault) leaves the window as it
+// was for that frame: the thread ends, and the drawing thread presents that
+// frame, any handed over after it, and every frame from then on the usual
+// way (the reason goes to standard error).
+
+// Tests: the thread's next fence wait fails, as a driver's might.
+void fail_next_fence_for_test();
+
 // Tests: with capture on, each present keeps a copy of the window's pixels
 // as the swap shows them (rows from the top, RGBA).
 void set_capture(bool on);

@@ -52,6 +52,12 @@ struct Presenter {
     bool capture = false;
     std::vector<uint8_t> captured;  // rows from the top, RGBA
     int captured_width = 0, captured_height = 0;
+    // A fence that could not be waited on: the thread showed nothing of
+    // that frame and ended; the drawing thread presents it and every frame
+    // after it the usual way.
+    bool fence_failed = false;
+    Handed failed;
+    bool fail_next_fence = false;  // tests
 };
 Presenter g_presenter;
 // Guard the presenter's shared fields (all but the thread's own); kept apart
@@ -126,7 +132,7 @@ void run_thread() {
     std::vector<uint8_t> capture;
     for (;;) {
         Handed h;
-        bool capture_on = false;
+        bool capture_on = false, fail = false;
         {
             std::unique_lock<std::mutex> hold(g_lock);
             g_changed.wait(hold, [&] { return p.handed.target >= 0 || p.stopping; });
@@ -134,9 +140,20 @@ void run_thread() {
             h = p.handed;
             p.handed = Handed{};
             capture_on = p.capture;
+            fail = p.fail_next_fence;
+            p.fail_next_fence = false;
             g_changed.notify_all();
         }
-        bool drawn = wait_fence(h.fence);
+        if (fail || !wait_fence(h.fence)) {
+            // Whether the frame is finished cannot be known here: show
+            // nothing of it (not the stale picture in the window's buffer)
+            // and leave it, and the frames after it, to the drawing thread.
+            std::lock_guard<std::mutex> hold(g_lock);
+            p.fence_failed = true;
+            p.failed = h;
+            g_changed.notify_all();
+            break;
+        }
         glDeleteSync(h.fence);
         GLuint fb = read_framebuffers[h.target];
         glBindFramebuffer(GL_READ_FRAMEBUFFER, fb);
@@ -146,9 +163,7 @@ void run_thread() {
             attached_generation[h.target] = h.generation;
         }
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        if (drawn)
-            glBlitFramebuffer(0, 0, h.width, h.height, 0, 0, h.width, h.height, GL_COLOR_BUFFER_BIT,
-                              GL_NEAREST);
+        glBlitFramebuffer(0, 0, h.width, h.height, 0, 0, h.width, h.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
         if (capture_on) {
             glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
             draw_internal::read_pixels_top_down(h.width, h.height, capture);
@@ -184,6 +199,50 @@ void drawable_size(int& w, int& h) {
     if (h < 1) h = 1;
 }
 
+// The usual present of a frame drawn into a target, on the drawing thread
+// (whose commands come in order, so no fence is needed): copied to the
+// window's back buffer, kept when capture is on, swapped.
+void present_target_here(const Target& t) {
+    Presenter& p = g_presenter;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, t.framebuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, t.width, t.height, 0, 0, t.width, t.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (p.capture) {
+        draw_internal::read_pixels_top_down(t.width, t.height, p.captured);
+        p.captured_width = t.width;
+        p.captured_height = t.height;
+    }
+    SDL_GL_SwapWindow(p.window);
+}
+
+// After a failed fence: the thread has ended. Presents the frame it left and
+// any handed over after it, in order, then `drawn` (the target of a frame
+// being handed over, or -1), and stops the presenter: from here on frames
+// present the usual way.
+void fall_back_to_usual_present(int drawn) {
+    Presenter& p = g_presenter;
+    p.thread.join();
+    std::fprintf(stderr, "window: a frame's fence could not be waited on; frames present on this thread from now on\n");
+    present_target_here(p.targets[p.failed.target]);
+    glDeleteSync(p.failed.fence);
+    if (p.handed.target >= 0) {
+        present_target_here(p.targets[p.handed.target]);
+        glDeleteSync(p.handed.fence);
+    }
+    if (drawn >= 0) present_target_here(p.targets[drawn]);
+    SDL_GL_DeleteContext(p.context);
+    for (Target& t : p.targets) delete_target(t);
+    const bool capture = p.capture;
+    std::vector<uint8_t> captured = std::move(p.captured);
+    const int cw = p.captured_width, ch = p.captured_height;
+    p = Presenter{};
+    p.capture = capture;
+    p.captured = std::move(captured);
+    p.captured_width = cw;
+    p.captured_height = ch;
+}
+
 }  // namespace
 
 bool start(void* window, void* second_context, int swap_interval) {
@@ -209,12 +268,24 @@ void wait_until_presented() {
     Presenter& p = g_presenter;
     if (!p.started) return;
     std::unique_lock<std::mutex> hold(g_lock);
-    g_changed.wait(hold, [&] { return p.in_flight == 0; });
+    g_changed.wait(hold, [&] { return p.in_flight == 0 || p.fence_failed; });
+    if (!p.fence_failed) return;
+    hold.unlock();
+    fall_back_to_usual_present(-1);
 }
 
 void stop() {
     Presenter& p = g_presenter;
     if (!p.started) return;
+    bool failed = false;
+    {
+        std::lock_guard<std::mutex> hold(g_lock);
+        failed = p.fence_failed;
+    }
+    if (failed) {
+        fall_back_to_usual_present(-1);
+        return;
+    }
     {
         std::lock_guard<std::mutex> hold(g_lock);
         p.stopping = true;
@@ -236,6 +307,7 @@ uint32_t screen_framebuffer() {
     if (p.targets[i].width != w || p.targets[i].height != h || !p.targets[i].framebuffer) {
         // A new size: both targets anew, once the thread holds neither.
         wait_until_presented();
+        if (!p.started) return 0;  // it fell back to the usual present
         for (Target& t : p.targets) delete_target(t);
         ++p.generation;
         for (Target& t : p.targets)
@@ -248,7 +320,12 @@ uint32_t screen_framebuffer() {
             }
     } else {
         std::unique_lock<std::mutex> hold(g_lock);
-        g_changed.wait(hold, [&] { return !p.targets[i].queued; });
+        g_changed.wait(hold, [&] { return !p.targets[i].queued || p.fence_failed; });
+        if (p.fence_failed) {
+            hold.unlock();
+            fall_back_to_usual_present(-1);
+            return 0;
+        }
     }
     p.drawing = i;
     return p.targets[i].framebuffer;
@@ -264,7 +341,13 @@ void hand_over_frame() {
     // Nothing after the fence may draw into the target on its way.
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     std::unique_lock<std::mutex> hold(g_lock);
-    g_changed.wait(hold, [&] { return p.handed.target < 0; });
+    g_changed.wait(hold, [&] { return p.handed.target < 0 || p.fence_failed; });
+    if (p.fence_failed) {
+        hold.unlock();
+        glDeleteSync(fence);
+        fall_back_to_usual_present(i);
+        return;
+    }
     p.targets[i].queued = true;
     p.handed.target = i;
     p.handed.fence = fence;
@@ -276,6 +359,11 @@ void hand_over_frame() {
     g_changed.notify_all();
     p.drawing = -1;
     p.next = (i + 1) % TARGET_COUNT;
+}
+
+void fail_next_fence_for_test() {
+    std::lock_guard<std::mutex> hold(g_lock);
+    g_presenter.fail_next_fence = true;
 }
 
 void set_capture(bool on) {

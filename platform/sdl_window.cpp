@@ -9,6 +9,7 @@
 #include "platform/draw.h"
 #include "platform/env.h"
 #include "platform/frame_presenter.h"
+#include "platform/present_choice.h"
 #include "platform/input.h"
 #include "platform/window.h"
 #include "platform/sound_output.h"
@@ -108,11 +109,15 @@ void update_window_metrics(InputState& in) {
     in.focused = (SDL_GetWindowFlags(g_shell.window) & SDL_WINDOW_INPUT_FOCUS) != 0;
 }
 
-// Frames are presented from a thread of their own unless ORVEK_PRESENT_THREAD
-// is 0 or the window is multisampled (the off-screen targets are not).
+// Frames are presented from a thread of their own where that helps (see
+// present_choice.h); the choice and its reason go to standard error.
 void start_presenter(const WindowConfig& config) {
-    std::optional<std::string> wanted = env_text("ORVEK_PRESENT_THREAD");
-    if ((wanted && *wanted == "0") || config.sample_count > 1) return;
+    const std::optional<std::string> wanted = env_text("ORVEK_PRESENT_THREAD");
+    const PresentChoice choice = choose_present_way(wanted ? wanted->c_str() : nullptr,
+                                                    reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
+                                                    config.sample_count);
+    std::fprintf(stderr, "window: %s\n", choice.reason.c_str());
+    if (!choice.threaded) return;
     SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
     SDL_GLContext second = SDL_GL_CreateContext(g_shell.window);
     SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
@@ -274,6 +279,12 @@ void present_frame() {
 
 bool presents_from_thread() { return frame_presenter::running(); }
 
+std::string renderer_name() {
+    if (!g_shell.window) return {};
+    const GLubyte* name = glGetString(GL_RENDERER);
+    return name ? reinterpret_cast<const char*>(name) : "";
+}
+
 void capture_presented_frames(bool on) { frame_presenter::set_capture(on); }
 
 std::vector<uint8_t> read_presented_rgba(int& width, int& height) {
@@ -320,6 +331,11 @@ bool is_cursor_grabbed() { return g_shell.grabbed; }
 void set_fullscreen(bool on) {
     if (!g_shell.window) return;
     SDL_SetWindowFullscreen(g_shell.window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+void set_window_size(int width, int height) {
+    if (!g_shell.window || width < 1 || height < 1) return;
+    SDL_SetWindowSize(g_shell.window, width, height);
 }
 
 bool is_fullscreen() {

@@ -49,6 +49,8 @@ void present_frame();        // shows the frame drawn: swaps, or hands it to the
 // frame_presenter.h); the picture is the same either way but for one level
 // of rounding on a few pixels in ten thousand.
 bool presents_from_thread();
+// The GL renderer string of the window's context ("" without a window).
+std::string renderer_name();
 // Tests: keep a copy of what each present puts on the window, and read the
 // last one (waiting for frames still on their way). Rows from the top, RGBA.
 void capture_presented_frames(bool on);
@@ -63,6 +65,7 @@ bool is_cursor_shown();          // what the last show_cursor / hide_cursor aske
 void grab_cursor(bool grabbed);  // relative mouse mode: hidden, confined, motion only
 bool is_cursor_grabbed();
 void set_fullscreen(bool on);
+void set_window_size(int width, int height);  // pixels; tests resize the window with it
 bool is_fullscreen();
 bool is_window_foreground();     // the game window has keyboard focus
 

@@ -8,6 +8,7 @@
 #include "mesh/primitives.h"
 #include "models/creature_frame.h"
 #include "models/creature_stand_in.h"
+#include "render/detail_distances.h"
 
 namespace {
 
@@ -40,10 +41,18 @@ bool in_view(const WorldState& world, const CreaturePassView& view, const Creatu
     return sphere_in_frustum(Vec3{c.pos.x, ground + CULL_LIFT, c.pos.y}, CREATURE_CULL_RADIUS, *view.planes);
 }
 
-// Deep in the fog a creature that is not a boss is drawn as its stand-in.
-bool stands_in(const CreaturePassView& view, const Creature& c, float distance) {
-    return distance > view.stand_in_beyond && !is_boss(c.kind);
+// Deep in the fog a creature that is not a boss is drawn as its stand-in:
+// where the fog at its own depth along the view, and at its top, hides
+// enough of it.
+bool stands_in(const CreaturePassView& view, const Creature& c, float distance, float ground) {
+    if (!(distance > view.stand_in_beyond) || is_boss(c.kind) || !(view.fog_density > 0.0f)) return false;
+    const float height = creature_stand_in(c.kind, c.elite != 0).height;
+    const Vec3 middle{c.pos.x, ground + 0.5f * height, c.pos.y};
+    return fogged_for_stand_in(view.fog_density, dot(middle - view.eye, view.forward), ground + height - view.eye_ground);
 }
+
+// The batch a stand-in's model is built into for its glows.
+MeshBatch& scratch_of(const CreaturePassView& view, MeshBatch& own) { return view.scratch ? *view.scratch : own; }
 
 }  // namespace
 
@@ -60,23 +69,28 @@ float corpse_sink(float seconds_dead) {
     return -CORPSE_SINK_DEPTH * std::clamp((seconds_dead - CORPSE_SINK_START) / CORPSE_SINK_TIME, 0.0f, 1.0f);
 }
 
-uint32_t draw_creature_pass(const WorldState& world, const CreaturePassView& view, MeshBatch& opaque,
-                            MeshBatch& glow, std::vector<HealthBarAnchor>& bars) {
+FiguresBuilt draw_creature_pass(const WorldState& world, const CreaturePassView& view, MeshBatch& opaque,
+                                MeshBatch& glow, std::vector<HealthBarAnchor>& bars) {
     bars.clear();
-    uint32_t drawn = 0;
+    FiguresBuilt built;
+    MeshBatch own_scratch;
+    MeshBatch& scratch = scratch_of(view, own_scratch);
     const float t = view.time;
     const FlameContext flames{t, view.right, view.up};
     for (const Creature& c : world.creatures) {
         float distance = 0.0f, ground = 0.0f;
         if (!in_view(world, view, c, distance, ground)) continue;
-        ++drawn;
+        ++built.drawn;
+        const bool simple = stands_in(view, c, distance, ground);
+        built.stand_ins += simple;
         float light = light_at(world.map, view.lights, c.pos.x, c.pos.y);
         if (c.burn > 0.0f) light += BURNING_LIGHT;
         const float bob = bobs(c.kind) ? IDLE_BOB * std::sin(2.2f * c.clock) : 0.0f;
         const float k = creature_offset(c.hurt, c.lunge_pose, c.windup_pose);
         const Vec3 p{c.pos.x + k * c.look.x, ground + bob, c.pos.y + k * c.look.y};
-        const float h = stands_in(view, c, distance)
-                            ? draw_creature_stand_in(opaque, glow, c, p, light, 0.0f)
+        const float h = simple
+                            ? draw_creature_stand_in(opaque, glow, scratch, c, p, light, t, view.eye, view.right, view.up,
+                                                     distance, 0.0f)
                             : draw_creature(opaque, glow, c, p, light, t, view.right, view.up, distance, 0.0f);
 
         if (c.state == CREATURE_WINDUP) {
@@ -97,22 +111,29 @@ uint32_t draw_creature_pass(const WorldState& world, const CreaturePassView& vie
             bars.push_back({p.x, p.y + h + BAR_LIFT, p.z, std::isfinite(fraction) ? fraction : 0.0f, c.elite});
         }
     }
-    return drawn;
+    return built;
 }
 
-uint32_t draw_corpse_pass(const WorldState& world, const CreaturePassView& view, MeshBatch& opaque, MeshBatch& glow) {
-    uint32_t drawn = 0;
+FiguresBuilt draw_corpse_pass(const WorldState& world, const CreaturePassView& view, MeshBatch& opaque,
+                              MeshBatch& glow) {
+    FiguresBuilt built;
+    MeshBatch own_scratch;
+    MeshBatch& scratch = scratch_of(view, own_scratch);
     for (const Corpse& corpse : world.corpses) {
         const Creature& c = corpse.body;
         float distance = 0.0f, ground = 0.0f;
         if (!in_view(world, view, c, distance, ground)) continue;
-        ++drawn;
+        ++built.drawn;
         const float light = light_at(world.map, view.lights, c.pos.x, c.pos.y);
         const Vec3 p{c.pos.x, ground + corpse_sink(corpse.clock), c.pos.y};
-        if (stands_in(view, c, distance)) draw_creature_stand_in(opaque, glow, c, p, light, corpse_fall(corpse.clock));
+        const bool simple = stands_in(view, c, distance, ground);
+        built.stand_ins += simple;
+        if (simple)
+            draw_creature_stand_in(opaque, glow, scratch, c, p, light, view.time, view.eye, view.right, view.up, distance,
+                                   corpse_fall(corpse.clock));
         else draw_creature(opaque, glow, c, p, light, view.time, view.right, view.up, distance, corpse_fall(corpse.clock));
     }
-    return drawn;
+    return built;
 }
 
 void draw_flames(const FlameContext& context, MeshBatch& glow, Vec3 q, float h, float b) {

@@ -27,8 +27,17 @@ struct CreaturePassView {
     // (world units) are built at the least detail; 1e30 builds them all full.
     float far_detail = 1e30f;
     // Beyond this (x–z, world units) a creature or corpse that is not a boss
-    // is drawn as its box stand-in (models/creature_stand_in).
+    // is drawn as its box stand-in (models/creature_stand_in) where the fog
+    // it gets itself hides enough of it (render/detail_distances): the fog's
+    // density, the camera's forward axis (unit) and the height of the ground
+    // under the eye give its fog.
     float stand_in_beyond = 1e30f;
+    float fog_density = 0.0f;  // per world unit of view depth; 0 draws no stand-in
+    Vec3 forward;
+    float eye_ground = 0.0f;   // world units
+    // Where a stand-in's model is built for its glows and dropped; the pass
+    // uses one of its own when none is given.
+    MeshBatch* scratch = nullptr;
 };
 
 // Where a hurt creature's health bar goes, in drawing order.
@@ -45,14 +54,20 @@ struct FlameContext {
     Vec3 up;
 };
 
-// Live creatures in list order; `bars` is emptied first and gets one anchor
-// per hurt creature that is not a boss. Returns how many it drew.
-uint32_t draw_creature_pass(const WorldState& world, const CreaturePassView& view, MeshBatch& opaque, MeshBatch& glow,
-                        std::vector<HealthBarAnchor>& bars);
+// How many creatures or corpses a pass built, and how many of them as stand-ins.
+struct FiguresBuilt {
+    uint32_t drawn = 0;
+    uint32_t stand_ins = 0;
+};
 
-// Corpses in list order: no bob, offset, rings, flames or bars. Returns how
-// many it drew.
-uint32_t draw_corpse_pass(const WorldState& world, const CreaturePassView& view, MeshBatch& opaque, MeshBatch& glow);
+// Live creatures in list order; `bars` is emptied first and gets one anchor
+// per hurt creature that is not a boss.
+FiguresBuilt draw_creature_pass(const WorldState& world, const CreaturePassView& view, MeshBatch& opaque,
+                                MeshBatch& glow, std::vector<HealthBarAnchor>& bars);
+
+// Corpses in list order: no bob, offset, rings, flames or bars.
+FiguresBuilt draw_corpse_pass(const WorldState& world, const CreaturePassView& view, MeshBatch& opaque,
+                              MeshBatch& glow);
 
 // Four glow sprites: three flickering tongues and a soft glow, `scale` the
 // flame's size, `phase` its own offset in the flicker.

@@ -24,9 +24,23 @@ float distant_detail_distance(float fog_density);
 // out: fog 95 %, never nearer than the distant detail distance.
 float distant_bare_beyond(float fog_density);
 
-// Beyond this the creatures and corpses are drawn as box stand-ins of their
-// size and colours: from the middle distance on, as the level's lighter forms.
+// The share of a colour the fog hides at a point `view_depth` world units
+// along the view and `rise` world units above the ground under the eye, as
+// the world material fogs it: up to 55 % thicker within two units of that
+// ground. 0 without fog.
+float fog_share_at(float fog_density, float view_depth, float rise);
+
+// The creatures and corpses are drawn as box stand-ins of their size and
+// colours only beyond this ground distance (the picture within it is the
+// full one), and there only where the fog they get themselves hides enough
+// of them (fogged_for_stand_in).
 float creature_stand_in_beyond(float fog_density);
+
+// Whether the fog at a creature's own place hides enough of it for its
+// stand-in: `view_depth` its depth along the view, `top_rise` the height of
+// its top above the ground under the eye (the top is fogged least). The
+// share is found with savings_compare_bench, creature by creature.
+bool fogged_for_stand_in(float fog_density, float view_depth, float top_rise);
 
 // The village's models are built at the least detail when their foot lies
 // beyond this: the far detail distance plus the radius that holds any model.

@@ -56,6 +56,7 @@ struct RenderFigures {
     uint64_t view_triangles = 0;     // the first-person view model, its glow and the book
     uint32_t draw_calls = 0;         // GL draw calls of the 3D frame and its post passes
     uint32_t figures_drawn = 0;      // creatures and corpses built into the frame
+    uint32_t stand_ins_drawn = 0;    // of those, drawn as their box stand-ins
     // With `RenderCache::time_passes` (a benchmark): each pass timed to the
     // GPU's end, milliseconds, and the samples that passed the depth test in
     // the world and object passes (overdraw = samples / scene pixels).
@@ -161,6 +162,9 @@ struct RenderCache {
     // the level meshes wholly behind it. Tests turn it off to compare.
     TerrainHorizon horizon;
     bool horizon_culling = true;
+    // The models of the creatures drawn as stand-ins are built here for
+    // their glows and dropped, creature by creature.
+    MeshBatch stand_in_scratch = make_mesh_batch(10);
     // On lean frames under open sky and in the arena the level meshes' faces
     // turned from the eye are left out, but in a mesh whose box holds the eye
     // (the level winds every triangle to face the side its normals point to;

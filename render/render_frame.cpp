@@ -1144,7 +1144,13 @@ void render_frame(WorldState& world, RenderCaches& caches, const SceneLook& look
 
     CreaturePassView creature_view{cam.eye, cam.right, cam.camera_up, reach, world.clock, &planes,
                                    rc.level->lights};
-    if (look.lean) creature_view.stand_in_beyond = creature_stand_in_beyond(atm.density);
+    if (look.lean) {
+        creature_view.stand_in_beyond = creature_stand_in_beyond(atm.density);
+        creature_view.fog_density = atm.density;
+        creature_view.forward = cam.forward;
+        creature_view.eye_ground = cam.ground;
+        creature_view.scratch = &rc.stand_in_scratch;
+    }
     // On a lean frame the torch posts and the portal far off are built simply.
     CreaturePassView prop_view = creature_view;
     if (look.lean) prop_view.far_detail = far_detail_distance(atm.density);
@@ -1153,11 +1159,13 @@ void render_frame(WorldState& world, RenderCaches& caches, const SceneLook& look
     draw_scene_before_creatures(world, prop_view, rc.opaque, rc.glow);
 
     // The creatures of the place, then the corpses.
-    fig.figures_drawn = draw_creature_pass(world, creature_view, rc.opaque, rc.glow, rc.health_bars);
+    const FiguresBuilt creatures = draw_creature_pass(world, creature_view, rc.opaque, rc.glow, rc.health_bars);
     const PartyPassView party_view{cam.eye, cam.right, cam.camera_up, reach, monotonic_seconds(), &planes,
                                    rc.level->lights};
     draw_party_members(world, party_view, rc.opaque, rc.glow, rc.name_plates);
-    fig.figures_drawn += draw_corpse_pass(world, creature_view, rc.opaque, rc.glow);
+    const FiguresBuilt corpses = draw_corpse_pass(world, creature_view, rc.opaque, rc.glow);
+    fig.figures_drawn = creatures.drawn + corpses.drawn;
+    fig.stand_ins_drawn = creatures.stand_ins + corpses.stand_ins;
     draw_scene_after_corpses(world, creature_view, rc.opaque, rc.glow);
 
     const uint64_t level_triangles = fig.triangles;

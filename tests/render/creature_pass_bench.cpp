@@ -67,5 +67,46 @@ int main() {
                 "%zu glow vertices, %zu health bars\n",
                 ms, vertices, triangles, glow_vertices, bars.size());
     std::printf("allocations in %d steady frames: %zu\n", FRAMES, allocations);
+
+    // The same creatures and corpses 20 units farther off, in thick fog:
+    // every one but the bosses drawn as its stand-in (its model built for
+    // its glows and dropped), against their full models.
+    for (Creature& c : world.creatures) c.pos = {c.pos.x + 20.0f * fx / n, c.pos.y + 20.0f * fz / n};
+    for (Corpse& c : world.corpses) c.body.pos = {c.body.pos.x + 20.0f * fx / n, c.body.pos.y + 20.0f * fz / n};
+    MeshBatch scratch = make_mesh_batch(10);
+    for (int stand_ins = 0; stand_ins < 2; ++stand_ins) {
+        CreaturePassView v = view;
+        v.reach = 60.0f;
+        if (stand_ins) {
+            v.stand_in_beyond = 20.0f;
+            v.fog_density = 0.2f;
+            v.forward = cam.forward;
+            v.eye_ground = cam.ground;
+            v.scratch = &scratch;
+        }
+        FiguresBuilt built;
+        auto far_frame = [&](float t) {
+            v.time = t;
+            reset_batch(opaque);
+            reset_batch(glow);
+            built = draw_creature_pass(world, v, opaque, glow, bars);
+            const FiguresBuilt corpses = draw_corpse_pass(world, v, opaque, glow);
+            built.drawn += corpses.drawn, built.stand_ins += corpses.stand_ins;
+            finish_batch(opaque);
+            finish_batch(glow);
+        };
+        for (int i = 0; i < 5; ++i) far_frame(0.1f * float(i));
+        const size_t far_before = heap_allocations();
+        const auto far_start = std::chrono::steady_clock::now();
+        for (int i = 0; i < FRAMES; ++i) far_frame(1.0f + 0.016f * float(i));
+        const double far_ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - far_start).count() / FRAMES;
+        size_t far_triangles = 0;
+        for (const FinishedMesh& m : opaque.meshes) far_triangles += m.indices.size() / 3;
+        std::printf("20 units farther, %s: %.3f ms a frame, %u drawn, %u stand-ins, %zu triangles, "
+                    "%zu allocations in %d steady frames\n",
+                    stand_ins ? "stand-ins in thick fog" : "full models", far_ms, built.drawn, built.stand_ins,
+                    far_triangles, heap_allocations() - far_before, FRAMES);
+    }
     return 0;
 }

@@ -32,6 +32,17 @@ struct PassFixture {
         planes = frustum_planes_of(cam.view_proj);
     }
     CreaturePassView view() const { return {cam.eye, cam.right, cam.camera_up, 40.0f, 2.0f, &planes, {}}; }
+    // A lean frame's view: stand-ins beyond 20 units where the fog of this
+    // density hides enough of a creature.
+    CreaturePassView lean_view(float density, float reach = 60.0f) const {
+        CreaturePassView v = view();
+        v.reach = reach;
+        v.stand_in_beyond = 20.0f;
+        v.fog_density = density;
+        v.forward = cam.forward;
+        v.eye_ground = cam.ground;
+        return v;
+    }
     // A point `ahead` units in front of the eye, on the ground plane.
     Vec2 ahead(float ahead, float aside = 0.0f) const {
         const float fx = cam.forward.x, fz = cam.forward.z, n = std::hypot(fx, fz);
@@ -238,8 +249,7 @@ TEST(CreaturePass, StandInsBeyondTheirDistanceButNeverForBosses) {
                 f.world.corpses.push_back(Corpse{body, 1.0f});
                 f.world.creatures.clear();
             }
-            CreaturePassView view = f.view();
-            if (lean) view.stand_in_beyond = 20.0f;
+            CreaturePassView view = lean ? f.lean_view(0.2f, 40.0f) : f.view();
             reset_batch(f.opaque);
             reset_batch(f.glow);
             draw_creature_pass(f.world, view, f.opaque, f.glow, f.bars);
@@ -258,6 +268,38 @@ TEST(CreaturePass, StandInsBeyondTheirDistanceButNeverForBosses) {
             EXPECT_EQ(triangles[1], triangles[0]);
         }
         EXPECT_NEAR(bar[1], bar[0], 1e-4f);
+    }
+}
+
+// The switch follows the fog the creature gets itself, as the world material
+// fogs it: along the view (a creature to the side lies less deep in it than
+// its ground distance) and at its top (the fog thickens within two units of
+// the ground under the eye, so a creature up on a rise is fogged less). The
+// place's fog here hides 85 % at 60.8 units with no thickening.
+TEST(CreaturePass, StandInsWhereTheirOwnFogHidesEnough) {
+    struct Case {
+        float distance, angle;  // ground distance and angle off the view's middle (radians)
+        float rise;             // its ground above the ground under the eye
+        bool stands_in;
+    } cases[] = {
+        {50.0f, 0.0f, 0.0f, true},    // thickened near the eye's ground: 86 %
+        {50.0f, 0.0f, 3.0f, false},   // up on a rise: 79 %
+        {63.0f, 0.0f, 3.0f, true},    // 86 %
+        {63.0f, 0.7f, 3.0f, false},   // to the side, 48.2 deep: 78 %
+        {56.0f, 0.7f, 0.0f, false},   // to the side, 42.8 deep, thickened: 82 %
+        {19.0f, 0.0f, 0.0f, false},   // within the least distance, whatever the fog
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.distance << " units, " << k.angle << " rad aside, rise " << k.rise);
+        PassFixture f;
+        f.add(CREATURE_HOLLOW, f.ahead(k.distance * std::cos(k.angle), k.distance * std::sin(k.angle)));
+        CreaturePassView view = f.lean_view(k.distance < 20.0f ? 0.2f : 0.0312f, 80.0f);
+        view.eye_ground = f.ground(f.world.creatures[0].pos) - k.rise;
+        reset_batch(f.opaque);
+        reset_batch(f.glow);
+        const FiguresBuilt built = draw_creature_pass(f.world, view, f.opaque, f.glow, f.bars);
+        ASSERT_EQ(built.drawn, 1u);
+        EXPECT_EQ(built.stand_ins, k.stands_in ? 1u : 0u);
     }
 }
 

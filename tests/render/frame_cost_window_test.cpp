@@ -9,12 +9,14 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "game/arena.h"
 #include "game/creature.h"
+#include "game/depth_map.h"
 #include "platform/draw.h"
 #include "platform/screenshot.h"
 #include "platform/window.h"
@@ -533,6 +535,132 @@ TEST_F(FrameCostWindow, CreatureSeenWithoutTheSavingsIsDrawnWithThem) {
     }
     std::printf("the creature far off showed in %d of 16 views\n", seen_far);
     EXPECT_GT(seen_far, 0);
+}
+
+// Far off in a dark depth, where the fog hides the bodies but never more
+// than 70 % of a glow, the creatures drawn as stand-ins keep their glowing
+// eyes, orb glows and auras: a Hollow, a Cultist, a Gnome Witch, a Spirit
+// Wolf, a Brute and a Wraith, each alone down a corridor of the dungeon,
+// just beyond where it turns into its stand-in (20.5 to 24 units, where the
+// fog hides 85 % of a body and under 60 % of its glows). The pixels its
+// glows light (brighter by more than 16 levels than the picture without it,
+// both drawn without the savings) are read back with the savings: most are
+// within 12 levels, and together they are lit about as much. The pictures
+// of each, with the savings (left) and without (right), enlarged, are left
+// in shots/ (stand_in_glows.png).
+TEST_F(FrameCostWindow, StandInsFarOffKeepTheirGlowingEyes) {
+    WorldState world = make_scene_world("dungeon");
+    world.creatures.clear();
+    world.corpses.clear();
+    RenderCaches& caches = caches_of(world);
+    int w = 0, h = 0;
+    for (int i = 0; i < 2; ++i) draw(world, caches, true, w, h);
+    const Vec2 start = world.player.player_pos;
+    const float yaw0 = world.player.yaw;
+    constexpr float AHEAD = 28.0f;  // world units: the farthest a creature is put
+    // A spot near the start and a heading down a corridor from it: free
+    // ground every half unit out past the creature.
+    Vec2 eye = start;
+    float yaw = yaw0;
+    bool found = false;
+    for (int spot = 0; spot < 13 * 13 && !found; ++spot) {
+        eye = {std::floor(start.x) + 0.5f + float(spot % 13 - 6), std::floor(start.y) + 0.5f + float(spot / 13 - 6)};
+        for (int k = 0; k < 32 && !found; ++k) {
+            yaw = yaw0 + 0.19635f * float(k);
+            found = true;
+            for (float d = 0.0f; d <= AHEAD + 1.0f && found; d += 0.5f)
+                found = box_is_free(world.map, eye.x + d * std::cos(yaw), eye.y + d * std::sin(yaw), 0.45f);
+        }
+    }
+    ASSERT_TRUE(found) << "no corridor " << AHEAD << " units long near the start";
+    world.player.player_pos = eye;
+    world.player.yaw = yaw;
+    const uint8_t kinds[] = {CREATURE_HOLLOW, CREATURE_CULTIST, CREATURE_GNOME_WITCH, CREATURE_SPIRIT_WOLF,
+                             CREATURE_BRUTE, CREATURE_WRAITH};
+    // Pixels the glows light: brighter than the bare picture by more than 30 levels.
+    auto lit = [](const std::vector<uint8_t>& with, const std::vector<uint8_t>& bare, size_t i) {
+        for (int c = 0; c < 3; ++c)
+            if (int(with[i + c]) - int(bare[i + c]) > 16) return true;
+        return false;
+    };
+    const std::vector<uint8_t> bare = draw(world, caches, false, w, h);
+    constexpr int CROP = 32, SCALE = 8, GAP = 6;  // pixels of the picture; enlargement
+    const int pair_w = 2 * CROP * SCALE + GAP, pair_h = CROP * SCALE + GAP;
+    std::vector<uint8_t> pairs(size_t(pair_w) * size_t(pair_h) * std::size(kinds) * 4, 255);
+    size_t all_glowing = 0, all_kept = 0;
+    long all_gain_off = 0, all_gain_on = 0;
+    for (size_t n = 0; n < std::size(kinds); ++n) {
+        const uint8_t kind = kinds[n];
+        SCOPED_TRACE(testing::Message() << "kind " << int(kind));
+        Creature c;
+        c.kind = kind;
+        c.serial = 3;
+        c.look = {-std::cos(yaw), -std::sin(yaw)};
+        c.aim = c.look;
+        c.radius = creature_kind_row(kind).radius;
+        c.health = c.max_health = creature_kind_row(kind).health;
+        c.state = CREATURE_CHASE;
+        c.clock = 1.0f;
+        // The nearest place down the corridor where it is drawn as its stand-in.
+        float ahead = 20.0f;
+        std::vector<uint8_t> on;
+        do {
+            ahead += 0.5f;
+            c.pos = {eye.x + ahead * std::cos(yaw), eye.y + ahead * std::sin(yaw)};
+            world.creatures = {c};
+            on = draw(world, caches, true, w, h);
+        } while (caches.render_cache->figures.stand_ins_drawn == 0 && ahead < AHEAD);
+        ASSERT_EQ(caches.render_cache->figures.stand_ins_drawn, 1u);
+        const std::vector<uint8_t> off = draw(world, caches, false, w, h);
+        EXPECT_EQ(caches.render_cache->figures.stand_ins_drawn, 0u);
+        size_t glowing = 0, kept = 0;
+        long sx = 0, sy = 0, gain_off = 0, gain_on = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const size_t i = (size_t(y) * size_t(w) + size_t(x)) * 4;
+                if (!lit(off, bare, i)) continue;
+                ++glowing;
+                sx += x, sy += y;
+                for (int ch = 0; ch < 3; ++ch) {
+                    gain_off += std::max(0, int(off[i + ch]) - int(bare[i + ch]));
+                    gain_on += std::max(0, int(on[i + ch]) - int(bare[i + ch]));
+                }
+                int most = 0;
+                for (int ch = 0; ch < 3; ++ch) most = std::max(most, std::abs(int(on[i + ch]) - int(off[i + ch])));
+                kept += most <= 12;
+            }
+        std::printf("kind %d, %.1f units down the corridor: %zu pixels lit by its glows without the savings, %zu of "
+                    "them within 12 levels with the savings; their light above the bare picture %ld without, %ld with\n",
+                    int(kind), ahead, glowing, kept, gain_off, gain_on);
+        all_glowing += glowing;
+        all_kept += kept;
+        all_gain_off += gain_off;
+        all_gain_on += gain_on;
+        if (glowing == 0) continue;
+        const int cx = int(sx / long(glowing)), cy = int(sy / long(glowing));
+        for (int side = 0; side < 2; ++side) {
+            const std::vector<uint8_t>& from = side == 0 ? on : off;
+            for (int y = 0; y < CROP * SCALE; ++y)
+                for (int x = 0; x < CROP * SCALE; ++x) {
+                    const int px = std::clamp(cx - CROP / 2 + x / SCALE, 0, w - 1);
+                    const int py = std::clamp(cy - CROP * 2 / 3 + y / SCALE, 0, h - 1);
+                    const size_t s = (size_t(py) * size_t(w) + size_t(px)) * 4;
+                    const size_t d = ((n * size_t(pair_h) + size_t(y)) * size_t(pair_w) +
+                                      size_t(side * (CROP * SCALE + GAP) + x)) * 4;
+                    std::copy(from.begin() + long(s), from.begin() + long(s) + 4, pairs.begin() + long(d));
+                }
+        }
+    }
+    // The glows show (the eyes are a pixel or two here, the orb glows and
+    // auras a few dozen), and with the savings they light the picture as
+    // much as without, but for the edge smoothing of the frame's last pass,
+    // which treats a pixel-sized light against a lit face otherwise than
+    // against a plain box (a stand-in with its shadow disc alone keeps 5 %
+    // of their light and 9 % of their pixels).
+    EXPECT_GE(all_glowing, 30u);
+    EXPECT_GE(10 * all_kept, 6 * all_glowing);
+    EXPECT_GE(10 * all_gain_on, 6 * all_gain_off);
+    save("stand_in_glows", pair_w, pair_h * int(std::size(kinds)), pairs);
 }
 
 // Each world draw (the level's meshes, and each mesh of the frame's objects,

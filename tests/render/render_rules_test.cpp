@@ -525,11 +525,11 @@ TEST(DetailDistances, FogSharesAndLeastDistances) {
     struct Case {
         float density, mid, far, distant, stand_in, bare;
     } cases[] = {
-        {0.0374f, 34.0365f, 43.0331f, 61.5664f, 34.0365f, 80.0998f},    // valley of band 1
-        {0.0312f, 40.8002f, 51.5845f, 73.8008f, 40.8002f, 96.0171f},
+        {0.0374f, 34.0365f, 43.0331f, 61.5664f, 20.0f, 80.0998f},       // valley of band 1
+        {0.0312f, 40.8002f, 51.5845f, 73.8008f, 20.0f, 96.0171f},
         {0.08f, 20.0f, 20.1180f, 32.0f, 20.0f, 37.4467f},               // indoors: the distant tier at its least
         {0.2f, 20.0f, 20.0f, 32.0f, 20.0f, 32.0f},                      // thick fog: everything at its least
-        {0.01f, 127.2966f, 160.9438f, 230.2585f, 127.2966f, 299.5732f}, // thin fog: beyond any draw distance
+        {0.01f, 127.2966f, 160.9438f, 230.2585f, 20.0f, 299.5732f},     // thin fog: beyond any draw distance
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.density);
@@ -540,6 +540,22 @@ TEST(DetailDistances, FogSharesAndLeastDistances) {
         EXPECT_NEAR(distant_bare_beyond(c.density), c.bare, 1e-3f);
     }
     EXPECT_NEAR(fog_cover_distance(0.05f, 0.5f), 13.8629f, 1e-3f);
+    // The fog a point gets, as the world material gives it: thicker by up
+    // to 55 % near the ground under the eye (full within a third of a unit,
+    // none from two units up).
+    const struct {
+        float density, depth, rise, share;
+    } shares[] = {
+        {0.05f, 20.0f, 3.0f, 0.632121f}, {0.05f, 20.0f, 2.0f, 0.632121f}, {0.05f, 20.0f, 1.0f, 0.735523f},
+        {0.05f, 20.0f, 0.0f, 0.787752f}, {0.05f, 20.0f, -4.0f, 0.787752f}, {0.05f, 10.0f, 0.5f, 0.526451f},
+        {0.05f, 40.0f, 3.0f, 0.864665f}, {0.05f, 36.0f, 3.0f, 0.834701f}, {0.05f, 36.0f, 0.0f, 0.938577f},
+        {0.0f, 20.0f, 0.0f, 0.0f},       {0.05f, -3.0f, 0.0f, 0.0f},
+    };
+    for (const auto& k : shares) {
+        SCOPED_TRACE(testing::Message() << k.density << " " << k.depth << " " << k.rise);
+        EXPECT_NEAR(fog_share_at(k.density, k.depth, k.rise), k.share, 1e-5f);
+        EXPECT_EQ(fogged_for_stand_in(k.density, k.depth, k.rise), k.share >= 0.85f);
+    }
     EXPECT_NEAR(village_simple_beyond(0.03f), 53.6479f + 12.0f, 1e-3f);
     EXPECT_NEAR(village_simple_beyond(0.2f), 20.0f + 12.0f, 1e-3f);
     // No fog: nothing is simplified.

@@ -1,0 +1,26 @@
+// Whether the window presents its frames from a thread of its own (the
+// frame presenter) or the usual way. The presenter was measured to help
+// only on a software rasteriser, whose swap holds the game thread through
+// the whole tail of the frame (+8 to +13 % in the heaviest depth on a loaded
+// eight-core machine, nothing on two cores); it costs a second context and
+// thread and up to a frame of latency. A GPU driver's swap does not hold the
+// game thread like that, so there it is left off. ORVEK_PRESENT_THREAD=1 or
+// 0 forces either way; a multisampled window never uses it (its targets are
+// not multisampled).
+#pragma once
+#include <string>
+#include <string_view>
+
+struct PresentChoice {
+    bool threaded = false;
+    std::string reason;  // one line for the log, without the "window: " head
+};
+
+// `forced` is the value of ORVEK_PRESENT_THREAD (absent: nullptr), `renderer`
+// the GL renderer string (absent: nullptr).
+PresentChoice choose_present_way(const char* forced, const char* renderer, int sample_count);
+
+// Whether a GL renderer string names a software rasteriser (llvmpipe,
+// softpipe, SWR, SwiftShader, a "Software Rasterizer" or "Basic Render
+// Driver"), in any case.
+bool is_software_rasteriser(std::string_view renderer);

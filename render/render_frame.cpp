@@ -364,7 +364,7 @@ size_t upload_parts(RenderCache& rc, const std::vector<StaticMesh>& meshes,
             if (group.empty() && sheets.empty()) continue;
             const uint32_t sheets_start = uint32_t(group.size());
             group.insert(group.end(), sheets.begin(), sheets.end());
-            compact_group(m.vertices.data(), group, rc.vertex_scratch, rc.index_scratch);
+            compact_group(m.vertices.data(), group, rc.vertex_scratch, rc.index_scratch, rc.compact_slots);
             RenderCache::LevelPart part;
             part.mesh = uint32_t(i);
             part.gpu = upload_mesh(rc.vertex_scratch.data(), int(rc.vertex_scratch.size()), rc.index_scratch.data(),

@@ -70,6 +70,7 @@ bool all_variants_built(const RenderCache& rc) {
 void finish(WarmUpState& w) {
     w.active = false;
     w.deferring = false;
+    w.noting = false;
     w.next = WARM_UP_DONE;
 }
 
@@ -174,8 +175,10 @@ WarmUpStep warm_up_place(WorldState& world, RenderCaches& caches, const SceneLoo
                 const float yaw = world.player.yaw;
                 world.player.yaw = yaw + QUARTER_TURN * float(w.rehearsals);
                 w.deferring = true;
+                w.noting = w.rehearsals > 0;
                 render_frame(world, caches, look);
                 w.deferring = false;
+                w.noting = false;
                 world.player.yaw = yaw;
                 ++w.rehearsals;
                 if (w.rehearsals < WARM_UP_HEADINGS) return WARM_UP_REHEARSAL;

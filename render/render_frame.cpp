@@ -1149,7 +1149,9 @@ void render_frame(WorldState& world, RenderCaches& caches, const SceneLook& look
     clock.mark(objects_before_ms);
 
     if (drawing) {
-        draw_static_meshes(rc, cam, look.lean);
+        // An unseen warm-up frame leaves the level out: its variants are
+        // known from its parts and each was drawn with once.
+        if (!rc.warm_up.deferring) draw_static_meshes(rc, cam, look.lean);
         draw_sky(world, rc, cam);
         // The level starts shading on the GPU while the scene's batches are
         // built below (a software rasteriser's threads would otherwise wait

@@ -970,13 +970,20 @@ uint64_t draw_world_batch(RenderCache& rc, MeshBatch& batch) {
         const MeshBox box = box_of_mesh(m);
         const uint32_t lights = fixed_lights_touching(rc, box.centre, box.half_extents);
         split_by_variant(m.vertices.data(), m.indices.data(), m.indices.size(), rc.split_scratch);
+        // The groups one after another, the vertices handed over once for all.
+        rc.index_scratch.clear();
+        for (const std::vector<uint16_t>& group : rc.split_scratch)
+            rc.index_scratch.insert(rc.index_scratch.end(), group.begin(), group.end());
+        stream_mesh(m.vertices.data(), int(m.vertices.size()), rc.index_scratch.data(), int(rc.index_scratch.size()));
+        int first = 0;
         for (int v = 0; v < WORLD_VARIANT_COUNT; ++v) {
             const std::vector<uint16_t>& group = rc.split_scratch[size_t(v)];
             if (group.empty()) continue;
             const Material wm = world_variant_material(rc, v);
             set_fixed_lights(wm, rc.world_uniforms, lights);
             use_material(wm);
-            draw_mesh(m.vertices.data(), int(m.vertices.size()), group.data(), int(group.size()), m.texture);
+            draw_streamed_range(first, int(group.size()), m.texture);
+            first += int(group.size());
         }
         triangles += m.indices.size() / 3;
     }

@@ -13,6 +13,8 @@ struct Stream {
     GLuint index_buffer = 0;
     size_t vertex_bytes = 0;
     size_t index_bytes = 0;
+    int vertex_count = 0;  // of the mesh streamed last
+    int index_count = 0;
 };
 Stream g_stream;
 
@@ -82,8 +84,8 @@ void set_back_face_culling(bool on) {
     }
 }
 
-void draw_mesh(const Vertex* vertices, int vertex_count, const uint16_t* indices, int index_count,
-               const Texture* texture) {
+void stream_mesh(const Vertex* vertices, int vertex_count, const uint16_t* indices, int index_count) {
+    g_stream.vertex_count = g_stream.index_count = 0;
     if (!draw_internal::layer_is_open() || vertex_count <= 0 || index_count <= 0) return;
     draw_internal::flush_batch();
     glBindVertexArray(g_stream.vertex_array);
@@ -97,7 +99,23 @@ void draw_mesh(const Vertex* vertices, int vertex_count, const uint16_t* indices
     if (ibytes > g_stream.index_bytes) g_stream.index_bytes = ibytes;
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(g_stream.index_bytes), nullptr, GL_STREAM_DRAW);
     glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, GLsizeiptr(ibytes), indices);
-    draw_bound(index_count, vertex_count, texture);
+    g_stream.vertex_count = vertex_count;
+    g_stream.index_count = index_count;
+}
+
+void draw_streamed_range(int first_index, int index_count, const Texture* texture) {
+    first_index = std::clamp(first_index, 0, g_stream.index_count);
+    index_count = std::clamp(index_count, 0, g_stream.index_count - first_index);
+    if (!draw_internal::layer_is_open() || index_count <= 0) return;
+    draw_internal::flush_batch();
+    glBindVertexArray(g_stream.vertex_array);
+    draw_bound(index_count, g_stream.vertex_count, texture, first_index);
+}
+
+void draw_mesh(const Vertex* vertices, int vertex_count, const uint16_t* indices, int index_count,
+               const Texture* texture) {
+    stream_mesh(vertices, vertex_count, indices, index_count);
+    draw_streamed_range(0, index_count, texture);
 }
 
 namespace draw_internal {

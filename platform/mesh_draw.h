@@ -31,3 +31,12 @@ void set_back_face_culling(bool on);
 // buffer of the layer's own).
 void draw_mesh(const Vertex* vertices, int vertex_count, const uint16_t* indices, int index_count,
                const Texture* texture);
+
+// The same in parts that need different materials: `stream_mesh` hands the
+// vertices and all the indices over once, and each `draw_streamed_range`
+// draws `index_count` of those indices from `first_index` (clamped) with the
+// material current at its call. Valid until the next stream_mesh or
+// draw_mesh. A mesh split into several parts so uploads its vertices once,
+// not once a part.
+void stream_mesh(const Vertex* vertices, int vertex_count, const uint16_t* indices, int index_count);
+void draw_streamed_range(int first_index, int index_count, const Texture* texture);

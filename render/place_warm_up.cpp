@@ -9,6 +9,7 @@
 #include "platform/draw.h"
 #include "platform/material.h"
 #include "platform/mesh_draw.h"
+#include "platform/worker_thread.h"
 #include "render/render_cache.h"
 #include "render/render_frame_parts.h"
 #include "render/shadow_pass.h"
@@ -70,7 +71,28 @@ bool all_variants_built(const RenderCache& rc) {
 void finish(WarmUpState& w) {
     w.active = false;
     w.deferring = false;
+    w.noting = false;
     w.next = WARM_UP_DONE;
+}
+
+// Whether the level was built anew, and how long it took.
+struct LevelBuildTime {
+    bool built = false;
+    double ms = 0;
+};
+
+LevelBuildTime build_level_timed(std::shared_ptr<LevelMeshCache>& level, const WorldState& world) {
+    const double start = monotonic_seconds();
+    LevelBuildTime t;
+    t.built = refresh_level_meshes(level, world);
+    t.ms = 1000.0 * (monotonic_seconds() - start);
+    return t;
+}
+
+void count_level_build(RenderCache& rc, const LevelBuildTime& t) {
+    if (!t.built) return;
+    ++rc.figures.level_builds;
+    rc.figures.level_ms += t.ms;
 }
 
 bool shadow_due(const WorldState& world, const RenderCache& rc) {
@@ -113,19 +135,33 @@ WarmUpStep warm_up_place(WorldState& world, RenderCaches& caches, const SceneLoo
     ++w.steps_done;
     for (;;) {
         switch (w.next) {
-            case WARM_UP_SET_UP:
+            case WARM_UP_SET_UP: {
+                // The renderer's set-up (programs, images) is GL work on this
+                // thread; the level's geometry is CPU work alone. On the first
+                // entry both are due, so the level is built on a worker
+                // meanwhile, joined before this step returns: the world it
+                // reads is not touched until then. Without a worker the
+                // level step builds it as before.
+                std::shared_ptr<LevelMeshCache> level = caches.level_meshes;
+                LevelBuildTime built;
+                WorkerThread builder;
+                if (rc.state == RENDER_NOT_BUILT)
+                    builder = start_worker_thread("level-build", [&level, &world, &built] {
+                        built = build_level_timed(level, world);
+                    });
                 set_up_render_cache(rc);
+                if (worker_thread_started(builder)) {
+                    join_worker_thread(builder);
+                    caches.level_meshes = level;
+                    count_level_build(rc, built);
+                }
                 w.next = WARM_UP_LEVEL;
                 return WARM_UP_SET_UP;
-            case WARM_UP_LEVEL: {
-                const double start = monotonic_seconds();
-                if (refresh_level_meshes(caches.level_meshes, world)) {
-                    ++rc.figures.level_builds;
-                    rc.figures.level_ms += 1000.0 * (monotonic_seconds() - start);
-                }
+            }
+            case WARM_UP_LEVEL:
+                count_level_build(rc, build_level_timed(caches.level_meshes, world));
                 w.next = WARM_UP_UPLOAD;
                 return WARM_UP_LEVEL;
-            }
             case WARM_UP_UPLOAD:
                 prepare_level(world, caches);
                 w.next = WARM_UP_VARIANT;
@@ -174,8 +210,10 @@ WarmUpStep warm_up_place(WorldState& world, RenderCaches& caches, const SceneLoo
                 const float yaw = world.player.yaw;
                 world.player.yaw = yaw + QUARTER_TURN * float(w.rehearsals);
                 w.deferring = true;
+                w.noting = w.rehearsals > 0;
                 render_frame(world, caches, look);
                 w.deferring = false;
+                w.noting = false;
                 world.player.yaw = yaw;
                 ++w.rehearsals;
                 if (w.rehearsals < WARM_UP_HEADINGS) return WARM_UP_REHEARSAL;

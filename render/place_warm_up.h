@@ -20,7 +20,7 @@
 struct DepthMap;
 
 enum WarmUpStep : uint8_t {
-    WARM_UP_SET_UP,     // the renderer's programs and surface images (once a process)
+    WARM_UP_SET_UP,     // the renderer's programs and surface images (once a process; the level built meanwhile)
     WARM_UP_LEVEL,      // the level geometry built on the CPU
     WARM_UP_UPLOAD,     // its meshes split by surface variant and uploaded
     WARM_UP_VARIANT,    // one world variant the place needs compiled and linked
@@ -42,6 +42,11 @@ struct WarmUpState {
     int32_t seed = 0;          // the map seed of that place
     WarmUpStep next = WARM_UP_SET_UP;
     bool deferring = false;    // an unseen frame is drawing: missing variants are noted, not built
+    // An unseen frame after the first: it only builds the frame's batches and
+    // notes the variants they ask for, drawing nothing (the first unseen
+    // frame has drawn every program the frame uses but those variants, and
+    // the level's variants are known from its parts).
+    bool noting = false;
     std::array<uint8_t, WORLD_VARIANT_COUNT> wanted{};  // asked for by the unseen frame
     uint32_t rehearsals = 0;   // unseen frames drawn for this place, one a heading
     // Variants drawn with once, per set of place features (for every place:

@@ -152,6 +152,7 @@ struct RenderCache {
     VariantIndices sheet_scratch;
     std::vector<Vertex> vertex_scratch;
     std::vector<uint16_t> index_scratch;
+    std::vector<uint32_t> compact_slots;  // compact_group's scratch
     std::vector<uint8_t> mesh_visible;
     std::vector<uint8_t> far_visible;  // per far mesh
     std::vector<uint8_t> mid_visible;  // per middle mesh

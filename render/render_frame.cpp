@@ -364,7 +364,7 @@ size_t upload_parts(RenderCache& rc, const std::vector<StaticMesh>& meshes,
             if (group.empty() && sheets.empty()) continue;
             const uint32_t sheets_start = uint32_t(group.size());
             group.insert(group.end(), sheets.begin(), sheets.end());
-            compact_group(m.vertices.data(), group, rc.vertex_scratch, rc.index_scratch);
+            compact_group(m.vertices.data(), group, rc.vertex_scratch, rc.index_scratch, rc.compact_slots);
             RenderCache::LevelPart part;
             part.mesh = uint32_t(i);
             part.gpu = upload_mesh(rc.vertex_scratch.data(), int(rc.vertex_scratch.size()), rc.index_scratch.data(),
@@ -957,17 +957,33 @@ float draw_distance(const DepthMap& map) {
 uint64_t draw_world_batch(RenderCache& rc, MeshBatch& batch) {
     finish_batch(batch);
     uint64_t triangles = 0;
+    if (rc.warm_up.noting) {
+        // An unseen frame that only notes what is missing.
+        for (const FinishedMesh& m : batch.meshes) {
+            split_by_variant(m.vertices.data(), m.indices.data(), m.indices.size(), rc.split_scratch);
+            for (int v = 0; v < WORLD_VARIANT_COUNT; ++v)
+                if (!rc.split_scratch[size_t(v)].empty()) world_variant_material(rc, v);
+        }
+        return 0;
+    }
     for (const FinishedMesh& m : batch.meshes) {
         const MeshBox box = box_of_mesh(m);
         const uint32_t lights = fixed_lights_touching(rc, box.centre, box.half_extents);
         split_by_variant(m.vertices.data(), m.indices.data(), m.indices.size(), rc.split_scratch);
+        // The groups one after another, the vertices handed over once for all.
+        rc.index_scratch.clear();
+        for (const std::vector<uint16_t>& group : rc.split_scratch)
+            rc.index_scratch.insert(rc.index_scratch.end(), group.begin(), group.end());
+        stream_mesh(m.vertices.data(), int(m.vertices.size()), rc.index_scratch.data(), int(rc.index_scratch.size()));
+        int first = 0;
         for (int v = 0; v < WORLD_VARIANT_COUNT; ++v) {
             const std::vector<uint16_t>& group = rc.split_scratch[size_t(v)];
             if (group.empty()) continue;
             const Material wm = world_variant_material(rc, v);
             set_fixed_lights(wm, rc.world_uniforms, lights);
             use_material(wm);
-            draw_mesh(m.vertices.data(), int(m.vertices.size()), group.data(), int(group.size()), m.texture);
+            draw_streamed_range(first, int(group.size()), m.texture);
+            first += int(group.size());
         }
         triangles += m.indices.size() / 3;
     }
@@ -1076,12 +1092,17 @@ void render_frame(WorldState& world, RenderCaches& caches, const SceneLook& look
     }
 
     const Atmosphere atm = choose_atmosphere(world.map, world.depth);
-    draw_book_pages(world, rc.book_target, BookFonts{look.regular_font, look.bold_font});
+    // An unseen warm-up frame that only notes the variants its batches ask
+    // for builds them and draws nothing.
+    const bool drawing = !rc.warm_up.noting;
+    if (drawing) draw_book_pages(world, rc.book_target, BookFonts{look.regular_font, look.bold_font});
     const float aspect = screen_h > 0.0f ? screen_w / screen_h : 1.0f;
     const FrameCamera cam = build_frame_camera(world, look.camera, aspect);
     const RenderTarget* target = rc.scene_target ? &*rc.scene_target : nullptr;
-    set_camera_3d(camera_3d_of(cam, aspect, target));
-    clear_background(color_from_floats(atm.fog[0], atm.fog[1], atm.fog[2], 1.0f));
+    if (drawing) {
+        set_camera_3d(camera_3d_of(cam, aspect, target));
+        clear_background(color_from_floats(atm.fog[0], atm.fog[1], atm.fog[2], 1.0f));
+    }
     if (clock.on) {
         if (rc.samples_query.id == 0) rc.samples_query = create_samples_query();
         clock.start();
@@ -1124,7 +1145,7 @@ void render_frame(WorldState& world, RenderCaches& caches, const SceneLook& look
         view_triangles += draw_world_batch(rc, rc.view_model);
         rc.world_uniforms.view_model = 0.0f;
         for_each_frame_material(rc, [](Material m) { set_material_float(m, "ViewModel", 0.0f); });
-        if (view_frame.book) {
+        if (view_frame.book && drawing) {
             use_material(rc.book_material);
             draw_mesh(view_frame.pages.vertices.data(), int(view_frame.pages.vertices.size()),
                       view_frame.pages.indices.data(), int(view_frame.pages.indices.size()), &rc.book_target.texture);
@@ -1134,12 +1155,16 @@ void render_frame(WorldState& world, RenderCaches& caches, const SceneLook& look
     double objects_before_ms = 0;
     clock.mark(objects_before_ms);
 
-    draw_static_meshes(rc, cam, look.lean);
-    draw_sky(world, rc, cam);
-    // The level starts shading on the GPU while the scene's batches are
-    // built below (a software rasteriser's threads would otherwise wait for
-    // the whole frame).
-    start_queued_draws();
+    if (drawing) {
+        // An unseen warm-up frame leaves the level out: its variants are
+        // known from its parts and each was drawn with once.
+        if (!rc.warm_up.deferring) draw_static_meshes(rc, cam, look.lean);
+        draw_sky(world, rc, cam);
+        // The level starts shading on the GPU while the scene's batches are
+        // built below (a software rasteriser's threads would otherwise wait
+        // for the whole frame).
+        start_queued_draws();
+    }
     clock.mark(fig.world_ms);
 
     CreaturePassView creature_view{cam.eye, cam.right, cam.camera_up, reach, world.clock, &planes,
@@ -1170,6 +1195,10 @@ void render_frame(WorldState& world, RenderCaches& caches, const SceneLook& look
 
     const uint64_t level_triangles = fig.triangles;
     fig.triangles += draw_world_batch(rc, rc.opaque);
+    if (!drawing) {
+        set_default_camera();
+        return;
+    }
     use_material(rc.glow_material);
     fig.triangles += draw_batch(rc.glow);
     fig.triangles += draw_batch(rc.view_trail);

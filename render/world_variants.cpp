@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <unordered_map>
 
 #include "game/depth_map.h"
 #include "mesh/triangle_facing.h"
@@ -94,13 +93,18 @@ void split_by_variant_and_sides(const Vertex* vertices, const uint16_t* indices,
 }
 
 void compact_group(const Vertex* vertices, const std::vector<uint16_t>& group, std::vector<Vertex>& out_vertices,
-                   std::vector<uint16_t>& out_indices) {
+                   std::vector<uint16_t>& out_indices, std::vector<uint32_t>& slots) {
     out_vertices.clear();
     out_indices.clear();
-    std::unordered_map<uint16_t, uint16_t> renumbered;
+    if (slots.size() != 65536) slots.assign(65536, COMPACT_SLOT_FREE);
+    out_indices.reserve(group.size());
     for (uint16_t index : group) {
-        auto [it, inserted] = renumbered.try_emplace(index, uint16_t(out_vertices.size()));
-        if (inserted) out_vertices.push_back(vertices[index]);
-        out_indices.push_back(it->second);
+        uint32_t& slot = slots[index];
+        if (slot == COMPACT_SLOT_FREE) {
+            slot = uint32_t(out_vertices.size());
+            out_vertices.push_back(vertices[index]);
+        }
+        out_indices.push_back(uint16_t(slot));
     }
+    for (uint16_t index : group) slots[index] = COMPACT_SLOT_FREE;
 }

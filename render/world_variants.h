@@ -88,6 +88,11 @@ void split_by_variant_and_sides(const Vertex* vertices, const uint16_t* indices,
                                 VariantIndices& one_side, VariantIndices& both_sides);
 
 // One group as a mesh of its own: the vertices it uses, in first-use order,
-// and its indices renumbered into them.
+// and its indices renumbered into them. `slots` is the caller's scratch, a
+// new number for each of the 65,536 indices: empty or all COMPACT_SLOT_FREE
+// when called, and left so (sized on first use, then only the entries the
+// group touched are written and put back, so a level's thousands of parts
+// cost their own indices, not a table each).
+inline constexpr uint32_t COMPACT_SLOT_FREE = 0xFFFFFFFFu;
 void compact_group(const Vertex* vertices, const std::vector<uint16_t>& group, std::vector<Vertex>& out_vertices,
-                   std::vector<uint16_t>& out_indices);
+                   std::vector<uint16_t>& out_indices, std::vector<uint32_t>& slots);

@@ -274,6 +274,42 @@ void main() { gl_FragColor = vec4(v_normal.w / 10.0, v_uv.x + v_normal.y, v_colo
     release_material(build.material);
 }
 
+// A mesh streamed once and drawn in ranges, each with the material current
+// at its draw: the left quad's indices come first, the right quad's after.
+TEST_F(Materials, AStreamedMeshDrawsEachRangeWithItsOwnMaterial) {
+    auto solid = [](const char* colour) {
+        MaterialDesc desc;
+        desc.vertex_source = PLAIN_VERTEX;
+        desc.fragment_source = std::string("#version 100\nprecision mediump float;\nvoid main() { gl_FragColor = ") +
+                               colour + "; }\n";
+        return create_material(desc);
+    };
+    MaterialBuild red = solid("vec4(1.0, 0.0, 0.0, 1.0)");
+    MaterialBuild green = solid("vec4(0.0, 1.0, 0.0, 1.0)");
+    ASSERT_TRUE(red.ok()) << red.error;
+    ASSERT_TRUE(green.ok()) << green.error;
+    std::vector<Vertex> v(8);
+    const float xs[8] = {0, 32, 32, 0, 32, 64, 64, 32}, ys[8] = {0, 0, 64, 64, 0, 0, 64, 64};
+    for (int i = 0; i < 8; ++i) {
+        v[size_t(i)].x = xs[i];
+        v[size_t(i)].y = ys[i];
+        v[size_t(i)].a = 255;
+    }
+    const uint16_t indices[12] = {0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7};
+    begin();
+    stream_mesh(v.data(), 8, indices, 12);
+    use_material(red.material);
+    draw_streamed_range(0, 6, nullptr);
+    use_material(green.material);
+    draw_streamed_range(6, 100, nullptr);  // clamped to the six left
+    use_default_material();
+    end_draw_frame();
+    expect_rgb(pixel(16, 32), 255, 0, 0);
+    expect_rgb(pixel(48, 32), 0, 255, 0);
+    release_material(red.material);
+    release_material(green.material);
+}
+
 TEST_F(Materials, ThreeDCameraWithDepthKeepsTheNearerSurface) {
     auto square = [](float half, float z, Color c) {
         std::vector<Vertex> v(4);

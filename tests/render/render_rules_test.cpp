@@ -252,10 +252,15 @@ TEST(WorldVariants, KindsMapLikeTheShader) {
     EXPECT_EQ(groups[1], (std::vector<uint16_t>{3, 4, 5, 5, 4, 3}));
     std::vector<Vertex> cv;
     std::vector<uint16_t> ci;
-    compact_group(v.data(), groups[1], cv, ci);
-    ASSERT_EQ(cv.size(), 3u);
-    EXPECT_EQ(ci, (std::vector<uint16_t>{0, 1, 2, 2, 1, 0}));
-    EXPECT_EQ(cv[2].x, 5.0f);
+    std::vector<uint32_t> slots;
+    // Twice with the same scratch: the first call must leave it free.
+    for (int round = 0; round < 2; ++round) {
+        compact_group(v.data(), groups[1], cv, ci, slots);
+        ASSERT_EQ(cv.size(), 3u) << "round " << round;
+        EXPECT_EQ(ci, (std::vector<uint16_t>{0, 1, 2, 2, 1, 0})) << "round " << round;
+        EXPECT_EQ(cv[2].x, 5.0f) << "round " << round;
+    }
+    EXPECT_EQ(std::count(slots.begin(), slots.end(), COMPACT_SLOT_FREE), 65536);
 }
 
 // A level mesh's run splits by kind and by sides: a sheet laid both ways

@@ -9,7 +9,6 @@
 #include "platform/draw.h"
 #include "platform/material.h"
 #include "platform/mesh_draw.h"
-#include "platform/worker_thread.h"
 #include "render/render_cache.h"
 #include "render/render_frame_parts.h"
 #include "render/shadow_pass.h"
@@ -75,26 +74,6 @@ void finish(WarmUpState& w) {
     w.next = WARM_UP_DONE;
 }
 
-// Whether the level was built anew, and how long it took.
-struct LevelBuildTime {
-    bool built = false;
-    double ms = 0;
-};
-
-LevelBuildTime build_level_timed(std::shared_ptr<LevelMeshCache>& level, const WorldState& world) {
-    const double start = monotonic_seconds();
-    LevelBuildTime t;
-    t.built = refresh_level_meshes(level, world);
-    t.ms = 1000.0 * (monotonic_seconds() - start);
-    return t;
-}
-
-void count_level_build(RenderCache& rc, const LevelBuildTime& t) {
-    if (!t.built) return;
-    ++rc.figures.level_builds;
-    rc.figures.level_ms += t.ms;
-}
-
 bool shadow_due(const WorldState& world, const RenderCache& rc) {
     if (!rc.level) return false;
     return shadow_pass_due(rc.state, is_outdoor(world.map), true, rc.shadow_key,
@@ -135,33 +114,19 @@ WarmUpStep warm_up_place(WorldState& world, RenderCaches& caches, const SceneLoo
     ++w.steps_done;
     for (;;) {
         switch (w.next) {
-            case WARM_UP_SET_UP: {
-                // The renderer's set-up (programs, images) is GL work on this
-                // thread; the level's geometry is CPU work alone. On the first
-                // entry both are due, so the level is built on a worker
-                // meanwhile, joined before this step returns: the world it
-                // reads is not touched until then. Without a worker the
-                // level step builds it as before.
-                std::shared_ptr<LevelMeshCache> level = caches.level_meshes;
-                LevelBuildTime built;
-                WorkerThread builder;
-                if (rc.state == RENDER_NOT_BUILT)
-                    builder = start_worker_thread("level-build", [&level, &world, &built] {
-                        built = build_level_timed(level, world);
-                    });
+            case WARM_UP_SET_UP:
                 set_up_render_cache(rc);
-                if (worker_thread_started(builder)) {
-                    join_worker_thread(builder);
-                    caches.level_meshes = level;
-                    count_level_build(rc, built);
-                }
                 w.next = WARM_UP_LEVEL;
                 return WARM_UP_SET_UP;
-            }
-            case WARM_UP_LEVEL:
-                count_level_build(rc, build_level_timed(caches.level_meshes, world));
+            case WARM_UP_LEVEL: {
+                const double start = monotonic_seconds();
+                if (refresh_level_meshes(caches.level_meshes, world)) {
+                    ++rc.figures.level_builds;
+                    rc.figures.level_ms += 1000.0 * (monotonic_seconds() - start);
+                }
                 w.next = WARM_UP_UPLOAD;
                 return WARM_UP_LEVEL;
+            }
             case WARM_UP_UPLOAD:
                 prepare_level(world, caches);
                 w.next = WARM_UP_VARIANT;

@@ -20,7 +20,7 @@
 struct DepthMap;
 
 enum WarmUpStep : uint8_t {
-    WARM_UP_SET_UP,     // the renderer's programs and surface images (once a process; the level built meanwhile)
+    WARM_UP_SET_UP,     // the renderer's programs and surface images (once a process)
     WARM_UP_LEVEL,      // the level geometry built on the CPU
     WARM_UP_UPLOAD,     // its meshes split by surface variant and uploaded
     WARM_UP_VARIANT,    // one world variant the place needs compiled and linked

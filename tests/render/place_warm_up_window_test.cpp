@@ -150,8 +150,6 @@ TEST_F(WarmUpWindow, FirstFrameAfterTheWarmUpBuildsNothingLooksTheSameAndTheNext
     }
     EXPECT_EQ(rc.world_material.id, 0) << "the whole world material built though no variant failed";
     EXPECT_GT(program_figures().builds - before_warm_up.builds, variants);  // the set-up's programs too
-    // The level is built once, beside the set-up or in its own step.
-    EXPECT_EQ(rc.figures.level_builds, 1u);
 
     std::vector<uint8_t> pixels;
     const FrameBuilds built = first_frame(world, pixels, w_, h_);

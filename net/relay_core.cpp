@@ -60,9 +60,11 @@ RelayMember new_member(uint8_t id, const UdpAddress& address, double now) {
     return m;
 }
 
-bool window_over(const RelayHostCounts& c, double now) {
-    return now - c.window_start > RELAY_RATE_WINDOW_SECONDS || c.window_start > now;
-}
+// Whether a minute's count that began at `start` is over (or began in a
+// future the clock has stepped back from).
+bool minute_over(double start, double now) { return now - start > RELAY_RATE_WINDOW_SECONDS || start > now; }
+
+bool window_over(const RelayHostCounts& c, double now) { return minute_over(c.window_start, now); }
 
 RelayHostCounts& fresh_window(RelayHostCounts& c, double now) {
     if (!window_over(c, now)) return c;
@@ -151,7 +153,7 @@ void answer_stranger(RelayState& state, double now, const UdpAddress& from, std:
 // An answer to a member's own request, within its budget.
 void answer_member(RelayState& state, double now, RelayMember& member, std::string line,
                    std::vector<RelaySend>& out) {
-    if (now - member.answer_window_start > RELAY_RATE_WINDOW_SECONDS || member.answer_window_start > now) {
+    if (minute_over(member.answer_window_start, now)) {
         member.answer_window_start = now;
         member.answers = 0;
     }
@@ -357,7 +359,7 @@ void handle_state_line(RelayState& state, double now, const std::string& code, R
         // A player names itself once; a member that keeps renaming has its
         // lines dropped until the minute is over, and a name goes out only
         // once it is logged (when there is a log).
-        if (now - member.name_window_start > RELAY_RATE_WINDOW_SECONDS || member.name_window_start > now) {
+        if (minute_over(member.name_window_start, now)) {
             member.name_window_start = now;
             member.name_changes = 0;
         }

@@ -113,9 +113,9 @@ void update_window_metrics(InputState& in) {
 // present_choice.h); the choice and its reason go to standard error.
 void start_presenter(const WindowConfig& config) {
     const std::optional<std::string> wanted = env_text("ORVEK_PRESENT_THREAD");
-    const PresentChoice choice = choose_present_way(wanted ? wanted->c_str() : nullptr,
-                                                    reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
-                                                    config.sample_count);
+    const std::string renderer = renderer_name();
+    const PresentChoice choice =
+        choose_present_way(wanted ? wanted->c_str() : nullptr, renderer.c_str(), config.sample_count);
     std::fprintf(stderr, "window: %s\n", choice.reason.c_str());
     if (!choice.threaded) return;
     SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);

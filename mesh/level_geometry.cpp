@@ -282,7 +282,11 @@ void build_cell(LevelBuild& build, int32_t x, int32_t y, MeshBatch& batch) {
 
 LevelMeshCache build_level_geometry(const WorldState& world, std::span<const LevelObject> objects,
                                     uint32_t depth, bool tavern) {
-    const DepthMap& map = world.map;
+    return build_level_geometry(world.map, objects, depth, tavern);
+}
+
+LevelMeshCache build_level_geometry(const DepthMap& map, std::span<const LevelObject> objects, uint32_t depth,
+                                    bool tavern) {
     LevelMeshCache result;
     result.lights = level_fixed_lights(map, objects, tavern);
     LevelBuild build = make_level_build(map, result.lights, depth);

@@ -182,6 +182,10 @@ bool near_walkable(const DepthMap& map, int32_t x, int32_t y);
 // its two lights.
 LevelMeshCache build_level_geometry(const WorldState& world, std::span<const LevelObject> objects,
                                     uint32_t depth, bool tavern);
+// The same from the map alone (all the geometry reads of the world): a
+// worker thread builds it from copies of these.
+LevelMeshCache build_level_geometry(const DepthMap& map, std::span<const LevelObject> objects, uint32_t depth,
+                                    bool tavern);
 
 // True when the cache was built for the map's current seed and revision.
 bool level_meshes_current(const LevelMeshCache* cache, const DepthMap& map);

@@ -1,6 +1,7 @@
 // What the drawing layer's files share among themselves. Not for game code.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 #include "platform/draw.h"
 #include "platform/vertex.h"
@@ -53,6 +54,11 @@ bool bind_material_for_draw(int material, uint32_t texture);
 // Draws `index_count` indices of the bound arrays, from `first_index` on, as
 // triangles; a program's first draw is timed into program_figures().
 void draw_bound_triangles(int index_count, bool first_draw, int first_index = 0);
+
+// Compiles the two GLSL 3.30 texts and links them with the layer's attribute
+// and output places; 0 and the stage and the driver's message in `error`
+// when it fails. On any thread with a context of the window's share group.
+uint32_t link_program_text(const std::string& vertex_text, const std::string& fragment_text, std::string& error);
 
 // Per-file set-up and tear-down, called by open/close_draw_layer.
 bool open_materials();

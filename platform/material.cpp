@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include "platform/draw_internal.h"
+#include "platform/program_builder.h"
 
 namespace {
 
@@ -237,6 +238,14 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
 
 MaterialBuild build_material(const MaterialDesc& desc);
 
+// The key a program started ahead is found by: both sources.
+std::string program_key(const MaterialDesc& desc) {
+    std::string key = desc.vertex_source;
+    key += '\0';
+    key += desc.fragment_source;
+    return key;
+}
+
 }  // namespace
 
 MaterialBuild create_material(const MaterialDesc& desc) {
@@ -254,38 +263,32 @@ MaterialBuild create_material(const MaterialDesc& desc) {
 
 ProgramFigures program_figures() { return g_program_figures; }
 
+void prebuild_material(const MaterialDesc& desc) {
+    if (!draw_internal::layer_is_open()) return;
+    program_builder::start(program_key(desc), adapt_glsl_es100(desc.vertex_source, STAGE_VERTEX),
+                           adapt_glsl_es100(desc.fragment_source, STAGE_FRAGMENT));
+}
+
 namespace {
+
+MaterialBuild material_of_program(GLuint program, const MaterialDesc& desc);
 
 MaterialBuild build_material(const MaterialDesc& desc) {
     MaterialBuild result;
-    GLuint vs = compile_stage(GL_VERTEX_SHADER, adapt_glsl_es100(desc.vertex_source, STAGE_VERTEX),
-                              result.error);
-    if (!vs) return result;
-    GLuint fs = compile_stage(GL_FRAGMENT_SHADER,
-                              adapt_glsl_es100(desc.fragment_source, STAGE_FRAGMENT), result.error);
-    if (!fs) {
-        glDeleteShader(vs);
-        return result;
+    uint32_t ahead = 0;
+    if (program_builder::take(program_key(desc), ahead, result.error)) {
+        g_program_figures.built_ahead += 1;
+        return ahead ? material_of_program(ahead, desc) : result;
     }
-    GLuint program = glCreateProgram();
-    glAttachShader(program, vs);
-    glAttachShader(program, fs);
-    glBindAttribLocation(program, 0, "position");
-    glBindAttribLocation(program, 1, "texcoord");
-    glBindAttribLocation(program, 2, "color0");
-    glBindAttribLocation(program, 3, "normal");
-    glBindFragDataLocation(program, 0, "orvek_frag_color");
-    glLinkProgram(program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(program, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        result.error = "link: " + shader_log(program, true);
-        glDeleteProgram(program);
-        return result;
-    }
+    const GLuint program = draw_internal::link_program_text(adapt_glsl_es100(desc.vertex_source, STAGE_VERTEX),
+                                                            adapt_glsl_es100(desc.fragment_source, STAGE_FRAGMENT),
+                                                            result.error);
+    return program ? material_of_program(program, desc) : result;
+}
 
+// The material of a linked program: its uniforms' and textures' places.
+MaterialBuild material_of_program(GLuint program, const MaterialDesc& desc) {
+    MaterialBuild result;
     auto data = std::make_unique<MaterialData>();
     data->program = program;
     data->pipeline = desc.pipeline;
@@ -398,7 +401,37 @@ bool open_materials() {
     return true;
 }
 
+GLuint link_program_text(const std::string& vertex_text, const std::string& fragment_text, std::string& error) {
+    GLuint vs = compile_stage(GL_VERTEX_SHADER, vertex_text, error);
+    if (!vs) return 0;
+    GLuint fs = compile_stage(GL_FRAGMENT_SHADER, fragment_text, error);
+    if (!fs) {
+        glDeleteShader(vs);
+        return 0;
+    }
+    GLuint program = glCreateProgram();
+    glAttachShader(program, vs);
+    glAttachShader(program, fs);
+    glBindAttribLocation(program, 0, "position");
+    glBindAttribLocation(program, 1, "texcoord");
+    glBindAttribLocation(program, 2, "color0");
+    glBindAttribLocation(program, 3, "normal");
+    glBindFragDataLocation(program, 0, "orvek_frag_color");
+    glLinkProgram(program);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        error = "link: " + shader_log(program, true);
+        glDeleteProgram(program);
+        return 0;
+    }
+    return program;
+}
+
 void close_materials() {
+    program_builder::stop();
     for (auto& m : g_materials)
         if (m) {
             glDeleteProgram(m->program);

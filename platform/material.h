@@ -49,6 +49,15 @@ struct MaterialBuild {
 
 // Never fatal: a compile or link failure comes back as text.
 MaterialBuild create_material(const MaterialDesc& desc);
+
+// Starts compiling and linking the material's program on a thread of its
+// own (where the system gives one), so that a create_material of the same
+// sources later takes it, waiting only for what is left, with the same
+// result (a failure comes back from create_material the same way). Nothing
+// is built twice: a second call for the same sources before it is taken
+// does nothing. Without builder threads (ORVEK_PROGRAM_THREADS=0, one core,
+// or the driver refusing a second context) it does nothing.
+void prebuild_material(const MaterialDesc& desc);
 void release_material(Material& material);
 
 // Programs compiled and linked since the process started (failed builds
@@ -57,7 +66,8 @@ void release_material(Material& material);
 // meets (the software rasteriser does), timed on the CPU.
 struct ProgramFigures {
     uint64_t builds = 0;
-    double build_seconds = 0;
+    double build_seconds = 0;      // on the drawing thread (a program built ahead: the wait for it)
+    uint64_t built_ahead = 0;      // of the builds, those taken from prebuild_material
     uint64_t first_draws = 0;
     double first_draw_seconds = 0;
 };

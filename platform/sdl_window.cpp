@@ -9,6 +9,7 @@
 #include "platform/draw.h"
 #include "platform/env.h"
 #include "platform/frame_presenter.h"
+#include "platform/gl_contexts.h"
 #include "platform/present_choice.h"
 #include "platform/input.h"
 #include "platform/window.h"
@@ -131,6 +132,31 @@ void start_presenter(const WindowConfig& config) {
 }
 
 }  // namespace
+
+namespace gl_contexts {
+
+void* create_shared() {
+    if (!g_shell.window || !g_shell.context) return nullptr;
+    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
+    SDL_GLContext shared = SDL_GL_CreateContext(g_shell.window);
+    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
+    SDL_GL_MakeCurrent(g_shell.window, g_shell.context);
+    return shared;
+}
+
+bool make_current(void* context) {
+    return g_shell.window && SDL_GL_MakeCurrent(g_shell.window, static_cast<SDL_GLContext>(context)) == 0;
+}
+
+void release_current() {
+    if (g_shell.window) SDL_GL_MakeCurrent(g_shell.window, nullptr);
+}
+
+void destroy(void* context) {
+    if (context) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context));
+}
+
+}  // namespace gl_contexts
 
 bool open_window(const WindowConfig& config) {
     if (g_shell.window) return true;

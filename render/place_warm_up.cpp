@@ -74,6 +74,52 @@ void finish(WarmUpState& w) {
     w.next = WARM_UP_DONE;
 }
 
+// The variants the level's triangles use (by each triangle's first vertex,
+// as the upload splits them).
+void note_level_variants(const LevelMeshCache& level, std::array<uint8_t, WORLD_VARIANT_COUNT>& variants) {
+    for (const auto* tier : {&level.meshes, &level.mid_meshes, &level.far_meshes, &level.distant_meshes})
+        for (const StaticMesh& m : *tier)
+            for (size_t i = 0; i + 2 < m.mesh.indices.size(); i += 3)
+                variants[size_t(world_variant_of(m.mesh.vertices[m.mesh.indices[i]].nw))] = 1;
+}
+
+// Starts building the place's level on a worker thread, from copies, unless
+// the caches hold it already. Without a thread the level step builds it.
+void start_level_build(const WorldState& world, const RenderCaches& caches, WarmUpState& w) {
+    w.level_built.reset();
+    if (level_meshes_current(caches.level_meshes.get(), world.map)) return;
+    auto output = std::make_shared<LevelBuildOutput>();
+    w.level_worker = start_worker_thread(
+        "level-build", [output, map = world.map, objects = world.objects, depth = world.depth,
+                        tavern = world.village.in_tavern != 0] {
+            const double start = monotonic_seconds();
+            output->level = std::make_shared<LevelMeshCache>(build_level_geometry(map, objects, depth, tavern));
+            output->ms = 1000.0 * (monotonic_seconds() - start);
+            note_level_variants(*output->level, output->variants);
+        });
+    if (worker_thread_started(w.level_worker)) w.level_built = std::move(output);
+}
+
+// The level step: the worker's level once it is done, when it is still the
+// world's (same seed and revision); else built here.
+void take_level(const WorldState& world, RenderCaches& caches, RenderCache& rc, WarmUpState& w) {
+    join_worker_thread(w.level_worker);
+    std::shared_ptr<LevelBuildOutput> built = std::move(w.level_built);
+    if (built && built->level && level_meshes_current(built->level.get(), world.map) &&
+        !level_meshes_current(caches.level_meshes.get(), world.map)) {
+        caches.level_meshes = built->level;
+        ++rc.figures.level_builds;
+        rc.figures.level_ms += built->ms;
+        prebuild_world_variants(rc, built->variants.data());
+        return;
+    }
+    const double start = monotonic_seconds();
+    if (refresh_level_meshes(caches.level_meshes, world)) {
+        ++rc.figures.level_builds;
+        rc.figures.level_ms += 1000.0 * (monotonic_seconds() - start);
+    }
+}
+
 bool shadow_due(const WorldState& world, const RenderCache& rc) {
     if (!rc.level) return false;
     return shadow_pass_due(rc.state, is_outdoor(world.map), true, rc.shadow_key,
@@ -103,6 +149,10 @@ WarmUpStep warm_up_place(WorldState& world, RenderCaches& caches, const SceneLoo
     // frames will draw.
     rc.world_features = world_features_of(world.map);
     if (!w.active || w.seed != world.map.seed) {
+        // A build for a place left before it was entered is waited for and
+        // dropped: a worker is never left running with the next one's.
+        join_worker_thread(w.level_worker);
+        start_level_build(world, caches, w);
         w.active = true;
         w.seed = world.map.seed;
         w.next = WARM_UP_SET_UP;
@@ -118,15 +168,10 @@ WarmUpStep warm_up_place(WorldState& world, RenderCaches& caches, const SceneLoo
                 set_up_render_cache(rc);
                 w.next = WARM_UP_LEVEL;
                 return WARM_UP_SET_UP;
-            case WARM_UP_LEVEL: {
-                const double start = monotonic_seconds();
-                if (refresh_level_meshes(caches.level_meshes, world)) {
-                    ++rc.figures.level_builds;
-                    rc.figures.level_ms += 1000.0 * (monotonic_seconds() - start);
-                }
+            case WARM_UP_LEVEL:
+                take_level(world, caches, rc, w);
                 w.next = WARM_UP_UPLOAD;
                 return WARM_UP_LEVEL;
-            }
             case WARM_UP_UPLOAD:
                 prepare_level(world, caches);
                 w.next = WARM_UP_VARIANT;
@@ -181,6 +226,7 @@ WarmUpStep warm_up_place(WorldState& world, RenderCaches& caches, const SceneLoo
                 w.noting = false;
                 world.player.yaw = yaw;
                 ++w.rehearsals;
+                prebuild_world_variants(rc, w.wanted.data());
                 if (w.rehearsals < WARM_UP_HEADINGS) return WARM_UP_REHEARSAL;
                 if (missing_variant(rc) >= 0) w.next = WARM_UP_VARIANT;
                 else finish(w);

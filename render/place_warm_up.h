@@ -13,11 +13,26 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <memory>
 
 #include "render/render_frame.h"
+#include "platform/worker_thread.h"
 #include "render/world_variants.h"
 
 struct DepthMap;
+struct LevelMeshCache;
+
+// The level geometry of the place being entered, built on a worker thread
+// from its own copies of the map and the level objects (it touches nothing
+// of the world), started with the warm-up so that it runs while the set-up
+// compiles the renderer's programs. Read once the worker is joined.
+struct LevelBuildOutput {
+    std::shared_ptr<LevelMeshCache> level;
+    double ms = 0;  // the build's own time, milliseconds
+    // The world variants its triangles use, in any tier: their programs are
+    // started ahead while the level is uploaded.
+    std::array<uint8_t, WORLD_VARIANT_COUNT> variants{};
+};
 
 enum WarmUpStep : uint8_t {
     WARM_UP_SET_UP,     // the renderer's programs and surface images (once a process)
@@ -54,6 +69,8 @@ struct WarmUpState {
     std::array<std::array<uint8_t, WORLD_VARIANT_COUNT>, WORLD_FEATURE_SETS> drawn{};
     uint32_t steps_done = 0;   // steps run for this place
     float shown_share = 0.0f;  // the largest share of it reported, 0..1
+    WorkerThread level_worker;                     // the level's build, while it runs
+    std::shared_ptr<LevelBuildOutput> level_built; // what it built, once joined
 };
 
 // Until the level is uploaded the variants it uses are not known: the

@@ -1240,6 +1240,12 @@ void prepare_level(const WorldState& world, RenderCaches& caches) {
 
 Material world_variant_for(RenderCache& rc, int variant) { return world_variant_material(rc, variant); }
 
+void prebuild_world_variants(const RenderCache& rc, const uint8_t* wanted) {
+    const size_t f = rc.world_features;
+    for (int v = 0; v < WORLD_VARIANT_COUNT; ++v)
+        if (wanted[v] && !rc.world_variant_tried[f][size_t(v)]) prebuild_material(world_variant_desc(v, rc.world_features));
+}
+
 Material whole_world_material_for(RenderCache& rc) { return whole_world_material(rc); }
 
 void redraw_last_scene(WorldState& world, RenderCaches& caches, const SceneLook& look) {

@@ -22,6 +22,12 @@ void prepare_level(const WorldState& world, RenderCaches& caches);
 // id 0 comes back (the layer's own material stands in).
 Material world_variant_for(RenderCache& rc, int variant);
 
+// Starts building ahead, on the drawing layer's builder threads, the
+// programs of the variants marked in `wanted` (WORLD_VARIANT_COUNT flags)
+// that are not built yet for the place's features; world_variant_for then
+// takes them.
+void prebuild_world_variants(const RenderCache& rc, const uint8_t* wanted);
+
 // The whole world material (every treatment in one program), built the first
 // time it is asked for: what stands in for a variant that failed.
 Material whole_world_material_for(RenderCache& rc);

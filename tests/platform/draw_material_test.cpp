@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 #include "platform/draw.h"
 #include "platform/material.h"
@@ -228,6 +229,74 @@ TEST_F(Materials, BrokenShadersReturnTheirErrorAndDrawingGoesOn) {
         draw_rectangle(0, 0, 64, 64, Color{10, 200, 30, 255});
         end_draw_frame();
         expect_rgb(pixel(32, 32), 10, 200, 30);
+    }
+}
+
+// A program started ahead on a builder thread is taken by the material of the
+// same sources: its uniform places are found and it draws as one built here;
+// it is taken once (the next material of the same sources is built here), a
+// second start before it is taken builds nothing more, and sources that fail
+// fail the same way, with the same stage and message.
+TEST_F(Materials, AProgramBuiltAheadIsTakenOnceAndFailsAsOneBuiltHere) {
+    if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "one core: no builder thread";
+    MaterialDesc desc;
+    desc.vertex_source = PLAIN_VERTEX;
+    desc.fragment_source = R"(#version 100
+precision mediump float;
+uniform vec4 Tint;
+uniform float Gain;
+void main() { gl_FragColor = vec4(Tint.rgb * Gain, 1.0); })";
+    desc.uniforms = {{"Tint", UNIFORM_VEC4, 1}, {"Gain", UNIFORM_FLOAT, 1}};
+    const ProgramFigures before = program_figures();
+    prebuild_material(desc);
+    prebuild_material(desc);
+    MaterialBuild ahead = create_material(desc);
+    ASSERT_TRUE(ahead.ok()) << ahead.error;
+    EXPECT_EQ(program_figures().built_ahead - before.built_ahead, 1u);
+    MaterialBuild here = create_material(desc);
+    ASSERT_TRUE(here.ok()) << here.error;
+    EXPECT_EQ(program_figures().built_ahead - before.built_ahead, 1u) << "built ahead twice";
+    EXPECT_EQ(program_figures().builds - before.builds, 2u);
+    EXPECT_NE(ahead.material.id, here.material.id);
+
+    const float red[4] = {0.5f, 0, 0, 1}, green[4] = {0, 0.25f, 0, 1};
+    set_material_vec4(ahead.material, "Tint", red);
+    set_material_float(ahead.material, "Gain", 2.0f);
+    set_material_vec4(here.material, "Tint", green);
+    set_material_float(here.material, "Gain", 4.0f);
+    begin();
+    use_material(ahead.material);
+    draw_rectangle(0, 0, 32, 64, Color{255, 255, 255, 255});
+    use_material(here.material);
+    draw_rectangle(32, 0, 32, 64, Color{255, 255, 255, 255});
+    use_default_material();
+    end_draw_frame();
+    expect_rgb(pixel(10, 32), 255, 0, 0);
+    expect_rgb(pixel(50, 32), 0, 255, 0);
+    release_material(ahead.material);
+    release_material(here.material);
+
+    struct Case { const char* name; std::string vertex, fragment; };
+    const Case broken[] = {
+        {"fragment syntax", PLAIN_VERTEX, "void main() { gl_FragColor = vec4(0.5) }"},
+        {"link: stages disagree on a varying's type",
+         "attribute vec3 position; varying vec3 tone; void main() { tone = position; gl_Position = vec4(position, 1.0); }",
+         "varying vec4 tone; void main() { gl_FragColor = tone; }"},
+    };
+    for (const Case& c : broken) {
+        SCOPED_TRACE(c.name);
+        MaterialDesc bad;
+        bad.vertex_source = c.vertex;
+        bad.fragment_source = c.fragment;
+        const MaterialBuild built_here = create_material(bad);
+        ASSERT_FALSE(built_here.ok());
+        const uint64_t ahead_before = program_figures().built_ahead;
+        prebuild_material(bad);
+        const MaterialBuild built_ahead = create_material(bad);
+        EXPECT_EQ(program_figures().built_ahead - ahead_before, 1u);
+        EXPECT_FALSE(built_ahead.ok());
+        EXPECT_EQ(built_ahead.material.id, 0);
+        EXPECT_EQ(built_ahead.error, built_here.error);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/draw.h"
@@ -150,6 +151,10 @@ TEST_F(WarmUpWindow, FirstFrameAfterTheWarmUpBuildsNothingLooksTheSameAndTheNext
     }
     EXPECT_EQ(rc.world_material.id, 0) << "the whole world material built though no variant failed";
     EXPECT_GT(program_figures().builds - before_warm_up.builds, variants);  // the set-up's programs too
+    // Every program the level and the unseen frames asked for was compiled
+    // and linked ahead on a builder thread (the set-up's are built in order).
+    const bool builders = std::thread::hardware_concurrency() > 1;
+    if (builders) EXPECT_EQ(program_figures().built_ahead - before_warm_up.built_ahead, variants);
 
     std::vector<uint8_t> pixels;
     const FrameBuilds built = first_frame(world, pixels, w_, h_);
@@ -188,6 +193,7 @@ TEST_F(WarmUpWindow, FirstFrameAfterTheWarmUpBuildsNothingLooksTheSameAndTheNext
     EXPECT_EQ(count_of(next_steps, WARM_UP_VARIANT), new_programs);
     EXPECT_EQ(count_of(next_steps, WARM_UP_FIRST_DRAW), new_programs);
     EXPECT_EQ(program_figures().builds - before_next.builds, new_programs);
+    if (builders) EXPECT_EQ(program_figures().built_ahead - before_next.built_ahead, new_programs);
     EXPECT_EQ(snow_tried, snow_before);
     const FrameBuilds next_built = first_frame(next, pixels, w_, h_);
     EXPECT_EQ(next_built.programs, 0u);
@@ -209,6 +215,35 @@ TEST_F(WarmUpWindow, FirstFrameAfterTheWarmUpBuildsNothingLooksTheSameAndTheNext
     const FrameBuilds back_built = first_frame(back, pixels, w_, h_);
     EXPECT_EQ(back_built.programs, 0u);
     EXPECT_EQ(back_built.first_draws, 0u);
+}
+
+// The level is built on a worker thread from copies taken when the warm-up
+// starts: a felled tree (a new revision of the same map) before the level
+// step is not lost; the warm-up builds the level again for it, and the
+// place's first frame builds none.
+TEST_F(WarmUpWindow, ALevelChangedWhileItWasBuiltAheadIsBuiltAgainForTheNewRevision) {
+    WorldState world = make_scene_world("crypt");
+    RenderCaches& caches = caches_of(world);
+    begin_draw_frame();
+    ASSERT_EQ(warm_up_place(world, caches, SceneLook{}), WARM_UP_SET_UP);
+    end_draw_frame();
+    world.map.revision += 1;
+    const uint32_t builds_before = caches.render_cache->figures.level_builds;
+    begin_draw_frame();
+    EXPECT_EQ(warm_up_place(world, caches, SceneLook{}), WARM_UP_LEVEL);
+    end_draw_frame();
+    // The level step itself leaves the new revision's level, built once.
+    ASSERT_TRUE(caches.level_meshes);
+    EXPECT_EQ(caches.level_meshes->revision, world.map.revision);
+    EXPECT_EQ(caches.level_meshes->seed, world.map.seed);
+    EXPECT_EQ(caches.render_cache->figures.level_builds - builds_before, 1u);
+    warm_up(world);
+    ASSERT_FALSE(place_needs_warm_up(world, caches));
+    EXPECT_EQ(caches.render_cache->figures.level_builds - builds_before, 1u);
+    std::vector<uint8_t> pixels;
+    const FrameBuilds built = first_frame(world, pixels, w_, h_);
+    EXPECT_EQ(built.level_builds, 0u);
+    EXPECT_EQ(built.programs, 0u);
 }
 
 }  // namespace

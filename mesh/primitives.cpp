@@ -162,6 +162,13 @@ namespace {
 
 // The quad a b c d (vertex numbers in the mesh, wrapping at 16 bits) as the
 // triangles a b c and a c d; returns the index after them.
+uint16_t* put_triangle_indices(uint16_t* out, size_t a, size_t b, size_t c) {
+    out[0] = static_cast<uint16_t>(a);
+    out[1] = static_cast<uint16_t>(b);
+    out[2] = static_cast<uint16_t>(c);
+    return out + 3;
+}
+
 uint16_t* put_quad_indices(uint16_t* out, size_t a, size_t b, size_t c, size_t d) {
     out[0] = static_cast<uint16_t>(a);
     out[1] = static_cast<uint16_t>(b);
@@ -266,7 +273,8 @@ void add_ellipsoid(MeshBatch& batch, Vec3 centre, Vec3 a, Vec3 b, Vec3 c, Colour
     size_t rows = ellipsoid_rows(batch.detail);
     size_t rings = rows + 2;
     size_t vertex_count = rings * (columns + 1);
-    size_t index_count = 6 * columns * (rows + 1);
+    // Each quad touching a pole is one triangle: its other half has no area.
+    size_t index_count = 6 * columns * rows;
     if (!fits_one_mesh(vertex_count, index_count)) return;
 
     std::array<float, MAX_COLUMNS + 1> column_cos, column_sin;
@@ -282,7 +290,9 @@ void add_ellipsoid(MeshBatch& batch, Vec3 centre, Vec3 a, Vec3 b, Vec3 c, Colour
     Vertex* out = slot.vertices;
     for (size_t i = 0; i < rings; ++i) {
         float phi = (static_cast<float>(i) / static_cast<float>(rows + 1)) * HALF_TURN;
-        float sin_phi = std::sin(phi), cos_phi = std::cos(phi);
+        // Both poles exact points (sin of the float half turn is not 0).
+        const bool pole = i == 0 || i + 1 == rings;
+        float sin_phi = pole ? 0.0f : std::sin(phi), cos_phi = i == 0 ? 1.0f : pole ? -1.0f : std::cos(phi);
         for (size_t j = 0; j <= columns; ++j) {
             float fa = column_cos[j] * sin_phi, fc = column_sin[j] * sin_phi;
             Vec3 position = centre + a * fa + b * cos_phi + c * fc;
@@ -295,7 +305,13 @@ void add_ellipsoid(MeshBatch& batch, Vec3 centre, Vec3 a, Vec3 b, Vec3 c, Colour
         for (size_t j = 0; j < columns; ++j) {
             size_t p = slot.base + i * (columns + 1) + j;
             size_t q = p + columns + 1;
-            index = put_quad_indices(index, p, p + 1, q + 1, q);
+            if (i == 0) {  // p and p + 1 are the top pole
+                index = put_triangle_indices(index, p, q + 1, q);
+            } else if (i == rows) {  // q and q + 1 are the bottom pole
+                index = put_triangle_indices(index, p, p + 1, q + 1);
+            } else {
+                index = put_quad_indices(index, p, p + 1, q + 1, q);
+            }
         }
     }
 }
@@ -336,7 +352,9 @@ void add_rounded_box(MeshBatch& batch, Vec3 centre, Vec3 a, Vec3 b, Vec3 c, Colo
     for (int row = 0; row < 6; ++row) {
         for (int column = 0; column < 12; ++column) {
             size_t p = slot.base + 13u * size_t(row) + size_t(column);
-            index = put_quad_indices(index, p, p + 1, p + 14, p + 13);
+            // Row 0 is the top pole, one point: the quad's first half has no area.
+            if (row == 0) index = put_triangle_indices(index, p, p + 14, p + 13);
+            else index = put_quad_indices(index, p, p + 1, p + 14, p + 13);
         }
     }
 }
@@ -348,7 +366,16 @@ void add_lathe(MeshBatch& batch, Vec3 base, Vec3 axis, std::span<const LathePoin
     if (n < 2 || d == Vec3{}) return;  // no surface to turn
     size_t columns = ellipsoid_columns(batch.detail);
     size_t vertex_count = n * (columns + 1);
-    size_t index_count = 6 * columns * (n - 1);
+    // A quad beside a ring of radius 0 (a point) is one triangle: its other
+    // half has no area.
+    auto point_ring = [&](size_t i) { return profile[i].radius == 0.0f; };
+    size_t quads = 0, halves = 0;
+    for (size_t i = 0; i + 1 < n; ++i) {
+        if (point_ring(i) && point_ring(i + 1)) continue;  // a line: no surface at all
+        ++quads;
+        halves += point_ring(i) || point_ring(i + 1);
+    }
+    size_t index_count = 6 * columns * quads - 3 * columns * halves;
     if (!fits_one_mesh(vertex_count, index_count)) return;
 
     Vec3 side, second;
@@ -377,10 +404,17 @@ void add_lathe(MeshBatch& batch, Vec3 base, Vec3 axis, std::span<const LathePoin
     }
     uint16_t* index = slot.indices;
     for (size_t i = 0; i + 1 < n; ++i) {
+        if (point_ring(i) && point_ring(i + 1)) continue;
         for (size_t j = 0; j < columns; ++j) {
             size_t p = slot.base + i * (columns + 1) + j;
             size_t q = p + columns + 1;
-            index = put_quad_indices(index, p, q, q + 1, p + 1);
+            if (point_ring(i)) {
+                index = put_triangle_indices(index, p, q, q + 1);
+            } else if (point_ring(i + 1)) {
+                index = put_triangle_indices(index, p, q + 1, p + 1);
+            } else {
+                index = put_quad_indices(index, p, q, q + 1, p + 1);
+            }
         }
     }
 }

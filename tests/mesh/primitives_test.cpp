@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <string>
 
 #include "mesh/mesh_batch.h"
@@ -55,12 +57,16 @@ TEST(Primitives, WriteTheVertexAndIndexCountsOfTheirDetail) {
     const CountCase cases[] = {
         {"tube", 4, 12, 30, tube},        {"tube", 7, 12, 30, tube},
         {"tube", 8, 14, 36, tube},        {"tube", 10, 16, 42, tube},
-        {"tube", 12, 20, 54, tube},       {"egg", 4, 30, 120, egg},
-        {"egg", 5, 30, 120, egg},         {"egg", 7, 40, 168, egg},
-        {"egg", 10, 77, 360, egg},        {"egg", 12, 104, 504, egg},
-        {"rounded box", 5, 24, 36, rounded}, {"rounded box", 6, 91, 432, rounded},
-        {"rounded box", 10, 91, 432, rounded}, {"plain box", 10, 24, 36, plain},
-        {"lathe of 3", 5, 18, 60, lathe3}, {"lathe of 3", 10, 33, 120, lathe3},
+        // An ellipsoid's quads at its poles are one triangle each:
+        // 6 columns × (rows + 1) − 3 columns × 2 indices.
+        {"tube", 12, 20, 54, tube},       {"egg", 4, 30, 90, egg},
+        {"egg", 5, 30, 90, egg},          {"egg", 7, 40, 126, egg},
+        {"egg", 10, 77, 300, egg},        {"egg", 12, 104, 432, egg},
+        // 72 quads, the 12 at the top pole one triangle each.
+        {"rounded box", 5, 24, 36, rounded}, {"rounded box", 6, 91, 396, rounded},
+        {"rounded box", 10, 91, 396, rounded}, {"plain box", 10, 24, 36, plain},
+        // The last ring is a point: its quads one triangle each.
+        {"lathe of 3", 5, 18, 45, lathe3}, {"lathe of 3", 10, 33, 90, lathe3},
         {"lathe of 2", 10, 22, 60, lathe2}, {"ring of 12", 10, 48, 72, ring12},
         {"triangle", 10, 3, 3, triangle}, {"quad", 10, 4, 6, quad},
         {"corner quad", 10, 4, 6, quad_corners}, {"sprite", 10, 4, 6, sprite},
@@ -82,12 +88,12 @@ TEST(Primitives, WriteTheVertexAndIndexCountsOfTheirDetail) {
 }
 
 TEST(Primitives, TooLargeForAnyMeshDrawNothing) {
-    MeshBatch batch = make_mesh_batch(40);  // an ellipsoid of 6 × 40 × 21 indices
+    MeshBatch batch = make_mesh_batch(40);  // an ellipsoid of 6 × 40 × 20 = 4800 indices
     add_ellipsoid(batch, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, WHITE, 0.5f, 0);
     EXPECT_TRUE(batch.vertices.empty());
-    batch.detail = 37;  // 6 × 37 × 19 = 4218 indices still fit
+    batch.detail = 37;  // 6 × 37 × 18 = 3996 indices still fit
     add_ellipsoid(batch, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, WHITE, 0.5f, 0);
-    EXPECT_EQ(batch.indices.size(), 4218u);
+    EXPECT_EQ(batch.indices.size(), 3996u);
     // Broken lathe inputs are refused.
     MeshBatch lathe = make_mesh_batch(10);
     add_lathe(lathe, {0, 0, 0}, {0, 0, 0}, THREE_POINTS, WHITE, 0.5f, 0);
@@ -144,9 +150,68 @@ TEST(Ellipsoid, PolesAlongBAndColumnZeroAlongA) {
     // quarter turn on the normal points along C.
     expect_near(normal_of(batch.vertices[33 + 2]), normalize_or_zero(Vec3{2.0f / 4 * std::cos(1.2566371f), 0,
                                                                           0.5f / 0.25f * std::sin(1.2566371f)}));
+    // The first quad at the top pole is one triangle: pole, ring 1's next and
+    // its own column.
     EXPECT_EQ(batch.indices[0], 0);
-    EXPECT_EQ(batch.indices[2], 12);
-    EXPECT_EQ(batch.indices[5], 11);
+    EXPECT_EQ(batch.indices[1], 12);
+    EXPECT_EQ(batch.indices[2], 11);
+}
+
+// Every edge of a closed surface, by its corners' positions, is met once each
+// way round by the triangles: no hole, no triangle turned the other way, and
+// no triangle without area.
+void expect_closed_surface(const MeshBatch& batch) {
+    ASSERT_TRUE(batch.meshes.empty());
+    auto key = [&](uint16_t i) {
+        const Vertex& v = batch.vertices[i];
+        return std::array<long, 3>{std::lround(v.x * 1e4f), std::lround(v.y * 1e4f), std::lround(v.z * 1e4f)};
+    };
+    std::map<std::pair<std::array<long, 3>, std::array<long, 3>>, int> edges;
+    for (size_t t = 0; t + 2 < batch.indices.size(); t += 3) {
+        const Vec3 p0 = position_of(batch.vertices[batch.indices[t]]);
+        const Vec3 p1 = position_of(batch.vertices[batch.indices[t + 1]]);
+        const Vec3 p2 = position_of(batch.vertices[batch.indices[t + 2]]);
+        EXPECT_GT(length(cross(p1 - p0, p2 - p0)), 1e-6f) << "triangle " << t / 3 << " has no area";
+        for (int k = 0; k < 3; ++k) {
+            const auto from = key(batch.indices[t + size_t(k)]), to = key(batch.indices[t + size_t((k + 1) % 3)]);
+            if (from != to) ++edges[{from, to}];
+        }
+    }
+    for (const auto& [edge, count] : edges) {
+        EXPECT_EQ(count, 1) << "an edge met " << count << " times the same way round";
+        const auto back = edges.find({edge.second, edge.first});
+        EXPECT_TRUE(back != edges.end() && back->second == 1) << "an edge not met the other way round";
+    }
+}
+
+TEST(Primitives, ClosedShapesAreWholeWithEveryTriangleOfSomeArea) {
+    const LathePoint spindle[4] = {{0.0f, 0.0f}, {0.6f, 0.5f}, {0.4f, 1.5f}, {0.0f, 2.0f}};
+    const struct {
+        const char* name;
+        uint64_t detail;
+        std::function<void(MeshBatch&)> draw;
+    } cases[] = {
+        {"sphere", 5, [](MeshBatch& b) { add_sphere(b, {1, 2, 3}, 0.7f, WHITE, 0.5f, 0); }},
+        {"stretched egg", 10,
+         [](MeshBatch& b) { add_ellipsoid(b, {0, 0, 0}, {1, 0, 0.5f}, {0, 2, 0}, {-0.2f, 0, 0.4f}, WHITE, 0.5f, 0); }},
+        {"lathe closed by points", 7, [&](MeshBatch& b) { add_lathe(b, {0, 1, 0}, UP, spindle, WHITE, 0.5f, 0); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " at detail " + std::to_string(c.detail));
+        MeshBatch batch = make_mesh_batch(c.detail);
+        c.draw(batch);
+        expect_closed_surface(batch);
+    }
+    // The rounded box's bottom row is a tiny ring, not a point, so it is not
+    // closed at the seam; every triangle of it still has area.
+    MeshBatch box = make_mesh_batch(10);
+    add_rounded_box(box, {0, 0, 0}, {1, 0, 0}, {0, 0.5f, 0}, {0, 0, 2}, WHITE, 0.5f, 0);
+    for (size_t t = 0; t + 2 < box.indices.size(); t += 3) {
+        const Vec3 p0 = position_of(box.vertices[box.indices[t]]);
+        const Vec3 p1 = position_of(box.vertices[box.indices[t + 1]]);
+        const Vec3 p2 = position_of(box.vertices[box.indices[t + 2]]);
+        EXPECT_GT(length(cross(p1 - p0, p2 - p0)), 0.0f) << "rounded box triangle " << t / 3 << " has no area";
+    }
 }
 
 TEST(RoundedBox, TableMatchesTheFlattenedSphere) {
@@ -185,8 +250,10 @@ TEST(RoundedBox, FillsItsBoxWithUnitNormals) {
     EXPECT_NEAR(max_x, 1.0f, 1e-5f);  // the side reaches the box face
     expect_near(position_of(batch.vertices[0]), c + Vec3{0, 0.5f, 0});
     expect_near(normal_of(batch.vertices[0]), UP);
-    EXPECT_EQ(batch.indices[2], 14);
-    EXPECT_EQ(batch.indices[5], 13);
+    // The top row's quads meet at the pole: one triangle each.
+    EXPECT_EQ(batch.indices[0], 0);
+    EXPECT_EQ(batch.indices[1], 14);
+    EXPECT_EQ(batch.indices[2], 13);
 }
 
 TEST(BoxPlain, FacesInAxisPairOrderWithOutwardNormals) {

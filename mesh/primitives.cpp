@@ -267,8 +267,27 @@ void add_cylinder(MeshBatch& batch, Vec3 p0, Vec3 p1, float r0, float r1, Colour
     }
 }
 
+// Where a closed shape about `centre` whose points lie within `radius` of it
+// goes: the batch's closed-shape batch when the eye and the near plane lie
+// outside it, else the batch itself.
+MeshBatch& closed_shape_target(MeshBatch& batch, Vec3 centre, float radius) {
+    if (!batch.closed_shapes) return batch;
+    const Vec3 d = centre - Vec3{batch.eye[0], batch.eye[1], batch.eye[2]};
+    const float outside = radius + batch.eye_reach;
+    return dot(d, d) > outside * outside ? *batch.closed_shapes : batch;
+}
+
 void add_ellipsoid(MeshBatch& batch, Vec3 centre, Vec3 a, Vec3 b, Vec3 c, Colour colour,
                    float light, float emissive) {
+    // Axes turning the other way round (a mirrored shape) would wind its
+    // triangles clockwise seen from outside: they are laid the other way
+    // round. A flat shape (its volume under a thousandth of the cube of its
+    // longest axis: its two sides all but touch) stays in the batch.
+    const float turn = dot(cross(a, b), c);
+    const float longest = std::max({length(a), length(b), length(c)});
+    const bool flat = !(std::fabs(turn) > 1e-3f * longest * longest * longest);
+    MeshBatch& into = flat ? batch : closed_shape_target(batch, centre, length(a) + length(b) + length(c));
+    const bool mirrored = turn < 0.0f;
     size_t columns = ellipsoid_columns(batch.detail);
     size_t rows = ellipsoid_rows(batch.detail);
     size_t rings = rows + 2;
@@ -285,7 +304,7 @@ void add_ellipsoid(MeshBatch& batch, Vec3 centre, Vec3 a, Vec3 b, Vec3 c, Colour
     }
     Vec3 na = inverse_axis(a, 1e-8f), nb = inverse_axis(b, 1e-8f), nc = inverse_axis(c, 1e-8f);
 
-    Slot slot = open_slot(batch, vertex_count, index_count);
+    Slot slot = open_slot(into, vertex_count, index_count);
     VertexStyle style = style_of(colour, batch.material + batch.moving);
     Vertex* out = slot.vertices;
     for (size_t i = 0; i < rings; ++i) {
@@ -314,6 +333,8 @@ void add_ellipsoid(MeshBatch& batch, Vec3 centre, Vec3 a, Vec3 b, Vec3 c, Colour
             }
         }
     }
+    if (mirrored)
+        for (uint16_t* t = slot.indices; t != index; t += 3) std::swap(t[1], t[2]);
 }
 
 void add_box_plain(MeshBatch& batch, Vec3 centre, Vec3 a, Vec3 b, Vec3 c, Colour colour,

@@ -208,6 +208,9 @@ struct RenderCache {
 
     // The frame's batches, kept so that their storage is reused.
     MeshBatch opaque = make_mesh_batch(10);
+    // On lean frames the opaque batch's closed shapes the eye is outside of,
+    // drawn with the faces turned from the eye culled (`back_face_culling`).
+    MeshBatch closed_shapes = make_mesh_batch(10);
     MeshBatch glow = make_mesh_batch(10);
     MeshBatch view_model = make_mesh_batch(10);
     MeshBatch view_model_glow = make_mesh_batch(10);

@@ -1121,8 +1121,15 @@ void render_frame(WorldState& world, RenderCaches& caches, const SceneLook& look
     if (clock.on) fig.sight_ms = 1000.0 * (monotonic_seconds() - sight_start);
     // The frame's batches: the scene's objects, creatures, effects and the
     // first-person view fill them; each is drawn with its material at once.
-    for (MeshBatch* b : {&rc.opaque, &rc.glow, &rc.view_model, &rc.view_model_glow, &rc.view_trail})
+    for (MeshBatch* b : {&rc.opaque, &rc.closed_shapes, &rc.glow, &rc.view_model, &rc.view_model_glow, &rc.view_trail})
         reset_batch(*b);
+    // A closed shape seen from outside hides its own far faces: on a lean
+    // frame those of the scene's batch are culled (the view model, close
+    // enough to be cut by the near plane, keeps its own).
+    const bool cull_closed = look.lean && rc.back_face_culling;
+    rc.opaque.closed_shapes = cull_closed ? &rc.closed_shapes : nullptr;
+    rc.opaque.eye[0] = cam.eye.x, rc.opaque.eye[1] = cam.eye.y, rc.opaque.eye[2] = cam.eye.z;
+    rc.opaque.eye_reach = cam.near_reach;
     rc.opaque.material = rc.glow.material = rc.view_model.material = rc.view_model_glow.material =
         rc.view_trail.material = 0.0f;
     rc.opaque.moving = rc.glow.moving = rc.view_model_glow.moving = rc.view_trail.moving = 0.0f;
@@ -1194,7 +1201,11 @@ void render_frame(WorldState& world, RenderCaches& caches, const SceneLook& look
     draw_scene_after_corpses(world, creature_view, rc.opaque, rc.glow);
 
     const uint64_t level_triangles = fig.triangles;
+    rc.opaque.closed_shapes = nullptr;
     fig.triangles += draw_world_batch(rc, rc.opaque);
+    if (cull_closed) set_back_face_culling(true);
+    fig.triangles += draw_world_batch(rc, rc.closed_shapes);
+    if (cull_closed) set_back_face_culling(false);
     if (!drawing) {
         set_default_camera();
         return;

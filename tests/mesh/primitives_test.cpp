@@ -214,6 +214,66 @@ TEST(Primitives, ClosedShapesAreWholeWithEveryTriangleOfSomeArea) {
     }
 }
 
+// Seen from `eye`, how many of the batch's triangles face it (counter-clockwise
+// seen from the eye) and how many face away.
+std::pair<int, int> facing_from(const MeshBatch& batch, Vec3 eye) {
+    int toward = 0, away = 0;
+    for (size_t t = 0; t + 2 < batch.indices.size(); t += 3) {
+        const Vec3 p0 = position_of(batch.vertices[batch.indices[t]]);
+        const Vec3 p1 = position_of(batch.vertices[batch.indices[t + 1]]);
+        const Vec3 p2 = position_of(batch.vertices[batch.indices[t + 2]]);
+        (dot(cross(p1 - p0, p2 - p0), eye - p0) > 0.0f ? toward : away)++;
+    }
+    return {toward, away};
+}
+
+TEST(Ellipsoid, ClosedShapesTheEyeIsOutsideOfGoApartWoundOutward) {
+    const Vec3 eye{0.0f, 1.0f, 10.0f};
+    const struct {
+        const char* name;
+        Vec3 centre, a, b, c;
+        bool apart;
+    } cases[] = {
+        {"sphere", {0, 1, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, true},
+        {"mirrored egg", {0, 1, 0}, {-1, 0, 0}, {0, 2, 0}, {0, 0, 0.5f}, true},
+        {"turned and mirrored", {1, 0, 2}, {0, 0, 1}, {0, 1, 0}, {0.7f, 0, 0}, true},
+        // Its reach (the sum of its axes) and the near plane's hold the eye.
+        {"holding the eye", {0, 1, 7.5f}, {1, 0, 0}, {0, 1, 0}, {0, 0, 2}, false},
+        {"near the eye", {0, 1, 5.9f}, {1, 0, 0}, {0, 1, 0}, {0, 0, 2}, false},
+        {"flat disc", {0, 1, 0}, {1, 0, 0}, {0, 0.0001f, 0}, {0, 0, 1}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MeshBatch closed = make_mesh_batch(10);
+        MeshBatch batch = make_mesh_batch(10);
+        batch.closed_shapes = &closed;
+        batch.eye[0] = eye.x, batch.eye[1] = eye.y, batch.eye[2] = eye.z;
+        batch.eye_reach = 0.2f;
+        batch.material = SURFACE_CLOTH;
+        add_ellipsoid(batch, c.centre, c.a, c.b, c.c, WHITE, 0.5f, 0);
+        const MeshBatch& into = c.apart ? closed : batch;
+        EXPECT_TRUE((c.apart ? batch : closed).indices.empty());
+        ASSERT_EQ(into.indices.size(), 300u);
+        EXPECT_EQ(into.vertices[0].nw, float(SURFACE_CLOTH));  // the batch's own material
+        if (!c.apart) continue;
+        expect_closed_surface(into);
+        // Outward: a triangle facing the eye has its normals toward the eye
+        // too, so the ones turned away are the far side's.
+        for (size_t t = 0; t + 2 < into.indices.size(); t += 3) {
+            const Vertex& v = into.vertices[into.indices[t]];
+            const Vec3 p0 = position_of(v);
+            const Vec3 p1 = position_of(into.vertices[into.indices[t + 1]]);
+            const Vec3 p2 = position_of(into.vertices[into.indices[t + 2]]);
+            const Vec3 n = normal_of(v) + normal_of(into.vertices[into.indices[t + 1]]) +
+                           normal_of(into.vertices[into.indices[t + 2]]);
+            ASSERT_GT(dot(cross(p1 - p0, p2 - p0), n), 0.0f) << "triangle " << t / 3 << " wound inward";
+        }
+        const auto [toward, away] = facing_from(into, eye);
+        EXPECT_GT(toward, 0);
+        EXPECT_GT(away, 0);
+    }
+}
+
 TEST(RoundedBox, TableMatchesTheFlattenedSphere) {
     const RoundedBoxEntry* unit = rounded_box_unit();
     // sin π in single precision is -8.742278e-8, so the bottom row is not exactly on the axis.

@@ -85,6 +85,7 @@ using Split = std::array<uint64_t, G_COUNT>;
 struct WalkerTally {
     uint32_t drawn = 0, far = 0;
     uint64_t no_area = 0;  // the frame's triangles without area, both batches
+    uint64_t closed = 0;   // of them in closed shapes the eye is outside of (culled on lean frames)
 };
 
 // The objects pass of one frame as the renderer builds it, split by group.
@@ -114,6 +115,19 @@ Split split_of(const WorldState& world, const LevelMeshCache& level, bool lean, 
     draw_scene_after_corpses(world, view, opaque, glow);
     s[G_AFTER] = triangles(opaque) + triangles(glow) - exit_end;
     tally.no_area = no_area_triangles(opaque) + no_area_triangles(glow);
+    if (lean) {
+        // Again with the frame's closed shapes apart, as a lean frame draws
+        // them with their far faces culled.
+        MeshBatch open = make_mesh_batch(10), closed = make_mesh_batch(10), sprites = make_mesh_batch(10);
+        open.closed_shapes = &closed;
+        open.eye[0] = cam.eye.x, open.eye[1] = cam.eye.y, open.eye[2] = cam.eye.z;
+        open.eye_reach = cam.near_reach;
+        draw_scene_before_village(world, view, open, sprites);
+        draw_village_pass(world, level, open, sprites, cam, planes, atm.density);
+        draw_scene_before_creatures(world, view, open, sprites);
+        draw_scene_after_corpses(world, view, open, sprites);
+        tally.closed = triangles(closed);
+    }
     return s;
 }
 
@@ -158,6 +172,9 @@ int main() {
     for (int k = 0; k < HEADINGS; ++k)
         std::printf(" %6llu/%6llu", (unsigned long long)tallies[0][size_t(k)].no_area,
                     (unsigned long long)tallies[1][size_t(k)].no_area);
+    std::printf("\n");
+    std::printf("%-20s", "closed shapes");
+    for (int k = 0; k < HEADINGS; ++k) std::printf(" %6s/%6llu", "", (unsigned long long)tallies[1][size_t(k)].closed);
     std::printf("\n");
     std::printf("%-20s", "walkers in view/far");
     for (int k = 0; k < HEADINGS; ++k)

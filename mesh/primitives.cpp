@@ -267,27 +267,38 @@ void add_cylinder(MeshBatch& batch, Vec3 p0, Vec3 p1, float r0, float r1, Colour
     }
 }
 
-// Where a closed shape about `centre` whose points lie within `radius` of it
-// goes: the batch's closed-shape batch when the eye and the near plane lie
-// outside it, else the batch itself.
-MeshBatch& closed_shape_target(MeshBatch& batch, Vec3 centre, float radius) {
-    if (!batch.closed_shapes) return batch;
+// Where a shape closed round `centre` on axes a, b, c (all its points within
+// |a| + |b| + |c| of it) goes: the batch's closed-shape batch when the eye and
+// the near plane lie outside it, else the batch itself; and whether its
+// triangles are laid the other way round to be counter-clockwise seen from
+// outside (axes turning the other way round, a mirrored shape). A flat shape
+// (its volume under a thousandth of the cube of its longest axis: its two
+// sides all but touch) stays in the batch.
+struct ClosedShapePlace {
+    MeshBatch& into;
+    bool mirrored;
+};
+
+ClosedShapePlace place_closed_shape(MeshBatch& batch, Vec3 centre, Vec3 a, Vec3 b, Vec3 c) {
+    const float turn = dot(cross(a, b), c);
+    const bool mirrored = turn < 0.0f;
+    if (!batch.closed_shapes) return {batch, mirrored};
+    const float longest = std::max({length(a), length(b), length(c)});
+    if (!(std::fabs(turn) > 1e-3f * longest * longest * longest)) return {batch, mirrored};
     const Vec3 d = centre - Vec3{batch.eye[0], batch.eye[1], batch.eye[2]};
-    const float outside = radius + batch.eye_reach;
-    return dot(d, d) > outside * outside ? *batch.closed_shapes : batch;
+    const float outside = length(a) + length(b) + length(c) + batch.eye_reach;
+    return {dot(d, d) > outside * outside ? *batch.closed_shapes : batch, mirrored};
+}
+
+// Lays the triangles from `first` to `end` the other way round.
+void reverse_triangles(uint16_t* first, const uint16_t* end) {
+    for (uint16_t* t = first; t != end; t += 3) std::swap(t[1], t[2]);
 }
 
 void add_ellipsoid(MeshBatch& batch, Vec3 centre, Vec3 a, Vec3 b, Vec3 c, Colour colour,
                    float light, float emissive) {
-    // Axes turning the other way round (a mirrored shape) would wind its
-    // triangles clockwise seen from outside: they are laid the other way
-    // round. A flat shape (its volume under a thousandth of the cube of its
-    // longest axis: its two sides all but touch) stays in the batch.
-    const float turn = dot(cross(a, b), c);
-    const float longest = std::max({length(a), length(b), length(c)});
-    const bool flat = !(std::fabs(turn) > 1e-3f * longest * longest * longest);
-    MeshBatch& into = flat ? batch : closed_shape_target(batch, centre, length(a) + length(b) + length(c));
-    const bool mirrored = turn < 0.0f;
+    const ClosedShapePlace place = place_closed_shape(batch, centre, a, b, c);
+    MeshBatch& into = place.into;
     size_t columns = ellipsoid_columns(batch.detail);
     size_t rows = ellipsoid_rows(batch.detail);
     size_t rings = rows + 2;
@@ -333,8 +344,7 @@ void add_ellipsoid(MeshBatch& batch, Vec3 centre, Vec3 a, Vec3 b, Vec3 c, Colour
             }
         }
     }
-    if (mirrored)
-        for (uint16_t* t = slot.indices; t != index; t += 3) std::swap(t[1], t[2]);
+    if (place.mirrored) reverse_triangles(slot.indices, index);
 }
 
 void add_box_plain(MeshBatch& batch, Vec3 centre, Vec3 a, Vec3 b, Vec3 c, Colour colour,
@@ -361,7 +371,12 @@ void add_rounded_box(MeshBatch& batch, Vec3 centre, Vec3 a, Vec3 b, Vec3 c, Colo
     const RoundedBoxEntry* unit = rounded_box_unit();
     Vec3 na = inverse_axis(a, 1e-10f), nb = inverse_axis(b, 1e-10f), nc = inverse_axis(c, 1e-10f);
 
-    Slot slot = open_slot(batch, ROUNDED_BOX_POINTS, ROUNDED_BOX_INDICES);
+    // The bottom row is a ring about a hundredth of the box across, not a
+    // point: from below the bottom's plane the box is not closed.
+    ClosedShapePlace place = place_closed_shape(batch, centre, a, b, c);
+    const Vec3 eye{batch.eye[0], batch.eye[1], batch.eye[2]};
+    MeshBatch& into = dot(eye - centre, b) > -dot(b, b) ? place.into : batch;
+    Slot slot = open_slot(into, ROUNDED_BOX_POINTS, ROUNDED_BOX_INDICES);
     VertexStyle style = style_of(colour, batch.material + batch.moving);
     for (int i = 0; i < ROUNDED_BOX_POINTS; ++i) {
         Vec3 p = unit[i].position, n = unit[i].normal;
@@ -378,6 +393,7 @@ void add_rounded_box(MeshBatch& batch, Vec3 centre, Vec3 a, Vec3 b, Vec3 c, Colo
             else index = put_quad_indices(index, p, p + 1, p + 14, p + 13);
         }
     }
+    if (place.mirrored) reverse_triangles(slot.indices, index);
 }
 
 void add_lathe(MeshBatch& batch, Vec3 base, Vec3 axis, std::span<const LathePoint> profile,

@@ -171,6 +171,10 @@ struct RenderCache {
     // (the level winds every triangle to face the side its normals point to;
     // thin sheets are laid both ways). Tests turn it off to compare.
     bool back_face_culling = true;
+    // On lean frames (and with back_face_culling) the closed shapes of the
+    // frame's opaque batch that the eye is outside of are drawn with their
+    // far faces culled (`closed_shapes`). Tests turn it off to compare.
+    bool closed_shapes_culled = true;
     // Each world draw is given only the fixed lights whose reach touches its
     // mesh's box (the others add nothing to its pixels, but a pass of the
     // loop of lights each). Tests turn it off to compare: every draw is then

@@ -1126,7 +1126,7 @@ void render_frame(WorldState& world, RenderCaches& caches, const SceneLook& look
     // A closed shape seen from outside hides its own far faces: on a lean
     // frame those of the scene's batch are culled (the view model, close
     // enough to be cut by the near plane, keeps its own).
-    const bool cull_closed = look.lean && rc.back_face_culling;
+    const bool cull_closed = look.lean && rc.back_face_culling && rc.closed_shapes_culled;
     rc.opaque.closed_shapes = cull_closed ? &rc.closed_shapes : nullptr;
     rc.opaque.eye[0] = cam.eye.x, rc.opaque.eye[1] = cam.eye.y, rc.opaque.eye[2] = cam.eye.z;
     rc.opaque.eye_reach = cam.near_reach;

@@ -239,6 +239,42 @@ TEST_F(FrameCostWindow, CullingTheFacesTurnedAwayHidesNothingThatShows) {
     }
 }
 
+// The scene's closed shapes (the village's walkers, folk and houses, the
+// creatures) drawn with their far faces culled leave out only what their
+// near faces hide: in the village and a crypt fight, eight headings each, the
+// picture matches the one drawn with every face of them but for a few edge
+// pixels. A shape wound inward, or one culled with the eye in it, would show
+// the far side through its front or a hole.
+TEST_F(FrameCostWindow, ClosedShapesCulledHideNothingThatShows) {
+    for (const char* scene : {"village", "crypt"}) {
+        SCOPED_TRACE(scene);
+        WorldState world = make_scene_world(scene);
+        RenderCaches& caches = caches_of(world);
+        int w = 0, h = 0;
+        for (int i = 0; i < 2; ++i) draw(world, caches, true, w, h);
+        RenderCache& rc = *caches.render_cache;
+        const float yaw0 = world.player.yaw;
+        for (int k = 0; k < 8; ++k) {
+            SCOPED_TRACE(testing::Message() << "heading " << k);
+            world.player.yaw = yaw0 + 0.785398f * float(k);
+            rc.closed_shapes_culled = true;
+            const std::vector<uint8_t> culled = draw(world, caches, true, w, h);
+            rc.closed_shapes_culled = false;
+            const std::vector<uint8_t> whole = draw(world, caches, true, w, h);
+            const Difference d = compare(culled, whole, nullptr, 12);
+            std::printf("%-8s heading %d: closed shapes culled, off by more than 12: %zu of %zu (largest %d)\n",
+                        scene, k, d.off_by_more, d.compared, d.largest);
+            EXPECT_EQ(d.compared, size_t(w) * size_t(h));
+            EXPECT_LE(d.off_by_more, d.compared / 20000);
+            if (d.off_by_more > d.compared / 20000) {
+                save(std::string("closed_culled_") + scene + "_" + std::to_string(k), w, h, culled);
+                save(std::string("closed_whole_") + scene + "_" + std::to_string(k), w, h, whole);
+            }
+        }
+        rc.closed_shapes_culled = true;
+    }
+}
+
 // On an indoor depth, from the start, the exit and the first rooms' centres,
 // in four headings each, the picture with the savings (chunks out of sight
 // skipped) is the whole picture drawn without them: a skipped chunk in sight

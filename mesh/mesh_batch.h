@@ -15,6 +15,8 @@ struct Texture;
 
 inline constexpr size_t MESH_VERTEX_LIMIT = 9000;
 inline constexpr size_t MESH_INDEX_LIMIT = 4400;
+// The most vertices one mesh of 16-bit indices can reach.
+inline constexpr size_t BATCH_VERTEX_LIMIT = 65536;
 
 // The surface code a vertex carries in its normal's fourth component; the world
 // material picks its look from it.

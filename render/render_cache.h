@@ -153,6 +153,9 @@ struct RenderCache {
     std::vector<Vertex> vertex_scratch;
     std::vector<uint16_t> index_scratch;
     std::vector<uint32_t> compact_slots;  // compact_group's scratch
+    // A batch mesh's vertices regrouped by variant, and one group's (draw_world_batch).
+    std::vector<Vertex> batch_vertices, group_vertices;
+    std::vector<uint16_t> group_indices;
     std::vector<uint8_t> mesh_visible;
     std::vector<uint8_t> far_visible;  // per far mesh
     std::vector<uint8_t> mid_visible;  // per middle mesh

@@ -970,11 +970,31 @@ uint64_t draw_world_batch(RenderCache& rc, MeshBatch& batch) {
         const MeshBox box = box_of_mesh(m);
         const uint32_t lights = fixed_lights_touching(rc, box.centre, box.half_extents);
         split_by_variant(m.vertices.data(), m.indices.data(), m.indices.size(), rc.split_scratch);
-        // The groups one after another, the vertices handed over once for all.
+        // The groups one after another, each with its own vertices in a run
+        // of their own: a software rasteriser shades every vertex between a
+        // draw's least and greatest index, so a group drawn from the mesh's
+        // vertices as they lie would have the whole mesh shaded again for it.
         rc.index_scratch.clear();
-        for (const std::vector<uint16_t>& group : rc.split_scratch)
-            rc.index_scratch.insert(rc.index_scratch.end(), group.begin(), group.end());
-        stream_mesh(m.vertices.data(), int(m.vertices.size()), rc.index_scratch.data(), int(rc.index_scratch.size()));
+        rc.batch_vertices.clear();
+        for (const std::vector<uint16_t>& group : rc.split_scratch) {
+            if (group.empty()) continue;
+            compact_group(m.vertices.data(), group, rc.group_vertices, rc.group_indices, rc.compact_slots);
+            const size_t base = rc.batch_vertices.size();
+            rc.batch_vertices.insert(rc.batch_vertices.end(), rc.group_vertices.begin(), rc.group_vertices.end());
+            for (const uint16_t index : rc.group_indices) rc.index_scratch.push_back(uint16_t(base + index));
+        }
+        if (rc.batch_vertices.size() > BATCH_VERTEX_LIMIT) {
+            // Vertices shared by so many groups that they no longer fit: the
+            // mesh's own vertices for every group.
+            rc.index_scratch.clear();
+            for (const std::vector<uint16_t>& group : rc.split_scratch)
+                rc.index_scratch.insert(rc.index_scratch.end(), group.begin(), group.end());
+            stream_mesh(m.vertices.data(), int(m.vertices.size()), rc.index_scratch.data(),
+                        int(rc.index_scratch.size()));
+        } else {
+            stream_mesh(rc.batch_vertices.data(), int(rc.batch_vertices.size()), rc.index_scratch.data(),
+                        int(rc.index_scratch.size()));
+        }
         int first = 0;
         for (int v = 0; v < WORLD_VARIANT_COUNT; ++v) {
             const std::vector<uint16_t>& group = rc.split_scratch[size_t(v)];

@@ -56,12 +56,12 @@ struct MeshBatch {
     // Emptied storage of earlier meshes, kept by reset_batch so that a batch
     // rebuilt every frame reuses its lists instead of allocating again.
     std::vector<FinishedMesh> spare;
-    // When set, closed shapes (ellipsoids) that hold neither `eye` nor the
-    // points within `eye_reach` of it (world units) go to this batch instead,
-    // wound counter-clockwise seen from outside, so that it can be drawn with
-    // the faces turned from the eye culled: seen from outside, a closed
-    // shape's far faces lie behind its near ones. They take this batch's
-    // detail, material and moving value.
+    // When set, closed shapes (ellipsoids, rounded boxes) that hold neither
+    // `eye` nor the points within `eye_reach` of it (world units) go to this
+    // batch instead, wound counter-clockwise seen from outside, so that it
+    // can be drawn with the faces turned from the eye culled: seen from
+    // outside, a closed shape's far faces lie behind its near ones. They take
+    // this batch's detail, material and moving value.
     MeshBatch* closed_shapes = nullptr;
     float eye[3] = {0.0f, 0.0f, 0.0f};
     float eye_reach = 0.0f;

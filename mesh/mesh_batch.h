@@ -15,6 +15,8 @@ struct Texture;
 
 inline constexpr size_t MESH_VERTEX_LIMIT = 9000;
 inline constexpr size_t MESH_INDEX_LIMIT = 4400;
+// The most vertices one mesh of 16-bit indices can reach.
+inline constexpr size_t BATCH_VERTEX_LIMIT = 65536;
 
 // The surface code a vertex carries in its normal's fourth component; the world
 // material picks its look from it.
@@ -54,6 +56,15 @@ struct MeshBatch {
     // Emptied storage of earlier meshes, kept by reset_batch so that a batch
     // rebuilt every frame reuses its lists instead of allocating again.
     std::vector<FinishedMesh> spare;
+    // When set, closed shapes (ellipsoids, rounded boxes) that hold neither
+    // `eye` nor the points within `eye_reach` of it (world units) go to this
+    // batch instead, wound counter-clockwise seen from outside, so that it
+    // can be drawn with the faces turned from the eye culled: seen from
+    // outside, a closed shape's far faces lie behind its near ones. They take
+    // this batch's detail, material and moving value.
+    MeshBatch* closed_shapes = nullptr;
+    float eye[3] = {0.0f, 0.0f, 0.0f};
+    float eye_reach = 0.0f;
 };
 
 // An empty batch with the given detail, material 0 and moving 0.

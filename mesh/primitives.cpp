@@ -162,6 +162,13 @@ namespace {
 
 // The quad a b c d (vertex numbers in the mesh, wrapping at 16 bits) as the
 // triangles a b c and a c d; returns the index after them.
+uint16_t* put_triangle_indices(uint16_t* out, size_t a, size_t b, size_t c) {
+    out[0] = static_cast<uint16_t>(a);
+    out[1] = static_cast<uint16_t>(b);
+    out[2] = static_cast<uint16_t>(c);
+    return out + 3;
+}
+
 uint16_t* put_quad_indices(uint16_t* out, size_t a, size_t b, size_t c, size_t d) {
     out[0] = static_cast<uint16_t>(a);
     out[1] = static_cast<uint16_t>(b);
@@ -260,13 +267,44 @@ void add_cylinder(MeshBatch& batch, Vec3 p0, Vec3 p1, float r0, float r1, Colour
     }
 }
 
+// Where a shape closed round `centre` on axes a, b, c (all its points within
+// |a| + |b| + |c| of it) goes: the batch's closed-shape batch when the eye and
+// the near plane lie outside it, else the batch itself; and whether its
+// triangles are laid the other way round to be counter-clockwise seen from
+// outside (axes turning the other way round, a mirrored shape). A flat shape
+// (its volume under a thousandth of the cube of its longest axis: its two
+// sides all but touch) stays in the batch.
+struct ClosedShapePlace {
+    MeshBatch& into;
+    bool mirrored;
+};
+
+ClosedShapePlace place_closed_shape(MeshBatch& batch, Vec3 centre, Vec3 a, Vec3 b, Vec3 c) {
+    const float turn = dot(cross(a, b), c);
+    const bool mirrored = turn < 0.0f;
+    if (!batch.closed_shapes) return {batch, mirrored};
+    const float longest = std::max({length(a), length(b), length(c)});
+    if (!(std::fabs(turn) > 1e-3f * longest * longest * longest)) return {batch, mirrored};
+    const Vec3 d = centre - Vec3{batch.eye[0], batch.eye[1], batch.eye[2]};
+    const float outside = length(a) + length(b) + length(c) + batch.eye_reach;
+    return {dot(d, d) > outside * outside ? *batch.closed_shapes : batch, mirrored};
+}
+
+// Lays the triangles from `first` to `end` the other way round.
+void reverse_triangles(uint16_t* first, const uint16_t* end) {
+    for (uint16_t* t = first; t != end; t += 3) std::swap(t[1], t[2]);
+}
+
 void add_ellipsoid(MeshBatch& batch, Vec3 centre, Vec3 a, Vec3 b, Vec3 c, Colour colour,
                    float light, float emissive) {
+    const ClosedShapePlace place = place_closed_shape(batch, centre, a, b, c);
+    MeshBatch& into = place.into;
     size_t columns = ellipsoid_columns(batch.detail);
     size_t rows = ellipsoid_rows(batch.detail);
     size_t rings = rows + 2;
     size_t vertex_count = rings * (columns + 1);
-    size_t index_count = 6 * columns * (rows + 1);
+    // Each quad touching a pole is one triangle: its other half has no area.
+    size_t index_count = 6 * columns * rows;
     if (!fits_one_mesh(vertex_count, index_count)) return;
 
     std::array<float, MAX_COLUMNS + 1> column_cos, column_sin;
@@ -277,12 +315,14 @@ void add_ellipsoid(MeshBatch& batch, Vec3 centre, Vec3 a, Vec3 b, Vec3 c, Colour
     }
     Vec3 na = inverse_axis(a, 1e-8f), nb = inverse_axis(b, 1e-8f), nc = inverse_axis(c, 1e-8f);
 
-    Slot slot = open_slot(batch, vertex_count, index_count);
+    Slot slot = open_slot(into, vertex_count, index_count);
     VertexStyle style = style_of(colour, batch.material + batch.moving);
     Vertex* out = slot.vertices;
     for (size_t i = 0; i < rings; ++i) {
         float phi = (static_cast<float>(i) / static_cast<float>(rows + 1)) * HALF_TURN;
-        float sin_phi = std::sin(phi), cos_phi = std::cos(phi);
+        // Both poles exact points (sin of the float half turn is not 0).
+        const bool pole = i == 0 || i + 1 == rings;
+        float sin_phi = pole ? 0.0f : std::sin(phi), cos_phi = i == 0 ? 1.0f : pole ? -1.0f : std::cos(phi);
         for (size_t j = 0; j <= columns; ++j) {
             float fa = column_cos[j] * sin_phi, fc = column_sin[j] * sin_phi;
             Vec3 position = centre + a * fa + b * cos_phi + c * fc;
@@ -295,9 +335,16 @@ void add_ellipsoid(MeshBatch& batch, Vec3 centre, Vec3 a, Vec3 b, Vec3 c, Colour
         for (size_t j = 0; j < columns; ++j) {
             size_t p = slot.base + i * (columns + 1) + j;
             size_t q = p + columns + 1;
-            index = put_quad_indices(index, p, p + 1, q + 1, q);
+            if (i == 0) {  // p and p + 1 are the top pole
+                index = put_triangle_indices(index, p, q + 1, q);
+            } else if (i == rows) {  // q and q + 1 are the bottom pole
+                index = put_triangle_indices(index, p, p + 1, q + 1);
+            } else {
+                index = put_quad_indices(index, p, p + 1, q + 1, q);
+            }
         }
     }
+    if (place.mirrored) reverse_triangles(slot.indices, index);
 }
 
 void add_box_plain(MeshBatch& batch, Vec3 centre, Vec3 a, Vec3 b, Vec3 c, Colour colour,
@@ -324,7 +371,12 @@ void add_rounded_box(MeshBatch& batch, Vec3 centre, Vec3 a, Vec3 b, Vec3 c, Colo
     const RoundedBoxEntry* unit = rounded_box_unit();
     Vec3 na = inverse_axis(a, 1e-10f), nb = inverse_axis(b, 1e-10f), nc = inverse_axis(c, 1e-10f);
 
-    Slot slot = open_slot(batch, ROUNDED_BOX_POINTS, ROUNDED_BOX_INDICES);
+    // The bottom row is a ring about a hundredth of the box across, not a
+    // point: from below the bottom's plane the box is not closed.
+    ClosedShapePlace place = place_closed_shape(batch, centre, a, b, c);
+    const Vec3 eye{batch.eye[0], batch.eye[1], batch.eye[2]};
+    MeshBatch& into = dot(eye - centre, b) > -dot(b, b) ? place.into : batch;
+    Slot slot = open_slot(into, ROUNDED_BOX_POINTS, ROUNDED_BOX_INDICES);
     VertexStyle style = style_of(colour, batch.material + batch.moving);
     for (int i = 0; i < ROUNDED_BOX_POINTS; ++i) {
         Vec3 p = unit[i].position, n = unit[i].normal;
@@ -336,9 +388,12 @@ void add_rounded_box(MeshBatch& batch, Vec3 centre, Vec3 a, Vec3 b, Vec3 c, Colo
     for (int row = 0; row < 6; ++row) {
         for (int column = 0; column < 12; ++column) {
             size_t p = slot.base + 13u * size_t(row) + size_t(column);
-            index = put_quad_indices(index, p, p + 1, p + 14, p + 13);
+            // Row 0 is the top pole, one point: the quad's first half has no area.
+            if (row == 0) index = put_triangle_indices(index, p, p + 14, p + 13);
+            else index = put_quad_indices(index, p, p + 1, p + 14, p + 13);
         }
     }
+    if (place.mirrored) reverse_triangles(slot.indices, index);
 }
 
 void add_lathe(MeshBatch& batch, Vec3 base, Vec3 axis, std::span<const LathePoint> profile,
@@ -348,7 +403,16 @@ void add_lathe(MeshBatch& batch, Vec3 base, Vec3 axis, std::span<const LathePoin
     if (n < 2 || d == Vec3{}) return;  // no surface to turn
     size_t columns = ellipsoid_columns(batch.detail);
     size_t vertex_count = n * (columns + 1);
-    size_t index_count = 6 * columns * (n - 1);
+    // A quad beside a ring of radius 0 (a point) is one triangle: its other
+    // half has no area.
+    auto point_ring = [&](size_t i) { return profile[i].radius == 0.0f; };
+    size_t quads = 0, halves = 0;
+    for (size_t i = 0; i + 1 < n; ++i) {
+        if (point_ring(i) && point_ring(i + 1)) continue;  // a line: no surface at all
+        ++quads;
+        halves += point_ring(i) || point_ring(i + 1);
+    }
+    size_t index_count = 6 * columns * quads - 3 * columns * halves;
     if (!fits_one_mesh(vertex_count, index_count)) return;
 
     Vec3 side, second;
@@ -377,10 +441,17 @@ void add_lathe(MeshBatch& batch, Vec3 base, Vec3 axis, std::span<const LathePoin
     }
     uint16_t* index = slot.indices;
     for (size_t i = 0; i + 1 < n; ++i) {
+        if (point_ring(i) && point_ring(i + 1)) continue;
         for (size_t j = 0; j < columns; ++j) {
             size_t p = slot.base + i * (columns + 1) + j;
             size_t q = p + columns + 1;
-            index = put_quad_indices(index, p, q, q + 1, p + 1);
+            if (point_ring(i)) {
+                index = put_triangle_indices(index, p, q, q + 1);
+            } else if (point_ring(i + 1)) {
+                index = put_triangle_indices(index, p, q + 1, p + 1);
+            } else {
+                index = put_quad_indices(index, p, q, q + 1, p + 1);
+            }
         }
     }
 }

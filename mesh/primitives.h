@@ -32,7 +32,9 @@ struct RoundedBoxEntry {
 inline constexpr int ROUNDED_BOX_ROWS = 7;
 inline constexpr int ROUNDED_BOX_COLUMNS = 13;  // column 12 repeats column 0
 inline constexpr int ROUNDED_BOX_POINTS = ROUNDED_BOX_ROWS * ROUNDED_BOX_COLUMNS;  // 91
-inline constexpr int ROUNDED_BOX_INDICES = 432;
+// Six rows of twelve quads; the top row's quads meet at the pole, one
+// triangle each (the bottom row's meet at a tiny ring, two each).
+inline constexpr int ROUNDED_BOX_INDICES = 396;
 // Below this detail the rounded box draws the plain six-faced box.
 inline constexpr uint64_t ROUNDED_BOX_MIN_DETAIL = 6;
 
@@ -85,7 +87,7 @@ void add_ellipsoid(MeshBatch& batch, Vec3 centre, Vec3 a, Vec3 b, Vec3 c, Colour
 void add_box_plain(MeshBatch& batch, Vec3 centre, Vec3 a, Vec3 b, Vec3 c, Colour colour,
                    float light, float emissive);
 
-// 91 points and 432 indices at detail 6 or more, else add_box_plain.
+// 91 points and 396 indices at detail 6 or more, else add_box_plain.
 void add_rounded_box(MeshBatch& batch, Vec3 centre, Vec3 a, Vec3 b, Vec3 c, Colour colour,
                      float light, float emissive);
 

@@ -153,6 +153,9 @@ struct RenderCache {
     std::vector<Vertex> vertex_scratch;
     std::vector<uint16_t> index_scratch;
     std::vector<uint32_t> compact_slots;  // compact_group's scratch
+    // A batch mesh's vertices regrouped by variant, and one group's (draw_world_batch).
+    std::vector<Vertex> batch_vertices, group_vertices;
+    std::vector<uint16_t> group_indices;
     std::vector<uint8_t> mesh_visible;
     std::vector<uint8_t> far_visible;  // per far mesh
     std::vector<uint8_t> mid_visible;  // per middle mesh
@@ -171,6 +174,10 @@ struct RenderCache {
     // (the level winds every triangle to face the side its normals point to;
     // thin sheets are laid both ways). Tests turn it off to compare.
     bool back_face_culling = true;
+    // On lean frames (and with back_face_culling) the closed shapes of the
+    // frame's opaque batch that the eye is outside of are drawn with their
+    // far faces culled (`closed_shapes`). Tests turn it off to compare.
+    bool closed_shapes_culled = true;
     // Each world draw is given only the fixed lights whose reach touches its
     // mesh's box (the others add nothing to its pixels, but a pass of the
     // loop of lights each). Tests turn it off to compare: every draw is then
@@ -208,6 +215,9 @@ struct RenderCache {
 
     // The frame's batches, kept so that their storage is reused.
     MeshBatch opaque = make_mesh_batch(10);
+    // On lean frames the opaque batch's closed shapes the eye is outside of,
+    // drawn with the faces turned from the eye culled (`back_face_culling`).
+    MeshBatch closed_shapes = make_mesh_batch(10);
     MeshBatch glow = make_mesh_batch(10);
     MeshBatch view_model = make_mesh_batch(10);
     MeshBatch view_model_glow = make_mesh_batch(10);

@@ -970,11 +970,31 @@ uint64_t draw_world_batch(RenderCache& rc, MeshBatch& batch) {
         const MeshBox box = box_of_mesh(m);
         const uint32_t lights = fixed_lights_touching(rc, box.centre, box.half_extents);
         split_by_variant(m.vertices.data(), m.indices.data(), m.indices.size(), rc.split_scratch);
-        // The groups one after another, the vertices handed over once for all.
+        // The groups one after another, each with its own vertices in a run
+        // of their own: a software rasteriser shades every vertex between a
+        // draw's least and greatest index, so a group drawn from the mesh's
+        // vertices as they lie would have the whole mesh shaded again for it.
         rc.index_scratch.clear();
-        for (const std::vector<uint16_t>& group : rc.split_scratch)
-            rc.index_scratch.insert(rc.index_scratch.end(), group.begin(), group.end());
-        stream_mesh(m.vertices.data(), int(m.vertices.size()), rc.index_scratch.data(), int(rc.index_scratch.size()));
+        rc.batch_vertices.clear();
+        for (const std::vector<uint16_t>& group : rc.split_scratch) {
+            if (group.empty()) continue;
+            compact_group(m.vertices.data(), group, rc.group_vertices, rc.group_indices, rc.compact_slots);
+            const size_t base = rc.batch_vertices.size();
+            rc.batch_vertices.insert(rc.batch_vertices.end(), rc.group_vertices.begin(), rc.group_vertices.end());
+            for (const uint16_t index : rc.group_indices) rc.index_scratch.push_back(uint16_t(base + index));
+        }
+        if (rc.batch_vertices.size() > BATCH_VERTEX_LIMIT) {
+            // Vertices shared by so many groups that they no longer fit: the
+            // mesh's own vertices for every group.
+            rc.index_scratch.clear();
+            for (const std::vector<uint16_t>& group : rc.split_scratch)
+                rc.index_scratch.insert(rc.index_scratch.end(), group.begin(), group.end());
+            stream_mesh(m.vertices.data(), int(m.vertices.size()), rc.index_scratch.data(),
+                        int(rc.index_scratch.size()));
+        } else {
+            stream_mesh(rc.batch_vertices.data(), int(rc.batch_vertices.size()), rc.index_scratch.data(),
+                        int(rc.index_scratch.size()));
+        }
         int first = 0;
         for (int v = 0; v < WORLD_VARIANT_COUNT; ++v) {
             const std::vector<uint16_t>& group = rc.split_scratch[size_t(v)];
@@ -1121,8 +1141,15 @@ void render_frame(WorldState& world, RenderCaches& caches, const SceneLook& look
     if (clock.on) fig.sight_ms = 1000.0 * (monotonic_seconds() - sight_start);
     // The frame's batches: the scene's objects, creatures, effects and the
     // first-person view fill them; each is drawn with its material at once.
-    for (MeshBatch* b : {&rc.opaque, &rc.glow, &rc.view_model, &rc.view_model_glow, &rc.view_trail})
+    for (MeshBatch* b : {&rc.opaque, &rc.closed_shapes, &rc.glow, &rc.view_model, &rc.view_model_glow, &rc.view_trail})
         reset_batch(*b);
+    // A closed shape seen from outside hides its own far faces: on a lean
+    // frame those of the scene's batch are culled (the view model, close
+    // enough to be cut by the near plane, keeps its own).
+    const bool cull_closed = look.lean && rc.back_face_culling && rc.closed_shapes_culled;
+    rc.opaque.closed_shapes = cull_closed ? &rc.closed_shapes : nullptr;
+    rc.opaque.eye[0] = cam.eye.x, rc.opaque.eye[1] = cam.eye.y, rc.opaque.eye[2] = cam.eye.z;
+    rc.opaque.eye_reach = cam.near_reach;
     rc.opaque.material = rc.glow.material = rc.view_model.material = rc.view_model_glow.material =
         rc.view_trail.material = 0.0f;
     rc.opaque.moving = rc.glow.moving = rc.view_model_glow.moving = rc.view_trail.moving = 0.0f;
@@ -1194,7 +1221,11 @@ void render_frame(WorldState& world, RenderCaches& caches, const SceneLook& look
     draw_scene_after_corpses(world, creature_view, rc.opaque, rc.glow);
 
     const uint64_t level_triangles = fig.triangles;
+    rc.opaque.closed_shapes = nullptr;
     fig.triangles += draw_world_batch(rc, rc.opaque);
+    if (cull_closed) set_back_face_culling(true);
+    fig.triangles += draw_world_batch(rc, rc.closed_shapes);
+    if (cull_closed) set_back_face_culling(false);
     if (!drawing) {
         set_default_camera();
         return;

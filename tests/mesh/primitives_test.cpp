@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <string>
 
 #include "mesh/mesh_batch.h"
@@ -55,12 +58,16 @@ TEST(Primitives, WriteTheVertexAndIndexCountsOfTheirDetail) {
     const CountCase cases[] = {
         {"tube", 4, 12, 30, tube},        {"tube", 7, 12, 30, tube},
         {"tube", 8, 14, 36, tube},        {"tube", 10, 16, 42, tube},
-        {"tube", 12, 20, 54, tube},       {"egg", 4, 30, 120, egg},
-        {"egg", 5, 30, 120, egg},         {"egg", 7, 40, 168, egg},
-        {"egg", 10, 77, 360, egg},        {"egg", 12, 104, 504, egg},
-        {"rounded box", 5, 24, 36, rounded}, {"rounded box", 6, 91, 432, rounded},
-        {"rounded box", 10, 91, 432, rounded}, {"plain box", 10, 24, 36, plain},
-        {"lathe of 3", 5, 18, 60, lathe3}, {"lathe of 3", 10, 33, 120, lathe3},
+        // An ellipsoid's quads at its poles are one triangle each:
+        // 6 columns × (rows + 1) − 3 columns × 2 indices.
+        {"tube", 12, 20, 54, tube},       {"egg", 4, 30, 90, egg},
+        {"egg", 5, 30, 90, egg},          {"egg", 7, 40, 126, egg},
+        {"egg", 10, 77, 300, egg},        {"egg", 12, 104, 432, egg},
+        // 72 quads, the 12 at the top pole one triangle each.
+        {"rounded box", 5, 24, 36, rounded}, {"rounded box", 6, 91, 396, rounded},
+        {"rounded box", 10, 91, 396, rounded}, {"plain box", 10, 24, 36, plain},
+        // The last ring is a point: its quads one triangle each.
+        {"lathe of 3", 5, 18, 45, lathe3}, {"lathe of 3", 10, 33, 90, lathe3},
         {"lathe of 2", 10, 22, 60, lathe2}, {"ring of 12", 10, 48, 72, ring12},
         {"triangle", 10, 3, 3, triangle}, {"quad", 10, 4, 6, quad},
         {"corner quad", 10, 4, 6, quad_corners}, {"sprite", 10, 4, 6, sprite},
@@ -82,12 +89,12 @@ TEST(Primitives, WriteTheVertexAndIndexCountsOfTheirDetail) {
 }
 
 TEST(Primitives, TooLargeForAnyMeshDrawNothing) {
-    MeshBatch batch = make_mesh_batch(40);  // an ellipsoid of 6 × 40 × 21 indices
+    MeshBatch batch = make_mesh_batch(40);  // an ellipsoid of 6 × 40 × 20 = 4800 indices
     add_ellipsoid(batch, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, WHITE, 0.5f, 0);
     EXPECT_TRUE(batch.vertices.empty());
-    batch.detail = 37;  // 6 × 37 × 19 = 4218 indices still fit
+    batch.detail = 37;  // 6 × 37 × 18 = 3996 indices still fit
     add_ellipsoid(batch, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, WHITE, 0.5f, 0);
-    EXPECT_EQ(batch.indices.size(), 4218u);
+    EXPECT_EQ(batch.indices.size(), 3996u);
     // Broken lathe inputs are refused.
     MeshBatch lathe = make_mesh_batch(10);
     add_lathe(lathe, {0, 0, 0}, {0, 0, 0}, THREE_POINTS, WHITE, 0.5f, 0);
@@ -144,9 +151,148 @@ TEST(Ellipsoid, PolesAlongBAndColumnZeroAlongA) {
     // quarter turn on the normal points along C.
     expect_near(normal_of(batch.vertices[33 + 2]), normalize_or_zero(Vec3{2.0f / 4 * std::cos(1.2566371f), 0,
                                                                           0.5f / 0.25f * std::sin(1.2566371f)}));
+    // The first quad at the top pole is one triangle: pole, ring 1's next and
+    // its own column.
     EXPECT_EQ(batch.indices[0], 0);
-    EXPECT_EQ(batch.indices[2], 12);
-    EXPECT_EQ(batch.indices[5], 11);
+    EXPECT_EQ(batch.indices[1], 12);
+    EXPECT_EQ(batch.indices[2], 11);
+}
+
+// Every edge of a closed surface, by its corners' positions, is met once each
+// way round by the triangles: no hole, no triangle turned the other way, and
+// no triangle without area.
+void expect_closed_surface(const MeshBatch& batch) {
+    ASSERT_TRUE(batch.meshes.empty());
+    auto key = [&](uint16_t i) {
+        const Vertex& v = batch.vertices[i];
+        return std::array<long, 3>{std::lround(v.x * 1e4f), std::lround(v.y * 1e4f), std::lround(v.z * 1e4f)};
+    };
+    std::map<std::pair<std::array<long, 3>, std::array<long, 3>>, int> edges;
+    for (size_t t = 0; t + 2 < batch.indices.size(); t += 3) {
+        const Vec3 p0 = position_of(batch.vertices[batch.indices[t]]);
+        const Vec3 p1 = position_of(batch.vertices[batch.indices[t + 1]]);
+        const Vec3 p2 = position_of(batch.vertices[batch.indices[t + 2]]);
+        EXPECT_GT(length(cross(p1 - p0, p2 - p0)), 1e-6f) << "triangle " << t / 3 << " has no area";
+        for (int k = 0; k < 3; ++k) {
+            const auto from = key(batch.indices[t + size_t(k)]), to = key(batch.indices[t + size_t((k + 1) % 3)]);
+            if (from != to) ++edges[{from, to}];
+        }
+    }
+    for (const auto& [edge, count] : edges) {
+        EXPECT_EQ(count, 1) << "an edge met " << count << " times the same way round";
+        const auto back = edges.find({edge.second, edge.first});
+        EXPECT_TRUE(back != edges.end() && back->second == 1) << "an edge not met the other way round";
+    }
+}
+
+TEST(Primitives, ClosedShapesAreWholeWithEveryTriangleOfSomeArea) {
+    const LathePoint spindle[4] = {{0.0f, 0.0f}, {0.6f, 0.5f}, {0.4f, 1.5f}, {0.0f, 2.0f}};
+    const struct {
+        const char* name;
+        uint64_t detail;
+        std::function<void(MeshBatch&)> draw;
+    } cases[] = {
+        {"sphere", 5, [](MeshBatch& b) { add_sphere(b, {1, 2, 3}, 0.7f, WHITE, 0.5f, 0); }},
+        {"stretched egg", 10,
+         [](MeshBatch& b) { add_ellipsoid(b, {0, 0, 0}, {1, 0, 0.5f}, {0, 2, 0}, {-0.2f, 0, 0.4f}, WHITE, 0.5f, 0); }},
+        {"lathe closed by points", 7, [&](MeshBatch& b) { add_lathe(b, {0, 1, 0}, UP, spindle, WHITE, 0.5f, 0); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " at detail " + std::to_string(c.detail));
+        MeshBatch batch = make_mesh_batch(c.detail);
+        c.draw(batch);
+        expect_closed_surface(batch);
+    }
+    // The rounded box's bottom row is a tiny ring, not a point, so it is not
+    // closed at the seam; every triangle of it still has area.
+    MeshBatch box = make_mesh_batch(10);
+    add_rounded_box(box, {0, 0, 0}, {1, 0, 0}, {0, 0.5f, 0}, {0, 0, 2}, WHITE, 0.5f, 0);
+    for (size_t t = 0; t + 2 < box.indices.size(); t += 3) {
+        const Vec3 p0 = position_of(box.vertices[box.indices[t]]);
+        const Vec3 p1 = position_of(box.vertices[box.indices[t + 1]]);
+        const Vec3 p2 = position_of(box.vertices[box.indices[t + 2]]);
+        EXPECT_GT(length(cross(p1 - p0, p2 - p0)), 0.0f) << "rounded box triangle " << t / 3 << " has no area";
+    }
+}
+
+// Seen from `eye`, how many of the batch's triangles face it (counter-clockwise
+// seen from the eye) and how many face away.
+std::pair<int, int> facing_from(const MeshBatch& batch, Vec3 eye) {
+    int toward = 0, away = 0;
+    for (size_t t = 0; t + 2 < batch.indices.size(); t += 3) {
+        const Vec3 p0 = position_of(batch.vertices[batch.indices[t]]);
+        const Vec3 p1 = position_of(batch.vertices[batch.indices[t + 1]]);
+        const Vec3 p2 = position_of(batch.vertices[batch.indices[t + 2]]);
+        (dot(cross(p1 - p0, p2 - p0), eye - p0) > 0.0f ? toward : away)++;
+    }
+    return {toward, away};
+}
+
+TEST(Primitives, ClosedShapesTheEyeIsOutsideOfGoApartWoundOutward) {
+    const Vec3 eye{0.0f, 1.0f, 10.0f};
+    auto egg = [](Vec3 centre, Vec3 a, Vec3 b, Vec3 c) {
+        return [=](MeshBatch& batch) { add_ellipsoid(batch, centre, a, b, c, WHITE, 0.5f, 0); };
+    };
+    auto box = [](Vec3 centre, Vec3 a, Vec3 b, Vec3 c) {
+        return [=](MeshBatch& batch) { add_rounded_box(batch, centre, a, b, c, WHITE, 0.5f, 0); };
+    };
+    const struct {
+        const char* name;
+        std::function<void(MeshBatch&)> draw;
+        bool apart;
+        size_t indices;
+    } cases[] = {
+        {"sphere", egg({0, 1, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}), true, 300},
+        {"mirrored egg", egg({0, 1, 0}, {-1, 0, 0}, {0, 2, 0}, {0, 0, 0.5f}), true, 300},
+        {"turned and mirrored", egg({1, 0, 2}, {0, 0, 1}, {0, 1, 0}, {0.7f, 0, 0}), true, 300},
+        // Its reach (the sum of its axes) and the near plane's hold the eye.
+        {"egg holding the eye", egg({0, 1, 7.5f}, {1, 0, 0}, {0, 1, 0}, {0, 0, 2}), false, 300},
+        {"egg near the eye", egg({0, 1, 5.9f}, {1, 0, 0}, {0, 1, 0}, {0, 0, 2}), false, 300},
+        {"flat disc", egg({0, 1, 0}, {1, 0, 0}, {0, 0.0001f, 0}, {0, 0, 1}), false, 300},
+        {"box", box({0, 0, 0}, {1, 0, 0}, {0, 0.5f, 0}, {0, 0, 2}), true, 396},
+        {"mirrored box", box({0, 0, 0}, {0, 0, 1}, {0, 0.5f, 0}, {0.3f, 0, 0}), true, 396},
+        // Its bottom is open a hundredth of its size: from below it stays.
+        {"box above the eye", box({0, 3, 0}, {1, 0, 0}, {0, 0.5f, 0}, {0, 0, 2}), false, 396},
+        {"box turned over, open toward the eye", box({0, 0, 0}, {1, 0, 0}, {0, -0.5f, 0}, {0, 0, 2}), false, 396},
+        {"box turned over above the eye", box({0, 3, 0}, {1, 0, 0}, {0, -0.5f, 0}, {0, 0, 2}), true, 396},
+        {"box on its side", box({0, 1, 0}, {1, 0, 0}, {0, 0, -0.5f}, {0, 2, 0}), false, 396},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MeshBatch closed = make_mesh_batch(10);
+        MeshBatch batch = make_mesh_batch(10);
+        batch.closed_shapes = &closed;
+        batch.eye[0] = eye.x, batch.eye[1] = eye.y, batch.eye[2] = eye.z;
+        batch.eye_reach = 0.2f;
+        batch.material = SURFACE_CLOTH;
+        c.draw(batch);
+        const MeshBatch& into = c.apart ? closed : batch;
+        EXPECT_TRUE((c.apart ? batch : closed).indices.empty());
+        EXPECT_EQ(into.indices.size(), c.indices);
+        if (into.indices.size() != c.indices) continue;
+        EXPECT_EQ(into.vertices[0].nw, float(SURFACE_CLOTH));  // the batch's own material
+        if (!c.apart) continue;
+        // Outward: a triangle's corners turn counter-clockwise about its
+        // normals, so the ones turned from the eye are the far side's.
+        for (size_t t = 0; t + 2 < into.indices.size(); t += 3) {
+            // The rounded box's bottom row (points 78 to 90) is a ring a
+            // hundredth across turned half round (sin π < 0): its last quads
+            // fold, unseen but from below, where the box stays in the batch.
+            if (c.indices == 396 && std::max({into.indices[t], into.indices[t + 1], into.indices[t + 2]}) >= 78)
+                continue;
+            const Vertex& v = into.vertices[into.indices[t]];
+            const Vec3 p0 = position_of(v);
+            const Vec3 p1 = position_of(into.vertices[into.indices[t + 1]]);
+            const Vec3 p2 = position_of(into.vertices[into.indices[t + 2]]);
+            const Vec3 n = normal_of(v) + normal_of(into.vertices[into.indices[t + 1]]) +
+                           normal_of(into.vertices[into.indices[t + 2]]);
+            ASSERT_GT(dot(cross(p1 - p0, p2 - p0), n), 0.0f) << "triangle " << t / 3 << " wound inward";
+        }
+        const auto [toward, away] = facing_from(into, eye);
+        EXPECT_GT(toward, 0);
+        EXPECT_GT(away, 0);
+        if (c.indices == 300) expect_closed_surface(into);
+    }
 }
 
 TEST(RoundedBox, TableMatchesTheFlattenedSphere) {
@@ -185,8 +331,10 @@ TEST(RoundedBox, FillsItsBoxWithUnitNormals) {
     EXPECT_NEAR(max_x, 1.0f, 1e-5f);  // the side reaches the box face
     expect_near(position_of(batch.vertices[0]), c + Vec3{0, 0.5f, 0});
     expect_near(normal_of(batch.vertices[0]), UP);
-    EXPECT_EQ(batch.indices[2], 14);
-    EXPECT_EQ(batch.indices[5], 13);
+    // The top row's quads meet at the pole: one triangle each.
+    EXPECT_EQ(batch.indices[0], 0);
+    EXPECT_EQ(batch.indices[1], 14);
+    EXPECT_EQ(batch.indices[2], 13);
 }
 
 TEST(BoxPlain, FacesInAxisPairOrderWithOutwardNormals) {

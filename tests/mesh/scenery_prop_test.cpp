@@ -40,10 +40,11 @@ TEST(SceneryProp, VertexAndIndexCountsOfEachLook) {
         {"snowy conifer in full", 77, PROP_SNOWY_CONIFER, true, 6 * 12 + 140 * 3 + 40 * 4,
          6 * 30 + 140 * 3 + 48 * 3 + 40 * 6},
         {"snowy conifer", 77, PROP_SNOWY_CONIFER, false, 3 * 12 + 48 * 3 + 24 * 4, 3 * 30 + 48 * 3 + 24 * 6},
-        // 3 trunk, 3 roots, 4 branches of 3 tubes, 3 fungi of 30 vertices.
-        {"bare tree with fungi", 3, PROP_BARE_TREE, true, 18 * 12 + 3 * 30, 18 * 30 + 3 * 120},
+        // 3 trunk, 3 roots, 4 branches of 3 tubes, 3 fungi of 30 vertices and
+        // 30 triangles.
+        {"bare tree with fungi", 3, PROP_BARE_TREE, true, 18 * 12 + 3 * 30, 18 * 30 + 3 * 90},
         {"bare tree without fungi", 4, PROP_BARE_TREE, true, 18 * 12, 18 * 30},
-        {"bare tree, plain", 6, PROP_BARE_TREE, false, 11 * 12 + 3 * 30, 11 * 30 + 3 * 120},
+        {"bare tree, plain", 6, PROP_BARE_TREE, false, 11 * 12 + 3 * 30, 11 * 30 + 3 * 90},
         // 3 trunk, 3 roots, 3 branches of 3 tubes and an ember cone of 3 rings of 6.
         {"ember snag in full", 5, PROP_EMBER_SNAG, true, 15 * 12 + 18, 15 * 30 + 60},
         {"ember snag", 5, PROP_EMBER_SNAG, false, 9 * 12 + 18, 9 * 30 + 60},

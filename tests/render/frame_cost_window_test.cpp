@@ -75,6 +75,12 @@ protected:
         present_frame();
         return pixels;
     }
+
+    // Draws each scene in eight headings with a saving on (`on(rc, true)`)
+    // and off; at most 1 / `bound_share` of the pixels may differ by more
+    // than 12 levels (the pictures of a heading over it go to shots/).
+    static void expect_saving_hides_nothing(const std::vector<const char*>& scenes, const char* name,
+                                            void (*on)(RenderCache&, bool), size_t bound_share);
 };
 
 struct Difference {
@@ -203,14 +209,9 @@ TEST_F(FrameCostWindow, VillageLookingRoundNearTheEyeIsUnchanged) {
     }
 }
 
-// Culling the level's faces turned from the eye leaves out only what the
-// near faces hide: in the village's grass and the snow valley's conifers
-// (blades and hanging sheets are laid both ways), eight headings each, at most
-// 0.2 % of the pixels differ from the picture drawn with every face by more
-// than 12 levels (where the order of two coplanar faces settles a tie the
-// other way). A sheet laid one way shows as holes in the grass or the trees.
-TEST_F(FrameCostWindow, CullingTheFacesTurnedAwayHidesNothingThatShows) {
-    for (const char* scene : {"village", "snow"}) {
+void FrameCostWindow::expect_saving_hides_nothing(const std::vector<const char*>& scenes, const char* name,
+                                                  void (*on)(RenderCache&, bool), size_t bound_share) {
+    for (const char* scene : scenes) {
         SCOPED_TRACE(scene);
         WorldState world = make_scene_world(scene);
         RenderCaches& caches = caches_of(world);
@@ -221,22 +222,44 @@ TEST_F(FrameCostWindow, CullingTheFacesTurnedAwayHidesNothingThatShows) {
         for (int k = 0; k < 8; ++k) {
             SCOPED_TRACE(testing::Message() << "heading " << k);
             world.player.yaw = yaw0 + 0.785398f * float(k);
-            rc.back_face_culling = true;
-            const std::vector<uint8_t> culled = draw(world, caches, true, w, h);
-            rc.back_face_culling = false;
-            const std::vector<uint8_t> whole = draw(world, caches, true, w, h);
-            const Difference d = compare(culled, whole, nullptr, 12);
-            std::printf("%-8s heading %d: off by more than 12: %zu of %zu (largest %d)\n", scene, k, d.off_by_more,
-                        d.compared, d.largest);
+            on(rc, true);
+            const std::vector<uint8_t> with = draw(world, caches, true, w, h);
+            on(rc, false);
+            const std::vector<uint8_t> without = draw(world, caches, true, w, h);
+            const Difference d = compare(with, without, nullptr, 12);
+            std::printf("%-8s heading %d: %s, off by more than 12: %zu of %zu (largest %d)\n", scene, k, name,
+                        d.off_by_more, d.compared, d.largest);
             EXPECT_EQ(d.compared, size_t(w) * size_t(h));
-            EXPECT_LE(d.off_by_more, d.compared / 500);
-            if (d.off_by_more > d.compared / 500) {
-                save(std::string("culled_") + scene + "_" + std::to_string(k), w, h, culled);
-                save(std::string("whole_") + scene + "_" + std::to_string(k), w, h, whole);
+            EXPECT_LE(d.off_by_more, d.compared / bound_share);
+            if (d.off_by_more > d.compared / bound_share) {
+                save(std::string(name) + "_on_" + scene + "_" + std::to_string(k), w, h, with);
+                save(std::string(name) + "_off_" + scene + "_" + std::to_string(k), w, h, without);
             }
         }
-        rc.back_face_culling = true;
+        on(rc, true);
     }
+}
+
+// Culling the level's faces turned from the eye leaves out only what the
+// near faces hide: in the village's grass and the snow valley's conifers
+// (blades and hanging sheets are laid both ways), eight headings each, at most
+// 0.2 % of the pixels differ from the picture drawn with every face by more
+// than 12 levels (where the order of two coplanar faces settles a tie the
+// other way). A sheet laid one way shows as holes in the grass or the trees.
+TEST_F(FrameCostWindow, CullingTheFacesTurnedAwayHidesNothingThatShows) {
+    expect_saving_hides_nothing({"village", "snow"}, "culled",
+                                [](RenderCache& rc, bool on) { rc.back_face_culling = on; }, 500);
+}
+
+// The scene's closed shapes (the village's walkers, folk and houses, the
+// creatures) drawn with their far faces culled leave out only what their
+// near faces hide: in the village and a crypt fight, eight headings each, the
+// picture matches the one drawn with every face of them but for a few edge
+// pixels (at most 0.005 %). A shape wound inward, or one culled with the eye
+// in it, would show the far side through its front or a hole.
+TEST_F(FrameCostWindow, ClosedShapesCulledHideNothingThatShows) {
+    expect_saving_hides_nothing({"village", "crypt"}, "closed_shapes_culled",
+                                [](RenderCache& rc, bool on) { rc.closed_shapes_culled = on; }, 20000);
 }
 
 // On an indoor depth, from the start, the exit and the first rooms' centres,

@@ -63,11 +63,29 @@ uint64_t triangles(const MeshBatch& b) {
     return n;
 }
 
+// Triangles of a batch without area (two corners at one point): work handed
+// to the GPU for no pixel.
+uint64_t no_area_triangles(const MeshBatch& b) {
+    uint64_t n = 0;
+    auto count = [&](const std::vector<Vertex>& v, const std::vector<uint16_t>& ix) {
+        for (size_t t = 0; t + 2 < ix.size(); t += 3) {
+            const Vertex &a = v[ix[t]], &b2 = v[ix[t + 1]], &c = v[ix[t + 2]];
+            auto same = [](const Vertex& p, const Vertex& q) { return p.x == q.x && p.y == q.y && p.z == q.z; };
+            if (same(a, b2) || same(b2, c) || same(a, c)) ++n;
+        }
+    };
+    count(b.vertices, b.indices);
+    for (const FinishedMesh& m : b.meshes) count(m.vertices, m.indices);
+    return n;
+}
+
 using Split = std::array<uint64_t, G_COUNT>;
 
 // Walkers in view and how many of them are far figures, by heading.
 struct WalkerTally {
     uint32_t drawn = 0, far = 0;
+    uint64_t no_area = 0;  // the frame's triangles without area, both batches
+    uint64_t closed = 0;   // of them in closed shapes the eye is outside of (culled on lean frames)
 };
 
 // The objects pass of one frame as the renderer builds it, split by group.
@@ -96,6 +114,20 @@ Split split_of(const WorldState& world, const LevelMeshCache& level, bool lean, 
     s[G_EXIT] = exit_end - village_end;
     draw_scene_after_corpses(world, view, opaque, glow);
     s[G_AFTER] = triangles(opaque) + triangles(glow) - exit_end;
+    tally.no_area = no_area_triangles(opaque) + no_area_triangles(glow);
+    if (lean) {
+        // Again with the frame's closed shapes apart, as a lean frame draws
+        // them with their far faces culled.
+        MeshBatch open = make_mesh_batch(10), closed = make_mesh_batch(10), sprites = make_mesh_batch(10);
+        open.closed_shapes = &closed;
+        open.eye[0] = cam.eye.x, open.eye[1] = cam.eye.y, open.eye[2] = cam.eye.z;
+        open.eye_reach = cam.near_reach;
+        draw_scene_before_village(world, view, open, sprites);
+        draw_village_pass(world, level, open, sprites, cam, planes, atm.density);
+        draw_scene_before_creatures(world, view, open, sprites);
+        draw_scene_after_corpses(world, view, open, sprites);
+        tally.closed = triangles(closed);
+    }
     return s;
 }
 
@@ -136,6 +168,14 @@ int main() {
     };
     for (size_t g = 0; g < G_COUNT; ++g) row(GROUP_NAMES[g], [g](const Split& s) { return s[g]; });
     row("all", [](const Split& s) { return total(s); });
+    std::printf("%-20s", "without area");
+    for (int k = 0; k < HEADINGS; ++k)
+        std::printf(" %6llu/%6llu", (unsigned long long)tallies[0][size_t(k)].no_area,
+                    (unsigned long long)tallies[1][size_t(k)].no_area);
+    std::printf("\n");
+    std::printf("%-20s", "closed shapes");
+    for (int k = 0; k < HEADINGS; ++k) std::printf(" %6s/%6llu", "", (unsigned long long)tallies[1][size_t(k)].closed);
+    std::printf("\n");
     std::printf("%-20s", "walkers in view/far");
     for (int k = 0; k < HEADINGS; ++k)
         std::printf(" %6u/%6u", tallies[1][size_t(k)].drawn, tallies[1][size_t(k)].far);

@@ -12,6 +12,7 @@
 #include "village/village_preview.h"
 #include "village/village_tables.h"
 #include "platform/files.h"
+#include "platform/material.h"
 #include "platform/screenshot.h"
 #include "shell/frame.h"
 #include "game/creature_zoo.h"
@@ -161,6 +162,17 @@ void write_screenshot(LoopState& loop) {
     if (!save_screenshot(loop.shot_path)) report_unwritten(loop, "screenshot", loop.shot_path);
 }
 
+// What the run's programs cost the drawing thread, for measuring a cold
+// start: on a software rasteriser most of a place's first entry is spent
+// in the programs' first draws, where the driver generates their code.
+void report_program_figures() {
+    const ProgramFigures f = program_figures();
+    std::fprintf(stderr, "harness: programs %llu built (%llu ahead), %.0f ms on the drawing thread; %llu first draws %.0f ms\n",
+                 static_cast<unsigned long long>(f.builds), static_cast<unsigned long long>(f.built_ahead),
+                 1000.0 * f.build_seconds, static_cast<unsigned long long>(f.first_draws),
+                 1000.0 * f.first_draw_seconds);
+}
+
 // Shortest decimal form of a float that reads back to the same value.
 std::string shortest_float(float v) {
     char buf[32];
@@ -286,5 +298,6 @@ void run_harness_frame_end(LoopState& loop) {
     if (loop.harness.fireworks_debug)
         write_result(loop, loop.shot_path + ".txt", format_fireworks_line(*loop.world, loop.game_clock));
     write_screenshot(loop);
+    report_program_figures();
     loop.quit = true;
 }

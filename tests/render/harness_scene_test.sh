@@ -33,12 +33,17 @@ if [[ "$mode" == bench ]]; then
 else
   # 0.8 game seconds: the fade from black is over (1.5 a second) after
   # two dozen frames, instead of the default 66.
-  ORVEK_TEST=$scene ORVEK_WAIT=0.8 ORVEK_OUT="$work/shot.png" timeout 300 "$game" || fail "exit status $?"
+  ORVEK_TEST=$scene ORVEK_WAIT=0.8 ORVEK_OUT="$work/shot.png" timeout 300 "$game" 2>stderr.txt || fail "exit status $?: $(cat stderr.txt)"
   [[ -f shot.png ]] || fail "no screenshot"
   [[ "$(png_size shot.png)" == "1280 720" ]] || fail "size $(png_size shot.png)"
   size=$(stat -c %s shot.png)
   echo "$scene: $size bytes"
   (( size > 200000 )) || fail "a nearly flat picture ($size bytes)"
   [[ ! -e appdata/OrvekVorne/shader_error.txt ]] || fail "shader error: $(cat appdata/OrvekVorne/shader_error.txt)"
+  # The programs' cost goes to standard error; a 3D scene draws with some.
+  programs=$(grep '^harness: programs ' stderr.txt)
+  echo "$scene: ${programs#harness: }"
+  [[ "$programs" =~ ^harness:\ programs\ [1-9][0-9]*\ built\ \([0-9]+\ ahead\),\ [0-9]+\ ms\ on\ the\ drawing\ thread\;\ [1-9][0-9]*\ first\ draws\ [0-9]+\ ms$ ]] ||
+    fail "programs line: $programs"
 fi
 echo PASS

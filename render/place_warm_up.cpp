@@ -157,7 +157,8 @@ WarmUpStep warm_up_place(WorldState& world, RenderCaches& caches, const SceneLoo
         w.seed = world.map.seed;
         w.next = WARM_UP_SET_UP;
         w.wanted.fill(0);
-        w.rehearsals = 0;
+        w.headings_noted = false;
+        w.unseen_drawn = false;
         w.steps_done = 0;
         w.shown_share = 0.0f;
     }
@@ -174,7 +175,7 @@ WarmUpStep warm_up_place(WorldState& world, RenderCaches& caches, const SceneLoo
                 return WARM_UP_LEVEL;
             case WARM_UP_UPLOAD:
                 prepare_level(world, caches);
-                w.next = WARM_UP_VARIANT;
+                w.next = WARM_UP_REHEARSAL;
                 // A failed set-up builds no program: the frames show it as before.
                 if (rc.state == RENDER_NOT_BUILT) finish(w);
                 return WARM_UP_UPLOAD;
@@ -192,10 +193,10 @@ WarmUpStep warm_up_place(WorldState& world, RenderCaches& caches, const SceneLoo
                     for (int u = 0; u < WORLD_VARIANT_COUNT; ++u)
                         if (rc.world_variants[f][size_t(u)].id == m.id) w.drawn[f][size_t(u)] = 1;
                     w.drawn[f][size_t(v)] = 1;
-                    if (w.rehearsals >= WARM_UP_HEADINGS && missing_variant(rc) < 0) finish(w);
+                    if (w.unseen_drawn && missing_variant(rc) < 0) finish(w);
                     return WARM_UP_FIRST_DRAW;
                 }
-                if (w.rehearsals >= WARM_UP_HEADINGS) {
+                if (w.unseen_drawn) {
                     finish(w);
                     return WARM_UP_DONE;
                 }
@@ -209,25 +210,43 @@ WarmUpStep warm_up_place(WorldState& world, RenderCaches& caches, const SceneLoo
                 w.next = WARM_UP_REHEARSAL;
                 return WARM_UP_SHADOW;
             case WARM_UP_REHEARSAL: {
-                // With every variant built there is nothing left to find.
-                if (w.rehearsals == 0 && all_variants_built(rc)) {
-                    finish(w);
-                    return WARM_UP_DONE;
+                if (!w.headings_noted) {
+                    // With every variant built there is nothing left to find
+                    // (but the shadow map, when the place has one).
+                    if (all_variants_built(rc)) {
+                        if (shadow_due(world, rc)) {
+                            w.next = WARM_UP_SHADOW;
+                            break;
+                        }
+                        finish(w);
+                        return WARM_UP_DONE;
+                    }
+                    // What a frame asks for does not depend on which variants
+                    // exist, so one frame a heading that draws nothing finds
+                    // them all; their programs start on the builder threads
+                    // now, while the level's variants are drawn with here.
+                    const float yaw = world.player.yaw;
+                    w.deferring = w.noting = true;
+                    for (uint32_t h = 0; h < WARM_UP_HEADINGS; ++h) {
+                        world.player.yaw = yaw + QUARTER_TURN * float(h);
+                        render_frame(world, caches, look);
+                    }
+                    w.deferring = w.noting = false;
+                    world.player.yaw = yaw;
+                    w.headings_noted = true;
+                    prebuild_world_variants(rc, w.wanted.data());
+                    w.next = WARM_UP_VARIANT;
+                    return WARM_UP_REHEARSAL;
                 }
-                // What a frame asks for does not depend on which variants
-                // exist (a missing one is drawn with the layer's material),
-                // so one unseen frame a heading finds them all.
-                const float yaw = world.player.yaw;
-                world.player.yaw = yaw + QUARTER_TURN * float(w.rehearsals);
+                // The whole frame unseen, in the player's own heading: every
+                // program it uses but the level's has its first draw here
+                // (the glow, sky, bloom, composite and book programs, and the
+                // variants the headings asked for, drawn with already).
                 w.deferring = true;
-                w.noting = w.rehearsals > 0;
                 render_frame(world, caches, look);
                 w.deferring = false;
-                w.noting = false;
-                world.player.yaw = yaw;
-                ++w.rehearsals;
+                w.unseen_drawn = true;
                 prebuild_world_variants(rc, w.wanted.data());
-                if (w.rehearsals < WARM_UP_HEADINGS) return WARM_UP_REHEARSAL;
                 if (missing_variant(rc) >= 0) w.next = WARM_UP_VARIANT;
                 else finish(w);
                 return WARM_UP_REHEARSAL;
@@ -254,7 +273,7 @@ float warm_up_share_done(const WorldState& world, RenderCaches& caches) {
                 left += uint32_t(!rc->world_variant_tried[f][v]) + uint32_t(!w.drawn[f][v]);
         if (w.next <= WARM_UP_SHADOW && shadow_due(world, *rc)) ++left;
     }
-    left += WARM_UP_HEADINGS - std::min(w.rehearsals, WARM_UP_HEADINGS);
+    left += uint32_t(!w.headings_noted) + uint32_t(!w.unseen_drawn);
     const float share = float(w.steps_done) / float(w.steps_done + left);
     w.shown_share = std::max(w.shown_share, std::min(share, 0.99f));
     return w.shown_share;

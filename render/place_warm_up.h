@@ -2,10 +2,12 @@
 // frame of a new place would do before it draws (the renderer's programs and
 // surface images, the level geometry and its upload, the world material's
 // variants the level uses, the shadow map) is done ahead, one step a call,
-// while the game shows the place's loading frame. Unseen frames, one in each
-// of four headings, then find the variants the place's objects and the view
-// model ask for (drawing them with the layer's own material meanwhile), and
-// they are built the same way.
+// while the game shows the place's loading frame. Right after the upload,
+// frames that draw nothing, one in each of four headings, note the variants
+// the place's objects, creatures and view model ask for, so that their
+// programs are compiled on the builder threads while the level's variants
+// are first drawn here; the variants are built and drawn with like the
+// level's, and one unseen frame then draws everything else the frame uses.
 // Every program is drawn with once on the way, so that the driver has
 // compiled its code for the scene's pipeline state (on the software
 // rasteriser that costs about three times the compile and link) before the
@@ -41,14 +43,14 @@ enum WarmUpStep : uint8_t {
     WARM_UP_VARIANT,    // one world variant the place needs compiled and linked
     WARM_UP_FIRST_DRAW, // one built variant drawn with once, unseen
     WARM_UP_SHADOW,     // the shadow map (open sky)
-    WARM_UP_REHEARSAL,  // a whole frame drawn unseen, one heading a step: missing variants noted, not built
+    WARM_UP_REHEARSAL,  // the headings' frames that note what they need, or the whole frame drawn unseen
     WARM_UP_DONE,       // nothing left: the place's first frame builds nothing
 };
 inline constexpr int WARM_UP_STEP_COUNT = 8;
 
-// The unseen frames look four ways from the player's place (a quarter turn
+// The noting frames look four ways from the player's place (a quarter turn
 // apart), so that what comes into view when the player turns round is built
-// too; none are drawn once every variant is built and drawn with.
+// too; none run once every variant is built and drawn with.
 inline constexpr uint32_t WARM_UP_HEADINGS = 4;
 
 // The warm-up of one place, kept in the render cache.
@@ -57,13 +59,13 @@ struct WarmUpState {
     int32_t seed = 0;          // the map seed of that place
     WarmUpStep next = WARM_UP_SET_UP;
     bool deferring = false;    // an unseen frame is drawing: missing variants are noted, not built
-    // An unseen frame after the first: it only builds the frame's batches and
-    // notes the variants they ask for, drawing nothing (the first unseen
-    // frame has drawn every program the frame uses but those variants, and
-    // the level's variants are known from its parts).
+    // A frame that only builds the frame's batches and notes the variants
+    // they ask for, drawing nothing (the level's variants are known from its
+    // parts).
     bool noting = false;
-    std::array<uint8_t, WORLD_VARIANT_COUNT> wanted{};  // asked for by the unseen frame
-    uint32_t rehearsals = 0;   // unseen frames drawn for this place, one a heading
+    std::array<uint8_t, WORLD_VARIANT_COUNT> wanted{};  // asked for by the unseen frames
+    bool headings_noted = false;  // the four headings' noting frames have run
+    bool unseen_drawn = false;    // the whole frame has been drawn unseen once
     // Variants drawn with once, per set of place features (for every place:
     // programs outlive them).
     std::array<std::array<uint8_t, WORLD_VARIANT_COUNT>, WORLD_FEATURE_SETS> drawn{};

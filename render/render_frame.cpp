@@ -1100,7 +1100,8 @@ void render_frame(WorldState& world, RenderCaches& caches, const SceneLook& look
     const int32_t key = shadow_key_of(rc.level->revision, rc.level->seed);
     const bool open_sky = is_outdoor(world.map);
     clock.start();
-    if (shadow_pass_due(rc.state, open_sky, rc.level != nullptr, rc.shadow_key, key)) {
+    // A warm-up frame that only notes leaves the shadow map to its own step.
+    if (!rc.warm_up.noting && shadow_pass_due(rc.state, open_sky, rc.level != nullptr, rc.shadow_key, key)) {
         render_shadow_map(rc, shadow_light_for(float(world.map.width), float(world.map.height)), key);
         clock.mark(fig.shadow_ms);
     }

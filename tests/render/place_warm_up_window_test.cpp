@@ -128,7 +128,15 @@ TEST_F(WarmUpWindow, FirstFrameAfterTheWarmUpBuildsNothingLooksTheSameAndTheNext
     EXPECT_EQ(count_of(steps, WARM_UP_LEVEL), 1u);
     EXPECT_EQ(count_of(steps, WARM_UP_UPLOAD), 1u);
     EXPECT_EQ(count_of(steps, WARM_UP_SHADOW), 1u);  // open sky
-    EXPECT_EQ(count_of(steps, WARM_UP_REHEARSAL), size_t(WARM_UP_HEADINGS));
+    // The headings' noting frames right after the upload, so that what the
+    // objects, creatures and view model ask for is compiled ahead while the
+    // level's variants are drawn with; the whole frame unseen after them.
+    EXPECT_EQ(count_of(steps, WARM_UP_REHEARSAL), 2u);
+    const auto upload = std::find(steps.begin(), steps.end(), WARM_UP_UPLOAD);
+    ASSERT_TRUE(upload != steps.end() && upload + 1 != steps.end());
+    EXPECT_EQ(upload[1], WARM_UP_REHEARSAL);
+    EXPECT_LT(std::find(steps.begin(), steps.end(), WARM_UP_SHADOW) - steps.begin(),
+              std::find(upload + 2, steps.end(), WARM_UP_REHEARSAL) - steps.begin());
     // Each program built once, and each one drawn with once in the next
     // step; the plain variant is built by the set-up (it stands for the
     // world material there), so only its first draw is a step of its own.

@@ -75,6 +75,38 @@ MaterialDesc plain_desc(const char* vertex, const char* fragment, std::vector<Un
     return d;
 }
 
+// The set-up's programs besides the world's.
+MaterialDesc glow_desc() {
+    return plain_desc(WORLD_VERTEX_SOURCE, GLOW_FRAGMENT_SOURCE,
+                      {{"Fog", UNIFORM_VEC4, 1}, {"ViewModel", UNIFORM_FLOAT, 1}}, {}, {DEPTH_LESS_EQUAL, false, true});
+}
+MaterialDesc book_desc() {
+    return plain_desc(WORLD_VERTEX_SOURCE, BOOK_FRAGMENT_SOURCE, {{"ViewModel", UNIFORM_FLOAT, 1}}, {},
+                      {DEPTH_LESS_EQUAL, true, false});
+}
+MaterialDesc sky_desc() {
+    return plain_desc(WORLD_VERTEX_SOURCE, fragment_source(TEST_PROGRAM_SKY, SKY_FRAGMENT_SOURCE),
+                      {{"EyeTheme", UNIFORM_VEC4, 1}}, {}, {DEPTH_LESS_EQUAL, false, false});
+}
+MaterialDesc shadow_desc() {
+    return plain_desc(SHADOW_VERTEX_SOURCE, fragment_source(TEST_PROGRAM_SHADOW, SHADOW_FRAGMENT_SOURCE),
+                      {{"LightVP", UNIFORM_MAT4, 1}}, {}, {DEPTH_LESS_EQUAL, true, false});
+}
+MaterialDesc blur_desc() {
+    return plain_desc(POST_VERTEX_SOURCE, BLUR_FRAGMENT_SOURCE, {{"Px", UNIFORM_VEC4, 1}}, {},
+                      {DEPTH_NONE, false, false});
+}
+MaterialDesc bloom_sum_desc() {
+    return plain_desc(POST_VERTEX_SOURCE, BLOOM_SUM_FRAGMENT_SOURCE, {{"Share", UNIFORM_VEC4, 1}}, {"Bloom2"},
+                      {DEPTH_NONE, false, false});
+}
+MaterialDesc composite_desc() {
+    return plain_desc(POST_VERTEX_SOURCE, fragment_source(TEST_PROGRAM_COMPOSITE, COMPOSITE_FRAGMENT_SOURCE),
+                      {{"Px", UNIFORM_VEC4, 1}, {"Params", UNIFORM_VEC4, 1}, {"Style", UNIFORM_FLOAT, 1},
+                       {"BloomGain", UNIFORM_FLOAT, 1}},
+                      {"BloomSum"}, {DEPTH_NONE, false, false});
+}
+
 // Logs a failed build once: the same failure again does not rewrite the file.
 void log_failure(RenderCache& rc, std::string_view label, const std::string& error) {
     std::string text = std::string(label) + ": " + error;
@@ -217,6 +249,19 @@ void create_scene_targets(RenderCache& rc, TargetSize size) {
     rc.scene_height = size.height;
 }
 
+// The surface images, decoded and uploaded once a process.
+void load_surface_images(RenderCache& rc) {
+    const double start = monotonic_seconds();
+    bool loaded = false;
+    for (int i = 0; i < SURFACE_TEXTURE_COUNT; ++i) {
+        if (rc.textures[size_t(i)].id) continue;
+        const EmbeddedImage& image = EMBEDDED_IMAGES[i];
+        rc.textures[size_t(i)] = load_embedded_texture(image.bytes, image.size);
+        loaded = true;
+    }
+    if (loaded) rc.figures.textures_ms += 1000.0 * (monotonic_seconds() - start);
+}
+
 void lazy_set_up(RenderCache& rc) {
     // The plain variant (every moving surface) of the place's features stands
     // for the world material here: when it fails to build, so does the
@@ -224,16 +269,12 @@ void lazy_set_up(RenderCache& rc) {
     MaterialBuild world = build_world_program(rc, world_variant_desc(WORLD_PLAIN_VARIANT, rc.world_features));
     if (!world.ok()) return log_failure(rc, "world", world.error);
 
-    MaterialBuild glow = create_material(plain_desc(WORLD_VERTEX_SOURCE, GLOW_FRAGMENT_SOURCE,
-                                                    {{"Fog", UNIFORM_VEC4, 1}, {"ViewModel", UNIFORM_FLOAT, 1}}, {},
-                                                    {DEPTH_LESS_EQUAL, false, true}));
+    MaterialBuild glow = create_material(glow_desc());
     if (!glow.ok()) {
         release_material(world.material);
         return log_failure(rc, "glow", glow.error);
     }
-    MaterialBuild book = create_material(plain_desc(WORLD_VERTEX_SOURCE, BOOK_FRAGMENT_SOURCE,
-                                                    {{"ViewModel", UNIFORM_FLOAT, 1}}, {},
-                                                    {DEPTH_LESS_EQUAL, true, false}));
+    MaterialBuild book = create_material(book_desc());
     if (!book.ok()) {
         release_material(world.material);
         release_material(glow.material);
@@ -246,40 +287,28 @@ void lazy_set_up(RenderCache& rc) {
     rc.book_material = book.material;
     rc.book_target = create_render_target(BOOK_TARGET_WIDTH, BOOK_TARGET_HEIGHT, false, FILTER_LINEAR);
 
-    MaterialBuild sky = create_material(plain_desc(WORLD_VERTEX_SOURCE, fragment_source(TEST_PROGRAM_SKY, SKY_FRAGMENT_SOURCE),
-                                                   {{"EyeTheme", UNIFORM_VEC4, 1}}, {}, {DEPTH_LESS_EQUAL, false, false}));
+    MaterialBuild sky = create_material(sky_desc());
     if (sky.ok()) rc.sky_material = sky.material;
     else log_failure(rc, "summit sky", sky.error);
 
-    MaterialBuild shadow = create_material(plain_desc(SHADOW_VERTEX_SOURCE, fragment_source(TEST_PROGRAM_SHADOW, SHADOW_FRAGMENT_SOURCE),
-                                                      {{"LightVP", UNIFORM_MAT4, 1}}, {},
-                                                      {DEPTH_LESS_EQUAL, true, false}));
+    MaterialBuild shadow = create_material(shadow_desc());
     bool shadows = shadow.ok();
     if (shadows) {
         rc.shadow_material = shadow.material;
         rc.shadow_target = create_render_target(SHADOW_MAP_SIDE, SHADOW_MAP_SIDE, true, FILTER_NEAREST);
     }
 
-    const double textures_start = monotonic_seconds();
-    for (int i = 0; i < SURFACE_TEXTURE_COUNT; ++i) {
-        const EmbeddedImage& image = EMBEDDED_IMAGES[i];
-        rc.textures[size_t(i)] = load_embedded_texture(image.bytes, image.size);
-        for_each_world_material(rc, [&](Material m) { set_material_texture(m, image.name, rc.textures[size_t(i)]); });
-    }
-    rc.figures.textures_ms += 1000.0 * (monotonic_seconds() - textures_start);
+    load_surface_images(rc);
+    for (int i = 0; i < SURFACE_TEXTURE_COUNT; ++i)
+        for_each_world_material(rc, [&](Material m) {
+            set_material_texture(m, EMBEDDED_IMAGES[i].name, rc.textures[size_t(i)]);
+        });
     if (shadows)
         for_each_world_material(rc, [&](Material m) { set_material_texture(m, "Shadow", rc.shadow_target.texture); });
 
-    MaterialBuild blur = create_material(plain_desc(POST_VERTEX_SOURCE, BLUR_FRAGMENT_SOURCE,
-                                                    {{"Px", UNIFORM_VEC4, 1}}, {}, {DEPTH_NONE, false, false}));
-    MaterialBuild bloom_sum = create_material(plain_desc(POST_VERTEX_SOURCE, BLOOM_SUM_FRAGMENT_SOURCE,
-                                                         {{"Share", UNIFORM_VEC4, 1}}, {"Bloom2"},
-                                                         {DEPTH_NONE, false, false}));
-    MaterialBuild composite = create_material(plain_desc(
-        POST_VERTEX_SOURCE, fragment_source(TEST_PROGRAM_COMPOSITE, COMPOSITE_FRAGMENT_SOURCE),
-        {{"Px", UNIFORM_VEC4, 1}, {"Params", UNIFORM_VEC4, 1}, {"Style", UNIFORM_FLOAT, 1},
-         {"BloomGain", UNIFORM_FLOAT, 1}},
-        {"BloomSum"}, {DEPTH_NONE, false, false}));
+    MaterialBuild blur = create_material(blur_desc());
+    MaterialBuild bloom_sum = create_material(bloom_sum_desc());
+    MaterialBuild composite = create_material(composite_desc());
     if (blur.ok() && bloom_sum.ok() && composite.ok()) {
         rc.blur_material = blur.material;
         rc.bloom_sum_material = bloom_sum.material;
@@ -1262,7 +1291,15 @@ void render_frame(WorldState& world, RenderCaches& caches, const SceneLook& look
 }
 
 void set_up_render_cache(RenderCache& rc) {
-    if (rc.state == RENDER_NOT_BUILT) lazy_set_up(rc);
+    if (rc.state != RENDER_NOT_BUILT) return;
+    // The set-up's programs compile and link on the builder threads while
+    // the surface images are decoded here; the set-up then takes them.
+    prebuild_material(world_variant_desc(WORLD_PLAIN_VARIANT, rc.world_features));
+    for (const MaterialDesc& d : {glow_desc(), book_desc(), sky_desc(), shadow_desc(), blur_desc(), bloom_sum_desc(),
+                                  composite_desc()})
+        prebuild_material(d);
+    load_surface_images(rc);
+    lazy_set_up(rc);
 }
 
 void prepare_level(const WorldState& world, RenderCaches& caches) {

@@ -159,10 +159,14 @@ TEST_F(WarmUpWindow, FirstFrameAfterTheWarmUpBuildsNothingLooksTheSameAndTheNext
     }
     EXPECT_EQ(rc.world_material.id, 0) << "the whole world material built though no variant failed";
     EXPECT_GT(program_figures().builds - before_warm_up.builds, variants);  // the set-up's programs too
-    // Every program the level and the unseen frames asked for was compiled
-    // and linked ahead on a builder thread (the set-up's are built in order).
+    // Every program of the warm-up, the set-up's, the level's and those the
+    // unseen frames asked for, was compiled and linked ahead on a builder
+    // thread.
     const bool builders = std::thread::hardware_concurrency() > 1;
-    if (builders) EXPECT_EQ(program_figures().built_ahead - before_warm_up.built_ahead, variants);
+    if (builders) {
+        EXPECT_EQ(program_figures().built_ahead - before_warm_up.built_ahead,
+                  program_figures().builds - before_warm_up.builds);
+    }
 
     std::vector<uint8_t> pixels;
     const FrameBuilds built = first_frame(world, pixels, w_, h_);

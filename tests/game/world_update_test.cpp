@@ -10,6 +10,7 @@
 #include "game/creature_behaviour.h"
 #include "game/player.h"
 #include "game/sound_event.h"
+#include "game/tables.h"
 #include "game/world.h"
 #include "game/village_services.h"
 #include "game/world_update.h"
@@ -412,6 +413,128 @@ TEST(WorldUpdate, CameraEasesTowardTheirTargets) {
         EXPECT_NEAR(w.player.camera_fx[0], k.from[0] + (k.target[0] - k.from[0]) * 9.0f * DT, 1e-5f);
         EXPECT_NEAR(w.player.camera_fx[1], k.from[1] + (k.target[1] - k.from[1]) * (1.0f - e), 1e-5f);
         EXPECT_NEAR(w.player.camera_fx[2], k.from[2] + (k.target[2] - k.from[2]) * (1.0f - e), 1e-5f);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// An area burst cast through whole frames of update_world: every creature
+// within the burst's reach takes the spell's damage unless rock stands on the
+// straight line from the burst's centre to it. The spell power is 30 with no
+// Attunement and no boon, so Witchfire Nova deals 0.7·30 + 40 = 61 within 3,
+// Ember Seal 0.7·30 + 33 = 54 within 2.25 of where the seal lands, and Frost
+// Nova 0.3·30 + 14 = 23 within 3.3.
+//
+// The player stands at (20.5, 15.5). The novas burst on the player: one
+// Hollow 2.8 to the east behind rock cells (22, 13..15), one 2.8 to the
+// south in the open. The seal is cast west and lands 3.2 away at (17.3,
+// 15.5): one Hollow 1.8 beyond it behind rock cells (16, 14..16), one 1.8
+// south of it in the open, and one 1.8 north of it that the seal sees but the
+// player does not (rock cell (19, 14) lies between them): the line that
+// counts starts at the seal.
+TEST(AreaBurst, ACreatureBehindRockInsideTheRadiusIsNotHurt) {
+    struct Target {
+        Vec2 at;
+        bool hurt;
+    };
+    struct Rock {
+        int32_t x0, y0, x1, y1;
+    };
+    struct Case {
+        const char* name;
+        uint8_t spell;
+        float yaw;  // the aim: 0 east, π west
+        float damage;
+        std::array<Rock, 2> rock;
+        std::array<Target, 3> targets;
+        size_t target_count;
+    };
+    const Vec2 player{20.5f, 15.5f};
+    const float west = 3.14159265f;
+    const Case cases[] = {
+        {"Witchfire Nova", SPELL_WITCHFIRE_NOVA, 0.0f, 61.0f, {{{22, 13, 22, 15}, {22, 13, 22, 15}}},
+         {{{{23.3f, 15.5f}, false}, {{20.5f, 18.3f}, true}, {}}}, 2},
+        {"Frost Nova", SPELL_FROST_NOVA, 0.0f, 23.0f, {{{22, 13, 22, 15}, {22, 13, 22, 15}}},
+         {{{{23.3f, 15.5f}, false}, {{20.5f, 18.3f}, true}, {}}}, 2},
+        {"Ember Seal", SPELL_EMBER_SEAL, west, 54.0f, {{{16, 14, 16, 16}, {19, 14, 19, 14}}},
+         {{{{15.5f, 15.5f}, false}, {{17.3f, 17.3f}, true}, {{17.6f, 13.7f}, true}}}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WorldState w = open_room_world(40, 30, player);
+        for (const Rock& r : c.rock) fill_rock(w, r.x0, r.y0, r.x1, r.y1);
+        w.player.yaw = c.yaw;
+        w.player.spell = c.spell;
+        w.player.focus = 100.0f;
+        for (size_t i = 0; i < c.target_count; ++i) {
+            Creature& m = add_creature(w, CREATURE_HOLLOW, c.targets[i].at, false);
+            m.health = m.max_health = 1000.0f;  // no kill: the damage stays readable
+        }
+        PlayerCommand cast;
+        cast.cast = true;
+        update_world(w, cast, DT, 255);
+        ASSERT_EQ(w.player.last_spell, c.spell);
+        ASSERT_EQ(w.creatures.size(), c.target_count);
+        for (size_t i = 0; i < c.target_count; ++i) {
+            SCOPED_TRACE(testing::Message() << "creature at " << c.targets[i].at.x << ", " << c.targets[i].at.y);
+            EXPECT_NEAR(1000.0f - w.creatures[i].health, c.targets[i].hurt ? c.damage : 0.0f, 1e-3f);
+        }
+    }
+}
+
+// Praying at a weeping saint through whole frames of update_world: Interact
+// within reach heals half the maximum health (never past it), sets focus to
+// 100 and fills the flasks to the maximum the player has earned: 3, plus one
+// per Vessel level, plus one per Deep Flask. A saint answers once: a second
+// Interact at it gives nothing.
+TEST(WeepingSaint, PrayerRefillsTheFlasksToTheirMaximumWithHealthAndFocus) {
+    struct Case {
+        const char* name;
+        uint8_t vessel;
+        bool deep_flask;
+        uint32_t flasks_before, flasks_after;
+        float health_before, health_after;  // maximum 118 with Vigor 1
+    };
+    const Case cases[] = {
+        {"Vessel 2 and a Deep Flask, one flask left", 2, true, 1, 6, 20.0f, 20.0f + 59.0f},
+        {"no Vessel, flasks empty, nearly whole", 0, false, 0, 3, 100.0f, 118.0f},
+        {"Vessel 1, flasks empty", 1, false, 0, 4, 50.0f, 109.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WorldState w = open_room_world(40, 30, Vec2{20.5f, 15.5f});
+        PlayerState& p = w.player;
+        p.vigor = 1;
+        p.vessel = c.vessel;
+        if (c.deep_flask) grant_boon(w, BOON_DEEP_FLASK);
+        else recompute_player_stats(p);
+        ASSERT_EQ(p.max_health, 118.0f);
+        p.health = c.health_before;
+        p.flasks = c.flasks_before;
+        p.focus = 10.0f;
+        LevelObject saint;
+        saint.kind = OBJECT_WEEPING_SAINT;
+        saint.x = 21.5f;
+        saint.y = 15.5f;
+        w.objects.push_back(saint);
+        PlayerCommand interact;
+        interact.interact = true;
+        update_world(w, interact, DT, 255);
+        EXPECT_EQ(w.objects[0].used, 1);
+        EXPECT_EQ(p.flasks, c.flasks_after);
+        EXPECT_EQ(p.health, c.health_after);
+        EXPECT_EQ(p.focus, 100.0f);
+        // Once per place: the second prayer changes nothing.
+        p.health = 30.0f;
+        p.flasks = 0;
+        p.focus = 10.0f;
+        update_world(w, PlayerCommand{}, DT, 255);
+        update_world(w, interact, DT, 255);
+        EXPECT_EQ(p.flasks, 0u);
+        EXPECT_EQ(p.health, 30.0f);
+        EXPECT_LT(p.focus, 11.0f);
     }
 }
 

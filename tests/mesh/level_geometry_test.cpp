@@ -4,7 +4,11 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <set>
+#include <sstream>
+#include <utility>
+#include <vector>
 
 #include "game/terrain.h"
 #include "level_fixtures.h"
@@ -585,6 +589,90 @@ TEST(OutdoorCells, GroundSheetSurfaceAndPathColour) {
         }
         if (depth == 10) EXPECT_EQ(blades, 0u);
         else EXPECT_GT(blades, 0u);
+    }
+}
+
+namespace {
+
+// A blade of grass as the eye sees it: a thin upright triangle, its two foot
+// corners 0.09 apart at one height and its tip straight above the middle of
+// them, 0.16 to 0.27 higher. Answers the cell the blade stands in, or
+// nothing for any other triangle.
+std::optional<std::pair<int32_t, int32_t>> blade_cell(const Vertex& a, const Vertex& b, const Vertex& c) {
+    const Vertex* v[3] = {&a, &b, &c};
+    for (int tip = 0; tip < 3; ++tip) {
+        const Vertex& t = *v[tip];
+        const Vertex& f0 = *v[(tip + 1) % 3];
+        const Vertex& f1 = *v[(tip + 2) % 3];
+        const float width = std::hypot(f1.x - f0.x, f1.z - f0.z);
+        const float rise = t.y - f0.y;
+        if (std::fabs(f0.y - f1.y) < 1e-5f && std::fabs(width - 0.09f) < 1e-3f &&
+            std::fabs(t.x - 0.5f * (f0.x + f1.x)) < 1e-4f && std::fabs(t.z - 0.5f * (f0.z + f1.z)) < 1e-4f &&
+            rise > 0.155f && rise < 0.275f)
+            return std::pair{int32_t(std::floor(t.x)), int32_t(std::floor(t.z))};
+    }
+    return std::nullopt;
+}
+
+// Blade triangles per cell (x + MAP_WIDTH · y) in a list of meshes.
+std::vector<uint32_t> blades_by_cell(const std::vector<StaticMesh>& meshes) {
+    std::vector<uint32_t> blades(size_t(MAP_CELLS), 0);
+    for (const StaticMesh& m : meshes) {
+        const std::vector<uint16_t>& index = m.mesh.indices;
+        const std::vector<Vertex>& vertex = m.mesh.vertices;
+        for (size_t k = 0; k + 2 < index.size(); k += 3) {
+            const auto cell = blade_cell(vertex[index[k]], vertex[index[k + 1]], vertex[index[k + 2]]);
+            if (cell && cell_in_range(cell->first, cell->second))
+                ++blades[size_t(cell->first) + size_t(MAP_WIDTH) * size_t(cell->second)];
+        }
+    }
+    return blades;
+}
+
+}  // namespace
+
+// Grass grows on the open ground of the green places (the village and the
+// valleys of the first two biomes) but never on a worn path: the whole
+// level built as the game builds it, every blade of its near meshes found
+// by its shape. Every open cell off the paths and off the rim has blades;
+// no path cell has one; the far meshes have none at all.
+TEST(OutdoorCells, NoGrassOnThePaths) {
+    struct Case {
+        const char* name;
+        WorldState world;
+    };
+    Case cases[] = {{"village", village_world()}, {"valley of biome 0", depth_world(31, 1)},
+                    {"valley of biome 1", depth_world(4106, 4)}};
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DepthMap& map = c.world.map;
+        ASSERT_TRUE(is_outdoor(map));
+        ASSERT_LE(level_biome(c.world.depth) % 4, 1u);
+        const LevelMeshCache cache = build(c.world);
+        const std::vector<uint32_t> near = blades_by_cell(cache.meshes);
+        const std::vector<uint32_t> far = blades_by_cell(cache.far_meshes);
+        size_t grass_cells = 0, grass_cells_with_blades = 0, path_cells = 0, path_cells_with_blades = 0;
+        size_t far_blades = 0;
+        std::ostringstream first_bladed_paths;
+        for (uint32_t n : far) far_blades += n;
+        for (int32_t y = 0; y < int32_t(map.height); ++y)
+            for (int32_t x = 0; x < int32_t(map.width); ++x) {
+                if (floor_at(map, x, y) == 0 || outdoor_rim_cell(map, x, y)) continue;
+                const uint32_t n = near[size_t(x) + size_t(MAP_WIDTH) * size_t(y)];
+                if (path_at(map, x, y) != 0) {
+                    ++path_cells;
+                    if (n > 0 && path_cells_with_blades++ < 3)
+                        first_bladed_paths << " (" << x << ", " << y << "): " << n;
+                } else {
+                    ++grass_cells;
+                    grass_cells_with_blades += n > 0;
+                }
+            }
+        EXPECT_GT(path_cells, 100u);
+        EXPECT_EQ(path_cells_with_blades, 0u) << "blade triangles on path cells, the first:" << first_bladed_paths.str();
+        EXPECT_GT(grass_cells, 1000u);
+        EXPECT_EQ(grass_cells_with_blades, grass_cells);
+        EXPECT_EQ(far_blades, 0u);
     }
 }
 

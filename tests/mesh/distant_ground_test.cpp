@@ -256,3 +256,94 @@ TEST(DistantGround, TheArenaDrawsItsDistantCellsWhole) {
     ASSERT_FALSE(cache.distant_meshes.empty());
     for (size_t i = 0; i < cache.distant_meshes.size(); ++i) EXPECT_EQ(cache.distant_ground[i], 0u) << i;
 }
+
+namespace {
+
+// The village with its walked area cut to `columns` by `rows`: its last
+// chunk column and row reach past the area, with trees, paths, grass and
+// the detailed things in them.
+WorldState cut_village(int32_t columns, int32_t rows) {
+    WorldState world = village_world();
+    world.map.width = uint64_t(columns);
+    world.map.height = uint64_t(rows);
+    return world;
+}
+
+}  // namespace
+
+// Drawing a cell of a chunk draws its run of indices, from its start to the
+// next cell's. Where a chunk reaches past the walked area (the arena's last
+// row of chunks, 132 rows being 16.5 chunks; the tavern's, whose room
+// reaches row 52; and the village cut to 116 by 116, 14.5 chunks each way,
+// so that cells beyond the area lie between built ones), every tier's runs
+// still follow each other in order from 0 to the mesh's end, a cell beyond
+// the area has an empty run, and everything a cell's run draws lies on that
+// cell or reaches over into its neighbours, never further: drawing one cell
+// never draws the rest of its chunk.
+TEST(ChunkCells, AChunkReachingPastTheAreaDrawsEachCellAlone) {
+    struct Case {
+        const char* name;
+        WorldState world;
+        int32_t columns, rows;  // the walked area
+    } cases[] = {{"arena depth 3", depth_world(4106, 3), 144, 132},
+                 {"tavern", tavern_world(), 72, 53},
+                 {"village cut to 116 by 116", cut_village(116, 116), 116, 116}};
+    constexpr double REACH = 1.5;  // cells beyond its own a cell's triangle may lie
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const LevelMeshCache cache = build_level_geometry(c.world, c.world.objects, c.world.depth,
+                                                          c.world.village.in_tavern != 0);
+        ASSERT_EQ(cache.chunk_columns, (c.columns + LEVEL_CHUNK - 1) / LEVEL_CHUNK);
+        ASSERT_EQ(cache.chunk_rows, (c.rows + LEVEL_CHUNK - 1) / LEVEL_CHUNK);
+        struct Tier {
+            const char* name;
+            const std::vector<StaticMesh>& meshes;
+            const std::vector<ChunkCellStarts>& cells;
+            const std::vector<int32_t>& chunk;
+        };
+        const Tier tiers[] = {{"full", cache.meshes, cache.mesh_cells, cache.mesh_chunk},
+                              {"middle", cache.mid_meshes, cache.mid_cells, cache.mid_chunk},
+                              {"far", cache.far_meshes, cache.far_cells, cache.far_chunk}};
+        size_t edge_triangles = 0, edge_cells_between = 0;
+        for (const Tier& tier : tiers) {
+            SCOPED_TRACE(tier.name);
+            ASSERT_EQ(tier.cells.size(), tier.meshes.size());
+            ASSERT_EQ(tier.chunk.size(), tier.meshes.size());
+            for (size_t i = 0; i < tier.meshes.size(); ++i) {
+                if (tier.chunk[i] < 0) continue;  // the arena's pieces and stand-ins: no chunk
+                SCOPED_TRACE(testing::Message() << "mesh " << i << " of chunk " << tier.chunk[i]);
+                const std::vector<uint16_t>& index = tier.meshes[i].mesh.indices;
+                const std::vector<Vertex>& vertex = tier.meshes[i].mesh.vertices;
+                const ChunkCellStarts& starts = tier.cells[i];
+                const int32_t x0 = (tier.chunk[i] % cache.chunk_columns) * LEVEL_CHUNK;
+                const int32_t y0 = (tier.chunk[i] / cache.chunk_columns) * LEVEL_CHUNK;
+                const bool reaches_past = x0 + LEVEL_CHUNK > c.columns || y0 + LEVEL_CHUNK > c.rows;
+                ASSERT_EQ(starts[0], 0u);
+                ASSERT_EQ(starts[CHUNK_CELLS], index.size());
+                for (int32_t k = 0; k < CHUNK_CELLS; ++k) {
+                    const int32_t x = x0 + k % LEVEL_CHUNK, y = y0 + k / LEVEL_CHUNK;
+                    const uint32_t from = starts[size_t(k)], to = starts[size_t(k) + 1];
+                    ASSERT_LE(from, to) << "cell " << x << ", " << y;
+                    if (x >= c.columns || y >= c.rows) {
+                        EXPECT_EQ(from, to) << "cell " << x << ", " << y << " lies beyond the area";
+                        edge_cells_between += reaches_past && to < index.size();
+                        continue;
+                    }
+                    for (uint32_t t = from; t + 2 < to; t += 3) {
+                        const Vertex& a = vertex[index[t]];
+                        const Vertex& b = vertex[index[t + 1]];
+                        const Vertex& d = vertex[index[t + 2]];
+                        const double mx = (double(a.x) + b.x + d.x) / 3.0, mz = (double(a.z) + b.z + d.z) / 3.0;
+                        const double off = std::max({double(x) - mx, mx - double(x + 1), double(y) - mz,
+                                                     mz - double(y + 1), 0.0});
+                        ASSERT_LE(off, REACH) << "cell " << x << ", " << y << " draws a triangle at " << mx << ", "
+                                              << mz;
+                        edge_triangles += reaches_past;
+                    }
+                }
+            }
+        }
+        EXPECT_GT(edge_triangles, 100u);  // the chunks past the edge are not empty
+        if (c.columns % LEVEL_CHUNK != 0) EXPECT_GT(edge_cells_between, 10u);
+    }
+}

@@ -1,5 +1,7 @@
 // The world update's own steps on scripted worlds: hit-stop, slam zones,
-// deaths and drops, the decal cap, boss death, pickups, corpses, victory.
+// deaths and drops, the decal cap, boss death, pickups, corpses, victory;
+// and whole frames of it for an area burst cast among rock and a prayer at
+// a weeping saint.
 #include <gtest/gtest.h>
 
 #include <array>

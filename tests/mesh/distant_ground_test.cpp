@@ -344,6 +344,8 @@ TEST(ChunkCells, AChunkReachingPastTheAreaDrawsEachCellAlone) {
             }
         }
         EXPECT_GT(edge_triangles, 100u);  // the chunks past the edge are not empty
-        if (c.columns % LEVEL_CHUNK != 0) EXPECT_GT(edge_cells_between, 10u);
+        if (c.columns % LEVEL_CHUNK != 0) {
+            EXPECT_GT(edge_cells_between, 10u);  // cells beyond the area lie between built ones
+        }
     }
 }

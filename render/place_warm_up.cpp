@@ -17,6 +17,8 @@ namespace {
 
 constexpr float QUARTER_TURN = 1.5707964f;  // radians
 
+const WarmUpVariantCalls* g_variant_calls = nullptr;  // the test seam's, or none
+
 // A variant the place needs: one the level's parts use in any detail tier,
 // or one an unseen frame asked for (the objects, creatures and view model).
 bool variant_needed(const RenderCache& rc, size_t v) {
@@ -59,6 +61,15 @@ void draw_once_unseen(const RenderCache& rc, Material material) {
     draw_mesh(v, 3, INDICES, 3, nullptr);
     use_default_material();
     set_default_camera();
+}
+
+Material build_variant(RenderCache& rc, int variant) {
+    return g_variant_calls ? g_variant_calls->build(rc, variant) : world_variant_for(rc, variant);
+}
+
+void draw_with_once(const RenderCache& rc, Material material) {
+    if (g_variant_calls) g_variant_calls->draw_once(rc, material);
+    else draw_once_unseen(rc, material);
 }
 
 bool all_variants_built(const RenderCache& rc) {
@@ -140,7 +151,7 @@ bool place_needs_warm_up(const WorldState& world, const RenderCaches& caches) {
 }
 
 WarmUpStep warm_up_place(WorldState& world, RenderCaches& caches, const SceneLook& look) {
-    if (!draw_layer_is_open()) return WARM_UP_DONE;
+    if (!draw_layer_is_open() && !g_variant_calls) return WARM_UP_DONE;
     if (!warm_up_pending(world.map, caches)) return WARM_UP_DONE;
     if (!caches.render_cache) caches.render_cache = std::make_shared<RenderCache>();
     RenderCache& rc = *caches.render_cache;
@@ -187,9 +198,9 @@ WarmUpStep warm_up_place(WorldState& world, RenderCaches& caches, const SceneLoo
                 if (v >= 0) {
                     const size_t f = rc.world_features;
                     const bool built = rc.world_variant_tried[f][size_t(v)] != 0;
-                    const Material m = world_variant_for(rc, v);
+                    const Material m = build_variant(rc, v);
                     if (!built) return WARM_UP_VARIANT;
-                    draw_once_unseen(rc, m);
+                    draw_with_once(rc, m);
                     for (int u = 0; u < WORLD_VARIANT_COUNT; ++u)
                         if (rc.world_variants[f][size_t(u)].id == m.id) w.drawn[f][size_t(u)] = 1;
                     w.drawn[f][size_t(v)] = 1;
@@ -278,6 +289,8 @@ float warm_up_share_done(const WorldState& world, RenderCaches& caches) {
     w.shown_share = std::max(w.shown_share, std::min(share, 0.99f));
     return w.shown_share;
 }
+
+void set_warm_up_variant_calls_for_test(const WarmUpVariantCalls* calls) { g_variant_calls = calls; }
 
 const char* warm_up_step_name(WarmUpStep step) {
     static constexpr const char* NAMES[WARM_UP_STEP_COUNT] = {"set-up", "level",  "upload",       "variant",

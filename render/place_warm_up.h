@@ -18,11 +18,13 @@
 #include <memory>
 
 #include "render/render_frame.h"
+#include "platform/material.h"
 #include "platform/worker_thread.h"
 #include "render/world_variants.h"
 
 struct DepthMap;
 struct LevelMeshCache;
+struct RenderCache;
 
 // The level geometry of the place being entered, built on a worker thread
 // from its own copies of the map and the level objects (it touches nothing
@@ -103,3 +105,12 @@ float warm_up_share_done(const WorldState& world, RenderCaches& caches);
 
 // The step's name for the benchmark's lines: "set-up", "level", ...
 const char* warm_up_step_name(WarmUpStep step);
+
+// Test seam: while set, warm_up_place runs as though the drawing layer were
+// open, and its variant steps build a variant and draw with it once through
+// these instead of the layer (null restores the layer's).
+struct WarmUpVariantCalls {
+    Material (*build)(RenderCache& rc, int variant);             // as world_variant_for
+    void (*draw_once)(const RenderCache& rc, Material material);  // one unseen triangle with it
+};
+void set_warm_up_variant_calls_for_test(const WarmUpVariantCalls* calls);

@@ -936,6 +936,38 @@ TEST(NetSessionScripted, KeepAliveWorkerSendsOnlyWhileJoined) {
     }
 }
 
+// While the game loop is stuck the worker speaks for it at most once a
+// period: its first "KA" a period after the last poll it saw, each next one a
+// period after its own last. Counted against the time the stall took on the
+// clock the worker runs on, so a busy machine that wakes the worker late only
+// makes it send fewer; one "KA" more may have been on its way as the last
+// poll came.
+TEST(NetSessionScripted, KeepAliveWorkerSendsAtMostOneAPeriodWhileTheLoopIsStuck) {
+    constexpr double WORKER_PERIOD = 0.05;  // real seconds
+    constexpr uint64_t STALL_SENDS = 6;     // the stall lasts until the worker has sent this many
+    constexpr double STALL_MAX = 30.0;      // real seconds: a worker that stops sending ends it sooner
+    Scripted t(false, "JN ABCDEF");
+    start_session_keepalive(t.session, WORKER_PERIOD);
+    ASSERT_TRUE(worker_thread_started(t.session.keepalive_worker));
+    t.hear({"OK 1 7"});
+    ASSERT_TRUE(t.session.joined);
+    t.peer.drain();  // the loop's own first "KA" and state line
+    const uint64_t before = session_keepalives_sent(t.session);
+    const double stuck_from = net_clock_seconds();
+    t.poll();  // the last poll before the loop gets stuck: its own "KA" is not due
+    while (session_keepalives_sent(t.session) - before < STALL_SENDS &&
+           net_clock_seconds() - stuck_from < STALL_MAX)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    const size_t heard = count_lines(t.peer.drain(), "KA");
+    const uint64_t sent = session_keepalives_sent(t.session) - before;
+    const double stuck_for = net_clock_seconds() - stuck_from;  // seconds
+    ASSERT_GE(sent, STALL_SENDS) << "in " << stuck_for << " s";
+    const uint64_t most = 1 + uint64_t(stuck_for / WORKER_PERIOD);
+    EXPECT_LE(sent, most) << "in " << stuck_for << " s";
+    EXPECT_LE(heard, most) << "in " << stuck_for << " s";
+    EXPECT_GE(heard, STALL_SENDS);  // every one sent went out
+}
+
 TEST(NetSessionScripted, RefusedReconnectBacksOffButNeverGivesUp) {
     Scripted t(false, "JN ABCDEF");
     t.hear({"OK 1 7", "WHO"});

@@ -194,6 +194,42 @@ TEST(AnnouncementLine, TitleBodySecondsAndClamps) {
     EXPECT_EQ(long_body->body.size(), 220u);
 }
 
+// The text cleaner on raw bytes: a UTF-8-encoded surrogate (U+D800..U+DFFF,
+// lead byte ED with a second byte A0..BF) is no character, so it comes out
+// as replacement characters, never as the bytes that came in. ED's second
+// byte is 80..9F in a character, so ED alone is the broken sequence's valid
+// prefix; each byte after it is a lone continuation byte: three U+FFFD a
+// surrogate. U+D7FF and U+E000 either side of the range are characters.
+TEST(ProtocolLines, CleanedTextHasNoSurrogates) {
+    const std::string R = "\xEF\xBF\xBD";  // U+FFFD
+    const struct {
+        const char* what;
+        std::string bytes;
+        size_t limit;
+        std::string cleaned;
+    } cases[] = {
+        {"the first high surrogate", "\xED\xA0\x80", 160, R + R + R},
+        {"the last high surrogate", "\xED\xAF\xBF", 160, R + R + R},
+        {"the first low surrogate, between letters", "a\xED\xB0\x80" "b", 160, "a" + R + R + R + "b"},
+        {"the last low surrogate", "\xED\xBF\xBF", 160, R + R + R},
+        {"a pair encoded one half at a time (U+1F600)", "\xED\xA0\xBD\xED\xB8\x80", 160, R + R + R + R + R + R},
+        {"each replacement counts one character", "\xED\xA0\x80" "abc", 2, R + R},
+        {"U+D7FF and U+E000 are kept", "\xED\x9F\xBF\xEE\x80\x80", 160, "\xED\x9F\xBF\xEE\x80\x80"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(sanitize_text(c.bytes, c.limit), c.cleaned);
+        // The same as the text the session and the relay clean: the datagram
+        // decoded first.
+        EXPECT_EQ(sanitize_text(decode_utf8_lossy(c.bytes), c.limit), c.cleaned);
+    }
+    // An announcement read from a line as it came: the reader cleans its title and body.
+    const auto a = read_announcement_line("D AN 30 Fe\xED\xA0\x80" "ast|To\xED\xBF\xBFnight");
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->title, "Fe" + R + R + R + "ast");
+    EXPECT_EQ(a->body, "To" + R + R + R + "night");
+}
+
 TEST(ProtocolLines, VoiceByeAndRequests) {
     EXPECT_EQ(write_voice_line(2, "AAAA9w=="), "D V 2 AAAA9w==");
     const auto v = read_voice_line("D V 2 AAAA9w==", 0);

@@ -213,6 +213,52 @@ TEST(FrameCamera, CullingByDistanceThenPlanes) {
     EXPECT_TRUE(box_is_drawn(cam.eye, half, cam.eye, 34, planes));
 }
 
+// A tall thing whose centre lies above or below the view (a pillar seen from
+// close by, a tower looked up at) is drawn while its top or bottom is in
+// view; the same for a wide one beside the view. The player's frame camera
+// at the default 82 degrees, 16:9, looking along +x; each box 0.5 deep, its
+// faces 9.75 and 10.25 ahead. Worked out from the field of view alone:
+// - level: the view's top and bottom edges rise and fall tan(41°) = 0.8693
+//   a unit ahead, so at the far face they are 8.91 above and below the eye;
+//   the side edges tan(41°) × 16/9 = 1.5454 a unit, 15.84 at the far face;
+// - pitched up 1 radian (57.3°): the bottom edge rises 16.3° above level,
+//   tan(16.3°) = 0.2924 a unit, 2.85 above the eye at the near face.
+TEST(FrameCamera, ATallOrWideBoxIsDrawnWhenItsEndReachesIntoView) {
+    struct Case {
+        const char* what;
+        float pitch;                       // radians
+        float up, across;                  // the centre above and beside the eye (+z is right)
+        float half_height, half_across;    // half extents
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"above: bottom at 8, in view", 0.0f, 12, 0, 4, 0.25f, true},
+        {"above: bottom at 9.5, out", 0.0f, 12, 0, 2.5f, 0.25f, false},
+        {"below: top at -8, in view", 0.0f, -12, 0, 4, 0.25f, true},
+        {"below: top at -9.5, out", 0.0f, -12, 0, 2.5f, 0.25f, false},
+        {"looking up: top at 3.5, in view", 1.0f, -2, 0, 5.5f, 0.25f, true},
+        {"looking up: top at 2, out", 1.0f, -2, 0, 4, 0.25f, false},
+        {"right: inner side at 15, in view", 0.0f, 0, 20, 0.25f, 5, true},
+        {"right: inner side at 16.5, out", 0.0f, 0, 20, 0.25f, 3.5f, false},
+        {"left: inner side at -15, in view", 0.0f, 0, -20, 0.25f, 5, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WorldState world;
+        world.map = new_map_grid(1);
+        world.player.player_pos = {50, 50};
+        world.player.yaw = 0.0f;
+        world.player.pitch = c.pitch;
+        const FrameCamera cam = build_frame_camera(world, CameraSettings{}, 16.0f / 9.0f);
+        const FrustumPlanes planes = frustum_planes_of(cam.view_proj);
+        const Vec3 centre{cam.eye.x + 10, cam.eye.y + c.up, cam.eye.z + c.across};
+        const Vec3 half{0.25f, c.half_height, c.half_across};
+        EXPECT_EQ(box_is_drawn(centre, half, cam.eye, 34, planes), c.drawn);
+        // The centre alone is outside the view either way.
+        EXPECT_FALSE(box_is_drawn(centre, {0.25f, 0.25f, 0.25f}, cam.eye, 34, planes));
+    }
+}
+
 TEST(WorldVariants, KindsMapLikeTheShader) {
     struct Case { float w; int variant; };
     const Case cases[] = {

@@ -98,6 +98,7 @@ void on_ok(Received& r) {
     s.own_id = id && *id <= 255 ? uint8_t(*id) : 1;
     s.token = token;
     s.joined = true;
+    s.settle_left = JOIN_SETTLE_SECONDS;
     s.status = TEXT_JOINED;
 }
 
@@ -174,7 +175,11 @@ void update_member(NetSession& s, const StateLine& line, double now) {
     auto it = std::find_if(s.members.begin(), s.members.end(),
                            [&](const SessionMember& x) { return x.shown.member_id == line.id; });
     if (it == s.members.end()) {
-        add_event(s, NET_GOOD_NEWS, line.name + " joined the party");
+        // A member is announced to those already in the party. A joiner
+        // finds the host there before it (the lobby is the host's), and the
+        // others it hears in its first second: it is the one who joined.
+        if (!s.is_host && line.id == 0) add_event(s, NET_GOOD_NEWS, "You joined " + line.name + "'s party");
+        else if (s.is_host || s.settle_left <= 0) add_event(s, NET_GOOD_NEWS, line.name + " joined the party");
         SessionMember fresh;
         fresh.shown.member_id = line.id;
         fresh.shown.max_health = 100;
@@ -521,6 +526,7 @@ NetSession& NetSession::operator=(NetSession&& o) noexcept {
     silence = o.silence;
     refusals = o.refusals;
     join_started = o.join_started;
+    settle_left = o.settle_left;
     send_timer = o.send_timer;
     hello_timer = o.hello_timer;
     keepalive_timer = o.keepalive_timer;
@@ -646,6 +652,7 @@ void poll_net_session_at(NetSession& s, double now, float dt, WorldState& world)
     s.last_poll = now;
     if (receive_all(s, now)) s.silence = 0;
     else s.silence += std::min(elapsed, KEEPALIVE_PERIOD);
+    s.settle_left = std::max(s.settle_left - std::min(double(elapsed), double(STATE_LINE_PERIOD)), 0.0);
     take_port_mapping(s);
     run_link(s, now, elapsed);
     drop_silent_members(s, now);

@@ -33,6 +33,10 @@ constexpr size_t SHOWN_TEXT_MAX = 160;        // characters of a status or kick 
 constexpr size_t SHOWN_CODE_MAX = 16;         // characters of a code from the relay
 constexpr uint32_t FOLLOW_DEPTH_MAX = 999;    // deepest depth a joiner follows the host to
 constexpr uint8_t UNKNOWN_MEMBER_ID = 255;    // a joiner's id before the relay's "OK"
+// A joiner's first second after "OK", counted as the silence is (at most one
+// state-line period a poll): the members first heard in it were in the party
+// before the joiner, and are not announced as joining it.
+constexpr double JOIN_SETTLE_SECONDS = 1.0;
 
 inline constexpr std::string_view TEXT_OPENING = "Opening a lobby\u2026";
 inline constexpr std::string_view TEXT_JOINING = "Joining\u2026";
@@ -127,6 +131,7 @@ struct NetSession {
     // stands for one unanswered keep-alive, not for its whole length.
     double silence = 0;
     double join_started = 0;               // clock seconds of the first hello; below 0 until it is sent
+    double settle_left = 0;                // a joiner's JOIN_SETTLE_SECONDS after "OK", counting down
     float send_timer = 0;                  // seconds to the next state line
     float hello_timer = 0;                 // seconds to the next hello
     float keepalive_timer = 0;             // seconds to the next "KA"

@@ -33,8 +33,12 @@ bool switch_screen(ScreenState& screen, const ScreenState& next) {
     return change;
 }
 
-void push_toast(std::vector<Toast>& toasts, std::string text, float seconds, ToastKind kind) {
-    toasts.push_back(Toast{std::move(text), seconds, seconds, kind});
+void push_toast(std::vector<Toast>& toasts, std::string text, float seconds, ToastKind kind, bool party) {
+    toasts.push_back(Toast{std::move(text), seconds, seconds, kind, party});
+}
+
+void drop_party_toasts(std::vector<Toast>& toasts) {
+    std::erase_if(toasts, [](const Toast& t) { return t.party; });
 }
 
 void expire_toasts(std::vector<Toast>& toasts) {

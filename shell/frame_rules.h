@@ -35,7 +35,10 @@ uint64_t depth_music_track(uint32_t depth, bool outdoor);
 // Returns true when `screen` changed.
 bool switch_screen(ScreenState& screen, const ScreenState& next);
 
-void push_toast(std::vector<Toast>& toasts, std::string text, float seconds, ToastKind kind);
+void push_toast(std::vector<Toast>& toasts, std::string text, float seconds, ToastKind kind, bool party = false);
+// Drops the toasts the party session pushed: the player has left the party
+// they were about.
+void drop_party_toasts(std::vector<Toast>& toasts);
 // Drops finished toasts and keeps the oldest five.
 void expire_toasts(std::vector<Toast>& toasts);
 

@@ -40,7 +40,7 @@ void run_party_step(LoopState& loop) {
     }
     for (NetEvent& e : session.events) {
         const ToastKind kind = toast_kind_of(e.kind);
-        push_toast(loop.toasts, std::move(e.text), kind <= TOAST_GOOD ? 3.5f : 5.0f, kind);
+        push_toast(loop.toasts, std::move(e.text), kind <= TOAST_GOOD ? 3.5f : 5.0f, kind, true);
     }
     session.events.clear();
 
@@ -49,7 +49,7 @@ void run_party_step(LoopState& loop) {
         const std::string& st = session.status;
         bool quiet = st.empty() || st.rfind("The host closed", 0) == 0 ||
                      st.find("isn't allowed") != std::string::npos || st.find("removed") != std::string::npos;
-        if (!quiet) push_toast(loop.toasts, st, 5.0f, TOAST_ERROR);
+        if (!quiet) push_toast(loop.toasts, st, 5.0f, TOAST_ERROR, true);
     }
     if (session.joined) {
         loop.world->run_seed = session.token;  // every member generates the same depths

@@ -10,6 +10,7 @@
 #include "render/render_frame.h"
 #include "shell/bestiary_screen.h"
 #include "shell/frame.h"
+#include "shell/frame_rules.h"
 #include "shell/menu_backdrop.h"
 #include "shell/roman_numeral.h"
 #include "shell/run_file.h"
@@ -29,11 +30,13 @@ void draw_veil(const LoopState& loop, float alpha) {
 }
 
 // Going back to the title always leaves the party: one leave line, then the
-// session is dropped whether or not the relay heard it.
+// session is dropped whether or not the relay heard it, and with it what the
+// party was telling ("… left the party" is not left on the title).
 void leave_party(LoopState& loop) {
     if (!loop.net_session) return;
     send_lobby_leave(*loop.net_session);
     loop.net_session.reset();
+    drop_party_toasts(loop.toasts);
 }
 
 // The keys outside the bindings (FIXED_KEYS), which no binding may take; the

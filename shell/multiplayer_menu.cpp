@@ -72,9 +72,10 @@ void refuse(LoopState& loop, std::string message) {
 void start_party_play(LoopState& loop) {
     play_effect(loop, SFX_CHIME, CHIME_VOLUME);
     replace_world(loop, load_profile(loop, uint64_t(loop.frame_count) ^ loop.world_seed));
-    // Everyone comes home at the village's start: a joiner stands beside the host there.
-    if (loop.net_session && !loop.net_session->is_host)
-        place_joiner_beside_host(*loop.world, loop.world->map.start, loop.net_session->own_id);
+    // A joiner comes into the village beside the host (or, with the host
+    // away or not heard yet, beside the village's start), facing its way.
+    if (loop.net_session && !loop.net_session->is_host) place_arriving_joiner(*loop.world, *loop.net_session);
+    loop.mp.host_wait = 0;
     loop.new_best = false;
     loop.fade = 1.0f;
     loop.next_screen = ScreenState{Screen::Playing, 0, {}};
@@ -99,6 +100,7 @@ void act_on_form(LoopState& loop, uint8_t page) {
     loop.net_session = std::move(opened.session);  // closes any session before it
     loop.party_end_shown = false;
     if (page == MP_PAGE_JOIN) {
+        loop.mp.host_wait = 0;
         go_to_page(loop, MP_PAGE_CONNECTING);
         return;
     }
@@ -182,10 +184,14 @@ void run_connecting_page(LoopState& loop, float s) {
         return;
     }
     NetSession& session = *loop.net_session;
-    if (session.joined) {
+    // Joined, the page waits for the host's first state line (a frame or
+    // two), so that the joiner comes in beside the host, facing its way;
+    // never more than JOIN_HOST_WAIT.
+    if (session.joined && (heard_host(session) || loop.mp.host_wait >= JOIN_HOST_WAIT)) {
         start_party_play(loop);  // the session stays
         return;
     }
+    if (session.joined) loop.mp.host_wait += loop.dt;
     if (session.ended) {
         play_effect(loop, SFX_HIT, REFUSE_VOLUME);
         loop.mp.message = session.status;

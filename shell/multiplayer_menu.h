@@ -29,7 +29,12 @@ struct MultiplayerMenuState {
     std::string code;     // the lobby code being typed
     std::string message;  // the refusal or error shown under the fields
     uint8_t focus = MP_FOCUS_NAME;
+    float host_wait = 0;  // seconds the connecting page has waited, joined, to hear the host
 };
+
+// The most the connecting page waits, once joined, for the host's first state
+// line before it goes into play without it (seconds of frame steps).
+constexpr float JOIN_HOST_WAIT = 2.0f;
 
 // Typed characters into the name field: ASCII letters, digits and "_" while
 // it is shorter than 16; the rest dropped.

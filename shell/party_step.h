@@ -2,14 +2,18 @@
 // following the host down, the lobby-code file of ORVEK_CODEOUT, and facing
 // the party under the harness.
 #pragma once
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include "game/player.h"  // PLAYER_RADIUS
 #include "game/vec2.h"
 #include "models/party_knight.h"
 
 struct DepthMap;
 struct LoopState;
 struct NetSession;
+struct SessionMember;
 struct WorldState;
 
 inline constexpr std::string_view TEXT_FOLLOW_HOST = "You follow the host down.";
@@ -18,20 +22,35 @@ constexpr Vec2 TAVERN_DOOR_OUTSIDE{25.0f, 64.6f};  // where the player stands af
 constexpr float TAVERN_DOOR_YAW = -0.49f;          // radians
 constexpr Vec2 NEAR_PARTY_OFFSET{2.2f, 1.2f};      // ORVEK_NEAR: the player's place beside the first member
 
-// A joiner comes into a place beside the point where the host came in, not in
-// the host's figure: JOINER_SPACING from it, on free ground, each member id on
-// a side of its own (id 1 towards +y, 2 towards −x, 3 and an id not yet known
-// towards −y), turning on by eighths of a turn past blocked ground. The host's
-// point itself when no side is free.
+// A joiner comes into a place beside the host, never in anyone's figure:
+// JOINER_SPACING from the host's point, on free ground that the host's point
+// sees, each member id on a side of its own (id 1 towards +y, 2 towards −x,
+// 3 and an id not yet known towards −y), turning on by eighths of a turn
+// past blocked ground and past the `members` there; then twice as far; then
+// the same with only MEMBER_MIN_APART (two body radii) kept from each member;
+// then the nearest free cell within ARRIVAL_SEARCH_CELLS that keeps two body
+// radii from the host's point and every member. The host's point itself only
+// when no ground there is free at all.
 constexpr float JOINER_SPACING = KNIGHT_FIGURE_REACH + 0.6f;  // world units, the figure's reach and room for the eye
-Vec2 joiner_start_point(const DepthMap& map, Vec2 host_point, uint8_t own_id);
-// Puts the player there; the distance field and the field of view follow it.
+constexpr float MEMBER_MIN_APART = 2 * PLAYER_RADIUS;         // world units: two bodies side by side
+constexpr int32_t ARRIVAL_SEARCH_CELLS = 12;
+Vec2 joiner_start_point(const DepthMap& map, Vec2 host_point, uint8_t own_id, std::span<const Vec2> members = {});
+// Puts the player beside `host_point`; the distance field and the field of
+// view follow it (the harness's party scene).
 void place_joiner_beside_host(WorldState& world, Vec2 host_point, uint8_t own_id);
+// A joiner arriving in the place the world holds now (from the connecting
+// page, on following the host down): beside the host where it last said it
+// stood when it is in this place, else beside the place's start; clear of
+// every member here; facing the way the host faces once it has been heard.
+void place_arriving_joiner(WorldState& world, const NetSession& session);
+
+// The host (member 0) once a state line of it has come; none for a host.
+const SessionMember* heard_host(const NetSession& session);
 
 // A joiner that is in the village or shallower than the host is brought down
 // to the host's depth (only the relay-assigned host is followed, and only to
-// depths the session accepts). True when the player was moved; the caller
-// fades the screen in.
+// depths the session accepts) and arrives beside it. True when the player was
+// moved; the caller fades the screen in.
 bool follow_host_down(WorldState& world, const NetSession& session);
 
 // The party step's own rules of this frame, after the session was polled:

@@ -114,6 +114,7 @@ struct Toast {
     float time_left = 0;  // seconds, counts down
     float duration = 0;   // seconds time_left started with
     ToastKind kind = TOAST_INFO;
+    bool party = false;   // told by the party session: it goes when the player leaves the party
 };
 
 constexpr size_t MAX_TOASTS_SHOWN = 5;

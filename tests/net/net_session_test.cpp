@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <thread>
+#include <utility>
 
 #include "game/tables.h"
 #include "game/world.h"
@@ -23,7 +24,9 @@ namespace {
 // the same port, as a restarted relay would be.
 class RestartableRelay {
 public:
-    RestartableRelay() { start(udp_ipv4(127, 0, 0, 1, 0)); }
+    explicit RestartableRelay(RelayConfig config = {}) : config_(std::move(config)) {
+        start(udp_ipv4(127, 0, 0, 1, 0));
+    }
     ~RestartableRelay() { stop(); }
     void restart() {
         stop();
@@ -38,7 +41,7 @@ private:
         if (!s) throw std::runtime_error(error);
         socket_ = *s;
         address_ = *udp_local_address(socket_);
-        state_ = std::make_unique<RelayState>(new_relay_state(1000.0, RelayConfig{}));
+        state_ = std::make_unique<RelayState>(new_relay_state(1000.0, config_));
         stop_.store(false);
         RelayLoopOptions options;
         options.clock = [] { return 1000.0; };
@@ -51,6 +54,7 @@ private:
         thread_.join();
         udp_close(socket_);
     }
+    RelayConfig config_;
     UdpSocket socket_;
     UdpAddress address_;
     std::unique_ptr<RelayState> state_;
@@ -99,7 +103,12 @@ size_t count_event(const NetSession& s, std::string_view text) {
 
 const char* const NAMES[] = {"Hostess", "Alder", "Brin", "Corwen"};
 
-// A host and three joiners on one relay, everyone seeing everyone.
+// A host and three joiners on one relay, each joiner coming once the one
+// before it has settled in (its JOIN_SETTLE_SECONDS over), everyone seeing
+// everyone. A newcomer's clock is held (its polls take no time) until it has
+// heard everyone already there, however slowly the relay thread answers
+// (for 4.5 s of real time at least): they then fall within its first
+// second, as they would on a quick link.
 void open_full_party(Party& party, const UdpAddress& relay) {
     NetSession& host = party.add(NAMES[0], true, write_make_line(4242), relay);
     ASSERT_TRUE(party.run_until([&] { return host.joined; }));
@@ -107,15 +116,41 @@ void open_full_party(Party& party, const UdpAddress& relay) {
     ASSERT_EQ(host.code.size(), 6u);
     EXPECT_EQ(host.hello, "MK 4242 " + host.code);
     const std::string code = host.code;
-    for (int i = 1; i < 4; ++i) party.add(NAMES[i], false, write_join_line(code), relay).code = code;
+    for (size_t i = 1; i < 4; ++i) {
+        party.add(NAMES[i], false, write_join_line(code), relay).code = code;
+        ASSERT_TRUE(party.run_until([&] { return party.sessions[i].joined; })) << NAMES[i];
+        // The others' clocks move a frame every tenth round, so that they
+        // send their lines but never fall silent for MEMBER_LOST_SECONDS.
+        const double held = party.now;
+        bool heard = false;
+        for (int k = 0; k < 1500 && !heard; ++k) {
+            if (k % 10 == 0) party.now += 0.05;
+            for (size_t m = 0; m < party.sessions.size(); ++m)
+                poll_net_session_at(party.sessions[m], m == i ? held : party.now, 0.05f, *party.worlds[m]);
+            heard = party.sessions[i].members.size() == i;
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        }
+        ASSERT_TRUE(heard) << NAMES[i] << " did not hear the party";
+        for (int k = 0; k < int(JOIN_SETTLE_SECONDS / 0.05) + 2; ++k) party.frame();
+        EXPECT_EQ(party.sessions[i].settle_left, 0.0) << NAMES[i];
+    }
     ASSERT_TRUE(party.run_until([&] {
         return std::all_of(party.sessions.begin(), party.sessions.end(),
                            [](const NetSession& s) { return s.members.size() == 3; });
     }));
 }
 
+// The relay's clock above stands still, so its state lines "per second"
+// are a member's state lines for the whole test: a party that takes many
+// frames to form needs more than a second's worth.
+RelayConfig state_lines_unbounded() {
+    RelayConfig config;
+    config.limits.state_lines_per_second = 1000000;
+    return config;
+}
+
 TEST(NetSessionRelay, FourPlayersJoinLeaveAndTheHostCloses) {
-    RestartableRelay relay;
+    RestartableRelay relay(state_lines_unbounded());
     Party party;
     open_full_party(party, relay.address());
     for (size_t i = 0; i < 4; ++i) {
@@ -126,10 +161,16 @@ TEST(NetSessionRelay, FourPlayersJoinLeaveAndTheHostCloses) {
             EXPECT_EQ(s.own_id, i);
             EXPECT_EQ(s.token, 4242u);  // the host's token comes back in "OK"
         }
+        // Each member is announced to those who were there before it; a
+        // joiner is told that it joined the host's party, and nothing of the
+        // others that were there before it.
         for (size_t j = 0; j < 4; ++j) {
             if (j == i) continue;
-            EXPECT_EQ(count_event(s, std::string(NAMES[j]) + " joined the party"), 1u) << NAMES[j];
+            const std::string joined = std::string(NAMES[j]) + " joined the party";
+            EXPECT_EQ(count_event(s, joined), j > i ? 1u : 0u) << NAMES[j];
         }
+        EXPECT_EQ(count_event(s, std::string("You joined ") + NAMES[0] + "'s party"), i > 0 ? 1u : 0u);
+        EXPECT_EQ(s.events.size(), i == 0 ? 3u : 1u + (3u - i));
         // Everyone starts in the same place, so the world shows all three others.
         EXPECT_EQ(party.worlds[i]->party.size(), 3u);
     }
@@ -388,6 +429,49 @@ TEST(NetSessionScripted, OnlyTheHostsBelievableDepthIsFollowed) {
         t.hear({"OK 1 7", c.line});
         ASSERT_EQ(t.session.members.size(), 1u);
         EXPECT_EQ(host_depth_to_follow(t.session), c.follow);
+    }
+}
+
+// Part 9.101: the members learn of a joiner from its first state line. The
+// joiner itself is the one who joined: the host it finds there is not
+// announced as joining (it is told whose party it joined, however late the
+// host's first line comes), nor is anyone else heard in its first second;
+// whoever comes after that is.
+TEST(NetSessionScripted, AJoinerIsAnnouncedToThoseAlreadyThere) {
+    {
+        Scripted t(false, "JN ABCDEF");
+        t.hear({"OK 2 7", "D P 1 Alder 1 2 0 0 0 1 0 0 100"});
+        t.hear({"D P 0 Hostess 1 2 0 0 0 1 0 0 100"});
+        ASSERT_EQ(t.session.members.size(), 2u);
+        ASSERT_EQ(t.session.events.size(), 1u);
+        EXPECT_EQ(t.session.events[0].text, "You joined Hostess's party");
+        EXPECT_EQ(t.session.events[0].kind, NET_GOOD_NEWS);
+        t.session.events.clear();
+        for (int i = 0; i < 20; ++i) t.poll();  // a second of 0.05 s frames
+        t.hear({"D P 3 Corwen 1 2 0 0 0 1 0 0 100"});
+        ASSERT_EQ(t.session.events.size(), 1u);
+        EXPECT_EQ(t.session.events[0].text, "Corwen joined the party");
+    }
+    {
+        // The first second counts at most a state-line period a poll: one
+        // long frame (a place loading) does not spend it.
+        Scripted t(false, "JN ABCDEF");
+        t.hear({"OK 2 7"});
+        t.slow_poll(6.0);
+        t.hear({"D P 1 Alder 1 2 0 0 0 1 0 0 100"});
+        EXPECT_TRUE(t.session.events.empty());
+        // A host heard only later still started the party.
+        for (int i = 0; i < 40; ++i) t.poll();
+        t.hear({"D P 0 Hostess 1 2 0 0 0 1 0 0 100"});
+        ASSERT_EQ(t.session.events.size(), 1u);
+        EXPECT_EQ(t.session.events[0].text, "You joined Hostess's party");
+    }
+    {
+        // To a host, everyone joined its party.
+        Scripted t(true, "MK 1");
+        t.hear({"CODE ABCDEF", "D P 1 Alder 1 2 0 0 0 1 0 0 100"});
+        ASSERT_EQ(t.session.events.size(), 1u);
+        EXPECT_EQ(t.session.events[0].text, "Alder joined the party");
     }
 }
 

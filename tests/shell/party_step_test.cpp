@@ -8,6 +8,7 @@
 #include "game/world.h"
 #include "net/net_session.h"
 #include "shell/party_step.h"
+#include "village/village_home.h"
 #include "village/village_layout.h"
 
 namespace {
@@ -219,4 +220,103 @@ TEST(JoinerStart, FollowingTheHostDownLandsBesideItsStart) {
     EXPECT_GT(std::hypot(p.x - start.x, p.y - start.y), KNIGHT_FIGURE_REACH + PLAYER_RADIUS);
     EXPECT_TRUE(circle_is_free(w.map, p.x, p.y, PLAYER_RADIUS));
     EXPECT_EQ(w.fov_pos, p);
+}
+
+// Following a host that went down through the portal (depth 1, where the
+// portal leads itself): the joiner is put beside the host too, where it
+// stands and facing its way, not left at the start the portal gave it.
+TEST(JoinerStart, FollowingTheHostIntoDepthOneLandsBesideIt) {
+    WorldState probe = village_world();
+    leave_village(probe);  // the depth the host walked into
+    ASSERT_EQ(probe.depth, 1u);
+    SessionMember host = host_at(1);
+    host.received_x = probe.map.start.x;
+    host.received_z = probe.map.start.y;
+    host.received_yaw = 0.75f;
+
+    WorldState w = village_world();
+    ASSERT_TRUE(follow_host_down(w, joiner_with(host)));
+    ASSERT_EQ(w.depth, 1u);
+    ASSERT_EQ(w.map.start, probe.map.start);
+    const Vec2 p = w.player.player_pos, start = w.map.start;
+    EXPECT_GT(std::hypot(p.x - start.x, p.y - start.y), KNIGHT_FIGURE_REACH + PLAYER_RADIUS);
+    EXPECT_TRUE(circle_is_free(w.map, p.x, p.y, PLAYER_RADIUS));
+    EXPECT_FLOAT_EQ(w.player.yaw, 0.75f);
+    EXPECT_EQ(w.fov_pos, p);
+}
+
+// The host has walked on from the start: the joiner comes in beside the
+// host as it stands. A host said to stand in rock (or nowhere) is taken to
+// stand at the start.
+TEST(JoinerStart, BesideTheHostWhereItStands) {
+    WorldState probe = village_world();
+    leave_village(probe);  // the depth 1 the joiner will follow the host into
+    const Vec2 start = probe.map.start;
+    Vec2 walked = start;
+    for (float d = 6.0f; d < 30.0f && walked == start; d += 1.0f)
+        for (float a = 0; a < 6.28f; a += 0.5f) {
+            const Vec2 q{start.x + d * std::cos(a), start.y + d * std::sin(a)};
+            if (circle_is_free(probe.map, q.x, q.y, 1.0f)) {
+                walked = q;
+                break;
+            }
+        }
+    ASSERT_NE(walked, start);
+    struct Case { Vec2 said; Vec2 expected_host; };
+    const Case cases[] = {
+        {walked, walked},
+        {Vec2{-5.0f, -5.0f}, start},
+        {Vec2{std::nanf(""), 3.0f}, start},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.said.x << "," << c.said.y);
+        SessionMember host = host_at(1);
+        host.received_x = c.said.x;
+        host.received_z = c.said.y;
+        WorldState w = village_world();
+        ASSERT_TRUE(follow_host_down(w, joiner_with(host)));
+        const Vec2 p = w.player.player_pos;
+        const float apart = std::hypot(p.x - c.expected_host.x, p.y - c.expected_host.y);
+        EXPECT_GE(apart, JOINER_SPACING - 1e-4f);
+        EXPECT_LE(apart, 2 * JOINER_SPACING + 1e-4f);
+        EXPECT_TRUE(circle_is_free(w.map, p.x, p.y, PLAYER_RADIUS));
+    }
+}
+
+// Other members stand beside the host already: the joiner keeps clear of
+// each of them as well (by JOINER_SPACING while it can, by two body radii at
+// the least), on free ground.
+TEST(JoinerStart, ClearOfEveryMemberThere) {
+    WorldState w = village_world();
+    const Vec2 host = w.map.start;
+    auto apart = [](Vec2 a, Vec2 b) { return std::hypot(a.x - b.x, a.y - b.y); };
+    // A member on id 1's own side: id 1 turns on to the next free side.
+    const Vec2 other = joiner_start_point(w.map, host, 1);
+    const Vec2 members[] = {host, other};
+    const Vec2 p = joiner_start_point(w.map, host, 1, members);
+    EXPECT_NEAR(apart(p, host), JOINER_SPACING, 1e-4f);
+    EXPECT_GE(apart(p, other), JOINER_SPACING);
+    EXPECT_TRUE(circle_is_free(w.map, p.x, p.y, PLAYER_RADIUS));
+
+    // Members all round the host at every eighth, on both rings: the
+    // joiner still stands two body radii clear of every one of them.
+    std::vector<Vec2> crowd{host};
+    for (float ring : {JOINER_SPACING, 2 * JOINER_SPACING})
+        for (int k = 0; k < 8; ++k) {
+            const float a = 0.785398163f * float(k);
+            crowd.push_back(Vec2{host.x + ring * std::cos(a), host.y + ring * std::sin(a)});
+        }
+    const Vec2 q = joiner_start_point(w.map, host, 2, crowd);
+    for (const Vec2& m : crowd) EXPECT_GE(apart(q, m), MEMBER_MIN_APART) << m.x << "," << m.y;
+    EXPECT_TRUE(circle_is_free(w.map, q.x, q.y, PLAYER_RADIUS));
+
+    // A wall between the host and a side: that side is not taken.
+    WorldState room = new_game_state(11);
+    std::fill(room.map.floor.begin(), room.map.floor.end(), uint8_t(0));
+    for (int x = 38; x <= 44; ++x) room.map.floor[cell_index(x, 40)] = 1;  // the host's row
+    for (int x = 38; x <= 44; ++x) room.map.floor[cell_index(x, 43)] = 1;  // a row past rock towards +y
+    const Vec2 centre{40.5f, 40.5f};
+    const Vec2 r = joiner_start_point(room.map, centre, 1);  // id 1's side is +y
+    EXPECT_NEAR(r.y, centre.y, 1e-4f);
+    EXPECT_TRUE(line_is_clear(room.map, centre.x, centre.y, r.x, r.y));
 }

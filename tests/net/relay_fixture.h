@@ -44,7 +44,9 @@ struct RelayClient {
 
 class RelayServerFixture {
 public:
-    explicit RelayServerFixture(RelayConfig config = {}, int64_t wall = 1700000000) {
+    // `receive_timeout_ms`: how long the loop's receive waits, so how often an
+    // idle loop turns (wait_handled waits for a few turns).
+    explicit RelayServerFixture(RelayConfig config = {}, int64_t wall = 1700000000, int receive_timeout_ms = 10) {
         std::string error;
         auto s = udp_open(udp_ipv4(127, 0, 0, 1, 0), error);
         if (!s) throw std::runtime_error(error);
@@ -54,8 +56,11 @@ public:
         state_.wall_clock = [wall] { return wall; };
         state_.console = [this](std::string_view line) { console_count_++; (void)line; };
         RelayLoopOptions options;
-        options.clock = [this] { return now_.load(); };
-        options.receive_timeout_ms = 10;
+        options.clock = [this] {
+            clock_reads_.fetch_add(1);
+            return now_.load();
+        };
+        options.receive_timeout_ms = receive_timeout_ms;
         options.received = &received_;
         thread_ = std::thread([this, options] { run_relay_loop(socket_, state_, stop_, options); });
     }
@@ -73,6 +78,26 @@ public:
     // Moves the relay's clock; the loop sweeps within its receive time-out.
     void advance(double seconds) { now_.store(now_.load() + seconds); }
     void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(60)); }
+    // Waits (at most 2 s) until the relay has handled every datagram sent to
+    // it so far and sent its answers, however busy the machine: the loop reads
+    // its clock at least once a turn, so five reads with no datagram received
+    // hold two whole turns that found nothing to read, the second begun after
+    // this call. Datagrams on loopback are in the receiver's buffer once the
+    // send returns, so the answers are then waiting too.
+    void wait_handled() {
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        uint64_t reads = clock_reads_.load(), got = received_.load();
+        while (std::chrono::steady_clock::now() < give_up) {
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+            const uint64_t reads_now = clock_reads_.load(), got_now = received_.load();
+            if (got_now != got) {
+                got = got_now;
+                reads = reads_now;
+            } else if (reads_now >= reads + 5) {
+                return;
+            }
+        }
+    }
     int console_lines() const { return console_count_.load(); }
     UdpAddress relay() const { return relay_; }
     // Datagrams the relay has handled so far.
@@ -86,5 +111,6 @@ private:
     std::atomic<bool> stop_{false};
     std::atomic<int> console_count_{0};
     std::atomic<uint64_t> received_{0};
+    std::atomic<uint64_t> clock_reads_{0};
     std::thread thread_;
 };

@@ -78,25 +78,36 @@ public:
     // Moves the relay's clock; the loop sweeps within its receive time-out.
     void advance(double seconds) { now_.store(now_.load() + seconds); }
     void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(60)); }
-    // Waits (at most 2 s) until the relay has handled every datagram sent to
-    // it so far and sent its answers, however busy the machine: the loop reads
-    // its clock at least once a turn, so five reads with no datagram received
-    // hold two whole turns that found nothing to read, the second begun after
-    // this call. Datagrams on loopback are in the receiver's buffer once the
+    // What the relay had read of its clock and handled when taken; see handled().
+    struct Mark {
+        uint64_t reads = 0;
+        uint64_t got = 0;
+    };
+    Mark mark() const { return Mark{clock_reads_.load(), received_.load()}; }
+    // Whether the relay has handled every datagram sent to it before `m` was
+    // taken and sent its answers, however busy the machine. A turn of the
+    // loop reads the clock once when its receive finds nothing, and twice
+    // around a datagram (before counting it and after). So once three reads
+    // have come with no datagram counted since the mark, the second of them
+    // ended a turn whose receive began after the mark and found nothing:
+    // every datagram sent before the mark had been taken, and the turns that
+    // took them had sent their answers. A datagram counted meanwhile moves
+    // the mark. Datagrams on loopback are in the receiver's buffer once the
     // send returns, so the answers are then waiting too.
+    bool handled(Mark& m) const {
+        const Mark now = mark();
+        if (now.got != m.got) {
+            m = now;
+            return false;
+        }
+        return now.reads >= m.reads + 3;
+    }
+    // Waits (at most 2 s) until handled().
     void wait_handled() {
         const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-        uint64_t reads = clock_reads_.load(), got = received_.load();
-        while (std::chrono::steady_clock::now() < give_up) {
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
-            const uint64_t reads_now = clock_reads_.load(), got_now = received_.load();
-            if (got_now != got) {
-                got = got_now;
-                reads = reads_now;
-            } else if (reads_now >= reads + 5) {
-                return;
-            }
-        }
+        Mark m = mark();
+        while (!handled(m) && std::chrono::steady_clock::now() < give_up)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     int console_lines() const { return console_count_.load(); }
     UdpAddress relay() const { return relay_; }

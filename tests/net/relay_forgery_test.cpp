@@ -9,7 +9,7 @@
 //   2. sixty forged wrong codes "from" other addresses of the players' /24,
 //      then one a second for 30 s;
 //   3. forged "KA" with a lone host's own address and port, 120 at once and
-//      then fifty a second for 30 s;
+//      then 50 a second for 30 s;
 //   4. 4,096 forged "MK" from 16 /24s, every forged host kept alive by a
 //      forged "KA" in turn.
 //
@@ -31,6 +31,7 @@
 // full sizes: 65,536 datagrams through the socket take about a second.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <deque>
@@ -45,6 +46,7 @@
 #include "game/world.h"
 #include "net/net_session.h"
 #include "net/protocol_lines.h"
+#include "net/relay_server.h"
 #include "relay_fixture.h"
 
 namespace {
@@ -53,7 +55,7 @@ using Clock = std::chrono::steady_clock;
 
 double seconds_since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
-constexpr int RELAY_TURN_MS = 2;  // the relay loop's receive time-out: wait_handled takes a few of these
+constexpr int RELAY_TURN_MS = 1;  // the relay loop's receive time-out: wait_handled takes a few of these
 constexpr double ANSWER_WITHIN = 2.0;  // real seconds
 
 // A code for try n, different for every n, never `avoid`.
@@ -103,6 +105,8 @@ struct Players {
     std::deque<NetSession> sessions;  // a deque: references stay valid as it grows
     std::vector<std::unique_ptr<WorldState>> worlds;
     std::function<void()> each_frame;  // what the forger does in every frame
+
+    explicit Players(RelayServerFixture& r) : relay(r) {}
 
     NetSession& open(const std::string& name, bool host, const std::string& hello) {
         NetOpenResult r = new_net_session(name, host, hello, relay.relay(), now);
@@ -166,14 +170,20 @@ public:
     }
 
 private:
+    // The relay's answer to one datagram (it sends at most one): as soon as it
+    // comes, or none once the relay has handled the datagram without one.
     std::optional<std::string> exchange(const std::string& line) {
         udp_send(socket_, relay_.relay(), line);
-        relay_.wait_handled();
-        std::optional<std::string> last;
+        RelayServerFixture::Mark mark = relay_.mark();
+        const auto give_up = Clock::now() + std::chrono::seconds(2);
         char buffer[1500];
-        while (auto got = udp_receive(socket_, buffer, sizeof buffer))
-            if (got->from == relay_.relay()) last = std::string(buffer, got->size);
-        return last;
+        for (;;) {
+            const bool handled = relay_.handled(mark);  // before the look: an answer sent by then is waiting
+            while (auto got = udp_receive(socket_, buffer, sizeof buffer))
+                if (got->from == relay_.relay()) return std::string(buffer, got->size);
+            if (handled || Clock::now() > give_up) return std::nullopt;
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
     }
 
     RelayServerFixture& relay_;
@@ -262,9 +272,8 @@ TEST(RelayForgery, ForgedWrongCodesFromABlockLockNoneOfItsPlayersOut) {
     // One forged wrong code a second for 30 s, the party playing meanwhile.
     for (uint32_t second = 0; second < 30; ++second) {
         forger.send(ipv4(127, 0, 0, uint8_t(200 + second % 6)), "JN " + code_for(60 + second, code));
-        forger.finish();
-        for (int f = 0; f < 5; ++f) {
-            players.frame(0.2);
+        for (int f = 0; f < 2; ++f) {
+            players.frame(0.5);
             relay.wait_handled();
         }
     }
@@ -278,8 +287,8 @@ TEST(RelayForgery, ForgedWrongCodesFromABlockLockNoneOfItsPlayersOut) {
     expect_guessers_budget(relay, 0, 5, code);
 }
 
-// 3. Forged "KA" with a lone host's address and port: 120 at once, then ten
-// every 0.2 s of the clock for 30 s. Before, they spent its minute's answers:
+// 3. Forged "KA" with a lone host's address and port: 120 at once, then 25
+// every 0.5 s of the clock (50 a second) for 30 s. Before, they spent its minute's answers:
 // its own keep-alives went unanswered, it showed "Connection lost" after 6 s
 // and its reconnecting "MK" met the same spent budget.
 TEST(RelayForgery, ForgedKeepAlivesDoNotCutAHostOff) {
@@ -295,19 +304,19 @@ TEST(RelayForgery, ForgedKeepAlivesDoNotCutAHostOff) {
         relay.wait_handled();
     };
     forge(120);
-    players.each_frame = [&] { forge(10); };
+    players.each_frame = [&] { forge(25); };
     int linked_frames = 0;
-    for (int step = 0; step < 150; ++step) {  // 30 s
-        players.frame(0.2);
+    for (int step = 0; step < 60; ++step) {  // 30 s
+        players.frame(0.5);
         linked_frames += host.joined && !host.reconnecting;
     }
     players.each_frame = nullptr;
-    EXPECT_EQ(linked_frames, 150) << "frames of 150 the host was linked";
+    EXPECT_EQ(linked_frames, 60) << "frames of 60 the host was linked";
     EXPECT_TRUE(host.joined);
     EXPECT_FALSE(host.reconnecting);
     EXPECT_EQ(host.status, TEXT_LOBBY_OPEN);
     for (const NetEvent& e : host.events) ADD_FAILURE() << "host event: " << e.text;
-    std::printf("1,620 forged KA with the host's address over 30 s: linked in %d of 150 frames\n", linked_frames);
+    std::printf("1,620 forged KA with the host's address over 30 s: linked in %d of 60 frames\n", linked_frames);
 
     // Its lobby is still open: a joiner gets in.
     NetSession& joiner = players.joiner(code);
@@ -356,4 +365,47 @@ TEST(RelayForgery, ForgedHostsDoNotHoldEveryLobby) {
     std::printf("4,096 forged MK and %u forged KA: %d of 6 real hosts got a code\n", turn, got_codes);
     players.each_frame = nullptr;
     expect_guessers_budget(relay, 0, 7, first_code.empty() ? "ZZZZZZ" : first_code);
+}
+
+// Item 3 on the real clocks, for a run by hand (--gtest_also_run_disabled_tests):
+// the relay's loop on the steady clock and the host's session polled every
+// 16 ms with poll_net_session, as the game does, while 120 forged "KA" with
+// its address and port come at once and then 50 a second, for 30 s.
+TEST(RelayForgery, DISABLED_ForgedKeepAlivesDoNotCutAHostOffInRealTime) {
+    std::string error;
+    auto socket = udp_open(udp_ipv4(127, 0, 0, 1, 0), error);
+    ASSERT_TRUE(socket) << error;
+    const UdpAddress relay = *udp_local_address(*socket);
+    RelayState state = new_relay_state(relay_monotonic_seconds(), RelayConfig{});
+    std::atomic<bool> stop{false};
+    std::thread loop([&] { run_relay_loop(*socket, state, stop); });
+
+    NetOpenResult opened = new_net_session("Hostess", true, write_make_line(55), relay);
+    ASSERT_TRUE(opened.session);
+    NetSession& host = *opened.session;
+    host.token = 55;
+    WorldState world;
+    const auto started = Clock::now();
+    while (!host.joined && seconds_since(started) < 2) {
+        poll_net_session(host, 0.016f, world);
+        std::this_thread::sleep_for(std::chrono::milliseconds(16));
+    }
+    ASSERT_TRUE(host.joined);
+    for (int i = 0; i < 120; ++i) udp_send(host.socket, relay, "KA");
+    const auto flood = Clock::now();
+    int forged = 120, frames = 0, linked = 0;
+    while (seconds_since(flood) < 30) {
+        for (; forged < 120 + int(seconds_since(flood) * 50); ++forged) udp_send(host.socket, relay, "KA");
+        poll_net_session(host, 0.016f, world);
+        ++frames;
+        linked += host.joined && !host.reconnecting;
+        std::this_thread::sleep_for(std::chrono::milliseconds(16));
+    }
+    std::printf("%d forged KA in 30 s of real time: the host linked in %d of %d frames, %s\n", forged, linked, frames,
+                host.status.c_str());
+    EXPECT_EQ(linked, frames);
+    for (const NetEvent& e : host.events) ADD_FAILURE() << "host event: " << e.text;
+    stop.store(true);
+    loop.join();
+    udp_close(*socket);
 }

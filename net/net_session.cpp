@@ -99,6 +99,7 @@ void on_ok(Received& r) {
     s.token = token;
     s.joined = true;
     s.settle_left = JOIN_SETTLE_SECONDS;
+    s.proof.clear();
     s.status = TEXT_JOINED;
 }
 
@@ -137,8 +138,20 @@ void on_code(Received& r) {
     }
     if (!s.joined) {
         s.joined = true;
+        s.proof.clear();
         s.status = TEXT_LOBBY_OPEN;
     }
+}
+
+// "PF <proof>": the relay is under pressure and wants this address proven
+// before it answers the hello. The hello goes again at once (in this poll),
+// as "PF <proof> <hello>", and so does every hello until one is answered; a
+// fresh proof replaces the one before. Joined or ended, nothing is sent.
+void on_proof(Received& r) {
+    NetSession& s = r.s;
+    if (s.joined || s.ended || !is_proof_text(r.tokens[1])) return;
+    s.proof.assign(r.tokens[1]);
+    s.hello_timer = 0;
 }
 
 void on_gone(Received& r) {
@@ -250,6 +263,7 @@ constexpr LineRule LINE_RULES[] = {
     {"CODE", "", 2, on_code},
     {"GONE", "", 1, on_gone},
     {"KA", "", 1, on_keepalive},
+    {"PF", "", 2, on_proof},
     {"D", "BYE", 3, on_bye},
     {"D", "V", 4, on_voice},
     {"D", "AN", 4, on_announcement},
@@ -313,7 +327,8 @@ void run_not_joined(NetSession& s, double now, float dt) {
     s.hello_timer -= dt;
     if (s.hello_timer <= 0) {
         s.hello_timer = hello_wait(s);
-        send_line(s, s.hello);
+        if (s.proof.empty()) send_line(s, s.hello);
+        else send_line(s, write_proven_line(s.proof, s.hello));
         // The wait counts from the first hello, not from the opening: a
         // first frame slower than the wait would give up unheard.
         if (s.join_started < 0) s.join_started = now;
@@ -515,6 +530,7 @@ NetSession& NetSession::operator=(NetSession&& o) noexcept {
     voice_queue = std::move(o.voice_queue);
     events = std::move(o.events);
     hello = std::move(o.hello);
+    proof = std::move(o.proof);
     announcement = std::move(o.announcement);
     server = o.server;
     socket = o.socket;

@@ -113,6 +113,10 @@ struct NetSession {
     std::vector<VoicePacket> voice_queue;  // at most VOICE_QUEUE_MAX
     std::vector<NetEvent> events;
     std::string hello;                     // the "MK" or "JN" line re-sent until answered
+    // The relay's proof of this session's address while it asks for one
+    // ("PF <proof>"): the hello then goes as "PF <proof> <hello>". Empty
+    // otherwise; forgotten once the hello is answered.
+    std::string proof;
     std::optional<SessionAnnouncement> announcement;
     UdpAddress server;                     // the only peer
     UdpSocket socket;                      // non-blocking, ephemeral port

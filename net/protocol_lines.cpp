@@ -348,3 +348,15 @@ std::string write_ok_line(uint8_t id, uint64_t token) {
     return "OK " + std::to_string(id) + " " + std::to_string(token);
 }
 std::string write_kick_line(std::string_view message) { return "KICK " + std::string(message); }
+
+bool is_proof_text(std::string_view text) {
+    if (text.size() < PROOF_MIN_CHARS || text.size() > PROOF_MAX_CHARS) return false;
+    return std::all_of(text.begin(), text.end(), [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '2' && c <= '9'); });
+}
+std::string write_proof_line(std::string_view proof) { return std::string(PROOF_TAG) + " " + std::string(proof); }
+std::string write_proven_line(std::string_view proof, std::string_view line) {
+    std::string out;
+    out.reserve(PROOF_TAG.size() + proof.size() + line.size() + 2);
+    out.append(PROOF_TAG).append(1, ' ').append(proof).append(1, ' ').append(line);
+    return out;
+}

@@ -103,3 +103,16 @@ std::string write_report_line(uint8_t target, std::string_view reason);
 std::string write_code_line(std::string_view code);
 std::string write_ok_line(uint8_t id, uint64_t token);
 std::string write_kick_line(std::string_view message);
+
+// Proof of the return address. Under pressure (docs/net.md) the relay answers
+// a stranger's request only "PF <proof>"; the sender sends its line again as
+// "PF <proof> <line>", which the relay handles as <line> from a sender whose
+// address is proven. A proof is 8 to 16 characters of [A-Z2-9].
+inline constexpr std::string_view PROOF_TAG = "PF";
+constexpr size_t PROOF_MIN_CHARS = 8;
+constexpr size_t PROOF_MAX_CHARS = 16;
+// Whether the text can be a proof: 8 to 16 characters of [A-Z2-9].
+bool is_proof_text(std::string_view text);
+std::string write_proof_line(std::string_view proof);
+// "PF <proof> <line>".
+std::string write_proven_line(std::string_view proof, std::string_view line);

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <fstream>
 #include <sodium.h>
+#include <tuple>
+#include <utility>
 
 #include "net/lobby_codes.h"
 #include "net/name_rules.h"
@@ -141,9 +143,42 @@ void sweep_counts(RelayCountTable& table, double now) {
     }
 }
 
+// Who sent a request, and whether its address is proven.
+struct Sender {
+    const UdpAddress& address;
+    bool proven = false;  // the line came as "PF <valid proof> <line>"
+    size_t size = 0;      // bytes of the datagram: a "PF" answer is at most RELAY_PROOF_GROWTH more
+};
+
+// Answers "PF <proof>" (and stores and counts nothing): as many characters of
+// the proof as keep the answer within RELAY_PROOF_GROWTH bytes of the
+// request, 8 to 16; a request too short for 8 is not answered.
+void ask_proof(const RelayState& state, double now, const Sender& sender, std::vector<RelaySend>& out) {
+    const size_t room = sender.size + RELAY_PROOF_GROWTH;
+    const size_t head = PROOF_TAG.size() + 1;
+    if (room < head + PROOF_MIN_CHARS) return;
+    const std::string proof = relay_address_proof(state, sender.address, int64_t(std::floor(now / RELAY_PROOF_MINUTE)));
+    send(out, sender.address, write_proof_line(std::string_view(proof).substr(0, std::min(PROOF_MAX_CHARS, room - head))));
+}
+
+// Pressure on what senders share: a sender whose address is not proven may
+// spend only the first half of a budget that a forger could spend for
+// others, and add an entry only to a table less than half full.
+bool past_unproven_share(size_t spent, size_t limit) { return spent * 2 >= limit; }
+bool table_filling(const RelayCountTable& table, size_t cap) { return past_unproven_share(table.entries.size(), cap); }
+
+// Whether an unproven stranger must prove its address before its network is
+// counted: it has no entry and the table is half full.
+bool counting_needs_proof(RelayState& state, double now, const UdpAddress& from) {
+    return !existing_counts(state.networks, relay_sender_network(from), now) &&
+           table_filling(state.networks, state.limits.counted_networks);
+}
+
 // An answer to a sender that is no member, within its network's budget.
-void answer_stranger(RelayState& state, double now, const UdpAddress& from, std::string_view line,
+void answer_stranger(RelayState& state, double now, const Sender& sender, std::string_view line,
                      std::vector<RelaySend>& out) {
+    const UdpAddress& from = sender.address;
+    if (!sender.proven && counting_needs_proof(state, now, from)) return ask_proof(state, now, sender, out);
     RelayHostCounts& counts = counts_for(state, from, now);
     if (counts.stranger_answers >= state.limits.stranger_answers_per_minute) return;
     ++counts.stranger_answers;
@@ -153,11 +188,11 @@ void answer_stranger(RelayState& state, double now, const UdpAddress& from, std:
 // An answer to a member's own request, within its budget.
 void answer_member(RelayState& state, double now, RelayMember& member, std::string line,
                    std::vector<RelaySend>& out) {
-    if (minute_over(member.answer_window_start, now)) {
+    if (now - member.answer_window_start > 1.0 || member.answer_window_start > now) {
         member.answer_window_start = now;
         member.answers = 0;
     }
-    if (member.answers >= state.limits.member_answers_per_minute) return;
+    if (member.answers >= state.limits.member_answers_per_second) return;
     ++member.answers;
     send(out, member.address, std::move(line));
 }
@@ -196,8 +231,19 @@ std::string wanted_code(std::string_view field) {
     return out;
 }
 
-void handle_make(RelayState& state, double now, const UdpAddress& from, std::string_view rest,
+// Whether an unproven sender's "MK" must prove its address: half the lobbies
+// are open, its network would take a new entry in a half-full table, or it
+// has spent half its hellos this minute.
+bool make_needs_proof(RelayState& state, double now, const UdpAddress& from) {
+    if (past_unproven_share(state.lobbies.size(), state.limits.max_lobbies)) return true;
+    const RelayHostCounts* counts = existing_counts(state.networks, relay_sender_network(from), now);
+    if (!counts) return table_filling(state.networks, state.limits.counted_networks);
+    return past_unproven_share(counts->hellos, state.limits.hellos_per_minute);
+}
+
+void handle_make(RelayState& state, double now, const Sender& sender, std::string_view rest,
                  std::vector<RelaySend>& out) {
+    const UdpAddress& from = sender.address;
     if (state.limits.make_from_loopback_only && !udp_is_loopback(from)) return;
     if (auto p = state.peers.find(from); p != state.peers.end()) {
         auto lobby = state.lobbies.find(p->second);
@@ -210,6 +256,7 @@ void handle_make(RelayState& state, double now, const UdpAddress& from, std::str
         // lobby first, so no member record is left behind there.
     }
     if (state.lobbies.size() >= state.limits.max_lobbies) return;
+    if (!sender.proven && make_needs_proof(state, now, from)) return ask_proof(state, now, sender, out);
     RelayHostCounts& counts = counts_for(state, from, now);
     if (counts.hellos >= state.limits.hellos_per_minute) return;
     ++counts.hellos;
@@ -241,8 +288,35 @@ void handle_make(RelayState& state, double now, const UdpAddress& from, std::str
     send_announcement_to_peer(state, now, from, out);
 }
 
-void handle_join(RelayState& state, double now, const UdpAddress& from, std::string_view rest,
+bool code_tried(const RelayHostCounts& c, uint32_t number) {
+    return std::find(c.refused_codes.begin(), c.refused_codes.end(), number) != c.refused_codes.end();
+}
+
+// Whether an unproven stranger's "JN" must prove its address. Decided before
+// the code is looked at, so the answer says nothing about the code: its
+// network would take a new entry in a half-full table; or a code new to it
+// would spend past half of its network's codes or its block's, or make a
+// block entry in a half-full table; or it would join having spent half its
+// hellos.
+bool join_needs_proof(RelayState& state, double now, const UdpAddress& from, std::optional<uint32_t> number,
+                      bool would_join) {
+    const RelayHostCounts* counts = existing_counts(state.networks, relay_sender_network(from), now);
+    if (!counts && table_filling(state.networks, state.limits.counted_networks)) return true;
+    if (number && !(counts && code_tried(*counts, *number))) {
+        if (counts && past_unproven_share(counts->refused_codes.size(), state.limits.failed_joins_per_minute))
+            return true;
+        const RelayHostCounts* wide = existing_counts(state.prefixes, relay_sender_prefix(from), now);
+        if (!wide && table_filling(state.prefixes, state.limits.counted_networks)) return true;
+        if (wide && !code_tried(*wide, *number) &&
+            past_unproven_share(wide->refused_codes.size(), state.limits.prefix_failed_joins_per_minute))
+            return true;
+    }
+    return would_join && counts && past_unproven_share(counts->hellos, state.limits.hellos_per_minute);
+}
+
+void handle_join(RelayState& state, double now, const Sender& sender, std::string_view rest,
                  std::vector<RelaySend>& out) {
+    const UdpAddress& from = sender.address;
     const std::string_view wanted = trim_space(rest);
     auto lobby_it = state.lobbies.end();
     std::optional<uint32_t> number;  // the code tried, when it could be a lobby's
@@ -264,6 +338,10 @@ void handle_join(RelayState& state, double now, const UdpAddress& from, std::str
             return;
         }
 
+    const bool would_join = lobby_it != state.lobbies.end() && lobby_it->second.members.size() < size_t(MAX_PARTY);
+    if (!sender.proven && join_needs_proof(state, now, from, number, would_join))
+        return ask_proof(state, now, sender, out);
+
     // Each different code a network tries without joining costs one of its
     // tries this minute, and one of its prefix's; a code it tried already
     // teaches it nothing new.
@@ -272,9 +350,7 @@ void handle_join(RelayState& state, double now, const UdpAddress& from, std::str
     RelayHostCounts& counts = counts_for(state, from, now);
     const UdpAddress block = relay_sender_prefix(from);
     RelayHostCounts* wide = number ? existing_counts(state.prefixes, block, now) : nullptr;
-    auto tried = [&](const RelayHostCounts& c) {
-        return std::find(c.refused_codes.begin(), c.refused_codes.end(), *number) != c.refused_codes.end();
-    };
+    auto tried = [&](const RelayHostCounts& c) { return code_tried(c, *number); };
     const bool tried_before = number && tried(counts);
     if (number && !tried_before) {
         if (counts.refused_codes.size() >= state.limits.failed_joins_per_minute) return;
@@ -287,7 +363,7 @@ void handle_join(RelayState& state, double now, const UdpAddress& from, std::str
             if (wide && !tried(*wide)) wide->refused_codes.push_back(*number);
             send(out, from, std::string(line));
         } else {
-            answer_stranger(state, now, from, line, out);
+            answer_stranger(state, now, sender, line, out);
         }
     };
     if (lobby_it == state.lobbies.end()) return refuse(LINE_NO_LOBBY);
@@ -388,11 +464,12 @@ void handle_voice_line(RelayState& state, double now, RelayLobby& lobby, RelayMe
     forward(lobby, member.address, text, out);
 }
 
-void handle_member_line(RelayState& state, double now, const UdpAddress& from, std::string_view tag,
+void handle_member_line(RelayState& state, double now, const Sender& sender, std::string_view tag,
                         std::string_view rest, std::string_view text, std::vector<RelaySend>& out) {
+    const UdpAddress& from = sender.address;
     const auto peer = state.peers.find(from);
     if (peer == state.peers.end()) {
-        if (tag == "D") answer_stranger(state, now, from, "WHO", out);
+        if (tag == "D") answer_stranger(state, now, sender, "WHO", out);
         return;
     }
     auto lobby_it = state.lobbies.find(peer->second);
@@ -495,6 +572,41 @@ size_t relay_sender_prefix_slot(const RelayState& state, const UdpAddress& from)
     return size_t(v % RELAY_SHARED_COUNTS);
 }
 
+std::string relay_address_proof(const RelayState& state, const UdpAddress& from, int64_t minute) {
+    // The address as the relay compares it (family, bytes, port, scope), then the minute.
+    uint8_t message[1 + 16 + 2 + 4 + 8];
+    size_t at = 0;
+    message[at++] = from.family;
+    for (uint8_t b : from.bytes) message[at++] = b;
+    message[at++] = uint8_t(from.port >> 8);
+    message[at++] = uint8_t(from.port);
+    for (int shift = 24; shift >= 0; shift -= 8) message[at++] = uint8_t(from.scope >> shift);
+    for (int shift = 56; shift >= 0; shift -= 8) message[at++] = uint8_t(uint64_t(minute) >> shift);
+    static_assert(crypto_generichash_BYTES_MIN * 8 >= PROOF_MAX_CHARS * 5);
+    uint8_t hash[crypto_generichash_BYTES_MIN];
+    crypto_generichash(hash, sizeof hash, message, at, state.proof_key.data(), state.proof_key.size());
+    std::string proof(PROOF_MAX_CHARS, 'A');
+    for (size_t i = 0; i < PROOF_MAX_CHARS; ++i) {
+        uint32_t value = 0;  // bits 5i .. 5i+4 of the hash
+        for (size_t bit = 0; bit < 5; ++bit) {
+            const size_t n = i * 5 + bit;
+            value = value << 1 | uint32_t(hash[n / 8] >> (7 - n % 8) & 1);
+        }
+        proof[i] = CODE_ALPHABET[value];
+    }
+    return proof;
+}
+
+bool relay_proof_valid(const RelayState& state, const UdpAddress& from, std::string_view proof, double now) {
+    if (proof.size() < PROOF_MIN_CHARS || proof.size() > PROOF_MAX_CHARS || !std::isfinite(now)) return false;
+    const auto minute = int64_t(std::floor(now / RELAY_PROOF_MINUTE));
+    for (const int64_t m : {minute, minute - 1}) {
+        const std::string expected = relay_address_proof(state, from, m);
+        if (sodium_memcmp(expected.data(), proof.data(), proof.size()) == 0) return true;
+    }
+    return false;
+}
+
 std::optional<uint32_t> relay_code_number(std::string_view code) {
     if (code.size() != ONLINE_CODE_LENGTH) return std::nullopt;
     uint32_t n = 0;
@@ -515,6 +627,7 @@ RelayState new_relay_state(double now, RelayConfig config) {
     state.limits = config.limits;
     state.last_sweep = now;
     randombytes_buf(state.prefix_key.data(), state.prefix_key.size());
+    randombytes_buf(state.proof_key.data(), state.proof_key.size());
     load_block_list(state, now);
     return state;
 }
@@ -593,29 +706,44 @@ void relay_receive(RelayState& state, double now, const UdpAddress& from, std::s
             break;
         }
     }
-    const size_t space = text.find(' ');
-    const std::string_view tag = text.substr(0, space);
-    const std::string_view rest = space == std::string_view::npos ? std::string_view() : text.substr(space + 1);
+    auto split = [](std::string_view line) {
+        const size_t space = line.find(' ');
+        return std::pair(line.substr(0, space),
+                         space == std::string_view::npos ? std::string_view() : line.substr(space + 1));
+    };
+    auto [tag, rest] = split(text);
+    Sender sender{from, false, bytes.size()};
+    if (tag == PROOF_TAG) {
+        // "PF <proof> <line>": the line from a proven address. A wrong or
+        // stale proof gets a fresh one; "PF" alone or nested, nothing.
+        const size_t space = rest.find(' ');
+        if (space == std::string_view::npos) return;
+        if (!relay_proof_valid(state, from, rest.substr(0, space), now)) return ask_proof(state, now, sender, out);
+        text = rest.substr(space + 1);
+        std::tie(tag, rest) = split(text);
+        if (tag == PROOF_TAG) return;
+        sender.proven = true;
+    }
 
     if (tag == "MK") {
-        handle_make(state, now, from, rest, out);
+        handle_make(state, now, sender, rest, out);
     } else if (tag == "JN") {
-        handle_join(state, now, from, rest, out);
+        handle_join(state, now, sender, rest, out);
     } else if (tag == "KA") {
         const auto peer = state.peers.find(from);
         if (peer == state.peers.end()) {
-            answer_stranger(state, now, from, "WHO", out);
+            answer_stranger(state, now, sender, "WHO", out);
             return;
         }
         auto lobby = state.lobbies.find(peer->second);
         RelayMember* m = lobby == state.lobbies.end() ? nullptr : find_member(lobby->second, from);
-        if (!m) return answer_stranger(state, now, from, "KA", out);  // no record: not a member's budget
+        if (!m) return answer_stranger(state, now, sender, "KA", out);  // no record: not a member's budget
         m->last_seen = now;
         answer_member(state, now, *m, "KA", out);
     } else if (tag == "LV") {
         drop_relay_peer(state, from, out);
     } else if (tag == "RP" || tag == "D") {
-        handle_member_line(state, now, from, tag, rest, text, out);
+        handle_member_line(state, now, sender, tag, rest, text, out);
     }
 }
 

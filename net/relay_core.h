@@ -24,6 +24,8 @@ constexpr uint32_t RELAY_REPORTS_ANSWERED = 5;     // a member's reports beyond 
 constexpr const char* RELAY_OLD_LOG_SUFFIX = ".1"; // a full log is moved to this name (the one before is lost)
 constexpr uint32_t RELAY_EVICTION_PROBES = 8;      // entries looked at for one to give up when the counts are full
 constexpr size_t RELAY_SHARED_COUNTS = 65536;      // counts shared by IPv4 /16 (IPv6 /32) beside a full table
+constexpr size_t RELAY_PROOF_GROWTH = 8;           // a "PF <proof>" answer is at most this many bytes longer than its request
+constexpr double RELAY_PROOF_MINUTE = 60.0;        // seconds: a proof is made for one minute and holds for that one and the next
 
 // Limits that bound what one sender can make the relay do. A peer that keeps
 // to the protocol never reaches them.
@@ -48,10 +50,13 @@ struct RelayLimits {
     // tried already or that cannot be a lobby's), per sender network.
     uint32_t stranger_answers_per_minute = 30;
     // Answers to a member's own requests ("KA", and "MK" or "JN" repeated
-    // once it is in), per member. The game sends a keep-alive every 2 s (30
-    // a minute) and a hello only until it is answered; a forged flood of
-    // them would otherwise make the relay a reflector.
-    uint32_t member_answers_per_minute = 120;
+    // once it is in), per member and second. The game sends a keep-alive
+    // every 2 s and a hello only until it is answered; a forged flood of them
+    // would otherwise make the relay a reflector. Counted per second, not per
+    // minute: the answers go to the member's address whoever asked, so
+    // forged requests with its address cannot leave it unanswered for longer
+    // than the second they spend.
+    uint32_t member_answers_per_second = 4;
     uint32_t name_changes_per_minute = 6;  // per member; a state line with a further new name is dropped
     uint32_t log_lines_per_minute = 20;    // names.log and reports.log together, per sender network
     uint64_t log_file_bytes = 8u << 20;    // bytes; a log that would grow past this is moved to its ".1" name
@@ -59,6 +64,8 @@ struct RelayLimits {
     // A network that must be counted when the table is full takes the place
     // of one that has tried no code this minute; when every entry looked at
     // holds a guesser's codes, it shares one of RELAY_SHARED_COUNTS instead.
+    // A sender whose address is not proven gets a new entry only while its
+    // table is less than half full (see relay_receive).
     size_t counted_networks = 65536;
 };
 
@@ -68,13 +75,13 @@ struct RelayMember {
     double voice_window_start = 0;    // seconds
     double state_window_start = 0;    // seconds
     double name_window_start = 0;     // seconds
-    double answer_window_start = 0;   // seconds
+    double answer_window_start = 0;   // seconds: the second its answers are counted in
     UdpAddress address;
     uint32_t voice_count = 0;         // voice lines in the current window
     uint32_t state_count = 0;         // state lines in the current window
     uint32_t report_count = 0;        // reports made
     uint32_t name_changes = 0;        // new names in the current minute
-    uint32_t answers = 0;             // answers to its own requests in the current minute
+    uint32_t answers = 0;             // answers to its own requests in the current second
     uint8_t id = 0;                   // 0 host, 1..3 joiners
 };
 
@@ -124,6 +131,7 @@ struct RelayState {
     // on first need.
     std::vector<RelayHostCounts> shared_counts;
     std::array<uint8_t, 16> prefix_key{};  // random: nobody can aim an IPv6 prefix at another's count
+    std::array<uint8_t, 32> proof_key{};   // random, drawn at start: the key of the address proofs
     std::vector<std::string> block_list;  // lower-case extra name terms
     double block_list_loaded = 0;
     std::optional<std::string> data_folder;
@@ -145,6 +153,15 @@ struct RelaySend {
 RelayState new_relay_state(double now, RelayConfig config);
 
 // Handles one received datagram (at most 1500 bytes) and appends what to send.
+//
+// Proof of the return address: a request from a sender that is no member,
+// which would spend what a forger could spend for others, is answered only
+// "PF <proof>", and nothing is stored or counted for it. That is: a new
+// entry in a count table half full or more; a sender network's codes, hellos
+// or its block's codes when it has spent half of them this minute; a new
+// lobby when half the lobbies are open. "PF <proof> <line>" with a proof
+// valid for the sender is handled as <line> from a proven sender, which
+// meets every budget as before; a wrong or stale proof gets a fresh "PF".
 void relay_receive(RelayState& state, double now, const UdpAddress& from, std::string_view bytes,
                    std::vector<RelaySend>& out);
 
@@ -179,6 +196,15 @@ UdpAddress relay_sender_prefix(const UdpAddress& from);
 // Which of RELAY_SHARED_COUNTS the sender shares when the table is full: its
 // IPv4 /16 as a number, or its IPv6 /32 through a keyed hash.
 size_t relay_sender_prefix_slot(const RelayState& state, const UdpAddress& from);
+
+// The proof of `from`'s address and port for a relay-clock minute
+// (floor(now / 60)): PROOF_MAX_CHARS characters of the code alphabet from a
+// keyed hash (the state's proof_key). A "PF" answer gives its first 8 to 16.
+std::string relay_address_proof(const RelayState& state, const UdpAddress& from, int64_t minute);
+
+// Whether `proof` (8 to 16 characters) is the beginning of `from`'s proof for
+// the minute of `now` or the one before.
+bool relay_proof_valid(const RelayState& state, const UdpAddress& from, std::string_view proof, double now);
 
 // "JN" code normalisation: upper-cased (including the few non-ASCII letters
 // whose capitals are ASCII, such as "ß" -> "SS"), ASCII letters and digits only.

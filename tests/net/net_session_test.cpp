@@ -1094,3 +1094,45 @@ TEST(NetSessionScripted, RefusedReconnectBacksOffButNeverGivesUp) {
     }
     EXPECT_GE(quick, 2u);
 }
+
+// The relay asks for proof of the session's address ("PF <proof>"): the
+// hello goes again in the same poll as "PF <proof> <hello>", and every hello
+// after it so until one is answered; a fresh proof replaces the one before.
+// Once joined the session holds no proof, a "PF" then changes nothing, and a
+// reconnect starts with the plain hello. A "PF" that is not 8 to 16
+// characters of [A-Z2-9] is ignored.
+TEST(NetSessionScripted, AskedForProofTheHelloGoesAgainWithIt) {
+    for (const bool host : {false, true}) {
+        SCOPED_TRACE(host ? "host" : "joiner");
+        const std::string hello = host ? "MK 1" : "JN ABCDEF";
+        Scripted t(host, hello);
+        t.hear({"PF abcdefgh", "PF ABCDEFG", "PF ABCDEFGHJKLMNPQRS"});  // lower case, 7 and 17 characters
+        EXPECT_TRUE(t.session.proof.empty());
+        EXPECT_TRUE(t.peer.drain().empty()) << "nothing sent at once for a bad proof";
+
+        t.hear({"PF ABCDEFGH"});
+        EXPECT_EQ(t.peer.drain(), std::vector<std::string>{"PF ABCDEFGH " + hello}) << "at once, in the same poll";
+        for (int i = 0; i < 10; ++i) t.poll(0.05f);  // half a second: the next hello
+        EXPECT_EQ(t.peer.drain(), std::vector<std::string>{"PF ABCDEFGH " + hello});
+        t.hear({"PF 23456789ZZ"});
+        EXPECT_EQ(t.peer.drain(), std::vector<std::string>{"PF 23456789ZZ " + hello});
+
+        t.hear({host ? "CODE ABCDEF" : "OK 1 0"});
+        ASSERT_TRUE(t.session.joined);
+        EXPECT_TRUE(t.session.proof.empty());
+        t.peer.drain();
+        t.hear({"PF QQQQQQQQ"});
+        EXPECT_TRUE(t.session.proof.empty()) << "a joined session is asked nothing";
+        for (const std::string& line : t.peer.drain()) EXPECT_NE(line.substr(0, 3), "PF ") << line;
+
+        t.hear({"WHO"});  // its membership is gone: it reconnects with the plain hello
+        ASSERT_FALSE(t.session.joined);
+        std::vector<std::string> sent = t.peer.drain();
+        for (int i = 0; i < 12 && sent.empty(); ++i) {
+            t.poll(0.05f);
+            sent = t.peer.drain(2);
+        }
+        ASSERT_FALSE(sent.empty());
+        EXPECT_EQ(sent.back(), t.session.hello);
+    }
+}

@@ -24,8 +24,17 @@ struct Core {
         relay_receive(state, now, from, line, out);
         return out;
     }
+    // What a player gets for a request: the relay's answers, the address
+    // proven whenever the relay asks with "PF <proof>", as the game's session
+    // does (a forger cannot: it never sees the answer).
+    std::vector<RelaySend> ask(const UdpAddress& from, std::string_view line) {
+        auto sent = send(from, line);
+        for (int i = 0; i < 3 && sent.size() == 1 && sent[0].to == from && sent[0].text.rfind("PF ", 0) == 0; ++i)
+            sent = send(from, sent[0].text + " " + std::string(line));
+        return sent;
+    }
     std::string reply(const UdpAddress& from, std::string_view line) {
-        const auto sent = send(from, line);
+        const auto sent = ask(from, line);
         return sent.size() == 1 && sent[0].to == from ? sent[0].text : "(" + std::to_string(sent.size()) + " lines)";
     }
 };
@@ -83,7 +92,7 @@ TEST(RelayCore, LobbyCapAndHelloLimitPerHost) {
     limited.send(addr(60, 3), "LV");
     EXPECT_EQ(limited.reply(addr(60, 4), "JN " + code), "OK 1 1");
     limited.send(addr(60, 4), "LV");
-    EXPECT_TRUE(limited.send(addr(60, 5), "JN " + code).empty());
+    EXPECT_TRUE(limited.ask(addr(60, 5), "JN " + code).empty());
     limited.now += 61;
     limited.send(addr(50, 1), "KA");
     EXPECT_EQ(limited.reply(addr(60, 5), "JN " + code), "OK 1 1");
@@ -195,8 +204,8 @@ TEST(RelayCore, OneReconnectingJoinerLeavesItsHouseholdFreeToJoin) {
     for (char c : std::string_view("ABCDEFGHJKLMN"))
         if (std::string(6, c) != code) wrong.push_back(std::string(6, c));
     for (int i = 0; i < 10; ++i) EXPECT_EQ(guess.reply(guesser, "JN " + wrong[i]), "NO No lobby with that code.") << i;
-    EXPECT_TRUE(guess.send(guesser, "JN " + wrong[10]).empty());
-    EXPECT_TRUE(guess.send(addr(80, 2), "JN " + code).empty());
+    EXPECT_TRUE(guess.ask(guesser, "JN " + wrong[10]).empty());
+    EXPECT_TRUE(guess.ask(addr(80, 2), "JN " + code).empty());
     EXPECT_EQ(guess.reply(guesser, "JN " + wrong[3]), "NO No lobby with that code.");
     guess.now += 61;
     EXPECT_EQ(guess.reply(addr(80, 2), "JN " + code), "OK 1 5");
@@ -364,7 +373,7 @@ TEST(RelayCore, ForgedSendersDoNotCloseTheRelayToNewPlayers) {
         ASSERT_EQ(code_line.substr(0, 5), "CODE ") << code_line;
         EXPECT_EQ(core.reply(joiner, "JN " + code_line.substr(5)), "OK 1 42");
         // A newcomer from inside the flooded block is answered too.
-        EXPECT_EQ(core.reply(udp_ipv4(127, 0, 0, 1, 7000), "KA"), "WHO");
+        EXPECT_EQ(core.reply(udp_ipv4(127, 0, 0, 1, 7000), "MK 43").substr(0, 5), "CODE ");
     }
 }
 
@@ -398,14 +407,15 @@ TEST(RelayCore, GuessesAreCountedPerNetwork) {
         size_t answered = 0;
         uint32_t guess = 0;
         for (uint32_t sender = 0; sender < c.senders; ++sender)
-            for (int k = 0; k < 10; ++k) answered += core.send(c.sender(sender), "JN " + guess_code(guess++, code)).size();
+            for (int k = 0; k < 10; ++k) answered += core.ask(c.sender(sender), "JN " + guess_code(guess++, code)).size();
         EXPECT_EQ(answered, c.answered) << c.name;
     }
 }
 
 // A member's own requests repeated: "MK" from a host, "JN <its code>" from a
-// joiner, "KA" from either. Each is answered within a budget a minute; the
-// game's own pace (a keep-alive every 2 s) is always answered.
+// joiner, "KA" from either. Each is answered within a budget a second (2,000
+// in 2 s: three seconds' budgets at most); the game's own pace (a keep-alive
+// every 2 s) is always answered.
 TEST(RelayCore, RepeatedRequestsFromAMemberAreAnsweredWithinABudget) {
     Core core;
     const UdpAddress host = addr(1, 1), joiner = addr(2, 1);
@@ -432,7 +442,7 @@ TEST(RelayCore, RepeatedRequestsFromAMemberAreAnsweredWithinABudget) {
         }
         std::printf("2000 x \"%s\" from a member: %zu answers\n", c.line.c_str(), answers);
         EXPECT_GE(answers, 1u) << c.line;
-        EXPECT_LE(answers, size_t(core.state.limits.member_answers_per_minute)) << c.line;
+        EXPECT_LE(answers, 3 * size_t(core.state.limits.member_answers_per_second)) << c.line;
     }
     // At the game's own pace a member is answered every time, for ten minutes.
     core.now += 61;
@@ -446,9 +456,11 @@ TEST(RelayCore, RepeatedRequestsFromAMemberAreAnsweredWithinABudget) {
 }
 
 // A full table gives up entries that count only answers and hellos; a
-// guesser's tried codes stay, so forging senders cannot renew its budget.
-// When every entry is a guesser's, a newcomer shares its prefix's count and
-// is still let in with the right code.
+// guesser's tried codes stay, so senders cannot renew its budget. Senders
+// whose address is not proven fill only half of it; proven ones (real
+// addresses, which answer the relay's "PF") fill the rest. When every entry is
+// a guesser's, a newcomer shares its prefix's count and is still let in with
+// the right code.
 TEST(RelayCore, ForgedSendersCannotRenewAGuessersBudget) {
     RelayConfig config;
     config.limits.counted_networks = 64;
@@ -458,14 +470,282 @@ TEST(RelayCore, ForgedSendersCannotRenewAGuessersBudget) {
     uint32_t guess = 0;
     for (int i = 0; i < 10; ++i)
         EXPECT_EQ(core.reply(guesser, "JN " + guess_code(guess++, code)), "NO No lobby with that code.");
-    EXPECT_TRUE(core.send(guesser, "JN " + guess_code(guess++, code)).empty());
+    EXPECT_TRUE(core.ask(guesser, "JN " + guess_code(guess++, code)).empty());
     for (uint32_t n = 0; n < 10000; ++n) core.send(forged(n), "KA");
-    EXPECT_TRUE(core.send(guesser, "JN " + guess_code(guess++, code)).empty());
-    EXPECT_TRUE(core.send(guesser, "JN " + code).empty()) << "a spent budget tells nothing, the right code included";
-    for (uint32_t n = 0; n < 1000; ++n) core.send(forged(n + 20000), "JN " + guess_code(guess++, code));
+    EXPECT_EQ(core.state.networks.entries.size(), 32u) << "unproven senders fill half the table";
+    for (uint32_t n = 0; n < 10000; ++n) core.ask(forged(n + 10000), "JN *");  // answered "NO": no code tried
+    EXPECT_EQ(core.state.networks.entries.size(), 64u);
+    EXPECT_TRUE(core.ask(guesser, "JN " + guess_code(guess++, code)).empty());
+    EXPECT_TRUE(core.ask(guesser, "JN " + code).empty()) << "a spent budget tells nothing, the right code included";
+    for (uint32_t n = 0; n < 1000; ++n) core.ask(forged(n + 20000), "JN " + guess_code(guess++, code));
     EXPECT_EQ(core.state.networks.entries.size(), 64u);
     EXPECT_EQ(core.reply(udp_ipv4(192, 0, 2, 1, 1), "JN " + code), "OK 1 5");
     EXPECT_EQ(core.reply(udp_ipv4(198, 18, 0, 1, 1), "MK 6").substr(0, 5), "CODE ");
     core.now += 61;
     EXPECT_EQ(core.reply(guesser, "JN " + code), "OK 2 5");
+}
+
+namespace {
+
+// What the count tables and lobbies hold, added up: entries and every count
+// in them. A request answered "PF" must leave it as it was.
+size_t stored(const RelayState& state) {
+    size_t n = state.lobbies.size() + state.peers.size() + state.shared_counts.size();
+    for (const RelayCountTable* table : {&state.networks, &state.prefixes})
+        for (const RelayHostCounts& c : table->entries)
+            n += 1 + c.hellos + c.stranger_answers + c.log_lines + c.refused_codes.size();
+    return n;
+}
+
+bool is_proof_answer(const std::vector<RelaySend>& sent, const UdpAddress& to) {
+    return sent.size() == 1 && sent[0].to == to && sent[0].text.rfind("PF ", 0) == 0;
+}
+
+}  // namespace
+
+// Without pressure the protocol's lines are as they were: no "PF" for a host,
+// a joiner, a keep-alive, a guess or a stranger.
+TEST(RelayCore, NoProofIsAskedWhileNobodyPresses) {
+    Core core;
+    const UdpAddress host = addr(1, 1), joiner = addr(2, 1), guesser = addr(3, 1);
+    const auto made = core.send(host, "MK 4");
+    ASSERT_EQ(made.size(), 1u);
+    ASSERT_EQ(made[0].text.substr(0, 5), "CODE ");
+    const std::string code = made[0].text.substr(5);
+    EXPECT_EQ(core.send(joiner, "JN " + code).at(0).text, "OK 1 4");
+    EXPECT_EQ(core.send(host, "KA").at(0).text, "KA");
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(core.send(guesser, "JN " + guess_code(uint32_t(i), code)).at(0).text, LINE_NO_LOBBY);
+    EXPECT_EQ(core.send(addr(4, 1), "KA").at(0).text, "WHO");
+    EXPECT_EQ(core.send(addr(5, 1), "JN *").at(0).text, LINE_NO_LOBBY);
+}
+
+// Each kind of pressure: the relay answers an unproven stranger only "PF
+// <proof>", 8 to 16 characters of [A-Z2-9] and never more than 8 bytes
+// longer than the request, and stores and counts nothing for it; the same
+// request with the proof is handled as before.
+TEST(RelayCore, UnderPressureAStrangerIsAskedForProofAndNothingIsStored) {
+    struct Case {
+        const char* name;
+        std::function<void(Core&)> press;  // brings the relay under that pressure
+        UdpAddress from;
+        std::string line;
+        std::string proven_answer;  // the answer's beginning once proven
+    };
+    RelayConfig small;
+    small.limits.counted_networks = 8;
+    small.limits.max_lobbies = 8;
+    const std::string code = "ABCDEF";
+    auto open_lobby = [&](Core& core) { core.reply(addr(1, 1), "MK 4 " + code); };
+    const Case cases[] = {
+        {"the counts' table half full: a new network's guess",
+         [&](Core& core) {
+             open_lobby(core);
+             for (uint8_t i = 0; i < 3; ++i) core.send(addr(uint8_t(100 + i), 1), "KA");
+         },
+         udp_ipv4(192, 0, 2, 1, 1), "JN ZZZZZZ", "NO "},
+        {"the counts' table half full: a new network's right code", [&](Core& core) {
+             open_lobby(core);
+             for (uint8_t i = 0; i < 3; ++i) core.send(addr(uint8_t(100 + i), 1), "KA");
+         },
+         udp_ipv4(192, 0, 2, 1, 1), "JN " + code, "OK 1 4"},
+        {"the counts' table half full: a new host", [&](Core& core) {
+             for (uint8_t i = 0; i < 4; ++i) core.send(addr(uint8_t(100 + i), 1), "KA");
+         },
+         udp_ipv4(192, 0, 2, 1, 1), "MK 123456789", "CODE "},
+        {"the counts' table half full: \"JN *\" on a public relay", [&](Core& core) {
+             for (uint8_t i = 0; i < 4; ++i) core.send(addr(uint8_t(100 + i), 1), "KA");
+         },
+         udp_ipv4(192, 0, 2, 1, 1), "JN *", "NO "},
+        {"half the network's codes tried", [&](Core& core) {
+             open_lobby(core);
+             for (uint32_t i = 0; i < 5; ++i) core.send(addr(50, 1), "JN " + guess_code(i, code));
+         },
+         addr(50, 2), "JN " + guess_code(99, code), "NO "},
+        {"half the block's codes tried", [&](Core& core) {
+             open_lobby(core);
+             for (uint32_t i = 0; i < 30; ++i) core.send(addr(uint8_t(50 + i / 5), 1), "JN " + guess_code(i, code));
+         },
+         addr(60, 1), "JN " + guess_code(99, code), "NO "},
+        {"half the network's hellos spent", [&](Core& core) {
+             open_lobby(core);
+             for (uint16_t i = 0; i < 15; ++i) {
+                 core.send(addr(70, uint16_t(100 + i)), "JN " + code);
+                 core.send(addr(70, uint16_t(100 + i)), "LV");
+             }
+         },
+         addr(70, 1), "JN " + code, "OK 1 4"},
+        {"half the lobbies open", [&](Core& core) {
+             for (uint8_t i = 0; i < 4; ++i) core.send(addr(uint8_t(20 + i), 1), "MK 1");
+         },
+         addr(30, 1), "MK 7", "CODE "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Core core(small);
+        core.state.limits.counted_networks = std::string_view(c.name).find("table") != std::string_view::npos ? 8 : 65536;
+        c.press(core);
+        const size_t before = stored(core.state);
+        const auto asked = core.send(c.from, c.line);
+        ASSERT_TRUE(is_proof_answer(asked, c.from)) << (asked.empty() ? "(nothing)" : asked[0].text);
+        const std::string proof = asked[0].text.substr(3);
+        EXPECT_TRUE(is_proof_text(proof)) << proof;
+        EXPECT_LE(asked[0].text.size(), c.line.size() + RELAY_PROOF_GROWTH);
+        EXPECT_EQ(stored(core.state), before) << "stored or counted for a request answered \"PF\"";
+        // Asked again and again, still nothing stored.
+        for (int i = 0; i < 100; ++i) core.send(c.from, c.line);
+        EXPECT_EQ(stored(core.state), before);
+        const auto proven = core.send(c.from, "PF " + proof + " " + c.line);
+        ASSERT_EQ(proven.size(), 1u);
+        EXPECT_EQ(proven[0].text.substr(0, c.proven_answer.size()), c.proven_answer);
+    }
+}
+
+// The proof's length follows the request's: "PF " and 8 characters need a
+// request of 3 bytes; a 2-byte "KA" or "MK" under pressure gets nothing.
+TEST(RelayCore, AProofAnswerIsNeverMoreThanEightBytesLongerThanItsRequest) {
+    RelayConfig config;
+    config.limits.counted_networks = 2;
+    Core core(config);
+    core.send(addr(100, 1), "KA");  // half the table
+    const UdpAddress stranger = udp_ipv4(192, 0, 2, 1, 1);
+    for (const std::string line : {"KA", "D", "MK", "JN", "MK 1", "JN *", "MK 12", "JN ABCDEF", "MK 4242 ABCDEF",
+                                   "MK 18446744073709551615 ABCDEF"}) {
+        const auto sent = core.send(stranger, line);
+        if (line.size() + RELAY_PROOF_GROWTH < 3 + PROOF_MIN_CHARS) {
+            EXPECT_TRUE(sent.empty()) << line;
+            continue;
+        }
+        ASSERT_TRUE(is_proof_answer(sent, stranger)) << line;
+        EXPECT_LE(sent[0].text.size(), line.size() + RELAY_PROOF_GROWTH) << line;
+        EXPECT_EQ(sent[0].text.size() - 3, std::min<size_t>(PROOF_MAX_CHARS, line.size() + RELAY_PROOF_GROWTH - 3))
+            << line;
+    }
+}
+
+// A proof holds for its address and port, this minute and the next; any
+// beginning of 8 characters or more of it. A wrong, stale or another
+// sender's proof gets a fresh "PF" and the line is not handled.
+TEST(RelayCore, AProofHoldsForItsAddressThisMinuteAndTheNext) {
+    RelayConfig config;
+    config.limits.max_lobbies = 2;
+    Core core(config);
+    core.now = 120;  // a minute begins
+    core.send(addr(1, 1), "MK 1");  // half the lobbies
+    const UdpAddress host = addr(2, 1);
+    const auto asked = core.send(host, "MK 2 ABCDEF");
+    ASSERT_TRUE(is_proof_answer(asked, host));
+    const std::string proof = asked[0].text.substr(3);
+    ASSERT_EQ(proof.size(), PROOF_MAX_CHARS);
+    EXPECT_EQ(proof, relay_address_proof(core.state, host, 2));
+    EXPECT_TRUE(relay_proof_valid(core.state, host, proof.substr(0, 8), 179.9));
+    EXPECT_TRUE(relay_proof_valid(core.state, host, proof, 239.9));
+    EXPECT_FALSE(relay_proof_valid(core.state, host, proof, 240.0));
+    EXPECT_FALSE(relay_proof_valid(core.state, host, proof.substr(0, 7), 130));
+    EXPECT_FALSE(relay_proof_valid(core.state, addr(2, 2), proof, 130)) << "another port";
+    EXPECT_FALSE(relay_proof_valid(core.state, addr(3, 1), proof, 130)) << "another address";
+    std::string wrong = proof;
+    wrong[5] = wrong[5] == 'A' ? 'B' : 'A';
+    EXPECT_FALSE(relay_proof_valid(core.state, host, wrong, 130));
+    Core other(config);
+    EXPECT_NE(relay_address_proof(other.state, host, 2), proof) << "each relay draws its own key";
+
+    auto expect_fresh = [&](const std::string& line) {
+        const size_t before = stored(core.state);
+        const auto sent = core.send(host, line);
+        ASSERT_TRUE(is_proof_answer(sent, host)) << line;
+        EXPECT_TRUE(relay_proof_valid(core.state, host, sent[0].text.substr(3), core.now)) << line;
+        EXPECT_EQ(stored(core.state), before) << line;
+    };
+    core.now = 300;
+    expect_fresh("PF " + proof + " MK 2 ABCDEF");  // stale
+    expect_fresh("PF " + wrong + " MK 2 ABCDEF");
+    expect_fresh("PF ABC MK 2 ABCDEF");
+    EXPECT_TRUE(core.send(host, "PF " + proof).empty()) << "nothing to handle";
+    const std::string fresh = relay_address_proof(core.state, host, 5);
+    EXPECT_TRUE(core.send(host, "PF " + fresh + " PF " + fresh + " MK 2").empty()) << "nested";
+    EXPECT_EQ(core.reply(host, "PF " + fresh.substr(0, 10) + " MK 2 ABCDEF"), "CODE ABCDEF");
+}
+
+// Item 3 of issue 75 in the core, for a minute of the clock: forged "KA"
+// with a lone host's address and port, 120 at once and then 50 a second.
+// The answers go to the host's address whoever asked, at most a few a
+// second, so the host hears the relay every second and is never dropped;
+// its own keep-alive, once the forged ones pause, is answered at once.
+TEST(RelayCore, ForgedRequestsWithAMembersAddressLeaveItAnswersEverySecond) {
+    Core core;
+    const UdpAddress host = addr(1, 1);
+    const std::string code = core.reply(host, "MK 4").substr(5);
+    size_t to_host = 0;
+    for (int i = 0; i < 120; ++i) to_host += lines_to(core.send(host, "KA"), host);
+    EXPECT_LE(to_host, size_t(core.state.limits.member_answers_per_second));
+    const double start = core.now;
+    size_t seconds_heard = 0, most = 0;
+    for (int second = 0; second < 60; ++second) {
+        size_t heard = second == 0 ? to_host : 0;  // the burst came at the start of the first second
+        for (int i = 0; i < 50; ++i) {
+            core.now = start + second + i * 0.02;
+            heard += lines_to(core.send(host, i % 25 == 0 ? "MK 4" : "KA"), host);  // the host's own among them
+            if (relay_sweep_due(core.state, core.now)) relay_sweep(core.state, core.now, core.out);
+        }
+        seconds_heard += heard > 0;
+        most = std::max(most, heard);
+    }
+    EXPECT_EQ(seconds_heard, 60u) << "seconds of 60 in which the host heard the relay";
+    EXPECT_LE(most, 2 * size_t(core.state.limits.member_answers_per_second));  // a second may hold two windows
+    EXPECT_EQ(core.state.lobbies.count(code), 1u);
+    core.now += 1.5;
+    EXPECT_EQ(core.reply(host, "KA"), "KA");
+}
+
+// Item 1 of issue 75 in the core: 720,896 forged wrong codes, eleven from
+// different addresses of every /24 of 127/8, then 100 new joiners with the
+// right code from addresses all over the flooded /16s: every one let in.
+TEST(RelayCore, AFloodOfForgedGuessersLetsEveryNewJoinerIn) {
+    Core core;
+    const UdpAddress host = udp_ipv4(198, 51, 100, 7, 5000);
+    const std::string code = core.reply(host, "MK 42").substr(5);
+    uint32_t forged_codes = 0;
+    for (uint32_t round = 0; round < 11; ++round)
+        for (uint32_t block = 0; block < 65536; ++block) {
+            core.send(udp_ipv4(127, uint8_t(block >> 8), uint8_t(block), uint8_t(200 + round), 40000),
+                      "JN " + guess_code(block * 11 + round, code));
+            ++forged_codes;
+        }
+    core.now += 0.5;
+    EXPECT_LE(core.state.networks.entries.size() * 2, RelayLimits{}.counted_networks + 2);
+    int let_in = 0;
+    for (uint32_t j = 0; j < 100; ++j) {
+        const UdpAddress joiner = udp_ipv4(127, uint8_t(j * 2), uint8_t(j * 7), uint8_t(1 + j % 50), 6000);
+        const std::string answer = core.reply(joiner, "JN " + code);
+        let_in += answer.rfind("OK ", 0) == 0;
+        core.send(joiner, "LV");
+    }
+    std::printf("%u forged wrong codes: %d of 100 new joiners with the right code let in\n", forged_codes, let_in);
+    EXPECT_EQ(let_in, 100);
+}
+
+// Issue 77 item 6: the networks of one block share its budget of tried
+// codes, and a code counts once for the block however many of its networks
+// try it. Six networks of one /24 try the same ten codes (each its own ten:
+// 60 tries, all answered "NO"); the block has spent 10, so 50 codes more
+// are answered from other networks of the block, then none. A network may
+// still try a code another network of the block tried (answered, as it
+// costs the block nothing) once the block is spent.
+TEST(RelayCore, ABlockCountsACodeOnceHoweverManyOfItsNetworksTryIt) {
+    Core core;
+    const std::string code = core.reply(addr(1, 1), "MK 5").substr(5);
+    auto net = [](uint8_t n) { return udp_ipv4(198, 18, 7, n, 4000); };
+    size_t shared = 0;
+    for (uint8_t n = 1; n <= 6; ++n)
+        for (uint32_t k = 0; k < 10; ++k) shared += core.reply(net(n), "JN " + guess_code(k, code)) == LINE_NO_LOBBY;
+    EXPECT_EQ(shared, 60u) << "each network's own ten";
+    const RelayHostCounts& block = core.state.prefixes.entries.at(core.state.prefixes.index.at(relay_sender_prefix(net(1))));
+    EXPECT_EQ(block.refused_codes.size(), 10u) << "the block counts the ten codes once";
+    size_t more = 0;
+    uint32_t next = 100;
+    for (uint8_t n = 7; n <= 13; ++n)
+        for (uint32_t k = 0; k < 10; ++k) more += core.reply(net(n), "JN " + guess_code(next++, code)) == LINE_NO_LOBBY;
+    EXPECT_EQ(more, 50u) << "the block's other 50 codes";
+    EXPECT_TRUE(core.ask(net(14), "JN " + guess_code(next++, code)).empty()) << "the block is spent";
+    EXPECT_EQ(core.reply(net(14), "JN " + guess_code(3, code)), LINE_NO_LOBBY) << "a code the block tried costs it nothing";
 }

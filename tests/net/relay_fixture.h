@@ -44,7 +44,9 @@ struct RelayClient {
 
 class RelayServerFixture {
 public:
-    explicit RelayServerFixture(RelayConfig config = {}, int64_t wall = 1700000000) {
+    // `receive_timeout_ms`: how long the loop's receive waits, so how often an
+    // idle loop turns (wait_handled waits for a few turns).
+    explicit RelayServerFixture(RelayConfig config = {}, int64_t wall = 1700000000, int receive_timeout_ms = 10) {
         std::string error;
         auto s = udp_open(udp_ipv4(127, 0, 0, 1, 0), error);
         if (!s) throw std::runtime_error(error);
@@ -54,8 +56,11 @@ public:
         state_.wall_clock = [wall] { return wall; };
         state_.console = [this](std::string_view line) { console_count_++; (void)line; };
         RelayLoopOptions options;
-        options.clock = [this] { return now_.load(); };
-        options.receive_timeout_ms = 10;
+        options.clock = [this] {
+            clock_reads_.fetch_add(1);
+            return now_.load();
+        };
+        options.receive_timeout_ms = receive_timeout_ms;
         options.received = &received_;
         thread_ = std::thread([this, options] { run_relay_loop(socket_, state_, stop_, options); });
     }
@@ -73,6 +78,37 @@ public:
     // Moves the relay's clock; the loop sweeps within its receive time-out.
     void advance(double seconds) { now_.store(now_.load() + seconds); }
     void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(60)); }
+    // What the relay had read of its clock and handled when taken; see handled().
+    struct Mark {
+        uint64_t reads = 0;
+        uint64_t got = 0;
+    };
+    Mark mark() const { return Mark{clock_reads_.load(), received_.load()}; }
+    // Whether the relay has handled every datagram sent to it before `m` was
+    // taken and sent its answers, however busy the machine. A turn of the
+    // loop reads the clock once when its receive finds nothing, and twice
+    // around a datagram (before counting it and after). So once three reads
+    // have come with no datagram counted since the mark, the second of them
+    // ended a turn whose receive began after the mark and found nothing:
+    // every datagram sent before the mark had been taken, and the turns that
+    // took them had sent their answers. A datagram counted meanwhile moves
+    // the mark. Datagrams on loopback are in the receiver's buffer once the
+    // send returns, so the answers are then waiting too.
+    bool handled(Mark& m) const {
+        const Mark now = mark();
+        if (now.got != m.got) {
+            m = now;
+            return false;
+        }
+        return now.reads >= m.reads + 3;
+    }
+    // Waits (at most 2 s) until handled().
+    void wait_handled() {
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        Mark m = mark();
+        while (!handled(m) && std::chrono::steady_clock::now() < give_up)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
     int console_lines() const { return console_count_.load(); }
     UdpAddress relay() const { return relay_; }
     // Datagrams the relay has handled so far.
@@ -86,5 +122,6 @@ private:
     std::atomic<bool> stop_{false};
     std::atomic<int> console_count_{0};
     std::atomic<uint64_t> received_{0};
+    std::atomic<uint64_t> clock_reads_{0};
     std::thread thread_;
 };

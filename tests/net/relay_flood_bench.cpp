@@ -30,21 +30,27 @@ long resident_kib(int64_t pid) {
 }
 
 // Sends `hello` every 0.5 s until an answer starting with `expect` comes;
-// the seconds it took, or -1 after `give_up` seconds.
+// the seconds it took, or -1 after `give_up` seconds. Asked "PF <proof>",
+// it sends "PF <proof> <hello>" at once and from then on, as the game does.
 double ask(UdpSocket& s, const UdpAddress& relay, const std::string& hello, const std::string& expect,
            double give_up, std::string& answer) {
     const auto start = Clock::now();
     udp_set_receive_timeout(s, 50);
     double next = 0;
+    std::string line = hello;
     char buf[1500];
     while (seconds_since(start) < give_up) {
         if (seconds_since(start) >= next) {
-            udp_send(s, relay, hello);
+            udp_send(s, relay, line);
             next += 0.5;
         }
         if (auto got = udp_receive(s, buf, sizeof buf); got && got->from == relay) {
             answer.assign(buf, got->size);
             if (answer.rfind(expect, 0) == 0) return seconds_since(start);
+            if (answer.rfind("PF ", 0) == 0) {
+                line = answer + " " + hello;
+                next = 0;
+            }
         }
     }
     return -1;
@@ -103,7 +109,7 @@ int main(int argc, char** argv) {
     const long rss_after = resident_kib(relay_process->id);
 
     std::printf("relay: %s\n", program.c_str());
-    std::printf("flood: %u forged senders (one KA each) in %.2f s; %u answered \"WHO\"\n", SENDERS, flood_seconds,
+    std::printf("flood: %u forged senders (one KA each) in %.2f s; %u answered (\"WHO\")\n", SENDERS, flood_seconds,
                 really_answered);
     std::printf("new host: CODE after %.2f ms; joiner with its code: OK after %.2f ms (-1: nothing in 90 s)\n",
                 to_code < 0 ? -1 : to_code * 1000, to_ok < 0 ? -1 : to_ok * 1000);

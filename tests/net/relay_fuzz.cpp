@@ -5,11 +5,16 @@
 // the address within that /64), a time step byte (tenths of a second), a 2-byte little-endian length and that
 // many datagram bytes. Each datagram goes through the relay and through every
 // reader a party member applies; the relay's records are checked after each.
+// A datagram that begins "PF ? " has the "?" replaced by the proof the relay
+// last gave that sender ("PF <proof>"), so proven lines are reached too; a
+// "PF" answer must be within 8 bytes of its request, and the relay must
+// store and count nothing for a request it answers so.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/text.h"
@@ -51,7 +56,16 @@ void check_relay(const RelayState& state) {
     }
     check(state.shared_counts.empty() || state.shared_counts.size() == RELAY_SHARED_COUNTS);
     for (const auto& [code, lobby] : state.lobbies)
-        for (const RelayMember& m : lobby.members) check(m.answers <= state.limits.member_answers_per_minute);
+        for (const RelayMember& m : lobby.members) check(m.answers <= state.limits.member_answers_per_second);
+}
+
+// What the count tables hold, added up: entries and every count in them.
+size_t counted(const RelayState& state) {
+    size_t n = state.lobbies.size() + state.peers.size();
+    for (const RelayCountTable* table : {&state.networks, &state.prefixes})
+        for (const RelayHostCounts& c : table->entries)
+            n += 1 + c.hellos + c.stranger_answers + c.log_lines + c.refused_codes.size();
+    return n;
 }
 
 void read_as_member(std::string_view bytes) {
@@ -81,12 +95,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     state.console = [](std::string_view) {};
     double now = 0;
     std::vector<RelaySend> out;
+    std::unordered_map<UdpAddress, std::string, UdpAddressHash> proofs;  // the last "PF" answer to each sender
     size_t at = 0;
     while (at + 4 <= size) {
         const uint8_t sender = data[at];
         now += data[at + 1] * 0.1;
         const size_t length = std::min<size_t>(size_t(data[at + 2]) | size_t(data[at + 3]) << 8, size - at - 4);
-        const std::string_view bytes(reinterpret_cast<const char*>(data + at + 4), length);
+        std::string_view bytes(reinterpret_cast<const char*>(data + at + 4), length);
         at += 4 + length;
 
         UdpAddress from = (sender & 4) ? udp_ipv4(127, 0, 0, 1, uint16_t(40000 + (sender & 3)))
@@ -106,11 +121,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
             from = v6;
         }
+        std::string proven;
+        if (bytes.substr(0, 5) == "PF ? ") {
+            const auto p = proofs.find(from);
+            proven = (p == proofs.end() ? std::string("PF AAAAAAAA") : p->second) + std::string(bytes.substr(4));
+            if (proven.size() <= RELAY_RECEIVE_BYTES) bytes = proven;
+        }
         out.clear();
+        const size_t before = counted(state);
         relay_receive(state, now, from, bytes, out);
-        // A forwarded line is the datagram as it came, never longer.
+        // A forwarded line is the datagram as it came (or the line a proof
+        // came with), never longer.
         for (const RelaySend& s : out)
-            if (s.text.rfind("D P ", 0) == 0 || s.text.rfind("D V ", 0) == 0) check(s.text == bytes);
+            if (s.text.rfind("D P ", 0) == 0 || s.text.rfind("D V ", 0) == 0)
+                check(s.text == bytes || (bytes.substr(0, 3) == "PF " && bytes.size() > s.text.size() &&
+                                          bytes.substr(bytes.size() - s.text.size() - 1) == " " + s.text));
+        // "PF <proof>": alone, to the sender, within 8 bytes of the request,
+        // and nothing stored or counted for it.
+        for (const RelaySend& s : out)
+            if (s.text.rfind("PF ", 0) == 0) {
+                check(out.size() == 1 && s.to == from && s.text.size() <= bytes.size() + RELAY_PROOF_GROWTH);
+                check(is_proof_text(s.text.substr(3)));
+                check(counted(state) <= before);
+                proofs[from] = s.text;
+            }
         if (relay_sweep_due(state, now)) relay_sweep(state, now, out);
         for (const RelaySend& s : out) {
             check(s.text.size() <= RELAY_RECEIVE_BYTES);

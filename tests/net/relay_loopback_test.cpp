@@ -16,17 +16,27 @@ std::string state_line(int id, const std::string& name) {
     return "D P " + std::to_string(id) + " " + name + " 1.000 2.000 0.00 0.000 0 1 0 0.00 100.0";
 }
 
+// The relay's answer to `line` within `ms`, the address proven whenever the
+// relay asks with "PF <proof>", as the game's session does.
+std::optional<std::string> ask(RelayClient& c, const std::string& line, int ms = 2000) {
+    c.send(line);
+    auto reply = c.receive(ms);
+    for (int i = 0; i < 3 && reply && reply->rfind("PF ", 0) == 0; ++i) {
+        c.send(*reply + " " + line);
+        reply = c.receive(ms);
+    }
+    return reply;
+}
+
 // Opens a lobby and gives its code.
 std::string host(RelayClient& c, const std::string& make = "MK 77") {
-    c.send(make);
-    const auto reply = c.receive();
+    const auto reply = ask(c, make);
     EXPECT_TRUE(reply && reply->rfind("CODE ", 0) == 0) << reply.value_or("(nothing)");
     return reply ? reply->substr(5) : std::string();
 }
 
-std::string join(RelayClient& c, const std::string& code) {
-    c.send("JN " + code);
-    return c.receive().value_or("(nothing)");
+std::string join(RelayClient& c, const std::string& code, int ms = 2000) {
+    return ask(c, "JN " + code, ms).value_or("(nothing)");
 }
 
 std::string read_text(const std::filesystem::path& p) {
@@ -380,8 +390,7 @@ TEST(RelayLoopback, FailedJoinsAreLimitedPerSender) {
         EXPECT_EQ(join(j, "QQQQQ" + std::string(1, "ABCDEFGHJK"[i])), "NO No lobby with that code.");
     auto h = relay.client();
     const std::string code = host(h);
-    j.send("JN " + code);  // even a right code is not answered any more from this host
-    EXPECT_TRUE(j.silent());
+    EXPECT_EQ(join(j, code, 150), "(nothing)");  // even a right code is not answered any more from this host
     for (int i = 0; i < 7; ++i) {  // a minute later, the host kept alive meanwhile
         relay.advance(9);
         h.send("KA");
@@ -434,25 +443,24 @@ TEST(RelayLoopback, ForgedSendersDoNotCloseTheRelay) {
     auto h = relay.client();
     auto j = relay.client();
     const auto asked = std::chrono::steady_clock::now();
-    h.send("MK 31");
-    const auto code_line = h.receive(2000);
+    const auto code_line = ask(h, "MK 31");
     ASSERT_TRUE(code_line && code_line->rfind("CODE ", 0) == 0) << code_line.value_or("(nothing in 2 s)");
-    j.send("JN " + code_line->substr(5));
-    EXPECT_EQ(j.receive(2000).value_or("(nothing in 2 s)"), "OK 1 31");
+    EXPECT_EQ(join(j, code_line->substr(5)), "OK 1 31");
     std::printf("%u forged senders in %.2f s; then CODE and OK after %.1f ms\n", SENDERS, flood_seconds,
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - asked).count());
 }
 
-// A member repeating its own requests 2,000 times: "MK" from the host, "JN
-// <its code>" from a joiner. Each is answered within the member's budget,
-// not 2,000 times; the relay's answers are counted as they come.
+// A member repeating its own requests 2,000 times within one second of the
+// relay's clock: "MK" from the host, "JN <its code>" from a joiner. Each is
+// answered within the member's budget of a second, not 2,000 times; the
+// relay's answers are counted as they come.
 TEST(RelayLoopback, RepeatedRequestsFromAMemberAreAnsweredWithinABudget) {
     RelayServerFixture relay;
     auto h = relay.client();
     auto j = relay.client();
     const std::string code = host(h, "MK 12");
     ASSERT_EQ(join(j, code), "OK 1 12");
-    const uint32_t budget = RelayLimits{}.member_answers_per_minute;
+    const uint32_t budget = RelayLimits{}.member_answers_per_second;
     for (auto* c : {&h, &j}) {
         const std::string line = c == &h ? "MK 12" : "JN " + code;
         const std::string answer = c == &h ? "CODE " + code : "OK 1 12";
@@ -466,15 +474,10 @@ TEST(RelayLoopback, RepeatedRequestsFromAMemberAreAnsweredWithinABudget) {
         std::printf("2000 x \"%s\" from a member: %zu answers\n", line.c_str(), answers);
         EXPECT_GE(answers, 1u) << line;
         EXPECT_LE(answers, budget) << line;
-        // Both keep alive as the game does (a member whose budget is spent
-        // has its keep-alives unanswered until its minute is over), then in
-        // a fresh minute each is answered again.
-        for (int step = 0; step < 13; ++step) {
-            relay.advance(5);
-            relay.settle();
-            h.send("KA");
-            j.send("KA");
-        }
+        // The budget is a second's (the relay's clock stood still meanwhile):
+        // in the next second each is answered again.
+        relay.advance(1.5);
+        relay.settle();
         while (h.receive(50) || j.receive(50)) {
         }
         h.send("KA");

@@ -68,8 +68,12 @@ bool send_to_relay(int fd, bool v6, uint16_t port, const std::string& line) {
     return ::sendto(fd, line.data(), line.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to) >= 0;
 }
 
-// Every datagram waiting on the sockets within `ms` of quiet, counted.
-size_t count_answers(const std::vector<int>& fds, int ms) {
+// Every datagram waiting on the sockets within `ms` of quiet, counted. Like
+// the game's session, a sender asked "PF <proof>" sends its last line again
+// as "PF <proof> <line>" (`last` holds each socket's last line); those
+// requests for proof are not counted.
+size_t count_answers(const std::vector<int>& fds, int ms, bool v6 = false, uint16_t port = 0,
+                     const std::vector<std::string>* last = nullptr) {
     size_t n = 0;
     char buf[1500];
     for (bool any = true; any;) {
@@ -77,10 +81,12 @@ size_t count_answers(const std::vector<int>& fds, int ms) {
         std::vector<pollfd> p;
         for (int fd : fds) p.push_back({fd, POLLIN, 0});
         if (::poll(p.data(), p.size(), ms) <= 0) break;
-        for (const pollfd& q : p)
-            while ((q.revents & POLLIN) && ::recv(q.fd, buf, sizeof buf, MSG_DONTWAIT) > 0) {
-                ++n;
+        for (size_t i = 0; i < p.size(); ++i)
+            for (ssize_t got; (p[i].revents & POLLIN) && (got = ::recv(p[i].fd, buf, sizeof buf, MSG_DONTWAIT)) > 0;) {
                 any = true;
+                const std::string answer(buf, size_t(got));
+                if (answer.rfind("PF ", 0) == 0 && last) send_to_relay(p[i].fd, v6, port, answer + " " + (*last)[i]);
+                else ++n;
             }
     }
     return n;
@@ -138,12 +144,16 @@ int main(int argc, char** argv) {
         }
         const bool v6 = c.senders[0].find(':') != std::string::npos;
         size_t sent = 0, answered = 0;
-        for (int k = 0; k < 10; ++k)
-            for (int fd : fds) {
-                send_to_relay(fd, v6, port, "JN " + code_of(guess++));
-                if (++sent % 64 == 0) answered += count_answers(fds, 2);  // the relay keeps up
+        std::vector<std::string> last(fds.size());
+        for (int k = 0; k < 10; ++k) {
+            for (size_t i = 0; i < fds.size(); ++i) {
+                last[i] = "JN " + code_of(guess++);
+                send_to_relay(fds[i], v6, port, last[i]);
+                if (++sent % 64 == 0) answered += count_answers(fds, 2, v6, port, &last);  // the relay keeps up
             }
-        answered += count_answers(fds, 300);
+            answered += count_answers(fds, 20, v6, port, &last);  // each proof asked for is given before the next line
+        }
+        answered += count_answers(fds, 300, v6, port, &last);
         const bool ok = answered == c.budget;
         std::printf("%s: %zu guesses, %zu answered (budget %zu)%s\n", c.name, sent, answered, c.budget,
                     ok ? "" : "  <-- wrong");

@@ -1,6 +1,6 @@
 // Fuzz entry for the party session's reader: every line a relay (or whoever
 // answers on its address) can send a member — the relay's own answers ("OK",
-// "NO", "WHO", "KICK", "RPOK", "CODE", "GONE", "KA") and the forwarded "D P",
+// "NO", "WHO", "KICK", "RPOK", "CODE", "GONE", "KA", "PF") and the forwarded "D P",
 // "D V", "D AN" and "D BYE" — as the session receives and applies them, over
 // 127.0.0.1 to the session's own socket.
 //
@@ -65,10 +65,16 @@ Loopback& loopback() {
     return *l;
 }
 
-// What the session sent, read and dropped so the buffer never fills.
-void drain(UdpSocket& socket) {
+// What the session sent, read and dropped so the buffer never fills. A line
+// with a proof is "PF <proof> <its hello>".
+void drain(UdpSocket& socket, const NetSession* s = nullptr) {
     char buffer[2048];
-    while (udp_receive(socket, buffer, sizeof buffer)) {
+    while (auto got = udp_receive(socket, buffer, sizeof buffer)) {
+        const std::string_view line(buffer, got->size);
+        if (!s || line.substr(0, 3) != "PF ") continue;
+        const size_t space = line.find(' ', 3);
+        check(space != std::string_view::npos && is_proof_text(line.substr(3, space - 3)));
+        check(line.substr(space + 1) == s->hello);
     }
 }
 
@@ -85,6 +91,8 @@ void check_session(const NetSession& s, const WorldState& world) {
         check(p.max_health >= 1 && p.max_health <= 100000 && p.held_weapon <= 4);
         check(p.casting_spell == 0xFF || p.casting_spell < 12);
     }
+    check(s.proof.empty() || is_proof_text(s.proof));
+    check(!s.joined || s.proof.empty());  // a proof is held only until the hello is answered
     check_shown(s.status, SHOWN_TEXT_MAX);
     check_shown(s.code, SHOWN_CODE_MAX);
     check(s.voice_queue.size() <= VOICE_QUEUE_MAX);
@@ -135,7 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         check_session(s, *world);
         s.events.clear();  // the game loop takes them, and the voice, every frame
         s.voice_queue.clear();
-        drain(net.relay);
+        drain(net.relay, &s);
     }
     drain(net.relay);
     return 0;

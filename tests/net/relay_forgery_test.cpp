@@ -1,0 +1,411 @@
+// Forged senders against the limits the relay keeps, through the relay's real
+// socket on 127.0.0.1 and the game's own party sessions (a host opening a
+// lobby with "MK <token>", a joiner with "JN <code>", polled frame by frame
+// as the game loop polls them). A UDP source costs a forger nothing, so every
+// limit a stranger can spend must not become a way to shut real players out:
+//
+//   1. a full table of forged guessers (one wrong code from each of the
+//      65,536 /24s of 127/8, then ten from the players' own /16);
+//   2. sixty forged wrong codes "from" other addresses of the players' /24,
+//      then one a second for 30 s;
+//   3. forged "KA" with a lone host's own address and port, 120 at once and
+//      then 50 a second for 30 s;
+//   4. 4,096 forged "MK" from 16 /24s, every forged host kept alive by a
+//      forged "KA" in turn.
+//
+// After each, a new host gets its code and a joiner with the right code its
+// "OK" within 2 s of real time, the host of item 3 is still linked, and a
+// real guesser (one that answers the relay from its own address) still meets
+// the budgets it meets without a forger: 10 new codes a minute from one
+// address, 60 from its /24.
+//
+// The forged datagrams come from any 127/8 address through one socket
+// (tests/net/forged_senders.h), or, for item 3, through the host's own socket:
+// to the relay a datagram with the host's address and port is all a forged
+// one is. A forger on loopback could read the relay's answers to its forged
+// addresses (they come back to its socket); this one never looks at them, as
+// a forger elsewhere never sees them.
+//
+// The relay's clock and the sessions' are the test's and move together frame
+// by frame; the waits "within 2 s" are real time. The floods are the issue's
+// full sizes: 65,536 datagrams through the socket take about a second.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "forged_senders.h"
+#include "game/world.h"
+#include "net/net_session.h"
+#include "net/protocol_lines.h"
+#include "net/relay_server.h"
+#include "relay_fixture.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds_since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+constexpr int RELAY_TURN_MS = 1;  // the relay loop's receive time-out: wait_handled takes a few of these
+constexpr double ANSWER_WITHIN = 2.0;  // real seconds
+
+// A code for try n, different for every n, never `avoid`.
+std::string code_for(uint32_t n, std::string_view avoid = {}) {
+    static constexpr std::string_view alphabet = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+    std::string code(6, 'A');
+    for (int i = 5; i >= 0; --i, n /= 32) code[size_t(i)] = alphabet[n % 32];
+    return code == avoid ? std::string("999999") : code;
+}
+
+uint32_t ipv4(uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
+    return uint32_t(a) << 24 | uint32_t(b) << 16 | uint32_t(c) << 8 | d;
+}
+
+// Forged datagrams paced by what the relay has handled, so that none is lost
+// to a full socket buffer before the relay sees it.
+struct Forger {
+    RelayServerFixture& relay;
+    ForgedSenders senders;
+    uint64_t sent = 0;
+    uint64_t base;  // what the relay had handled before the first
+
+    explicit Forger(RelayServerFixture& r) : relay(r), base(r.received()) {}
+    void send(uint32_t from, const std::string& line) {
+        ASSERT_TRUE(senders.send(from, relay.relay(), line));
+        if (++sent % 64 == 0) catch_up();
+    }
+    // Waits until the relay has handled everything sent so far (the answers
+    // to the forged addresses are read and dropped).
+    void catch_up() {
+        for (int wait = 0; relay.received() < base + sent && wait < 20000; ++wait)
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        senders.receive_pending();
+    }
+    void finish() {
+        catch_up();
+        relay.wait_handled();
+        senders.receive_pending();
+    }
+};
+
+// The game's party sessions, polled frame by frame on a clock the test moves
+// together with the relay's.
+struct Players {
+    RelayServerFixture& relay;
+    double now = 100.0;
+    std::deque<NetSession> sessions;  // a deque: references stay valid as it grows
+    std::vector<std::unique_ptr<WorldState>> worlds;
+    std::function<void()> each_frame;  // what the forger does in every frame
+
+    explicit Players(RelayServerFixture& r) : relay(r) {}
+
+    NetSession& open(const std::string& name, bool host, const std::string& hello) {
+        NetOpenResult r = new_net_session(name, host, hello, relay.relay(), now);
+        if (!r.session) throw std::runtime_error(r.error);
+        sessions.push_back(std::move(*r.session));
+        worlds.push_back(std::make_unique<WorldState>());
+        return sessions.back();
+    }
+    NetSession& host(uint64_t token) {
+        NetSession& s = open("Hostess", true, write_make_line(token));
+        s.token = token;
+        return s;
+    }
+    NetSession& joiner(const std::string& code) {
+        NetSession& s = open("Alder", false, write_join_line(code));
+        s.code = code;
+        return s;
+    }
+    // One frame of `dt` seconds: the clocks move, the forger sends, every
+    // session polls.
+    void frame(double dt) {
+        now += dt;
+        relay.advance(dt);
+        if (each_frame) each_frame();
+        for (size_t i = 0; i < sessions.size(); ++i) poll_net_session_at(sessions[i], now, float(dt), *worlds[i]);
+    }
+    // Frames of 0.02 s with short real pauses until `done`: the real seconds
+    // it took, or -1 when it was not done within `limit` real seconds.
+    double run_until(const std::function<bool()>& done, double limit = ANSWER_WITHIN) {
+        const auto start = Clock::now();
+        while (seconds_since(start) < limit) {
+            frame(0.02);
+            if (done()) return seconds_since(start);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return -1;
+    }
+};
+
+// A real player's own client trying codes from its own address, which
+// answers the relay's "PF <proof>" as the game's session does.
+class Guesser {
+public:
+    Guesser(RelayServerFixture& relay, const UdpAddress& local) : relay_(relay) {
+        std::string error;
+        auto s = udp_open(local, error);
+        if (!s) throw std::runtime_error(error);
+        socket_ = *s;
+        udp_set_nonblocking(socket_, error);
+    }
+    ~Guesser() { udp_close(socket_); }
+    Guesser(const Guesser&) = delete;
+    Guesser& operator=(const Guesser&) = delete;
+
+    // The relay's answer to `line`, the address proven whenever asked; none
+    // when the relay answered nothing.
+    std::optional<std::string> ask(const std::string& line) {
+        std::optional<std::string> answer = exchange(line);
+        for (int i = 0; i < 3 && answer && answer->rfind("PF ", 0) == 0; ++i) answer = exchange(*answer + " " + line);
+        return answer;
+    }
+
+private:
+    // The relay's answer to one datagram (it sends at most one): as soon as it
+    // comes, or none once the relay has handled the datagram without one.
+    std::optional<std::string> exchange(const std::string& line) {
+        udp_send(socket_, relay_.relay(), line);
+        RelayServerFixture::Mark mark = relay_.mark();
+        const auto give_up = Clock::now() + std::chrono::seconds(2);
+        char buffer[1500];
+        for (;;) {
+            const bool handled = relay_.handled(mark);  // before the look: an answer sent by then is waiting
+            while (auto got = udp_receive(socket_, buffer, sizeof buffer))
+                if (got->from == relay_.relay()) return std::string(buffer, got->size);
+            if (handled || Clock::now() > give_up) return std::nullopt;
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+    }
+
+    RelayServerFixture& relay_;
+    UdpSocket socket_;
+};
+
+// A real guesser in the /24 127.b.c.0 meets today's budgets: from one address
+// 10 new codes a minute are answered "NO", then nothing, the right code
+// included; from six more addresses of that /24, 50 more (60 for the block).
+void expect_guessers_budget(RelayServerFixture& relay, uint8_t b, uint8_t c, const std::string& right) {
+    uint32_t next = 500000 + uint32_t(b) * 1000 + c;
+    Guesser one(relay, udp_ipv4(127, b, c, 1, 0));
+    size_t answered = 0;
+    for (int i = 0; i < 20; ++i) answered += one.ask("JN " + code_for(next++, right)) == std::string(LINE_NO_LOBBY);
+    EXPECT_EQ(answered, size_t(RelayLimits{}.failed_joins_per_minute)) << "one address's new codes answered";
+    EXPECT_EQ(one.ask("JN " + right), std::nullopt) << "a spent budget tells nothing, the right code included";
+    size_t block = 0;
+    for (uint8_t k = 2; k <= 7; ++k) {
+        Guesser g(relay, udp_ipv4(127, b, c, k, 0));
+        for (int i = 0; i < 10; ++i) block += g.ask("JN " + code_for(next++, right)) == std::string(LINE_NO_LOBBY);
+    }
+    EXPECT_EQ(answered + block, size_t(RelayLimits{}.prefix_failed_joins_per_minute)) << "the /24's new codes answered";
+    std::printf("a real guesser of 127.%u.%u.0/24: %zu of 20 codes answered from one address, then %zu of 60 from "
+                "six more\n", b, c, answered, block);
+}
+
+// A new host's "CODE" and a joiner's "OK" with that code, each within 2 s.
+void expect_host_and_joiner(Players& players, uint64_t token) {
+    NetSession& host = players.host(token);
+    const double code_after = players.run_until([&] { return host.joined; });
+    EXPECT_GE(code_after, 0.0) << "no CODE for a new host within 2 s";
+    ASSERT_EQ(host.code.size(), 6u);
+    NetSession& joiner = players.joiner(host.code);
+    const double ok_after = players.run_until([&] { return joiner.joined; });
+    EXPECT_GE(ok_after, 0.0) << "no OK for a joiner with the right code within 2 s";
+    EXPECT_EQ(joiner.own_id, 1);
+    EXPECT_EQ(joiner.token, token);
+    std::printf("then a new host's CODE after %.0f ms, its joiner's OK after %.0f ms\n", code_after * 1000,
+                ok_after * 1000);
+}
+
+}  // namespace
+
+// 1. One forged wrong code from an address in each of the 65,536 /24s of
+// 127/8 (127.b.c.250), then ten from other addresses of the players' /16
+// (127.0.c.251). Before, the counts' table filled with guessers' entries,
+// which are never given up, so the players shared their /16's count, which
+// the last ten had spent: the right code went unanswered.
+TEST(RelayForgery, AFullTableOfForgedGuessersLocksNoJoinerOut) {
+    RelayServerFixture relay({}, 1700000000, RELAY_TURN_MS);
+    Forger forger(relay);
+    const auto started = Clock::now();
+    for (uint32_t n = 0; n < 65536; ++n) forger.send(ipv4(127, uint8_t(n >> 8), uint8_t(n), 250), "JN " + code_for(n));
+    for (uint8_t i = 0; i < 10; ++i) forger.send(ipv4(127, 0, i, 251), "JN " + code_for(70000 + i));
+    forger.finish();
+    ASSERT_EQ(forger.sent, 65546u);
+    std::printf("65,546 forged wrong codes from 65,536 /24s in %.2f s\n", seconds_since(started));
+
+    Players players{relay};
+    expect_host_and_joiner(players, 31);
+    // A /24 whose forged code came after the table had filled.
+    expect_guessers_budget(relay, 200, 1, players.sessions[0].code);
+}
+
+// 2. Sixty forged wrong codes "from" 127.0.0.200–205, ten from each, where
+// the players are 127.0.0.1; then one more a second for 30 s. Before, they
+// spent the /24's budget of 60 and no player of the block could join with
+// the right code until the forger stopped for a minute.
+TEST(RelayForgery, ForgedWrongCodesFromABlockLockNoneOfItsPlayersOut) {
+    RelayServerFixture relay({}, 1700000000, RELAY_TURN_MS);
+    Players players{relay};
+    NetSession& host = players.host(77);
+    ASSERT_GE(players.run_until([&] { return host.joined; }), 0.0);
+    const std::string code = host.code;
+
+    Forger forger(relay);
+    for (uint32_t k = 0; k < 6; ++k)
+        for (uint32_t i = 0; i < 10; ++i) forger.send(ipv4(127, 0, 0, uint8_t(200 + k)), "JN " + code_for(k * 10 + i, code));
+    forger.finish();
+
+    NetSession& first = players.joiner(code);
+    const double first_after = players.run_until([&] { return first.joined; });
+    EXPECT_GE(first_after, 0.0) << "the right code from 127.0.0.1 unanswered after 60 forged from its /24";
+    EXPECT_EQ(first.own_id, 1);
+
+    // One forged wrong code a second for 30 s, the party playing meanwhile.
+    for (uint32_t second = 0; second < 30; ++second) {
+        forger.send(ipv4(127, 0, 0, uint8_t(200 + second % 6)), "JN " + code_for(60 + second, code));
+        for (int f = 0; f < 2; ++f) {
+            players.frame(0.5);
+            relay.wait_handled();
+        }
+    }
+    NetSession& second = players.joiner(code);
+    const double second_after = players.run_until([&] { return second.joined; });
+    EXPECT_GE(second_after, 0.0) << "the right code unanswered 30 s later";
+    EXPECT_EQ(second.own_id, 2);
+    EXPECT_TRUE(first.joined);
+    std::printf("90 forged wrong codes from 127.0.0.200-205 over 30 s: OK after %.0f ms, and %.0f ms 30 s later\n",
+                first_after * 1000, second_after * 1000);
+    expect_guessers_budget(relay, 0, 5, code);
+}
+
+// 3. Forged "KA" with a lone host's address and port: 120 at once, then 25
+// every 0.5 s of the clock (50 a second) for 30 s. Before, they spent its minute's answers:
+// its own keep-alives went unanswered, it showed "Connection lost" after 6 s
+// and its reconnecting "MK" met the same spent budget.
+TEST(RelayForgery, ForgedKeepAlivesDoNotCutAHostOff) {
+    RelayServerFixture relay({}, 1700000000, RELAY_TURN_MS);
+    Players players{relay};
+    NetSession& host = players.host(55);
+    ASSERT_GE(players.run_until([&] { return host.joined; }), 0.0);
+    host.events.clear();
+    const std::string code = host.code;
+
+    auto forge = [&](int count) {
+        for (int i = 0; i < count; ++i) udp_send(host.socket, relay.relay(), "KA");
+        relay.wait_handled();
+    };
+    forge(120);
+    players.each_frame = [&] { forge(25); };
+    int linked_frames = 0;
+    for (int step = 0; step < 60; ++step) {  // 30 s
+        players.frame(0.5);
+        linked_frames += host.joined && !host.reconnecting;
+    }
+    players.each_frame = nullptr;
+    EXPECT_EQ(linked_frames, 60) << "frames of 60 the host was linked";
+    EXPECT_TRUE(host.joined);
+    EXPECT_FALSE(host.reconnecting);
+    EXPECT_EQ(host.status, TEXT_LOBBY_OPEN);
+    for (const NetEvent& e : host.events) ADD_FAILURE() << "host event: " << e.text;
+    std::printf("1,620 forged KA with the host's address over 30 s: linked in %d of 60 frames\n", linked_frames);
+
+    // Its lobby is still open: a joiner gets in.
+    NetSession& joiner = players.joiner(code);
+    const double ok_after = players.run_until([&] { return joiner.joined && host.members.size() == 1; });
+    EXPECT_GE(ok_after, 0.0) << "no OK within 2 s for a joiner of the forged host's lobby";
+    expect_host_and_joiner(players, 56);
+    expect_guessers_budget(relay, 0, 6, code);
+}
+
+// 4. 4,096 forged "MK" from 16 /24s (127.20–35.1.x), then every forged host
+// kept alive by a forged "KA" in turn (64 a frame: each every 1.28 s of the
+// clock). Before, they held all 4,096 lobbies and no real host got a code.
+TEST(RelayForgery, ForgedHostsDoNotHoldEveryLobby) {
+    RelayServerFixture relay({}, 1700000000, RELAY_TURN_MS);
+    constexpr uint32_t FORGED = 4096;
+    auto forged_host = [](uint32_t i) { return ipv4(127, uint8_t(20 + i / 256), 1, uint8_t(i % 256)); };
+    Forger forger(relay);
+    for (uint32_t i = 0; i < FORGED; ++i) forger.send(forged_host(i), "MK " + std::to_string(1000 + i));
+    forger.finish();
+
+    Players players{relay};
+    uint32_t turn = 0;
+    players.each_frame = [&] {
+        for (int k = 0; k < 64; ++k) forger.send(forged_host(turn++ % FORGED), "KA");
+        forger.catch_up();
+    };
+    // Twelve seconds of the clock, longer than the relay's silence limit:
+    // the forged lobbies are kept.
+    for (int f = 0; f < 600; ++f) players.frame(0.02);
+
+    int got_codes = 0;
+    std::string first_code;
+    for (uint64_t h = 0; h < 6; ++h) {
+        NetSession& host = players.host(200 + h);
+        const double after = players.run_until([&] { return host.joined; });
+        EXPECT_GE(after, 0.0) << "real host " << h << ": no CODE within 2 s";
+        got_codes += host.joined;
+        if (h == 0) first_code = host.code;
+        std::printf("real host %d: CODE after %.0f ms\n", int(h), after * 1000);
+    }
+    EXPECT_EQ(got_codes, 6);
+    if (!first_code.empty()) {
+        NetSession& joiner = players.joiner(first_code);
+        EXPECT_GE(players.run_until([&] { return joiner.joined; }), 0.0) << "no OK within 2 s";
+    }
+    std::printf("4,096 forged MK and %u forged KA: %d of 6 real hosts got a code\n", turn, got_codes);
+    players.each_frame = nullptr;
+    expect_guessers_budget(relay, 0, 7, first_code.empty() ? "ZZZZZZ" : first_code);
+}
+
+// Item 3 on the real clocks, for a run by hand (--gtest_also_run_disabled_tests):
+// the relay's loop on the steady clock and the host's session polled every
+// 16 ms with poll_net_session, as the game does, while 120 forged "KA" with
+// its address and port come at once and then 50 a second, for 30 s.
+TEST(RelayForgery, DISABLED_ForgedKeepAlivesDoNotCutAHostOffInRealTime) {
+    std::string error;
+    auto socket = udp_open(udp_ipv4(127, 0, 0, 1, 0), error);
+    ASSERT_TRUE(socket) << error;
+    const UdpAddress relay = *udp_local_address(*socket);
+    RelayState state = new_relay_state(relay_monotonic_seconds(), RelayConfig{});
+    std::atomic<bool> stop{false};
+    std::thread loop([&] { run_relay_loop(*socket, state, stop); });
+
+    NetOpenResult opened = new_net_session("Hostess", true, write_make_line(55), relay);
+    ASSERT_TRUE(opened.session);
+    NetSession& host = *opened.session;
+    host.token = 55;
+    WorldState world;
+    const auto started = Clock::now();
+    while (!host.joined && seconds_since(started) < 2) {
+        poll_net_session(host, 0.016f, world);
+        std::this_thread::sleep_for(std::chrono::milliseconds(16));
+    }
+    ASSERT_TRUE(host.joined);
+    for (int i = 0; i < 120; ++i) udp_send(host.socket, relay, "KA");
+    const auto flood = Clock::now();
+    int forged = 120, frames = 0, linked = 0;
+    while (seconds_since(flood) < 30) {
+        for (; forged < 120 + int(seconds_since(flood) * 50); ++forged) udp_send(host.socket, relay, "KA");
+        poll_net_session(host, 0.016f, world);
+        ++frames;
+        linked += host.joined && !host.reconnecting;
+        std::this_thread::sleep_for(std::chrono::milliseconds(16));
+    }
+    std::printf("%d forged KA in 30 s of real time: the host linked in %d of %d frames, %s\n", forged, linked, frames,
+                host.status.c_str());
+    EXPECT_EQ(linked, frames);
+    for (const NetEvent& e : host.events) ADD_FAILURE() << "host event: " << e.text;
+    stop.store(true);
+    loop.join();
+    udp_close(*socket);
+}

@@ -6,9 +6,15 @@
 #       minute or more under the sanitizers, which start it first.
 #       EACH_TEST_ALONE: its few tests each take many seconds there, and run
 #       each in a process of its own, spread over the cores, as elsewhere.
-#   orvek_add_window_test(NAME name SOURCES ... LIBS ...)
+#   orvek_add_window_test(NAME name SOURCES ... LIBS ... [OWN_DISPLAY])
 #       A GoogleTest binary that opens a window or a GL context. Label "window";
-#       needs DISPLAY (the dev script and CI start Xvfb).
+#       needs DISPLAY (the dev script and CI start Xvfb). OWN_DISPLAY: its
+#       tests need a display of their own and run only through the rows of
+#       orvek_add_own_display_test.
+#   orvek_add_own_display_test(NAME name BINARY target SIZE WxH [WM program] [FILTER pattern])
+#       Runs the window test binary (the tests FILTER picks) on an Xvfb of
+#       its own at that screen size (tests/shell/on_own_display.sh), with
+#       the window manager program running first when given. Label "window".
 #   orvek_add_benchmark(NAME name SOURCES ... LIBS ... [WINDOW])
 #       An executable that prints figures. Registered with label "bench";
 #       `./dev bench` runs them and shows what they print, `./dev test` and CI
@@ -90,7 +96,7 @@ function(orvek_unit_test_needs)
 endfunction()
 
 function(_orvek_test_target kind)
-  cmake_parse_arguments(T "WINDOW;SLOW;EACH_TEST_ALONE" "NAME" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "WINDOW;SLOW;EACH_TEST_ALONE;OWN_DISPLAY" "NAME" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS})
   if(kind STREQUAL "bench")
@@ -122,7 +128,9 @@ function(_orvek_test_target kind)
       # the end while the other cores wait.
       list(APPEND properties COST ${ORVEK_SLOW_TEST_COST})
     endif()
-    if(ORVEK_SANITIZE AND kind STREQUAL "unit" AND NOT T_EACH_TEST_ALONE)
+    if(T_OWN_DISPLAY)
+      # Registered row by row with orvek_add_own_display_test.
+    elseif(ORVEK_SANITIZE AND kind STREQUAL "unit" AND NOT T_EACH_TEST_ALONE)
       # Under the sanitizers starting a test process costs about a third of a
       # second of CPU (the shadow memory, every global registered, the leak
       # check at exit), most of what a unit test costs there: a binary runs
@@ -144,6 +152,23 @@ endfunction()
 
 function(orvek_add_window_test)
   _orvek_test_target(window ${ARGN})
+endfunction()
+
+function(orvek_add_own_display_test)
+  cmake_parse_arguments(T "" "NAME;BINARY;SIZE;WM;FILTER" "" ${ARGN})
+  set(wm -)
+  if(T_WM)
+    set(wm $<TARGET_FILE:${T_WM}>)
+  endif()
+  set(filter)
+  if(T_FILTER)
+    set(filter --gtest_filter=${T_FILTER})
+  endif()
+  add_test(NAME ${T_NAME}
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/shell/on_own_display.sh ${CMAKE_SOURCE_DIR}/scripts/start-xvfb.sh ${T_SIZE}
+      ${wm} $<TARGET_FILE:${T_BINARY}> ${filter})
+  set_tests_properties(${T_NAME} PROPERTIES LABELS window FIXTURES_REQUIRED ${ORVEK_SHADER_CACHE_FIXTURE}
+    TIMEOUT 400 ENVIRONMENT "${ORVEK_TEST_ENVIRONMENT}")
 endfunction()
 
 function(orvek_add_benchmark)

@@ -3,12 +3,14 @@
 #include "platform/frame_presenter.h"
 #include <SDL.h>
 #include <epoxy/gl.h>
+#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
 #include <thread>
 #include "platform/draw_internal.h"
 #include "platform/thread_name.h"
+#include "platform/window.h"
 
 namespace frame_presenter {
 namespace {
@@ -191,12 +193,11 @@ void run_thread() {
     SDL_GL_MakeCurrent(p.window, nullptr);
 }
 
-// The drawable's size in pixels.
+// The drawable's size in pixels, as the window shell read it for this frame
+// (the window's real size, not always SDL's).
 void drawable_size(int& w, int& h) {
-    w = h = 0;
-    SDL_GL_GetDrawableSize(g_presenter.window, &w, &h);
-    if (w < 1) w = 1;
-    if (h < 1) h = 1;
+    w = std::max(::drawable_width(), 1);
+    h = std::max(::drawable_height(), 1);
 }
 
 // The usual present of a frame drawn into a target, on the drawing thread

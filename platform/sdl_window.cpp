@@ -2,6 +2,7 @@
 #define SDL_MAIN_HANDLED  // the program has its own main
 #include <SDL.h>
 #include <epoxy/gl.h>
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 #include "platform/present_choice.h"
 #include "platform/input.h"
 #include "platform/window.h"
+#include "platform/window_system.h"
 #include "platform/sound_output.h"
 
 namespace {
@@ -25,6 +27,12 @@ struct Shell {
     bool cursor_shown = true;  // the last show/hide request, kept also without a window
     uint64_t start_ticks = 0;
     uint64_t last_ticks = 0;
+    // The window's size as the window system has it, in logical pixels, and
+    // its drawable's in physical pixels; read once a frame (and when a test
+    // resizes the window), so that a frame is laid out for one size.
+    int width = 0, height = 0;
+    int drawable_w = 0, drawable_h = 0;
+    int windowed_w = 1280, windowed_h = 720;  // the size asked for out of fullscreen
 };
 Shell g_shell;
 
@@ -99,15 +107,52 @@ void append_utf8(std::u32string& out, const char* s) {
     }
 }
 
-void update_window_metrics(InputState& in) {
+// Reads the window's size as it really is. SDL's own size is what it asked
+// for: a fullscreen that no window manager granted leaves the window as it
+// was while SDL holds the display's size. Where the window system tells the
+// size, that wins, the drawable keeping SDL's ratio to the window.
+void refresh_window_size() {
     if (!g_shell.window) return;
     int w = 0, h = 0, dw = 0, dh = 0;
     SDL_GetWindowSize(g_shell.window, &w, &h);
     SDL_GL_GetDrawableSize(g_shell.window, &dw, &dh);
+    int real_w = 0, real_h = 0;
+    if (window_system::window_size(g_shell.window, real_w, real_h) && real_w > 0 && real_h > 0) {
+        dw = w > 0 ? int(int64_t(real_w) * dw / w) : real_w;
+        dh = h > 0 ? int(int64_t(real_h) * dh / h) : real_h;
+        w = real_w;
+        h = real_h;
+    }
+    g_shell.width = w;
+    g_shell.height = h;
+    g_shell.drawable_w = dw;
+    g_shell.drawable_h = dh;
+}
+
+void update_window_metrics(InputState& in) {
+    if (!g_shell.window) return;
+    refresh_window_size();
+    const int w = g_shell.width, h = g_shell.height, dw = g_shell.drawable_w;
     in.window_w = w;
     in.window_h = h;
     in.dpi_scale = (w > 0 && dw > 0) ? float(dw) / float(w) : 1.0f;
     in.focused = (SDL_GetWindowFlags(g_shell.window) & SDL_WINDOW_INPUT_FOCUS) != 0;
+}
+
+// Where no window manager runs to grant fullscreen, the window covers its
+// display itself, and goes back to its windowed size centred on it.
+void place_without_window_manager(bool fullscreen) {
+    if (window_system::has_window_manager(g_shell.window)) return;
+    SDL_Rect bounds{0, 0, 0, 0};
+    const int display = SDL_GetWindowDisplayIndex(g_shell.window);
+    if (display < 0 || SDL_GetDisplayBounds(display, &bounds) != 0 || bounds.w < 1 || bounds.h < 1) return;
+    if (fullscreen) {
+        window_system::place_window(g_shell.window, bounds.x, bounds.y, bounds.w, bounds.h);
+    } else {
+        const int w = std::min(g_shell.windowed_w, bounds.w), h = std::min(g_shell.windowed_h, bounds.h);
+        window_system::place_window(g_shell.window, bounds.x + (bounds.w - w) / 2, bounds.y + (bounds.h - h) / 2,
+                                    w, h);
+    }
 }
 
 // Frames are presented from a thread of their own where that helps (see
@@ -190,6 +235,9 @@ bool open_window(const WindowConfig& config) {
         SDL_Quit();
         return false;
     }
+    g_shell.windowed_w = w;
+    g_shell.windowed_h = h;
+    if (config.fullscreen) place_without_window_manager(true);
     end_game_on_display_loss();  // not Xlib's exit() with threads running
     g_shell.context = SDL_GL_CreateContext(g_shell.window);
     if (!g_shell.context) {
@@ -201,6 +249,7 @@ bool open_window(const WindowConfig& config) {
     }
     SDL_GL_MakeCurrent(g_shell.window, g_shell.context);
     SDL_GL_SetSwapInterval(config.swap_interval);
+    refresh_window_size();
     start_presenter(config);
 
     const IconImage* icon = nullptr;
@@ -216,7 +265,7 @@ bool open_window(const WindowConfig& config) {
         }
     }
 
-    std::fprintf(stderr, "window: %dx%d, OpenGL %s (%s)\n", w, h,
+    std::fprintf(stderr, "window: %dx%d, OpenGL %s (%s)\n", g_shell.width, g_shell.height,
                  reinterpret_cast<const char*>(glGetString(GL_VERSION)),
                  reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
 
@@ -297,8 +346,7 @@ void present_frame() {
         frame_presenter::hand_over_frame();
         return;
     }
-    int w = 0, h = 0;
-    SDL_GL_GetDrawableSize(g_shell.window, &w, &h);
+    const int w = g_shell.drawable_w, h = g_shell.drawable_h;
     if (w > 0 && h > 0) frame_presenter::capture_window_back_buffer(w, h);
     SDL_GL_SwapWindow(g_shell.window);
 }
@@ -315,6 +363,18 @@ void capture_presented_frames(bool on) { frame_presenter::set_capture(on); }
 
 std::vector<uint8_t> read_presented_rgba(int& width, int& height) {
     return frame_presenter::captured_rgba(width, height);
+}
+
+std::vector<uint8_t> read_window_from_display(int& width, int& height) {
+    width = height = 0;
+    std::vector<uint8_t> rgba;
+    if (!g_shell.window) return rgba;
+    frame_presenter::wait_until_presented();
+    if (!window_system::read_window_rgba(g_shell.window, rgba, width, height)) {
+        rgba.clear();
+        width = height = 0;
+    }
+    return rgba;
 }
 
 bool run_window(const WindowConfig& config, const std::function<bool()>& frame) {
@@ -357,11 +417,15 @@ bool is_cursor_grabbed() { return g_shell.grabbed; }
 void set_fullscreen(bool on) {
     if (!g_shell.window) return;
     SDL_SetWindowFullscreen(g_shell.window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    place_without_window_manager(on);
 }
 
 void set_window_size(int width, int height) {
     if (!g_shell.window || width < 1 || height < 1) return;
     SDL_SetWindowSize(g_shell.window, width, height);
+    g_shell.windowed_w = width;
+    g_shell.windowed_h = height;
+    refresh_window_size();
 }
 
 bool is_fullscreen() {
@@ -372,14 +436,6 @@ bool is_window_foreground() {
     return g_shell.window && (SDL_GetWindowFlags(g_shell.window) & SDL_WINDOW_INPUT_FOCUS) != 0;
 }
 
-int drawable_width() {
-    int w = 0, h = 0;
-    if (g_shell.window) SDL_GL_GetDrawableSize(g_shell.window, &w, &h);
-    return w;
-}
+int drawable_width() { return g_shell.window ? g_shell.drawable_w : 0; }
 
-int drawable_height() {
-    int w = 0, h = 0;
-    if (g_shell.window) SDL_GL_GetDrawableSize(g_shell.window, &w, &h);
-    return h;
-}
+int drawable_height() { return g_shell.window ? g_shell.drawable_h : 0; }

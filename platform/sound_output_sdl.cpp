@@ -2,6 +2,7 @@
 // channel per playing instance. SDL_mixer locks its mixing thread around each
 // call, which is how play and volume requests reach it.
 #include "platform/sound_output.h"
+#include "platform/sound_messages.h"
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <algorithm>
@@ -34,6 +35,7 @@ int mixer_volume(float volume) {
 class SdlSoundOutput final : public SoundOutput {
 public:
     bool open() {
+        quiet_sound_system_errors();  // the reason is said once, below
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
             std::fprintf(stderr, "sound: no sound device (%s); the game runs silently\n", SDL_GetError());
             return false;

@@ -1,5 +1,6 @@
 // Voice capture and playback through SDL2's queued audio devices.
 #include "platform/voice_audio.h"
+#include "platform/sound_messages.h"
 
 #include <SDL.h>
 
@@ -16,6 +17,7 @@ std::mutex& device_lock() {
 
 VoiceDevice open_device(bool capture) {
     std::lock_guard<std::mutex> guard(device_lock());
+    quiet_sound_system_errors();  // a failed open is the game's to tell
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return {};
     SDL_AudioSpec want{};
     want.freq = VOICE_SAMPLE_RATE;

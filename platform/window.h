@@ -55,6 +55,11 @@ std::string renderer_name();
 // last one (waiting for frames still on their way). Rows from the top, RGBA.
 void capture_presented_frames(bool on);
 std::vector<uint8_t> read_presented_rgba(int& width, int& height);
+// Tests: the window's picture as the display itself holds it (on X11 read
+// back from the server, once every frame handed over is on the window), at
+// the window's real size; rows from the top, RGBA. Empty (0 x 0) where the
+// window system cannot be read back.
+std::vector<uint8_t> read_window_from_display(int& width, int& height);
 
 // True once the user asked to close the window (close button, Alt+F4).
 bool window_close_requested();
@@ -64,11 +69,16 @@ void hide_cursor();
 bool is_cursor_shown();          // what the last show_cursor / hide_cursor asked for
 void grab_cursor(bool grabbed);  // relative mouse mode: hidden, confined, motion only
 bool is_cursor_grabbed();
+// Fullscreen on or off. Where no window manager runs to grant it, the
+// window covers its display itself, and goes back to its windowed size.
 void set_fullscreen(bool on);
 void set_window_size(int width, int height);  // pixels; tests resize the window with it
 bool is_fullscreen();
 bool is_window_foreground();     // the game window has keyboard focus
 
-// Physical size of the drawable in pixels (what glViewport wants).
+// Physical size of the drawable in pixels (what glViewport wants): the
+// window's real size, read as the frame's input is (pump_window_events),
+// which is not always the size SDL believes (a fullscreen that no window
+// manager granted).
 int drawable_width();
 int drawable_height();

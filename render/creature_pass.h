@@ -33,7 +33,7 @@ struct CreaturePassView {
     // under the eye give its fog.
     float stand_in_beyond = 1e30f;
     float fog_density = 0.0f;  // per world unit of view depth; 0 draws no stand-in
-    Vec3 forward;
+    Vec3 forward{};            // unit
     float eye_ground = 0.0f;   // world units
     // Where a stand-in's model is built for its glows and dropped; the pass
     // uses one of its own when none is given.

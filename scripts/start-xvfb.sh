@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Starts Xvfb on a free display and prints "DISPLAY PID" once it is ready.
-# Usage: read -r display pid < <(scripts/start-xvfb.sh)
+# The screen is 1280x720 unless a size (WxH) is given.
+# Usage: read -r display pid < <(scripts/start-xvfb.sh [WxH])
 set -euo pipefail
+size=${1:-1280x720}
 fifo=$(mktemp -u)
 mkfifo "$fifo"
-Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
 pid=$!
 if ! read -r -t 20 n <"$fifo"; then
   rm -f "$fifo"

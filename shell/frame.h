@@ -72,7 +72,12 @@ std::string run_saveload_selftest();
 
 // The profile: a fresh world from `seed` with the village block of
 // profile.txt (or a first profile), saved back.
+// The profile's village world; the profile is saved again with the frame's
+// end (loop.profile_save_due).
 std::unique_ptr<WorldState> load_profile(LoopState& loop, uint64_t seed);
+// Writes the saves a place's entry left due (profile.txt, run.txt) of the
+// loop's world, and clears them.
+void write_entry_saves(LoopState& loop);
 bool save_profile(const WorldState& world);
 // A first profile: weapon slot 1 owned and two loaves in the village store.
 void give_first_profile(WorldState& world);

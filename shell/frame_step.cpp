@@ -100,7 +100,9 @@ void replace_world(LoopState& loop, std::unique_ptr<WorldState> world) {
 void run_frame(LoopState& loop) {
     bool harness = loop.harness.active;
 
-    // A. Frame start.
+    // A. Frame start. The saves of a place entered last frame, whose loading
+    // picture is on the screen now.
+    write_entry_saves(loop);
     if (window_close_requested()) {
         loop.quit = true;
         return;
@@ -171,6 +173,10 @@ void run_frame(LoopState& loop) {
         if (loop.next_screen.id == Screen::Pause && old.id != Screen::SettingsMenu) loop.pause_scroll = 0;
     }
     switch_screen(loop.screen, loop.next_screen);
+    // A screen that has just entered a place not ready (the title's Enter and
+    // "Continue descent", the party's start) shows its loading picture in
+    // this frame already, not the fade's black.
+    if (!loop.place_loading_shown && place_is_loading(loop)) draw_place_loading_frame(loop);
 
     if (loop.announcement) draw_announcement(loop, s);
     run_update_notice(loop);
@@ -188,4 +194,7 @@ void run_frame(LoopState& loop) {
 
     run_party_step(loop);
     if (harness) run_harness_frame_end(loop);
+    // Without a loading picture to show first, an entry's saves are written
+    // with its frame.
+    if (!loop.place_loading_shown) write_entry_saves(loop);
 }

@@ -30,6 +30,7 @@ uint64_t unix_milliseconds() { return wall_clock_milliseconds(); }
 // thread, waiting at most half a second for it.
 void finish_loop(GameLoop& g) {
     if (LoopState* loop = g.state.get()) {
+        write_entry_saves(*loop);
         loop->party_name.clear();
         loop->update_check.reset();
         loop->toasts.clear();

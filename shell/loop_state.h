@@ -83,6 +83,11 @@ struct LoopState {
     uint64_t pause_scroll = 0;                  // first boon row shown by the pause menu
     float fade = 1.0f;                          // fade-from-black opacity 0..1
     bool place_loading_shown = false;           // this frame shows a place's loading picture, not the fade
+    // Saves of a place just entered (profile.txt, run.txt), written once the
+    // frame that enters it, which shows the place's loading picture, is on
+    // the screen: a crash-safe write can take seconds on a slow disk.
+    bool profile_save_due = false;
+    bool run_save_due = false;
     float update_recheck = 600.0f;              // seconds to the next update re-check
     float wait_time = 2.2f;                     // harness: seconds before the timed exit
     float raw_dt = 0, dt = 0;                   // seconds

@@ -98,9 +98,10 @@ void answer_world_request(LoopState& loop) {
         case REQUEST_GNOME_TRADER: go_to(loop, Screen::GnomeShop); break;
         case REQUEST_VILLAGE_FOLK: go_to(loop, Screen::VillageMenu, world.action_npc); break;
         case REQUEST_PORTAL:
+            // The depth's loading picture shows from this frame on; the saves
+            // are written once it is on the screen.
             leave_village(world);
-            save_profile(world);
-            save_run(world);
+            loop.profile_save_due = loop.run_save_due = true;
             loop.fade = 1.0f;
             break;
         case REQUEST_STORAGE_CHEST: go_to(loop, Screen::Stash, 1); break;
@@ -131,9 +132,13 @@ void run_playing_screen(LoopState& loop, float s) {
     // The particle list gets its full room once, so steady frames allocate nothing.
     if (world.particles.capacity() < PARTICLE_ROOM) world.particles.reserve(PARTICLE_ROOM);
     update_world(world, loop.command, loop.dt, voice_spell);
+    // Through the portal: this frame already stands in the depth, and shows
+    // its loading picture rather than the village left behind.
+    if (world.action == REQUEST_PORTAL) answer_world_request(loop);
 
-    // A place entered by this frame's world (the tavern's door) shows its
-    // loading picture alone, as its loading frames do from the next frame.
+    // A place entered by this frame's world (the tavern's door, the portal)
+    // shows its loading picture alone, as its loading frames do from the
+    // next frame.
     if (place_is_loading(loop)) draw_place_loading_frame(loop);
     else draw_playing_view(loop, s);
 

@@ -4,6 +4,8 @@
 #include "platform/text.h"
 #include "shell/frame.h"
 #include "shell/frame_rules.h"
+#include "shell/loop_state.h"
+#include "shell/run_file.h"
 #include "shell/save_files.h"
 #include "village/village_home.h"
 #include "village/village_save.h"
@@ -35,6 +37,14 @@ void show_save_notices(LoopState& loop, SaveNotices& notices) {
 
 bool save_profile(const WorldState& world) { return write_save_file(build_profile_path(), format_village(world)); }
 
+void write_entry_saves(LoopState& loop) {
+    if (loop.world) {
+        if (loop.profile_save_due) save_profile(*loop.world);  // a failed write is ignored, as everywhere
+        if (loop.run_save_due) save_run(*loop.world);
+    }
+    loop.profile_save_due = loop.run_save_due = false;
+}
+
 std::unique_ptr<WorldState> load_profile(LoopState& loop, uint64_t seed) {
     auto world = std::make_unique<WorldState>(new_game_state(seed));
     // A profile that exists but can't be used is never written over: it moves
@@ -49,7 +59,9 @@ std::unique_ptr<WorldState> load_profile(LoopState& loop, uint64_t seed) {
         give_first_profile(*world);
     }
     place_in_village(*world);
-    // Only over a usable profile or none: one that could not be moved aside stays.
-    if (text || !path_entry_exists(build_profile_path())) save_profile(*world);
+    // Only over a usable profile or none: one that could not be moved aside
+    // stays. Written with the frame's end, or after it when the frame shows
+    // the village's loading picture (write_entry_saves).
+    if (text || !path_entry_exists(build_profile_path())) loop.profile_save_due = true;
     return world;
 }

@@ -205,7 +205,9 @@ TEST_F(WarmUpWindow, FirstFrameAfterTheWarmUpBuildsNothingLooksTheSameAndTheNext
     EXPECT_EQ(count_of(next_steps, WARM_UP_VARIANT), new_programs);
     EXPECT_EQ(count_of(next_steps, WARM_UP_FIRST_DRAW), new_programs);
     EXPECT_EQ(program_figures().builds - before_next.builds, new_programs);
-    if (builders) EXPECT_EQ(program_figures().built_ahead - before_next.built_ahead, new_programs);
+    if (builders) {
+        EXPECT_EQ(program_figures().built_ahead - before_next.built_ahead, new_programs);
+    }
     EXPECT_EQ(snow_tried, snow_before);
     const FrameBuilds next_built = first_frame(next, pixels, w_, h_);
     EXPECT_EQ(next_built.programs, 0u);

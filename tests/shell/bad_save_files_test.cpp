@@ -293,7 +293,8 @@ TEST_P(BadSaveFiles, StartUpReachesTheTitleAndKeepsTheOriginal) {
                 GameLoop game;
                 if (!start_up_to_title(game)) return int(CHILD_NO_TITLE);
                 LoopState& loop = *game.state;
-                auto world = load_profile(loop, 77);
+                replace_world(loop, load_profile(loop, 77));
+                write_entry_saves(loop);  // as the frame that enters the village does
                 if (path_entry_exists(backup) && !toast_shows(loop, file_name_of(backup)))
                     return int(CHILD_NO_NOTICE);
                 return int(CHILD_OK);

@@ -100,8 +100,9 @@ TEST_F(LoopFixture, AnUnreadableProfileIsKeptAsideNeverOverwritten) {
     const char raw[] = "inv=\xFF\xFE\x00\x01 not text";
     const std::string junk(raw, sizeof raw - 1);
     ASSERT_TRUE(write_file_replacing(build_profile_path(), junk));
-    auto world = load_profile(loop, 77);
-    EXPECT_EQ(world->village.inv[ITEM_BREAD], 2u);  // started fresh
+    replace_world(loop, load_profile(loop, 77));
+    write_entry_saves(loop);  // as the frame that enters the village does
+    EXPECT_EQ(loop.world->village.inv[ITEM_BREAD], 2u);  // started fresh
     auto kept = read_file(build_profile_path() + ".unreadable");
     ASSERT_TRUE(kept.has_value());
     EXPECT_EQ(*kept, junk);

@@ -51,8 +51,8 @@ void set_up_village_menu(LoopState& loop, const HarnessScene& scene) {
 void set_up_zoo(LoopState& loop, const HarnessScene&) { run_zoo(*loop.world); }
 
 constexpr uint64_t BENCH_WORLD_SEED = 4106;
-// A world where no tree or rock stands between the player and any zoo
-// group's arc, and each creature stands out from what is behind it.
+// The zoo's world: in its picture every creature of every group stands in
+// plain view, unlike what is behind it (the counts in docs/models.md).
 constexpr uint64_t ZOO_WORLD_SEED = 1;
 
 // The "bot" run plays the start-up world.

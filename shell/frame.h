@@ -53,6 +53,16 @@ void draw_loading_frame(const UiFonts& ui);
 // Harness: sets up the named scene at the end of start-up; the per-frame
 // bench and timed exit; the screenshot.
 void setup_harness_scene(LoopState& loop);
+// A harness run whose picture must be the same on every run and machine has
+// a fixed start-up world and a fixed time step: its picture then depends on
+// game time alone, not on the moment of the start (the world seed) nor on
+// how long the frames took. The benchmark and the creature zoo have them;
+// any other run starts a new world and steps by its frames' time.
+struct HarnessClock {
+    std::optional<uint64_t> world_seed;
+    std::optional<float> frame_step;  // seconds
+};
+HarnessClock harness_clock(const HarnessSwitches& h);
 void run_harness_frame_end(LoopState& loop);
 bool save_screenshot(const std::string& path);
 // The "party" scene's result: one line a party member, "{name} weapon={}

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-float frame_step(float raw_dt, bool bench) {
-    if (bench) return BENCH_FRAME_STEP;
+float frame_step(float raw_dt, std::optional<float> fixed) {
+    if (fixed) return *fixed;
     if (!(raw_dt >= 0.0f)) return 0.0f;  // a negative or NaN clock step counts as none
     return std::min(raw_dt, MAX_FRAME_STEP);
 }

@@ -2,6 +2,7 @@
 // music, the screen switch, the toast list and the sound-event drain.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,8 +12,9 @@
 constexpr float MAX_FRAME_STEP = 1.0f / 30.0f;  // seconds
 constexpr float BENCH_FRAME_STEP = 1.0f / 60.0f;
 
-// The time step every update uses this frame.
-float frame_step(float raw_dt, bool bench);
+// The time step every update uses this frame: the frame's own time, at most
+// MAX_FRAME_STEP, or `fixed` every frame when the run has a fixed step.
+float frame_step(float raw_dt, std::optional<float> fixed);
 
 // Music tracks the screens choose by name (the rest come by depth).
 enum MusicTrack : uint64_t {

@@ -108,7 +108,7 @@ void run_frame(LoopState& loop) {
         return;
     }
     loop.raw_dt = frame_time();
-    loop.dt = frame_step(loop.raw_dt, loop.bench);
+    loop.dt = frame_step(loop.raw_dt, loop.fixed_step);
     // A place's loading frames hold the game clock and the frame count (the
     // world does not run); the services (party, music, toasts) go on with dt.
     const bool loading = place_is_loading(loop);

@@ -63,7 +63,9 @@ void finish_start_up(LoopState& loop, SaveNotices& notices) {
     loop.bench_samples.clear();
     if (harness) loop.scale_override = h.scale_override;
 
-    loop.world_seed = loop.bench ? 4106 : unix_milliseconds();
+    const HarnessClock clock = harness_clock(h);
+    loop.world_seed = clock.world_seed.value_or(unix_milliseconds());
+    loop.fixed_step = clock.frame_step;
     replace_world(loop, std::make_unique<WorldState>(new_game_state(loop.world_seed)));
 
     loop.screen = ScreenState{harness ? Screen::Title : Screen::Intro, 0, {}};

@@ -15,6 +15,7 @@
 #include "platform/material.h"
 #include "platform/screenshot.h"
 #include "shell/frame.h"
+#include "shell/frame_rules.h"
 #include "game/creature_zoo.h"
 #include "shell/harness_switches.h"
 #include "shell/party_step.h"
@@ -48,6 +49,11 @@ void set_up_village_menu(LoopState& loop, const HarnessScene& scene) {
 }
 
 void set_up_zoo(LoopState& loop, const HarnessScene&) { run_zoo(*loop.world); }
+
+constexpr uint64_t BENCH_WORLD_SEED = 4106;
+// The zoo's world: in its picture every creature of every group stands in
+// plain view, unlike what is behind it (the counts in docs/models.md).
+constexpr uint64_t ZOO_WORLD_SEED = 1;
 
 // The "bot" run plays the start-up world.
 void set_up_autopilot(LoopState& loop, const HarnessScene&) {
@@ -208,6 +214,15 @@ bool save_screenshot(const std::string& path) {
     int w = 0, h = 0;
     std::vector<uint8_t> rgba = read_screen_rgba(w, h);
     return write_png_file(path, w, h, rgba);
+}
+
+HarnessClock harness_clock(const HarnessSwitches& h) {
+    if (!h.active) return {};
+    if (h.bench) return {BENCH_WORLD_SEED, BENCH_FRAME_STEP};
+    const FoundScene found = find_harness_scene(h.test_name);
+    // The zoo's frames step as a slow machine's do anyway.
+    if (found.scene && found.scene->setup == SceneSetup::Zoo) return {ZOO_WORLD_SEED, MAX_FRAME_STEP};
+    return {};
 }
 
 void setup_harness_scene(LoopState& loop) {

@@ -91,6 +91,7 @@ struct LoopState {
     float update_recheck = 600.0f;              // seconds to the next update re-check
     float wait_time = 2.2f;                     // harness: seconds before the timed exit
     float raw_dt = 0, dt = 0;                   // seconds
+    std::optional<float> fixed_step;            // harness: every frame's dt, seconds (see harness_clock)
     float screen_w = 0, screen_h = 0;           // logical pixels
     bool bench = false;
     bool run_exists = false;

@@ -1,6 +1,9 @@
 // The party session against the relay on 127.0.0.1 (ephemeral ports), and
 // against a scripted peer for the lines a relay sends only in rare cases.
-// Session clocks are the test's own; only the relay thread runs freely.
+// Session clocks are the test's own. The relay that a party's frames drive
+// serves in the test's own thread between frames, so what a frame sees
+// never depends on how soon another thread was scheduled; only the clocked
+// relay of the keep-alive tests runs in a thread of its own.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,19 +23,31 @@
 
 namespace {
 
-// A relay on a fixed loopback port that can be stopped and started again on
-// the same port, as a restarted relay would be.
+// A relay on a loopback port (ephemeral at first) that can be stopped and
+// started again on the same port, as a restarted relay would be. It serves
+// when the test calls serve(): every datagram waiting, as the relay loop
+// would, and its answers are in the sessions' sockets when serve() returns
+// (loopback delivers as it sends).
 class RestartableRelay {
 public:
     explicit RestartableRelay(RelayConfig config = {}) : config_(std::move(config)) {
         start(udp_ipv4(127, 0, 0, 1, 0));
     }
-    ~RestartableRelay() { stop(); }
+    ~RestartableRelay() { udp_close(socket_); }
     void restart() {
-        stop();
+        udp_close(socket_);
         start(address_);
     }
     UdpAddress address() const { return address_; }
+    void serve() {
+        constexpr double NOW = 1000.0;  // the relay's clock stands still
+        char buffer[RELAY_RECEIVE_BYTES];
+        out_.clear();
+        while (auto got = udp_receive(socket_, buffer, sizeof buffer))
+            if (!got->truncated) relay_receive(*state_, NOW, got->from, std::string_view(buffer, got->size), out_);
+        if (relay_sweep_due(*state_, NOW)) relay_sweep(*state_, NOW, out_);
+        for (const RelaySend& send : out_) udp_send(socket_, send.to, send.text);
+    }
 
 private:
     void start(const UdpAddress& where) {
@@ -41,25 +56,14 @@ private:
         if (!s) throw std::runtime_error(error);
         socket_ = *s;
         address_ = *udp_local_address(socket_);
+        udp_set_receive_timeout(socket_, 0);  // serve() takes what waits, never waits
         state_ = std::make_unique<RelayState>(new_relay_state(1000.0, config_));
-        stop_.store(false);
-        RelayLoopOptions options;
-        options.clock = [] { return 1000.0; };
-        options.receive_timeout_ms = 10;
-        thread_ = std::thread([this, options] { run_relay_loop(socket_, *state_, stop_, options); });
-    }
-    void stop() {
-        if (!thread_.joinable()) return;
-        stop_.store(true);
-        thread_.join();
-        udp_close(socket_);
     }
     RelayConfig config_;
     UdpSocket socket_;
     UdpAddress address_;
     std::unique_ptr<RelayState> state_;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
+    std::vector<RelaySend> out_;
 };
 
 // Sessions that share one test clock; each has its own world.
@@ -67,6 +71,9 @@ struct Party {
     double now = 100.0;
     std::vector<NetSession> sessions;
     std::vector<std::unique_ptr<WorldState>> worlds;
+    // The relay served after every frame in the test's thread; without one
+    // (a relay thread) each frame of run_until is followed by a short pause.
+    RestartableRelay* relay = nullptr;
 
     NetSession& add(const std::string& name, bool host, const std::string& hello, const UdpAddress& server) {
         NetOpenResult r = new_net_session(name, host, hello, server, now);
@@ -80,13 +87,15 @@ struct Party {
     void frame(float dt = 0.05f) {
         now += dt;
         for (size_t i = 0; i < sessions.size(); ++i) poll_net_session_at(sessions[i], now, dt, *worlds[i]);
+        if (relay) relay->serve();
     }
-    // Frames with short real pauses (the relay thread answers) until `done`.
+    // Frames until `done`: the relay served between them, or short real
+    // pauses while a relay thread answers.
     bool run_until(const std::function<bool()>& done, int frames = 300) {
         for (int i = 0; i < frames; ++i) {
             frame();
             if (done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+            if (!relay) std::this_thread::sleep_for(std::chrono::milliseconds(3));
         }
         return false;
     }
@@ -152,6 +161,7 @@ RelayConfig state_lines_unbounded() {
 TEST(NetSessionRelay, FourPlayersJoinLeaveAndTheHostCloses) {
     RestartableRelay relay(state_lines_unbounded());
     Party party;
+    party.relay = &relay;
     open_full_party(party, relay.address());
     for (size_t i = 0; i < 4; ++i) {
         const NetSession& s = party.sessions[i];
@@ -189,10 +199,10 @@ TEST(NetSessionRelay, FourPlayersJoinLeaveAndTheHostCloses) {
     WorldState& world = *party.worlds[1];
     bool closed = false;
     for (int i = 0; i < 300 && !closed; ++i) {
+        relay.serve();
         party.now += 0.05;
         poll_net_session_at(joiner, party.now, 0.05f, world);
         closed = joiner.ended;
-        if (!closed) std::this_thread::sleep_for(std::chrono::milliseconds(3));
     }
     ASSERT_TRUE(closed);
     EXPECT_EQ(joiner.status, "The host closed the lobby.");
@@ -205,6 +215,7 @@ TEST(NetSessionRelay, FourPlayersJoinLeaveAndTheHostCloses) {
 TEST(NetSessionRelay, RelayRestartReconnectsUnderTheSameCode) {
     RestartableRelay relay;
     Party party;
+    party.relay = &relay;
     NetSession& host0 = party.add("Hostess", true, write_make_line(4242), relay.address());
     ASSERT_TRUE(party.run_until([&] { return host0.joined; }));
     const std::string first_code = host0.code;

@@ -57,9 +57,19 @@ unshare -n bash -c 'echo \$\$ >"$work/pc.pid"; while [ ! -e "$work/go" ]; do sle
   ip route add default dev lan1
   exec timeout 60 "$check" 5.6.7.8' &
 pc=\$!
-for _ in \$(seq 100); do [ -s "$work/pc.pid" ] && break; sleep 0.05; done
+# Each step waits for its condition, however long a loaded machine takes,
+# unless the process it waits on has ended.
+until [ -s "$work/pc.pid" ]; do
+  kill -0 \$pc 2>/dev/null || { echo "the hosting PC's namespace ended"; exit 1; }
+  sleep 0.05
+done
 ip link set lan1 netns \$(cat "$work/pc.pid")
-sleep 0.5
+# The router answers once it listens for discovery (UDP 1900) and for its
+# control requests (TCP, the only listener in this namespace).
+until ss -Hlun 'sport = :1900' | grep -q . && ss -Hltn | grep -q .; do
+  kill -0 \$router 2>/dev/null || { echo "miniupnpd ended"; exit 1; }
+  sleep 0.05
+done
 touch "$work/go"
 status=0
 wait \$pc || status=\$?

@@ -20,12 +20,12 @@ out=$(mktemp)
 "$relay" --bind "[::]" --port 0 >"$out" 2>&1 &
 pid=$!
 trap 'kill -TERM $pid 2>/dev/null; wait $pid 2>/dev/null; rm -f "$out"' EXIT
+# It says where it listens once bound: however long that takes on a loaded
+# machine, unless it ended first.
 port=
-for _ in $(seq 100); do
-  port=$(sed -n 's/^listening on \[::\]:\([0-9][0-9]*\)$/\1/p' "$out")
-  [[ -n "$port" ]] && break
+until port=$(sed -n 's/^listening on \[::\]:\([0-9][0-9]*\)$/\1/p' "$out") && [[ -n "$port" ]]; do
+  kill -0 $pid 2>/dev/null || { echo "FAIL: the relay ended without saying where it listens"; cat "$out"; exit 1; }
   sleep 0.05
 done
-[[ -n "$port" ]] || { echo "FAIL: the relay did not say where it listens"; cat "$out"; exit 1; }
 timeout 60 "$client" "$port"
 INNER

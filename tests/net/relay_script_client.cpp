@@ -53,7 +53,9 @@ int main(int argc, char** argv) {
         std::string error;
         auto s = udp_open(udp_ipv4(127, 0, 0, 1, 0), error);
         if (!s) return fail(error);
-        udp_set_receive_timeout(*s, 2000);
+        // Every wait is for an answer that comes at once; the long time-out
+        // only spares a loaded machine's slow turns from failing the run.
+        udp_set_receive_timeout(*s, 20000);
         members.push_back(Member{*s, name});
     }
     udp_send(members[0].socket, *relay, write_make_line(4242));

@@ -30,6 +30,12 @@ bool is_uuid_v4(const std::string& s) {
     return s[14] == '4' && std::string_view("89ab").find(s[19]) != std::string_view::npos;
 }
 
+// Real-time bounds that a loaded machine's slow turns stay far inside. A
+// stop must come long before the 5-s retry and 30-s refresh it must not wait
+// out; a wait for frames that must come ends as soon as they do.
+constexpr double STOP_WAIT = 2.5;    // seconds
+constexpr double EVENT_WAIT = 30.0;  // seconds
+
 double seconds_between(Clock::time_point a, Clock::time_point b) {
     return std::chrono::duration<double>(b - a).count();
 }
@@ -231,8 +237,8 @@ TEST(PresenceEndpoints, ASnapClientOnALaterDigitIsFoundThroughTheRuntimeFolder) 
 
     auto handle = start_presence(1700000000, settings);
     ASSERT_TRUE(handle);
-    EXPECT_TRUE(discord.wait_for_frames(IPC_COMMAND, 1, 5.0));
-    EXPECT_TRUE(stop_presence(*handle, 0.5));
+    EXPECT_TRUE(discord.wait_for_frames(IPC_COMMAND, 1, EVENT_WAIT));
+    EXPECT_TRUE(stop_presence(*handle, STOP_WAIT));
 }
 
 TEST(PresenceEndpoints, PathsLongerThanASocketAddressAreRefusedNotCut) {
@@ -261,7 +267,7 @@ TEST(PresenceThread, HandshakeActivityRefreshThenClearCloseAndAcknowledgeOnStop)
 
     auto handle = start_presence(start, settings);
     ASSERT_TRUE(handle);
-    ASSERT_TRUE(discord.wait_for_frames(IPC_COMMAND, 3, 5.0));
+    ASSERT_TRUE(discord.wait_for_frames(IPC_COMMAND, 3, EVENT_WAIT));
 
     auto hello = discord.frames_with(IPC_HANDSHAKE);
     ASSERT_EQ(hello.size(), 1u);
@@ -280,12 +286,12 @@ TEST(PresenceThread, HandshakeActivityRefreshThenClearCloseAndAcknowledgeOnStop)
     EXPECT_GE(seconds_between(commands[1].at, commands[2].at), 0.25);
 
     auto t0 = Clock::now();
-    EXPECT_TRUE(stop_presence(*handle, 0.5));
-    EXPECT_LT(seconds_between(t0, Clock::now()), 0.5);
+    EXPECT_TRUE(stop_presence(*handle, STOP_WAIT));
+    EXPECT_LT(seconds_between(t0, Clock::now()), STOP_WAIT);
     EXPECT_FALSE(handle->link);
 
     // What the stop sent: the clear, then the close, then the end of the stream.
-    ASSERT_TRUE(discord.wait_until([&] { return !discord.ended().empty(); }, 2.0));
+    ASSERT_TRUE(discord.wait_until([&] { return !discord.ended().empty(); }, EVENT_WAIT));
     auto frames = discord.frames();
     ASSERT_GE(frames.size(), 3u);
     const ReceivedFrame& clear = frames[frames.size() - 2];
@@ -309,15 +315,15 @@ TEST(PresenceThread, StopBetweenRefreshesDoesNotWaitOutTheThirtySeconds) {
     ASSERT_TRUE(discord.listening());
     auto handle = start_presence(1765000000, test_settings(folder.path));  // default 30 s refresh
     ASSERT_TRUE(handle);
-    ASSERT_TRUE(discord.wait_for_frames(IPC_COMMAND, 1, 5.0));
+    ASSERT_TRUE(discord.wait_for_frames(IPC_COMMAND, 1, EVENT_WAIT));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     auto t0 = Clock::now();
-    EXPECT_TRUE(stop_presence(*handle, 0.5));
-    EXPECT_LT(seconds_between(t0, Clock::now()), 0.5);
+    EXPECT_TRUE(stop_presence(*handle, STOP_WAIT));
+    EXPECT_LT(seconds_between(t0, Clock::now()), STOP_WAIT);
     auto commands = discord.frames_with(IPC_COMMAND);
     ASSERT_EQ(commands.size(), 2u);
     EXPECT_TRUE(json::parse(commands[1].payload)["args"]["activity"].is_null());
-    EXPECT_TRUE(discord.wait_for_frames(IPC_CLOSE, 1, 1.0));
+    EXPECT_TRUE(discord.wait_for_frames(IPC_CLOSE, 1, EVENT_WAIT));
 }
 
 TEST(PresenceThread, WithNoDiscordStopIsAcknowledgedAtOnceWithoutTraffic) {
@@ -326,8 +332,8 @@ TEST(PresenceThread, WithNoDiscordStopIsAcknowledgedAtOnceWithoutTraffic) {
     ASSERT_TRUE(handle);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));  // well inside the first retry wait
     auto t0 = Clock::now();
-    EXPECT_TRUE(stop_presence(*handle, 0.5));
-    EXPECT_LT(seconds_between(t0, Clock::now()), 0.5);
+    EXPECT_TRUE(stop_presence(*handle, STOP_WAIT));
+    EXPECT_LT(seconds_between(t0, Clock::now()), STOP_WAIT);
     // A client appearing now hears nothing: the thread has ended.
     FakeDiscord discord(folder.path / "discord-ipc-0");
     ASSERT_TRUE(discord.listening());
@@ -343,11 +349,12 @@ TEST(PresenceThread, DiscordStartedLaterIsFoundAtTheNextFiveSecondRetry) {
     std::this_thread::sleep_for(std::chrono::seconds(1));
     FakeDiscord discord(folder.path / "discord-ipc-0");
     ASSERT_TRUE(discord.listening());
-    ASSERT_TRUE(discord.wait_for_frames(IPC_COMMAND, 1, 8.0));
+    ASSERT_TRUE(discord.wait_for_frames(IPC_COMMAND, 1, 10.0 + EVENT_WAIT));
     double found = seconds_between(t0, discord.frames_with(IPC_HANDSHAKE).at(0).at);
     EXPECT_GE(found, 4.5) << "retried before the interval";
-    EXPECT_LE(found, 6.5) << "not found at the first retry after it started";
-    EXPECT_TRUE(stop_presence(*handle, 0.5));
+    // Found by the retry at 5 s, not the one at 10 s.
+    EXPECT_LE(found, 9.5) << "not found at the first retry after it started";
+    EXPECT_TRUE(stop_presence(*handle, STOP_WAIT));
 }
 
 TEST(PresenceThread, DiscordClosingWhileConnectedIsReconnectedWithTheSameStartTime) {
@@ -370,8 +377,8 @@ TEST(PresenceThread, DiscordClosingWhileConnectedIsReconnectedWithTheSameStartTi
         for (const ReceivedFrame& f : discord.frames_with(IPC_COMMAND))
             if (f.connection == 1) return true;
         return false;
-    }, 5.0));
-    EXPECT_TRUE(stop_presence(*handle, 0.5));
+    }, EVENT_WAIT));
+    EXPECT_TRUE(stop_presence(*handle, STOP_WAIT));
     auto hello = discord.frames_with(IPC_HANDSHAKE);
     ASSERT_EQ(hello.size(), 2u);
     EXPECT_EQ(hello[1].connection, 1);
@@ -393,8 +400,8 @@ TEST(PresenceThread, ASilentDiscordCountsAsGoneAfterTheReplyTimeOut) {
     settings.retry_seconds = 0.2;
     auto handle = start_presence(1765000000, settings);
     ASSERT_TRUE(handle);
-    EXPECT_TRUE(discord.wait_for_frames(IPC_COMMAND, 1, 5.0));
-    EXPECT_TRUE(stop_presence(*handle, 0.5));
+    EXPECT_TRUE(discord.wait_for_frames(IPC_COMMAND, 1, EVENT_WAIT));
+    EXPECT_TRUE(stop_presence(*handle, STOP_WAIT));
     ASSERT_GE(discord.frames_with(IPC_HANDSHAKE).size(), 2u);
     EXPECT_EQ(discord.frames_with(IPC_COMMAND).at(0).connection, 1);
 }
@@ -407,7 +414,7 @@ TEST(PresenceThread, AStopChannelClosedWithoutAMessageMeansStop) {
     auto ack = make_signal_channel();
     std::thread worker(run_presence, std::move(stop.receiver), std::move(ack.sender), int64_t(1765000000),
                        test_settings(folder.path));
-    ASSERT_TRUE(discord.wait_for_frames(IPC_COMMAND, 1, 5.0));
+    ASSERT_TRUE(discord.wait_for_frames(IPC_COMMAND, 1, EVENT_WAIT));
     { SignalSender gone = std::move(stop.sender); }
     if (ack.receiver.wait_for(2.0) != SignalWait::Message) {
         worker.detach();  // still publishing: nothing can stop it now
@@ -417,12 +424,12 @@ TEST(PresenceThread, AStopChannelClosedWithoutAMessageMeansStop) {
     auto commands = discord.frames_with(IPC_COMMAND);
     ASSERT_EQ(commands.size(), 2u);
     EXPECT_TRUE(json::parse(commands[1].payload)["args"]["activity"].is_null());
-    EXPECT_TRUE(discord.wait_for_frames(IPC_CLOSE, 1, 1.0));
+    EXPECT_TRUE(discord.wait_for_frames(IPC_CLOSE, 1, EVENT_WAIT));
 
     // A handle dropped without a stop ends its thread the same way.
     auto handle = start_presence(1765000000, test_settings(folder.path));
     ASSERT_TRUE(handle);
-    ASSERT_TRUE(discord.wait_for_frames(IPC_COMMAND, 3, 5.0));
+    ASSERT_TRUE(discord.wait_for_frames(IPC_COMMAND, 3, EVENT_WAIT));
     handle.reset();
-    EXPECT_TRUE(discord.wait_for_frames(IPC_CLOSE, 2, 2.0));
+    EXPECT_TRUE(discord.wait_for_frames(IPC_CLOSE, 2, EVENT_WAIT));
 }

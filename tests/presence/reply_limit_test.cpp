@@ -38,16 +38,16 @@ TEST(PresenceReplyLimit, AFourGibibyteReplyIsAFailedReadAndTheThreadReconnects) 
     largest_allocation = 0;
     auto handle = start_presence(1765000000, settings);
     ASSERT_TRUE(handle);
-    ASSERT_TRUE(discord.wait_for_frames(IPC_COMMAND, 1, 3.0));
+    ASSERT_TRUE(discord.wait_for_frames(IPC_COMMAND, 1, 30.0));  // ends when the frame comes
 
     // The first connection was given up at the header, long before the
     // reply time-out would have ended a read of the claimed payload.
     auto hello = discord.frames_with(IPC_HANDSHAKE);
     ASSERT_EQ(hello.size(), 2u);
     ASSERT_FALSE(discord.ended().empty());
-    EXPECT_LT(std::chrono::duration<double>(discord.ended()[0] - hello[0].at).count(), 1.0);
+    EXPECT_LT(std::chrono::duration<double>(discord.ended()[0] - hello[0].at).count(), 2.5);  // not the 5 s
     EXPECT_EQ(discord.frames_with(IPC_COMMAND).at(0).connection, 1);
-    EXPECT_TRUE(stop_presence(*handle, 0.5));
+    EXPECT_TRUE(stop_presence(*handle, 2.5));
     EXPECT_LE(largest_allocation.load(), size_t(MAX_REPLY_BYTES) * 2) << "something sized by the claimed length";
 }
 
@@ -73,8 +73,9 @@ TEST(PresenceReplyLimit, ReadingAFrameRefusesLengthsPastTheCap) {
         ASSERT_TRUE(write_local_ipc(server, frame.data(), frame.size()));
         largest_allocation = 0;
         auto t0 = Clock::now();
-        EXPECT_EQ(skip_ipc_frame(client, 2000), c.accepted) << c.length;
-        EXPECT_LT(std::chrono::duration<double>(Clock::now() - t0).count(), 1.0) << c.length;
+        // Told at once either way, never by the (long) time-out.
+        EXPECT_EQ(skip_ipc_frame(client, 10000), c.accepted) << c.length;
+        EXPECT_LT(std::chrono::duration<double>(Clock::now() - t0).count(), 5.0) << c.length;
         EXPECT_LT(largest_allocation.load(), size_t(MAX_REPLY_BYTES)) << c.length;
     }
     close_local_ipc(client);

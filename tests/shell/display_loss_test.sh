@@ -8,13 +8,44 @@ set -u
 game=$1
 start_xvfb=$2
 home=$(mktemp -d)
-pid= xvfb_pid=
-# Ends the game of a case (a hung one with SIGKILL) and its Xvfb.
+pid= xvfb_pid= old_xvfb=
+window_wait=120  # seconds: a start on a loaded machine (software GL in parallel tests)
+# Ends the game of a case (a hung one with SIGKILL) and its Xvfb, and waits
+# until that Xvfb is gone: the next case starts on a quiet machine, not
+# beside a display server still closing down.
 end_case() {
   [[ -n "$pid" ]] && { kill -9 "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; }
-  [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null
-  pid= xvfb_pid=
+  if [[ -n "$xvfb_pid" ]]; then
+    kill "$xvfb_pid" 2>/dev/null
+    old_xvfb=$xvfb_pid
+  fi
+  if [[ -n "$old_xvfb" ]]; then
+    for _ in $(seq 300); do kill -0 "$old_xvfb" 2>/dev/null || break; sleep 0.1; done
+    kill -9 "$old_xvfb" 2>/dev/null
+  fi
+  pid= xvfb_pid= old_xvfb=
   return 0
+}
+
+# What a game that opened no window is doing: its threads' states and, where
+# gdb is installed, their stacks; the display's windows; its standard error.
+# A game that never opens its window is a fault to find, not a slow machine.
+report_no_window() {
+  local display=$1
+  echo "  state: $(ps -o stat=,etime=,time= -p "$pid" 2>/dev/null)"
+  local t
+  for t in /proc/"$pid"/task/*; do
+    echo "  thread ${t##*/} $(cat "$t/comm" 2>/dev/null): $(cut -d' ' -f3 "$t/stat" 2>/dev/null) in $(cat "$t/wchan" 2>/dev/null)"
+  done
+  if command -v gdb >/dev/null; then
+    timeout 60 gdb -p "$pid" -batch -ex "thread apply all bt 12" 2>/dev/null | grep -E '^(Thread|#)' | sed 's/^/  /'
+  fi
+  echo "  the display's windows (of the game's process id, then every named one):"
+  { DISPLAY=$display xdotool search --pid "$pid" 2>/dev/null; DISPLAY=$display xdotool search --name '' 2>/dev/null; } |
+    while read -r w; do
+      echo "    $w pid=$(DISPLAY=$display xdotool getwindowpid "$w" 2>/dev/null) name=$(DISPLAY=$display xdotool getwindowname "$w" 2>/dev/null)"
+    done
+  sed 's/^/  stderr: /' "$home/stderr.txt"
 }
 trap 'end_case; rm -rf "$home"' EXIT
 # A window, not fullscreen, and no Discord presence (a test never looks for a
@@ -31,11 +62,20 @@ run_case() {
     exec env DISPLAY="$display" APPDATA="$home" ORVEK_W=640 ORVEK_H=480 SDL_AUDIODRIVER=dummy "$game") \
     2>"$home/stderr.txt" >/dev/null &
   pid=$!
-  # Under load (software GL in parallel tests) the window can take a while.
-  local deadline=$((SECONDS + 120))
+  local deadline=$((SECONDS + window_wait))
   until win=$(DISPLAY=$display xdotool search --pid "$pid" --name 'Orvek Vorne' 2>/dev/null | head -n 1) && [[ -n "$win" ]]; do
-    (( SECONDS < deadline )) || { echo "FAIL ($name): no window of the game appeared"; return 1; }
-    kill -0 "$pid" 2>/dev/null || { echo "FAIL ($name): the game ended before its window showed"; return 1; }
+    if ! kill -0 "$pid" 2>/dev/null; then
+      wait "$pid"
+      echo "FAIL ($name): the game ended with status $? before its window showed"
+      pid=
+      sed 's/^/  stderr: /' "$home/stderr.txt"
+      return 1
+    fi
+    if (( SECONDS >= deadline )); then
+      echo "FAIL ($name): the game runs but no window of it appeared in $window_wait s"
+      report_no_window "$display"
+      return 1
+    fi
     sleep 0.2
   done
   sleep 1  # a few frames at the intro
@@ -47,7 +87,7 @@ run_case() {
   fi
 
   kill "$xvfb_pid"
-  xvfb_pid=
+  old_xvfb=$xvfb_pid xvfb_pid=
   local gone=$SECONDS status
   while kill -0 "$pid" 2>/dev/null; do
     if (( SECONDS - gone > 10 )); then

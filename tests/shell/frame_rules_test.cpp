@@ -6,12 +6,15 @@
 #include "shell/menu_motes.h"
 
 TEST(FrameRules, TimeStep) {
-    EXPECT_FLOAT_EQ(frame_step(0.2f, false), 1.0f / 30.0f);
-    EXPECT_FLOAT_EQ(frame_step(0.01f, false), 0.01f);
-    EXPECT_FLOAT_EQ(frame_step(0.2f, true), 1.0f / 60.0f);
-    EXPECT_FLOAT_EQ(frame_step(0.001f, true), 1.0f / 60.0f);
-    EXPECT_FLOAT_EQ(frame_step(-1.0f, false), 0.0f);
-    EXPECT_FLOAT_EQ(frame_step(NAN, false), 0.0f);
+    EXPECT_FLOAT_EQ(frame_step(0.2f, std::nullopt), 1.0f / 30.0f);
+    EXPECT_FLOAT_EQ(frame_step(0.01f, std::nullopt), 0.01f);
+    EXPECT_FLOAT_EQ(frame_step(-1.0f, std::nullopt), 0.0f);
+    EXPECT_FLOAT_EQ(frame_step(NAN, std::nullopt), 0.0f);
+    // A fixed step, whatever the frame took (the benchmark's, the zoo's).
+    for (float raw : {0.2f, 0.001f, 0.0f, -1.0f, NAN}) {
+        EXPECT_FLOAT_EQ(frame_step(raw, 1.0f / 60.0f), 1.0f / 60.0f) << raw;
+        EXPECT_FLOAT_EQ(frame_step(raw, 1.0f / 30.0f), 1.0f / 30.0f) << raw;
+    }
 }
 
 TEST(FrameRules, DepthMusic) {

@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+#include "shell/frame.h"
 #include "shell/harness_switches.h"
 
 namespace {
@@ -87,6 +88,35 @@ TEST(HarnessSwitches, BenchCountsEvenWhenNotText) {
     EXPECT_TRUE(h.bench);
     EXPECT_TRUE(h.party_cast);
     EXPECT_FALSE(h.god);  // an ordinary switch must be text
+}
+
+// The runs whose picture must be the same on every run and machine have a
+// fixed world and a fixed step; the rest a new world stepped by frame time.
+TEST(HarnessClock, FixedWorldAndStepForTheBenchAndTheZooOnly) {
+    const struct {
+        const char* what;
+        bool active, bench;
+        const char* scene;
+        std::optional<uint64_t> seed;
+        std::optional<float> step;
+    } cases[] = {
+        {"the zoo", true, false, "play", 1u, 1.0f / 30.0f},
+        {"the benchmark", true, true, "village", 4106u, 1.0f / 60.0f},
+        {"the benchmark of the zoo", true, true, "play", 4106u, 1.0f / 60.0f},
+        {"another scene", true, false, "village", std::nullopt, std::nullopt},
+        {"the bot's run", true, false, "bot", std::nullopt, std::nullopt},
+        {"a name no row lists", true, false, "Play", std::nullopt, std::nullopt},
+        {"no harness", false, false, "play", std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        HarnessSwitches h;
+        h.active = c.active;
+        h.bench = c.bench;
+        h.test_name = c.scene;
+        const HarnessClock clock = harness_clock(h);
+        EXPECT_EQ(clock.world_seed, c.seed) << c.what;
+        EXPECT_EQ(clock.frame_step, c.step) << c.what;
+    }
 }
 
 TEST(HarnessBench, ResultLine) {

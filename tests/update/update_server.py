@@ -1,18 +1,23 @@
 #!/usr/bin/env python3
 """A loopback HTTP/1.0 update server for the tests.
 
-Serves the files under --root on 127.0.0.1:--port, plus a few answers a real
-server might give when something goes wrong:
+Serves the files under --root on 127.0.0.1 at a port the system gives it
+(--port 0, the tests' way) or at --port, plus a few answers a real server
+might give when something goes wrong:
   /noblank/...    a header that never ends in a blank line
   /short/...      a body shorter than its Content-Length
   /echo           the request's own header lines as the body
   /exact/orvek/OrvekVorne   64 MiB of zeros
   /big/orvek/OrvekVorne     65 MiB of zeros
-Ends by itself after --lifetime seconds.
+Ends by itself after --lifetime seconds. Once bound it writes "PORT CLOSED"
+to --ready (whole, by a rename): the port it serves on, and a port it holds
+bound but never listens on, where a connection is refused for as long as the
+server runs.
 """
 import argparse
 import http.server
 import os
+import socket
 import threading
 
 MIB = 1024 * 1024
@@ -90,16 +95,19 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--port", type=int, required=True)
+    parser.add_argument("--port", type=int, default=0)
     parser.add_argument("--root", required=True)
     parser.add_argument("--lifetime", type=float, default=120)
-    parser.add_argument("--ready", help="file written once the port is bound")
+    parser.add_argument("--ready", help="file written once the ports are bound")
     args = parser.parse_args()
     Handler.root = os.path.abspath(args.root)
     server = http.server.ThreadingHTTPServer(("127.0.0.1", args.port), Handler)
+    closed = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    closed.bind(("127.0.0.1", 0))
     if args.ready:
-        with open(args.ready, "w") as f:
-            f.write("ready\n")
+        with open(args.ready + ".part", "w") as f:
+            f.write("%d %d\n" % (server.server_address[1], closed.getsockname()[1]))
+        os.replace(args.ready + ".part", args.ready)
     timer = threading.Timer(args.lifetime, server.shutdown)
     timer.daemon = True
     timer.start()

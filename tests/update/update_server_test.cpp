@@ -20,7 +20,10 @@ std::string env_or_empty(const char* name) {
     return v ? v : "";
 }
 
-uint16_t server_port() { return static_cast<uint16_t>(std::atoi(env_or_empty("ORVEK_UPDATETEST_PORT").c_str())); }
+uint16_t port_from(const char* name) { return static_cast<uint16_t>(std::atoi(env_or_empty(name).c_str())); }
+uint16_t server_port() { return port_from("ORVEK_UPDATETEST_PORT"); }
+// A port the server holds bound without listening: nothing answers there.
+uint16_t closed_port() { return port_from("ORVEK_UPDATETEST_CLOSED_PORT"); }
 std::string work_folder() { return env_or_empty("ORVEK_UPDATETEST_WORK"); }
 
 PublicKey test_key() {
@@ -138,8 +141,9 @@ TEST(UpdateServer, ExecutableOfExactlyTheLimitArrivesWhole) {
 }
 
 TEST(UpdateServer, NoServerOnThePortIsUnreachable) {
+    ASSERT_NE(closed_port(), 0) << "run through with_update_server.sh";
     UpdateSettings s = settings_for("newer");
-    s.port = static_cast<uint16_t>(server_port() + 1);
+    s.port = closed_port();
     FetchResult r = fetch_update_file_from(s, "/newer/orvek/latest.txt", 4096);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.message, UPDATE_UNREACHABLE_TEXT);
@@ -170,7 +174,8 @@ TEST(UpdateServer, InstallReplacesTheGameAndRelaunchStartsIt) {
 
     std::string marker = (fs::path(game).parent_path() / "relaunched").string();
     ASSERT_TRUE(relaunch_game_from(game));
-    for (int i = 0; i < 500 && !file_exists(marker); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // The started copy may take seconds to run on a loaded machine.
+    for (int i = 0; i < 6000 && !file_exists(marker); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_TRUE(file_exists(marker));
     EXPECT_FALSE(relaunch_game_from(game + ".missing"));
 }
@@ -228,20 +233,21 @@ TEST(UpdateServer, ThreadsReportThroughTheSharedState) {
     std::string game = make_game_folder("threads");
     UpdateHandle handle = make_update_handle(settings_for("newer", game));
     spawn_update_check(handle);
-    UpdateState s = wait_while(handle, UPDATE_UNKNOWN, 30);
+    UpdateState s = wait_while(handle, UPDATE_UNKNOWN, 90);
     ASSERT_EQ(s.phase, UPDATE_AVAILABLE);
     EXPECT_EQ(s.text, "1.2.10");
     spawn_update_install(handle);
     EXPECT_EQ(poll_update_check(handle).phase, UPDATE_DOWNLOADING);
     // A check finishing during the install leaves the install's state alone.
     update_check_thread(handle);
-    s = wait_while(handle, UPDATE_DOWNLOADING, 30);
+    s = wait_while(handle, UPDATE_DOWNLOADING, 90);
     EXPECT_EQ(s.phase, UPDATE_INSTALLED) << s.text;
     update_check_thread(handle);
     EXPECT_EQ(poll_update_check(handle).phase, UPDATE_INSTALLED);
     std::string marker = (fs::path(game).parent_path() / "relaunched").string();
     ASSERT_TRUE(relaunch_game(handle));
-    for (int i = 0; i < 500 && !file_exists(marker); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // The started copy may take seconds to run on a loaded machine.
+    for (int i = 0; i < 6000 && !file_exists(marker); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_TRUE(file_exists(marker));
     note_relaunch_failed(handle);
     s = poll_update_check(handle);

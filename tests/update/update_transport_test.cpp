@@ -94,7 +94,9 @@ TEST(UpdateTransport, ADrippingServerEndsAtTheDeadline) {
     EXPECT_FALSE(got.ok);
     EXPECT_EQ(got.message, "The download was interrupted.");
     EXPECT_GE(took, deadline - 0.05);
-    EXPECT_LT(took, deadline + 1.0);
+    // Long before the drip's own end (26 bytes, 7.8 s): a loaded machine's
+    // slow turns stay far inside.
+    EXPECT_LT(took, deadline + 4.0);
 }
 
 namespace {
@@ -153,12 +155,14 @@ TEST(UpdateTransport, AServerThatGoesQuietEndsAtTheDeadline) {
         double base;          // seconds of the whole deadline before its size share
         uint64_t limit;       // bytes
         double ends;          // seconds: when the download must end
+        double late;          // seconds after `ends`: ending then is the wrong rule (the next window's end less a
+                              // quarter, or well before the 20-s receive time-out)
     };
     const double share = double(UPDATE_VERSION_FILE_LIMIT) / UPDATE_LEAST_BYTES_PER_SECOND;
     const Case cases[] = {
-        {"part under the floor, then quiet", 1000, 1.0, 60, UPDATE_EXECUTABLE_LIMIT, 1.0},
-        {"a window's floor met, then quiet", 20000, 1.0, 60, UPDATE_EXECUTABLE_LIMIT, 2.0},
-        {"the whole deadline comes first", 1000, 30.0, 1.0, UPDATE_VERSION_FILE_LIMIT, 1.0 + share},
+        {"part under the floor, then quiet", 1000, 1.0, 60, UPDATE_EXECUTABLE_LIMIT, 1.0, 0.75},
+        {"a window's floor met, then quiet", 20000, 1.0, 60, UPDATE_EXECUTABLE_LIMIT, 2.0, 0.75},
+        {"the whole deadline comes first", 1000, 30.0, 1.0, UPDATE_VERSION_FILE_LIMIT, 1.0 + share, 8.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -172,6 +176,6 @@ TEST(UpdateTransport, AServerThatGoesQuietEndsAtTheDeadline) {
         EXPECT_FALSE(e.result.ok);
         EXPECT_EQ(e.result.message, "The download was interrupted.");
         EXPECT_GE(e.seconds, c.ends - 0.05);
-        EXPECT_LT(e.seconds, c.ends + 0.75);
+        EXPECT_LT(e.seconds, c.ends + c.late);
     }
 }

@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Runs a test program against a loopback update server serving release
-# folders made by orvek-sign with a key pair made for this run.
-#   with_update_server.sh ORVEK_SIGN SERVER_PY PORT PROGRAM [ARGS...]
-# The program gets ORVEK_UPDATETEST_PORT, ORVEK_UPDATETEST_KEY (the public key
-# file) and ORVEK_UPDATETEST_WORK (a scratch folder). Run as root, it runs as
-# nobody so that a read-only folder is read-only to it.
+# folders made by orvek-sign with a key pair made for this run, on a port the
+# system gives the server (never a fixed one, which something else on the
+# machine may hold).
+#   with_update_server.sh ORVEK_SIGN SERVER_PY PROGRAM [ARGS...]
+# The program gets ORVEK_UPDATETEST_PORT (the server's), ORVEK_UPDATETEST_CLOSED_PORT
+# (a port the server holds bound without listening: connections are refused),
+# ORVEK_UPDATETEST_KEY (the public key file) and ORVEK_UPDATETEST_WORK (a
+# scratch folder). Run as root, it runs as nobody so that a read-only folder is
+# read-only to it.
 set -euo pipefail
-sign=$1 server=$2 port=$3
-shift 3
+sign=$1 server=$2
+shift 2
 
 work=$(mktemp -d)
 server_pid=
@@ -52,20 +56,19 @@ mkdir -p "$www/spaced/orvek" "$www/controls/orvek"
 printf '  1.2.10 \r\nsecond line\r\n' >"$www/spaced/orvek/latest.txt"
 printf '1.3.\033[2J%0100d\n' 7 >"$www/controls/orvek/latest.txt"
 
-python3 "$server" --port "$port" --root "$www" --lifetime 120 --ready "$work/server-ready" &
+# Outlives the test's own time limit; the clean-up ends it sooner.
+python3 "$server" --port 0 --root "$www" --lifetime 600 --ready "$work/server-ready" &
 server_pid=$!
-# Ready once it has bound the port; a port already taken ends it at once.
-for _ in $(seq 100); do
-  [[ -e "$work/server-ready" ]] && break
-  kill -0 "$server_pid" 2>/dev/null || break
+# Ready once it has bound its ports and named them; however long that takes
+# on a loaded machine, unless the server ended.
+until [[ -e "$work/server-ready" ]]; do
+  kill -0 "$server_pid" 2>/dev/null || { echo "the update test server ended before it was ready" >&2; exit 1; }
   sleep 0.1
 done
-if [[ ! -e "$work/server-ready" ]]; then
-  echo "the update test server did not start on 127.0.0.1:$port" >&2
-  exit 1
-fi
+read -r port closed_port <"$work/server-ready"
 
-export ORVEK_UPDATETEST_PORT=$port ORVEK_UPDATETEST_KEY=$work/test.pub ORVEK_UPDATETEST_WORK=$work
+export ORVEK_UPDATETEST_PORT=$port ORVEK_UPDATETEST_CLOSED_PORT=$closed_port ORVEK_UPDATETEST_KEY=$work/test.pub \
+  ORVEK_UPDATETEST_WORK=$work
 if [[ $(id -u) -eq 0 ]] && command -v setpriv >/dev/null; then
   chown -R nobody "$work"
   setpriv --reuid=nobody --regid=nogroup --clear-groups "$@"

@@ -19,7 +19,8 @@ TEST_F(LoopFixture, FrameTimeIsClampedAndBenchStepsAreFixed) {
     EXPECT_FLOAT_EQ(loop.game_clock, 1.0f / 30.0f);
     EXPECT_EQ(loop.frame_count, 1u);
     EXPECT_FLOAT_EQ(loop.fade, 1.0f - 1.5f / 30.0f);
-    loop.bench = true;
+    // A harness run with a fixed step (the benchmark's, say) takes it whatever the frame took.
+    loop.fixed_step = 1.0f / 60.0f;
     frame(0.2f);
     EXPECT_FLOAT_EQ(loop.dt, 1.0f / 60.0f);
 }

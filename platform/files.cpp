@@ -20,12 +20,29 @@ namespace fs = std::filesystem;
 
 namespace {
 std::atomic<bool> g_fail_next_rename{false};
+std::atomic<WriteStepHook> g_write_step_hook{nullptr};
+
+void reached(WriteStep step, const std::string& temp_path) {
+    if (WriteStepHook hook = g_write_step_hook.load()) hook(step, temp_path);
+}
 
 std::string temp_name_for(const std::string& path) {
     static std::atomic<unsigned> counter{0};
     std::random_device rd;
     return path + ".tmp" + std::to_string(rd() % 100000) + "_" + std::to_string(counter++);
 }
+
+#ifndef _WIN32
+bool write_all(int fd, std::string_view data) {
+    while (!data.empty()) {
+        ssize_t n = ::write(fd, data.data(), data.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data.remove_prefix(size_t(n));
+    }
+    return true;
+}
+#endif
 
 // `keep_mode`: the permission bits of the file being replaced (POSIX), given
 // to the new file before it takes the old one's place; none for a new file.
@@ -42,20 +59,16 @@ bool write_and_sync(const std::string& path, std::string_view data, std::optiona
 #else
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return false;
-    const char* p = data.data();
-    size_t left = data.size();
+    reached(WriteStep::Created, path);
     bool ok = !keep_mode || ::fchmod(fd, mode_t(*keep_mode)) == 0;
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ok = false;
-            break;
-        }
-        p += n;
-        left -= size_t(n);
-    }
+    // In two halves while a test watches the steps, so that it can stop the
+    // writer between them.
+    const size_t first = g_write_step_hook.load() ? data.size() / 2 : data.size();
+    ok = ok && write_all(fd, data.substr(0, first));
+    if (ok && first < data.size()) reached(WriteStep::HalfWritten, path);
+    ok = ok && write_all(fd, data.substr(first));
     ok = ok && ::fsync(fd) == 0;
+    if (ok) reached(WriteStep::Synced, path);
     ok = (::close(fd) == 0) && ok;
     return ok;
 #endif
@@ -336,3 +349,5 @@ std::string save_folder() {
 }
 
 void fail_next_rename_for_test() { g_fail_next_rename = true; }
+
+void set_write_step_hook_for_test(WriteStepHook hook) { g_write_step_hook = hook; }

@@ -94,3 +94,13 @@ std::string save_folder();
 // Test seam: when set, the next write_file_replacing fails just before the
 // rename, as a crash or a full disk would. Cleared by that write.
 void fail_next_rename_for_test();
+
+// Test seam: the steps of a replacing write at which a test can stop the
+// writer (and kill it there): its temporary file just created and empty,
+// half written (two writes while a hook is set), and whole and flushed just
+// before the rename.
+enum class WriteStep : uint8_t { Created, HalfWritten, Synced };
+using WriteStepHook = void (*)(WriteStep step, const std::string& temp_path);
+// Called at each step, in the writing thread, with the temporary file's path;
+// none (nullptr) by default.
+void set_write_step_hook_for_test(WriteStepHook hook);

@@ -33,7 +33,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr double START_UP_LIMIT = 30.0;  // seconds; start-up takes well under one
+// Seconds. Start-up takes well under one alone; under the sanitizers on two
+// busy cores, three tests at a time (each game starting its workers), one
+// took over 25 s. A bound for a hang, never a measure: a start-up that ends
+// sooner costs nothing more.
+constexpr double START_UP_LIMIT = 120.0;
 
 // The child's answers.
 enum ChildResult : int {
@@ -211,7 +215,8 @@ bool start_up_to_title(GameLoop& game) {
     setenv("ORVEK_WAIT", "3600", 1);  // no timed exit, no screenshot
     // The sound loader renders music on worker threads while start-up polls, so
     // start-up is bounded by time, not by a count of polls.
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(25);
+    const auto give_up =
+        std::chrono::steady_clock::now() + std::chrono::duration<double>(START_UP_LIMIT - 10.0);  // before the kill
     while (std::chrono::steady_clock::now() < give_up) {
         if (!run_game_loop(game)) return false;
         if (game.phase == LoopPhase::Running && game.state->screen.id == Screen::Title && game.state->frame_count >= 2)

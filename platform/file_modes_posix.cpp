@@ -4,10 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-bool make_executable(const std::string& path) {
+bool copy_permission_bits(const std::string& model, const std::string& path) {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return false;
-    return ::chmod(path.c_str(), st.st_mode | S_IXUSR | S_IXGRP | S_IXOTH) == 0;
+    if (::stat(model.c_str(), &st) != 0) return false;
+    return ::chmod(path.c_str(), st.st_mode & 0777) == 0;
 }
 
 bool write_new_private_file(const std::string& path, std::string_view data) {

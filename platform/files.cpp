@@ -1,65 +1,197 @@
 #include "platform/files.h"
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <random>
 #include <system_error>
 #include "platform/env.h"
 #ifdef _WIN32
+#include <fcntl.h>
 #include <io.h>
+#include <sys/stat.h>
 #include <windows.h>
+#include <bcrypt.h>
+#ifdef _MSC_VER
+#pragma comment(lib, "bcrypt.lib")
+#endif
 #else
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <sys/random.h>
+#else
+#include <stdlib.h>  // arc4random_buf
+#endif
 #endif
 
 namespace fs = std::filesystem;
 
 namespace {
 std::atomic<bool> g_fail_next_rename{false};
+std::atomic<WriteStepHook> g_write_step_hook{nullptr};
+// Nonzero: temporary names come from this state (seed_temp_names_for_test).
+std::atomic<uint64_t> g_test_name_state{0};
 
-std::string temp_name_for(const std::string& path) {
-    static std::atomic<unsigned> counter{0};
-    std::random_device rd;
-    return path + ".tmp" + std::to_string(rd() % 100000) + "_" + std::to_string(counter++);
+void reached(WriteStep step, const std::string& temp_path) {
+    if (WriteStepHook hook = g_write_step_hook.load()) hook(step, temp_path);
 }
 
-// `keep_mode`: the permission bits of the file being replaced (POSIX), given
-// to the new file before it takes the old one's place; none for a new file.
-bool write_and_sync(const std::string& path, std::string_view data, std::optional<unsigned> keep_mode) {
+// Fills `out` from the system's random source (the one its key material
+// comes from); false when it gives nothing.
+bool system_random(void* out, size_t size) {
 #ifdef _WIN32
-    (void)keep_mode;
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
-    ok = std::fflush(f) == 0 && ok;
-    ok = _commit(_fileno(f)) == 0 && ok;
-    ok = std::fclose(f) == 0 && ok;
-    return ok;
-#else
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    const char* p = data.data();
-    size_t left = data.size();
-    bool ok = !keep_mode || ::fchmod(fd, mode_t(*keep_mode)) == 0;
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ok = false;
-            break;
-        }
+    return BCryptGenRandom(nullptr, static_cast<PUCHAR>(out), ULONG(size), BCRYPT_USE_SYSTEM_PREFERRED_RNG) == 0;
+#elif defined(__linux__)
+    auto* p = static_cast<unsigned char*>(out);
+    while (size > 0) {
+        const ssize_t n = ::getrandom(p, size, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
         p += n;
-        left -= size_t(n);
+        size -= size_t(n);
     }
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    return ok;
+    if (size == 0) return true;
+    // A kernel without getrandom (before 3.17): its device.
+    const int fd = ::open("/dev/urandom", O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return false;
+    while (size > 0) {
+        const ssize_t n = ::read(fd, p, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        p += n;
+        size -= size_t(n);
+    }
+    ::close(fd);
+    return size == 0;
+#else
+    ::arc4random_buf(out, size);
+    return true;
 #endif
 }
+
+uint64_t splitmix64(uint64_t& state) {
+    uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+// A fresh temporary name beside `path`, "<path>.tmp<digits>_<digits>": the
+// two numbers are 128 bits from the system's random source, so nobody can
+// tell a write's name beforehand and plant something there. None when the
+// source gives nothing.
+std::optional<std::string> draw_temp_name(const std::string& path) {
+    uint64_t n[2];
+    if (uint64_t state = g_test_name_state.load()) {
+        n[0] = splitmix64(state);
+        n[1] = splitmix64(state);
+        g_test_name_state = state;
+    } else if (!system_random(n, sizeof n)) {
+        return std::nullopt;
+    }
+    return path + ".tmp" + std::to_string(n[0]) + "_" + std::to_string(n[1]);
+}
+
+// Names tried for one write's temporary file before it fails: each is taken
+// only when something is already there.
+constexpr int TEMP_NAME_TRIES = 32;
+
+// A temporary file open for writing: its descriptor and its path.
+struct TempFile {
+    int fd = -1;
+    std::string path;
+};
+
+#ifdef _WIN32
+bool write_all(int fd, std::string_view data) {
+    while (!data.empty()) {
+        const unsigned chunk = unsigned(std::min<size_t>(data.size(), 1u << 30));
+        const int n = _write(fd, data.data(), chunk);
+        if (n <= 0) return false;
+        data.remove_prefix(size_t(n));
+    }
+    return true;
+}
+bool flush_to_disk(int fd) { return _commit(fd) == 0; }
+bool close_file(int fd) { return _close(fd) == 0; }
+void remove_name(const std::string& path) { _wunlink(fs::path(path).wstring().c_str()); }
+
+// Created exclusively (_O_EXCL: never over an entry that is there, a link
+// included) under a fresh random name each try; a name taken gives the next.
+// A running writer's file can't be removed by another process while it is
+// open, which keeps start-up's clean-up off it.
+TempFile create_temp_file(const std::string& path, std::optional<unsigned>) {
+    for (int attempt = 0; attempt < TEMP_NAME_TRIES; ++attempt) {
+        std::optional<std::string> name = draw_temp_name(path);
+        if (!name) return {};
+        const int fd = _wopen(fs::path(*name).wstring().c_str(),
+                              _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+        if (fd >= 0) return {fd, std::move(*name)};
+        if (errno != EEXIST) return {};
+    }
+    return {};
+}
+#else
+bool write_all(int fd, std::string_view data) {
+    while (!data.empty()) {
+        ssize_t n = ::write(fd, data.data(), data.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data.remove_prefix(size_t(n));
+    }
+    return true;
+}
+bool flush_to_disk(int fd) { return ::fsync(fd) == 0; }
+bool close_file(int fd) { return ::close(fd) == 0; }
+void remove_name(const std::string& path) { ::unlink(path.c_str()); }
+
+// Creates the temporary file of a write of `path`: exclusively (O_EXCL: never
+// over an entry that is already there) and never through a link
+// (O_NOFOLLOW), under a fresh random name each try; a name taken (by a file,
+// or by a link planted to steer the write elsewhere) gives the next name.
+// `keep_mode`: the permission bits of the file being replaced, set before a
+// byte is written (the file is made 0600 until then); none for a new file
+// (0644 less the umask).
+//
+// The file is locked (flock) from here until it is closed after its rename
+// or its removal: a temporary file that someone holds belongs to a running
+// writer, and start-up's clean-up removes only those that nobody holds (the
+// system drops a dead writer's lock). The lock follows the creation by an
+// instant: a clean-up that took the file for a leftover just then has
+// removed it, and the writer, finding its file without a name once it holds
+// the lock, takes a new one.
+TempFile create_temp_file(const std::string& path, std::optional<unsigned> keep_mode) {
+    for (int attempt = 0; attempt < TEMP_NAME_TRIES; ++attempt) {
+        std::optional<std::string> name = draw_temp_name(path);
+        if (!name) return {};
+        const int fd = ::open(name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
+                              keep_mode ? 0600 : 0644);
+        if (fd < 0) {
+            if (errno == EEXIST || errno == EINTR) continue;
+            return {};
+        }
+        int locked;
+        do locked = ::flock(fd, LOCK_EX);
+        while (locked != 0 && errno == EINTR);
+        struct stat st;
+        if (locked == 0 && ::fstat(fd, &st) == 0 && st.st_nlink == 0) {
+            ::close(fd);  // removed before the lock: a new name
+            continue;
+        }
+        if (keep_mode && ::fchmod(fd, mode_t(*keep_mode)) != 0) {
+            ::unlink(name->c_str());
+            ::close(fd);
+            return {};
+        }
+        return {fd, std::move(*name)};
+    }
+    return {};
+}
+#endif
 }  // namespace
 
 FileRead read_file_checked(const std::string& path, size_t max_bytes) {
@@ -161,28 +293,35 @@ bool write_file_replacing(const std::string& path_given, std::string_view data) 
     const std::optional<std::string> target = replacing_target(path_given);
     if (!target) return false;
     const std::string& path = *target;
-    std::string temp = temp_name_for(path);
     std::optional<unsigned> keep_mode;
 #ifndef _WIN32
     struct stat st;
     if (::stat(path.c_str(), &st) == 0) keep_mode = unsigned(st.st_mode & 0777);
 #endif
-    if (!write_and_sync(temp, data, keep_mode)) {
+    TempFile temp = create_temp_file(path, keep_mode);
+    if (temp.fd < 0) return false;
+    reached(WriteStep::Created, temp.path);
+    // In two halves while a test watches the steps, so that it can stop the
+    // writer between them.
+    const size_t first = g_write_step_hook.load() ? data.size() / 2 : data.size();
+    bool ok = write_all(temp.fd, data.substr(0, first));
+    if (ok && first < data.size()) reached(WriteStep::HalfWritten, temp.path);
+    ok = ok && write_all(temp.fd, data.substr(first)) && flush_to_disk(temp.fd);
+    if (ok) reached(WriteStep::Synced, temp.path);
+#ifdef _WIN32
+    ok = close_file(temp.fd) && ok;  // Windows renames no open file
+    temp.fd = -1;
+#endif
+    if (ok && g_fail_next_rename.exchange(false)) ok = false;
+    if (ok) {
         std::error_code ec;
-        fs::remove(temp, ec);
-        return false;
+        fs::rename(temp.path, path, ec);  // replaces atomically on POSIX and on NTFS
+        ok = !ec;
     }
-    if (g_fail_next_rename.exchange(false)) {
-        std::error_code ec;
-        fs::remove(temp, ec);
-        return false;
-    }
-    std::error_code ec;
-    fs::rename(temp, path, ec);  // replaces atomically on POSIX and on NTFS
-    if (ec) {
-        fs::remove(temp, ec);
-        return false;
-    }
+    if (!ok) remove_name(temp.path);
+    // Closed (and its lock let go) only once it has its final name or none.
+    if (temp.fd >= 0) close_file(temp.fd);
+    if (!ok) return false;
     sync_folder(parent_folder(path));
     return true;
 }
@@ -200,29 +339,68 @@ bool is_replacing_temp_name(std::string_view name) {
 
 namespace {
 
-// Removes the regular files in `folder` that are temporary files of a
-// replacing write; with `of_file`, only those of that file's name.
+#ifndef _WIN32
+// How long a temporary file must have gone unchanged before a clean-up that
+// can't tell whether a writer holds it (a file system without locks) takes it
+// for a leftover: far longer than any write lasts.
+constexpr long UNLOCKABLE_LEFTOVER_SECONDS = 3600;
+#endif
+
+// Removes `path`, which has a temporary file's name, when it is a leftover: a
+// regular file (a link is never one) that no running writer holds. True when
+// it was removed.
+bool remove_if_leftover(const std::string& path) {
+#ifdef _WIN32
+    std::error_code ec;
+    if (!fs::is_regular_file(fs::symlink_status(path, ec)) || ec) return false;
+    return fs::remove(path, ec);  // a file its writer has open is not removed
+#else
+    struct stat named;
+    if (::lstat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) return false;
+    int fd = -1;
+    for (const int access : {O_RDWR, O_RDONLY, O_WRONLY}) {  // read and write for the lock on NFS
+        fd = ::open(path.c_str(), access | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd >= 0) break;
+    }
+    if (fd < 0) return false;  // nothing tells whose it is: left alone
+    struct stat st;
+    bool leftover = ::fstat(fd, &st) == 0 && st.st_dev == named.st_dev && st.st_ino == named.st_ino;
+    if (leftover && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        // Held (EWOULDBLOCK): a running writer's. Any other answer: this file
+        // system has no locks to ask, and only an old file goes.
+        leftover = errno != EWOULDBLOCK && errno != EINTR &&
+                   long(std::time(nullptr) - st.st_mtime) >= UNLOCKABLE_LEFTOVER_SECONDS;
+    }
+    // Removed while locked: a writer that created it an instant ago and
+    // locks it after this finds it nameless and takes a new name.
+    leftover = leftover && ::unlink(path.c_str()) == 0;
+    ::close(fd);
+    return leftover;
+#endif
+}
+
+// Removes the leftover temporary files of replacing writes in `folder`; with
+// `of_file`, only those of that file's name.
 size_t remove_temp_files_in(const std::string& folder, std::string_view of_file) {
     size_t removed = 0;
     for (const std::string& name : list_folder(folder)) {
         if (!is_replacing_temp_name(name)) continue;
         if (!of_file.empty() && std::string_view(name).substr(0, name.rfind(".tmp")) != of_file) continue;
-        std::error_code ec;
-        fs::path p = fs::path(folder) / name;
-        if (!fs::is_regular_file(fs::symlink_status(p, ec)) || ec) continue;
-        if (fs::remove(p, ec)) ++removed;
+        removed += remove_if_leftover(join_path(folder, name));
     }
     return removed;
 }
 
 }  // namespace
 
-size_t remove_leftover_temp_files(const std::string& folder) {
+size_t remove_leftover_temp_files(const std::string& folder, const std::vector<std::string>& own_files) {
     size_t removed = remove_temp_files_in(folder, {});
     // A write through a link left its temporary file beside the link's
     // target: there only the temporary files of that target's own name are
-    // the game's.
-    for (const std::string& name : list_folder(folder)) {
+    // the game's. Only the links that stand for the game's own files are
+    // followed: another link in the folder (a shortcut) leads to files the
+    // game never writes.
+    for (const std::string& name : own_files) {
         const std::string link = join_path(folder, name);
         std::error_code ec;
         if (!fs::is_symlink(fs::symlink_status(link, ec)) || ec) continue;
@@ -336,3 +514,7 @@ std::string save_folder() {
 }
 
 void fail_next_rename_for_test() { g_fail_next_rename = true; }
+
+void set_write_step_hook_for_test(WriteStepHook hook) { g_write_step_hook = hook; }
+
+void seed_temp_names_for_test(uint64_t seed) { g_test_name_state = seed; }

@@ -35,7 +35,10 @@ std::optional<std::string> read_file(const std::string& path, size_t max_bytes =
 // it over `path` and flushes the folder, so that a power cut cannot undo the
 // rename. On any failure the old file is untouched, the temporary file is
 // removed and false is returned. The temporary file is named
-// "<file name>.tmp<digits>_<digits>".
+// "<file name>.tmp<digits>_<digits>", the digits 128 bits from the system's
+// random source; it is created exclusively and never through a link (a name
+// already taken, by anything, gives a new name), and it is held locked until
+// it has been renamed, so that no clean-up takes it for a leftover.
 // Only nothing or a regular file is replaced. A link that leads to a regular
 // file is written through: the temporary file goes beside the file it leads
 // to and is renamed over that file, so the link stays a link. A folder, a
@@ -46,9 +49,15 @@ bool write_file_replacing(const std::string& path, std::string_view data);
 // True when write_file_replacing would write `path` (see above).
 bool is_replaceable_path(const std::string& path);
 
-// Removes the temporary files that writes killed before their rename left in
-// `folder` (regular files named as above). Returns how many were removed.
-size_t remove_leftover_temp_files(const std::string& folder);
+// Removes the temporary files that writes killed before their rename left
+// behind: the regular files named as above in `folder`, and, beside the file
+// that each link in `folder` named in `own_files` leads to (the game's own
+// files, kept elsewhere through a link), those of that file's name. No other
+// link is followed. A temporary file that a running writer holds (another
+// game on the same folder) is never removed; where the file system can't
+// tell (no locks), only one unchanged for an hour is. Returns how many were
+// removed.
+size_t remove_leftover_temp_files(const std::string& folder, const std::vector<std::string>& own_files);
 
 // True when `name` has the form of write_file_replacing's temporary files.
 bool is_replacing_temp_name(std::string_view name);
@@ -94,3 +103,17 @@ std::string save_folder();
 // Test seam: when set, the next write_file_replacing fails just before the
 // rename, as a crash or a full disk would. Cleared by that write.
 void fail_next_rename_for_test();
+
+// Test seam: the steps of a replacing write at which a test can stop the
+// writer (and kill it there): its temporary file just created and empty,
+// half written (two writes while a hook is set), and whole and flushed just
+// before the rename.
+enum class WriteStep : uint8_t { Created, HalfWritten, Synced };
+using WriteStepHook = void (*)(WriteStep step, const std::string& temp_path);
+// Called at each step, in the writing thread, with the temporary file's path;
+// none (nullptr) by default.
+void set_write_step_hook_for_test(WriteStepHook hook);
+
+// Test seam: from now on temporary names come from this seed, so that a test
+// can know the next one (0: the system's random source again).
+void seed_temp_names_for_test(uint64_t seed);

@@ -74,7 +74,15 @@ std::optional<std::string> read_save_file(const SaveFileRule& rule, SaveNotices*
     return std::nullopt;
 }
 
-size_t remove_leftover_save_temp_files() { return remove_leftover_temp_files(save_folder()); }
+const std::vector<std::string>& save_folder_file_names() {
+    static const std::vector<std::string> names{"settings.txt", "save.txt",     "profile.txt",     "run.txt",
+                                                "mp_name.txt",  "mp_muted.txt", "shader_error.txt"};
+    return names;
+}
+
+size_t remove_leftover_save_temp_files() {
+    return remove_leftover_temp_files(save_folder(), save_folder_file_names());
+}
 
 std::string build_save_file_path(const char* file_name) { return join_path(save_folder(), file_name); }
 std::string build_save_path() { return build_save_file_path("save.txt"); }

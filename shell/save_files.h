@@ -54,7 +54,14 @@ std::optional<std::string> keep_file_aside(const std::string& path);
 // notice naming the backup is added. Without `notices` nothing is moved.
 std::optional<std::string> read_save_file(const SaveFileRule& rule, SaveNotices* notices);
 
-// Removes what writes killed before their rename left in the save folder.
+// The files the game writes in the save folder, by name: the six save files
+// and render's shader_error.txt. A link there by one of these names stands
+// for the game's own file kept elsewhere.
+const std::vector<std::string>& save_folder_file_names();
+
+// Removes what writes killed before their rename left in the save folder, and
+// beside the files that the links named in save_folder_file_names() lead to;
+// a write in progress (another game's) is left alone.
 size_t remove_leftover_save_temp_files();
 
 // Paths of the save folder's files (the folder rule is save_folder()).

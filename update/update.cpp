@@ -75,8 +75,9 @@ UpdateState install(const UpdateSettings& settings, std::string& installed_game)
     std::string update_path = update_sibling_path(game, "update");
     std::string old_path = update_sibling_path(game, "old");
 
-    // The new file is a program before it takes the game's name.
-    if (!write_file_replacing(update_path, exe.body) || !make_executable(update_path)) {
+    // The new file is a program, with the running game's permission bits,
+    // before it takes the game's name.
+    if (!write_file_replacing(update_path, exe.body) || !copy_permission_bits(game, update_path)) {
         remove_file(update_path);
         return failed(update_save_error_text);
     }
@@ -87,7 +88,7 @@ UpdateState install(const UpdateSettings& settings, std::string& installed_game)
         // The folder took one rename but refuses the way back: copy the
         // previous game to its own name, and say where it is if even that fails.
         auto previous = read_file(old_path);
-        if (previous && write_file_replacing(game, *previous) && make_executable(game))
+        if (previous && write_file_replacing(game, *previous) && copy_permission_bits(old_path, game))
             return failed(update_replace_error_text);
         return failed(std::string(update_replace_error_text) + " The previous game is at " + old_path + ".");
     }

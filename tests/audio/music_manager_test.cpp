@@ -13,9 +13,14 @@ std::atomic<bool> g_gate_open{true};   // workers wait while false
 std::atomic<int> g_calls{0};           // tracks asked of the source
 std::atomic<int> g_fail_track{-1};     // this track's worker ends abnormally
 
-// Waits (at most 10 s) until the source has been asked `n` times.
+// How long a wait for the workers goes on before it calls them hung. A bound,
+// not a measure: under the sanitizers on two busy cores, three tests at a
+// time, the start-up workers once took over 10 s.
+constexpr int HANG_SECONDS = 60;
+
+// Waits (at most HANG_SECONDS) until the source has been asked `n` times.
 void wait_for_calls(int n) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(HANG_SECONDS);
     while (g_calls.load() < n && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
@@ -40,7 +45,7 @@ struct MusicFixture : testing::Test {
 
     void load(float master = 0.5f, float music = 0.8f) {
         SoundLoader loader = start_sound_loader(0.0, master, music, 1.0f, &out, fake_source);
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(HANG_SECONDS);
         while (!step_sound_loader(loader, audio)) {
             ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "start-up workers never finished";
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -49,9 +54,9 @@ struct MusicFixture : testing::Test {
         g_calls = 0;
     }
 
-    // Runs music steps with dt = 0 until no worker is left (at most 10 s).
+    // Runs music steps with dt = 0 until no worker is left (at most HANG_SECONDS).
     void until_worker_collected() {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(HANG_SECONDS);
         while (audio.music_worker) {
             ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "worker never finished";
             update_audio(audio, 0.0f);
@@ -92,7 +97,7 @@ TEST_F(MusicFixture, LoaderFillsEffectsTracksZeroToEightAndTheFirstSong) {
     EXPECT_FALSE(step_sound_loader(loader, a));
     EXPECT_LT(loader.progress, 1.0f);
     g_gate_open = true;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(HANG_SECONDS);
     while (!step_sound_loader(loader, a)) ASSERT_LT(std::chrono::steady_clock::now(), deadline);
     EXPECT_EQ(g_calls.load(), 9);
 

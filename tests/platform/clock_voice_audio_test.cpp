@@ -2,6 +2,7 @@
 // driver (the test environment sets SDL_AUDIODRIVER=dummy).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -46,8 +47,12 @@ TEST(VoiceAudio, SpeakerQueuesSamplesAndMicrophoneDeliversWholeSamples) {
     VoiceDevice mic = open_microphone();
     if (mic.id == 0) GTEST_SKIP() << "the sound driver has no capture device";
     std::vector<int16_t> got(64, -7);
+    // The driver's capture thread delivers on its own schedule: on two busy
+    // cores under the sanitizers its first samples once took more than the
+    // second this waited. Polled until they come, for at most 20 s.
     size_t total = 0;
-    for (int i = 0; i < 40 && total == 0; ++i) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (total == 0 && std::chrono::steady_clock::now() < give_up) {
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
         total = read_microphone(mic, got.data(), 10);
     }

@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <random>
 #include <set>
 #include "platform/files.h"
 #include "tests/platform/bounded_call.h"
+#include "tests/platform/stopped_writer.h"
 
 namespace fs = std::filesystem;
 
@@ -173,12 +173,12 @@ TEST(Files, LeftoverTemporaryFilesAreRemovedAndNothingElse) {
         ASSERT_TRUE(write_file_replacing(dir.file(name), "bytes"));
     fs::create_directory(dir.path / "folder.tmp1_1");                       // a folder is not ours
     ASSERT_EQ(::symlink("keep.txt", dir.file("link.txt.tmp2_2").c_str()), 0);  // nor is a link
-    EXPECT_EQ(remove_leftover_temp_files(dir.path.string()), 2u);
+    EXPECT_EQ(remove_leftover_temp_files(dir.path.string(), {}), 2u);
     std::set<std::string> left;
     for (auto& e : fs::directory_iterator(dir.path)) left.insert(e.path().filename().string());
     EXPECT_EQ(left, (std::set<std::string>{"keep.txt", "keep.txt.tmp", "notes.tmp1_x", "folder.tmp1_1",
                                            "link.txt.tmp2_2"}));
-    EXPECT_EQ(remove_leftover_temp_files(dir.file("missing")), 0u);
+    EXPECT_EQ(remove_leftover_temp_files(dir.file("missing"), {"save.txt"}), 0u);
 }
 
 TEST(Files, RenameWithoutReplacingNeverOverwrites) {
@@ -285,39 +285,169 @@ TEST(Files, ReplacingWriteGoesThroughALinkToAFile) {
     EXPECT_EQ(read_file(target), "newer");
 }
 
-// Writers killed at random instants, many times over: the file is always one
-// whole version, and what the kills left behind is gone after the clean-up
-// that start-up runs.
+// Writers killed inside their writes, many times over, each stopped first at
+// one step of one write (created, half written, flushed before the rename;
+// the first to fourth write of the loop): the file is always one whole
+// version, every kill leaves its temporary file, and the clean-up that
+// start-up runs removes each of them.
 TEST(Files, KilledWritersLeaveWholeFilesAndCleanableLeftovers) {
     TempDir dir;
     const std::string p = dir.file("save.txt");
     const std::string a(96 * 1024, 'a'), b(64 * 1024, 'b');
     ASSERT_TRUE(write_file_replacing(p, a));
-    std::mt19937 gen(15);
-    std::uniform_int_distribution<int> micros(0, 4000);
-    int kills = 0;
-    for (int round = 0; round < 60; ++round) {
-        std::fflush(nullptr);
-        pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            for (int i = 0;; ++i) write_file_replacing(p, i % 2 ? a : b);
-        }
-        std::this_thread::sleep_for(std::chrono::microseconds(micros(gen)));
-        ::kill(pid, SIGKILL);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        kills += WIFSIGNALED(status);
+    constexpr int TRIALS = 24;
+    for (int trial = 0; trial < TRIALS; ++trial) {
+        const WriteStop stop{1 + trial / 3 % 4, EVERY_WRITE_STEP[trial % 3]};
+        SCOPED_TRACE("write " + std::to_string(stop.write) + ", " + write_step_name(stop.step));
+        StoppedWriter w = start_stopped_writer(
+            [&] {
+                for (int i = 0;; ++i) write_file_replacing(p, i % 2 ? a : b);
+                return 0;
+            },
+            stop);
+        ASSERT_GT(w.pid, 0) << "the writer never reached its stop";
+        ASSERT_TRUE(path_entry_exists(w.temp_path));
+        ASSERT_TRUE(kill_stopped_writer(w));
+        EXPECT_TRUE(path_entry_exists(w.temp_path)) << "the kill inside a write left no temporary file";
         std::optional<std::string> now = read_file(p);
         ASSERT_TRUE(now.has_value());
         ASSERT_TRUE(*now == a || *now == b) << "a torn file of " << now->size() << " bytes";
     }
     size_t leftovers = 0;
     for (const std::string& name : list_folder(dir.path.string())) leftovers += is_replacing_temp_name(name);
-    std::printf("%d writers killed, %zu temporary files left behind\n", kills, leftovers);
-    EXPECT_EQ(kills, 60);
-    EXPECT_EQ(remove_leftover_temp_files(dir.path.string()), leftovers);
+    std::printf("%d writers killed inside a write, %zu temporary files left behind\n", TRIALS, leftovers);
+    EXPECT_EQ(leftovers, size_t(TRIALS));
+    EXPECT_EQ(remove_leftover_temp_files(dir.path.string(), {}), leftovers);
     EXPECT_EQ(list_folder(dir.path.string()), std::vector<std::string>{"save.txt"});
+}
+
+// Another program that can write into the folder (a shared or synced folder
+// a save is linked into) plants a link under every name the next write's
+// temporary file could take with a guessable scheme (a number below 100,000
+// and the count of writes, 0 in a fresh process), each leading to a private
+// file elsewhere. The write goes on as if the links were not there: the
+// private file keeps its bytes and mode, the save stays a regular file with
+// the new bytes, and the links are left alone.
+TEST(Files, NoWriteGoesThroughALinkPlantedAtATemporaryName) {
+    if (const char* folder = std::getenv("ORVEK_PLANTED_LINKS_FOLDER")) {  // the fresh process below
+        std::fflush(nullptr);
+        std::_Exit(write_file_replacing(std::string(folder) + "/save.txt", "the new save\n") ? 0 : 1);
+    }
+    TempDir dir;
+    const fs::path shared = dir.path / "shared", elsewhere = dir.path / "elsewhere";
+    fs::create_directory(shared);
+    fs::create_directory(elsewhere);
+    const std::string secret = (elsewhere / "secret.txt").string(), save = (shared / "save.txt").string();
+    ASSERT_TRUE(write_file_replacing(secret, "private bytes\n"));
+    ASSERT_EQ(::chmod(secret.c_str(), 0600), 0);
+    ASSERT_TRUE(write_file_replacing(save, "the old save\n"));
+    ASSERT_EQ(::chmod(save.c_str(), 0640), 0);
+    constexpr int PLANTED = 100000;
+    for (int n = 0; n < PLANTED; ++n)
+        ASSERT_EQ(::symlink(secret.c_str(), (save + ".tmp" + std::to_string(n) + "_0").c_str()), 0);
+
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::setenv("ORVEK_PLANTED_LINKS_FOLDER", shared.c_str(), 1);
+        ::execl("/proc/self/exe", "files_test", "--gtest_filter=Files.NoWriteGoesThroughALinkPlantedAtATemporaryName",
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the write failed";
+    EXPECT_EQ(read_file(secret), "private bytes\n");
+    struct stat st{};
+    ASSERT_EQ(::stat(secret.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u) << "the private file was given the save's mode";
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(save))) << "the save became a link";
+    EXPECT_EQ(read_file(save), "the new save\n");
+    ASSERT_EQ(::lstat(save.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    size_t links = 0;
+    for (const auto& e : fs::directory_iterator(shared)) links += e.is_symlink();
+    EXPECT_EQ(links, size_t(PLANTED));
+}
+
+namespace {
+std::vector<std::string> g_created;  // temporary files created while record_created is the hook
+void record_created(WriteStep step, const std::string& temp_path) {
+    if (step == WriteStep::Created) g_created.push_back(temp_path);
+}
+}  // namespace
+
+// A temporary name already taken, by a link planted there or by anyone's
+// file, gives a new name: the write succeeds and leaves what was there
+// alone. The names are learnt beforehand from a seeded draw (a test seam);
+// when every name tried is taken the write fails and the old file stays.
+TEST(Files, ATakenTemporaryNameGivesANewName) {
+    TempDir dir;
+    const std::string p = dir.file("save.txt"), secret = dir.file("secret.txt");
+    ASSERT_TRUE(write_file_replacing(secret, "private"));
+    ASSERT_TRUE(write_file_replacing(p, "old"));
+    g_created.clear();
+    set_write_step_hook_for_test(record_created);
+    seed_temp_names_for_test(1234);
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(write_file_replacing(p, "old"));
+    const std::vector<std::string> next = g_created;
+    ASSERT_EQ(next.size(), 3u);
+    ASSERT_EQ(::symlink(secret.c_str(), next[0].c_str()), 0);
+    ASSERT_TRUE(write_file_replacing(dir.file("other"), "someone's"));
+    ASSERT_EQ(::rename(dir.file("other").c_str(), next[1].c_str()), 0);
+
+    g_created.clear();
+    seed_temp_names_for_test(1234);
+    EXPECT_TRUE(write_file_replacing(p, "new"));
+    EXPECT_EQ(g_created, std::vector<std::string>{next[2]});
+    EXPECT_EQ(read_file(p), "new");
+    EXPECT_EQ(read_file(secret), "private");
+    EXPECT_TRUE(fs::is_symlink(next[0]));
+    EXPECT_EQ(read_file(next[1]), "someone's");
+
+    // Every name tried taken: no write, nothing changed.
+    seed_temp_names_for_test(99);
+    g_created.clear();
+    for (int i = 0; i < 40; ++i) ASSERT_TRUE(write_file_replacing(p, "new"));
+    const std::vector<std::string> taken = g_created;
+    for (const std::string& name : taken) ASSERT_EQ(::symlink(secret.c_str(), name.c_str()), 0);
+    seed_temp_names_for_test(99);
+    EXPECT_FALSE(write_file_replacing(p, "never"));
+    EXPECT_EQ(read_file(p), "new");
+    EXPECT_EQ(read_file(secret), "private");
+    set_write_step_hook_for_test(nullptr);
+    seed_temp_names_for_test(0);
+}
+
+// Two games on one save folder: the second one's start-up runs its clean-up
+// while the first one is inside a write, stopped at each step in turn. The
+// write in progress is no leftover: its temporary file stays, and the first
+// game's write ends with the new bytes in place. Killed there instead, its
+// temporary file is a leftover, and the next clean-up removes it.
+TEST(Files, CleanUpLeavesAWriteInProgressAlone) {
+    TempDir dir;
+    const std::string p = dir.file("settings.txt");
+    ASSERT_TRUE(write_file_replacing(p, "old"));
+    for (const WriteStep step : EVERY_WRITE_STEP) {
+        SCOPED_TRACE(write_step_name(step));
+        StoppedWriter w = start_stopped_writer([&] { return write_file_replacing(p, "new") ? 0 : 1; }, {1, step});
+        ASSERT_GT(w.pid, 0) << "the writer never reached its stop";
+        EXPECT_EQ(remove_leftover_temp_files(dir.path.string(), {}), 0u);
+        EXPECT_TRUE(path_entry_exists(w.temp_path)) << "the clean-up removed a write in progress";
+        EXPECT_EQ(resume_stopped_writer(w), 0) << "the write in progress failed";
+        EXPECT_EQ(read_file(p), "new");
+        EXPECT_EQ(list_folder(dir.path.string()), std::vector<std::string>{"settings.txt"});
+        ASSERT_TRUE(write_file_replacing(p, "old"));
+
+        w = start_stopped_writer([&] { return write_file_replacing(p, "new") ? 0 : 1; }, {1, step});
+        ASSERT_GT(w.pid, 0);
+        ASSERT_TRUE(kill_stopped_writer(w));
+        EXPECT_EQ(remove_leftover_temp_files(dir.path.string(), {}), 1u);
+        EXPECT_EQ(list_folder(dir.path.string()), std::vector<std::string>{"settings.txt"});
+        EXPECT_EQ(read_file(p), "old");
+    }
 }
 
 namespace {
@@ -350,27 +480,31 @@ struct LinkedSave {
 TEST(Files, LeftoversBesideALinksTargetAreCleanedUp) {
     LinkedSave save;
     const std::string a(96 * 1024, 'a'), b(64 * 1024, 'b');
-    std::mt19937 gen(23);
-    std::uniform_int_distribution<int> micros(0, 4000);
-    for (int round = 0; round < 40; ++round) {
-        std::fflush(nullptr);
-        pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            for (int i = 0;; ++i) write_file_replacing(save.link, i % 2 ? a : b);
-        }
-        std::this_thread::sleep_for(std::chrono::microseconds(micros(gen)));
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
+    constexpr int TRIALS = 12;
+    for (int trial = 0; trial < TRIALS; ++trial) {
+        StoppedWriter w = start_stopped_writer(
+            [&] {
+                for (int i = 0;; ++i) write_file_replacing(save.link, i % 2 ? a : b);
+                return 0;
+            },
+            {1 + trial / 3 % 2, EVERY_WRITE_STEP[trial % 3]});
+        ASSERT_GT(w.pid, 0) << "the writer never reached its stop";
+        EXPECT_EQ(parent_folder(w.temp_path), save.synced.string());
+        ASSERT_TRUE(kill_stopped_writer(w));
     }
     size_t leftovers = 0;
     for (const std::string& name : names_in(save.synced)) leftovers += is_replacing_temp_name(name);
-    std::printf("40 writers through a link killed, %zu temporary files left beside its target\n", leftovers);
+    std::printf("%d writers through a link killed inside a write, %zu temporary files left beside its target\n",
+                TRIALS, leftovers);
+    EXPECT_EQ(leftovers, size_t(TRIALS));
     // What else lives in the synced folder is not the game's to remove.
     for (const char* other : {"notes.txt.tmp12_3", "profile.txt.tmp12", "profile.txt.bak", "profile.txt.tmpX.tmp1_2"})
         ASSERT_TRUE(write_file_replacing((save.synced / other).string(), "theirs"));
     fs::create_directory(save.synced / "profile.txt.tmp5_5");
-    EXPECT_EQ(remove_leftover_temp_files(save.saves.string()), leftovers);
+    // Followed only as one of the game's own files: named otherwise, the
+    // link is another program's shortcut and nothing beside its target goes.
+    EXPECT_EQ(remove_leftover_temp_files(save.saves.string(), {"save.txt", "settings.txt"}), 0u);
+    EXPECT_EQ(remove_leftover_temp_files(save.saves.string(), {"save.txt", "profile.txt"}), leftovers);
     EXPECT_EQ(names_in(save.synced), (std::set<std::string>{"profile.txt", "notes.txt.tmp12_3", "profile.txt.tmp12",
                                                              "profile.txt.bak", "profile.txt.tmp5_5",
                                                              "profile.txt.tmpX.tmp1_2"}));
@@ -381,7 +515,7 @@ TEST(Files, LeftoversBesideALinksTargetAreCleanedUp) {
     // A link that leads nowhere, or to a folder, is passed over.
     ASSERT_EQ(::symlink("nowhere", (save.saves / "dangling.txt").c_str()), 0);
     ASSERT_EQ(::symlink("../synced", (save.saves / "folder.txt").c_str()), 0);
-    EXPECT_EQ(remove_leftover_temp_files(save.saves.string()), 0u);
+    EXPECT_EQ(remove_leftover_temp_files(save.saves.string(), {"profile.txt", "dangling.txt", "folder.txt"}), 0u);
 }
 
 // A replacing write keeps the permission bits of the file it replaces, also

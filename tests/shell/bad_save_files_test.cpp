@@ -25,6 +25,7 @@
 #include "shell/save_files.h"
 #include "shell/settings.h"
 #include "tests/platform/bounded_call.h"
+#include "tests/platform/stopped_writer.h"
 #include "village/village_save.h"
 #include "village/village_tables.h"
 
@@ -32,7 +33,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr double START_UP_LIMIT = 30.0;  // seconds; start-up takes well under one
+// Seconds. Start-up takes well under one alone; under the sanitizers on two
+// busy cores, three tests at a time (each game starting its workers), one
+// took over 25 s. A bound for a hang, never a measure: a start-up that ends
+// sooner costs nothing more.
+constexpr double START_UP_LIMIT = 120.0;
 
 // The child's answers.
 enum ChildResult : int {
@@ -210,7 +215,8 @@ bool start_up_to_title(GameLoop& game) {
     setenv("ORVEK_WAIT", "3600", 1);  // no timed exit, no screenshot
     // The sound loader renders music on worker threads while start-up polls, so
     // start-up is bounded by time, not by a count of polls.
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(25);
+    const auto give_up =
+        std::chrono::steady_clock::now() + std::chrono::duration<double>(START_UP_LIMIT - 10.0);  // before the kill
     while (std::chrono::steady_clock::now() < give_up) {
         if (!run_game_loop(game)) return false;
         if (game.phase == LoopPhase::Running && game.state->screen.id == Screen::Title && game.state->frame_count >= 2)
@@ -334,9 +340,11 @@ struct SaveFolderOfItsOwn : ::testing::Test {
 
 }  // namespace
 
-// The game's own writers killed at random instants, many times: every file is
-// one whole version, and once the game has started again no temporary file
-// is left in the save folder.
+// The game's own writers killed inside their writes, many times: every file
+// is one whole version, and once the game has started again no temporary
+// file is left in the save folder. Each writer stops itself at one step of
+// one of its first six writes (two of each file) and is killed there, so
+// every kill lands inside a write however busy the machine is.
 TEST_F(SaveFolderOfItsOwn, NoTemporaryFileOutlivesTheNextStartUp) {
     Settings quiet = odd_settings(), loud = odd_settings();
     loud.master = 1.0f;
@@ -344,36 +352,29 @@ TEST_F(SaveFolderOfItsOwn, NoTemporaryFileOutlivesTheNextStartUp) {
     ASSERT_TRUE(save_settings(quiet));
     ASSERT_TRUE(save_lifetime_record(early));
     ASSERT_TRUE(save_muted_names({"name1"}));
-    std::mt19937 gen(1515);
-    std::uniform_int_distribution<int> micros(0, 20000);
-    // 80 kills at the least; on a slow or loaded machine the writer may not
-    // have begun before its kill, so more rounds (and longer waits) follow
-    // until one kill has landed inside a write, up to a bound.
     auto temporary_files = [] {
         size_t n = 0;
         for (const std::string& name : list_folder(save_folder())) n += is_replacing_temp_name(name);
         return n;
     };
-    int killed = 0;
-    for (int round = 0; round < 400 && (round < 80 || temporary_files() == 0); ++round) {
-        std::fflush(nullptr);
-        pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            for (int i = 0;; ++i) {
-                save_settings(i % 2 ? quiet : loud);
-                save_lifetime_record(i % 2 ? early : late);
-                save_muted_names({"name" + std::to_string(i % 2)});
-            }
-        }
-        std::this_thread::sleep_for(std::chrono::microseconds(micros(gen) + (round < 80 ? 0 : 20000)));
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
-        ++killed;
+    constexpr int KILLS = 36;  // each of the 18 stops twice
+    for (int kill = 0; kill < KILLS; ++kill) {
+        StoppedWriter w = start_stopped_writer(
+            [&] {
+                for (int i = 0;; ++i) {
+                    save_settings(i % 2 ? quiet : loud);
+                    save_lifetime_record(i % 2 ? early : late);
+                    save_muted_names({"name" + std::to_string(i % 2)});
+                }
+                return 0;
+            },
+            {1 + kill / 3 % 6, EVERY_WRITE_STEP[kill % 3]});
+        ASSERT_GT(w.pid, 0) << "the writer never reached its stop";
+        ASSERT_TRUE(kill_stopped_writer(w));
     }
     const size_t leftovers = temporary_files();
-    std::printf("%d writers killed; %zu temporary files left before the start-up\n", killed, leftovers);
-    EXPECT_GT(leftovers, 0u) << "no kill landed inside a write: the clean-up below proves nothing";
+    std::printf("%d writers killed inside a write; %zu temporary files left before the start-up\n", KILLS, leftovers);
+    EXPECT_EQ(leftovers, size_t(KILLS)) << "each kill inside a write leaves its temporary file";
 
     const int started = run_bounded(
         [] {
@@ -442,67 +443,42 @@ size_t temp_files_of(const std::string& file_name) {
 
 }  // namespace
 
-// Each kind of save file written by the game's own writer, which is killed at
-// a random instant, over and over: after every kill the file is the old or
-// the new whole text, and the next start-up leaves no temporary file behind.
-// Trials run per kind until enough kills landed inside a write, bounded in
-// count and time; each kill comes after the writer's first whole write.
+// Each kind of save file written by the game's own writer, which is killed
+// inside a write over and over: stopped at each step (created, half written,
+// flushed before the rename) of each of its first three writes, twice, so
+// that the file before the kill is sometimes the older text and sometimes
+// the newer. After every kill the file is the old or the new whole text and
+// the kill's temporary file is there; the next start-up leaves none behind.
 TEST_F(SaveFolderOfItsOwn, EveryKindOfSaveIsWholeAfterEveryKill) {
-    constexpr int MAX_TRIALS = 200;           // per kind
-    constexpr size_t ENOUGH_TORN = 30;        // kills inside a write, per kind
-    constexpr double KIND_SECONDS = 5.0;      // per kind, wall clock
+    constexpr int TRIALS = 18;  // per kind: 3 writes x 3 steps, twice
     const std::vector<SaveKind> kinds = save_kinds();
-    std::mt19937 gen(4040);
     for (const SaveKind& kind : kinds) {
         SCOPED_TRACE(kind.file_name);
         ASSERT_NE(kind.older, kind.newer);
-        // The kill lands at a random instant of the writer's loop: up to
-        // three writes after it has started, a write timed here first.
-        const auto timing = std::chrono::steady_clock::now();
-        for (int i = 1; i <= 20; ++i) ASSERT_TRUE(kind.write(i % 2));
-        const auto write_micros = std::chrono::duration_cast<std::chrono::microseconds>(
-            std::chrono::steady_clock::now() - timing).count() / 20;
-        std::uniform_int_distribution<long> micros(0, 3 * std::max<long>(long(write_micros), 1));
         ASSERT_TRUE(kind.write(false));
         const std::string path = build_save_file_path(kind.file_name);
         ASSERT_EQ(read_file(path), kind.older);
-        int trials = 0, kills = 0;
         size_t torn = 0;
-        const auto give_up = std::chrono::steady_clock::now() + std::chrono::duration<double>(KIND_SECONDS);
-        while (trials < MAX_TRIALS && torn < ENOUGH_TORN && std::chrono::steady_clock::now() < give_up) {
-            ++trials;
+        for (int trial = 0; trial < TRIALS; ++trial) {
+            const WriteStop stop{1 + trial / 3 % 3, EVERY_WRITE_STEP[trial % 3]};
+            SCOPED_TRACE("write " + std::to_string(stop.write) + ", " + write_step_name(stop.step));
             const size_t temps_before = temp_files_of(kind.file_name);
-            int started[2];
-            ASSERT_EQ(::pipe(started), 0);
-            std::fflush(nullptr);
-            pid_t pid = ::fork();
-            ASSERT_GE(pid, 0);
-            if (pid == 0) {
-                ::close(started[0]);
-                for (int i = 1;; ++i) {
-                    kind.write(i % 2);
-                    if (i == 1 && ::write(started[1], "w", 1) != 1) ::_exit(1);
-                }
-            }
-            ::close(started[1]);
-            char first_write = 0;
-            ASSERT_EQ(::read(started[0], &first_write, 1), 1) << "the writer ended before its first write";
-            ::close(started[0]);
-            std::this_thread::sleep_for(std::chrono::microseconds(micros(gen)));
-            ::kill(pid, SIGKILL);
-            int status = 0;
-            ::waitpid(pid, &status, 0);
-            kills += WIFSIGNALED(status);
+            StoppedWriter w = start_stopped_writer(
+                [&] {
+                    for (int i = 1;; ++i) kind.write(i % 2);
+                    return 0;
+                },
+                stop);
+            ASSERT_GT(w.pid, 0) << "the writer never reached its stop";
+            ASSERT_TRUE(kill_stopped_writer(w));
             torn += temp_files_of(kind.file_name) > temps_before;
             const std::optional<std::string> now = read_file(path);
-            ASSERT_TRUE(now.has_value()) << "the file is gone after trial " << trials;
+            ASSERT_TRUE(now.has_value()) << "the file is gone after trial " << trial;
             ASSERT_TRUE(*now == kind.older || *now == kind.newer)
-                << "trial " << trials << " left a torn file of " << now->size() << " bytes";
+                << "trial " << trial << " left a torn file of " << now->size() << " bytes";
         }
-        std::printf("%-13s %3d trials, %3d writers killed, %2zu of them inside a write (one write %ld us)\n",
-                    kind.file_name, trials, kills, torn, long(write_micros));
-        EXPECT_EQ(kills, trials);
-        EXPECT_GT(torn, 0u) << "no kill landed inside a write: the trials prove nothing";
+        std::printf("%-13s %d writers killed inside a write, %zu temporary files left\n", kind.file_name, TRIALS, torn);
+        EXPECT_EQ(torn, size_t(TRIALS)) << "a kill inside a write left no temporary file";
     }
 
     // The next start-up clears what the kills left and finds every file usable.
@@ -524,11 +500,9 @@ TEST_F(SaveFolderOfItsOwn, EveryKindOfSaveIsWholeAfterEveryKill) {
 }
 
 // The pause menu's save writes run.txt and profile.txt one after the other;
-// a kill at any instant leaves each of them one whole version (the two may
-// come from different saves, never a torn text).
+// a kill inside either write leaves each of them one whole version (the two
+// may come from different saves, never a torn text).
 TEST_F(SaveFolderOfItsOwn, PauseSaveIsWholeAfterEveryKill) {
-    constexpr int MAX_TRIALS = 120;
-    constexpr double SECONDS = 5.0;  // wall clock
     WorldState a = new_game_state(6), b = new_game_state(6);
     a.depth = 2;
     b.depth = 9;
@@ -544,47 +518,35 @@ TEST_F(SaveFolderOfItsOwn, PauseSaveIsWholeAfterEveryKill) {
     LifetimeRecord life{};
     save_from_pause(a, life, true);
 
-    std::mt19937 gen(2020);
-    std::uniform_int_distribution<long> micros(0, 3000);
-    int trials = 0;
+    // Stopped at each step of each of the first four writes (run.txt and
+    // profile.txt of two saves) and killed there.
+    constexpr int TRIALS = 24;
     size_t torn = 0;
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::duration<double>(SECONDS);
-    while (trials < MAX_TRIALS && std::chrono::steady_clock::now() < give_up) {
-        ++trials;
-        int started[2];
-        ASSERT_EQ(::pipe(started), 0);
-        std::fflush(nullptr);
-        pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            ::close(started[0]);
-            LifetimeRecord child_life{};
-            for (int i = 1;; ++i) {
-                WorldState& w = i % 2 ? b : a;
-                save_from_pause(w, child_life, true);
-                if (i == 1 && ::write(started[1], "w", 1) != 1) ::_exit(1);
-            }
-        }
-        ::close(started[1]);
-        char first = 0;
-        ASSERT_EQ(::read(started[0], &first, 1), 1);
-        ::close(started[0]);
-        std::this_thread::sleep_for(std::chrono::microseconds(micros(gen)));
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
+    for (int trial = 0; trial < TRIALS; ++trial) {
+        const WriteStop stop{1 + trial / 3 % 4, EVERY_WRITE_STEP[trial % 3]};
+        SCOPED_TRACE("write " + std::to_string(stop.write) + ", " + write_step_name(stop.step));
+        StoppedWriter w = start_stopped_writer(
+            [&] {
+                LifetimeRecord child_life{};
+                for (int i = 1;; ++i) save_from_pause(i % 2 ? b : a, child_life, true);
+                return 0;
+            },
+            stop);
+        ASSERT_GT(w.pid, 0) << "the writer never reached its stop";
+        ASSERT_TRUE(kill_stopped_writer(w));
         for (const std::string& name : list_folder(save_folder())) torn += is_replacing_temp_name(name);
         remove_leftover_save_temp_files();
         const std::string run = read_file(build_run_path()).value_or("<missing>");
         const std::string profile = read_file(build_profile_path()).value_or("<missing>");
-        ASSERT_TRUE(run == runs[0] || run == runs[1]) << "trial " << trials << ": run.txt torn:\n" << run;
-        ASSERT_TRUE(profile == profiles[0] || profile == profiles[1]) << "trial " << trials << ": profile.txt torn";
+        ASSERT_TRUE(run == runs[0] || run == runs[1]) << "trial " << trial << ": run.txt torn:\n" << run;
+        ASSERT_TRUE(profile == profiles[0] || profile == profiles[1]) << "trial " << trial << ": profile.txt torn";
     }
-    std::printf("pause saves: %d writers killed, %zu kills inside a write\n", trials, torn);
-    EXPECT_GT(torn, 0u) << "no kill landed inside a write: the trials prove nothing";
+    std::printf("pause saves: %d writers killed inside a write, %zu temporary files left\n", TRIALS, torn);
+    EXPECT_EQ(torn, size_t(TRIALS)) << "a kill inside a write left no temporary file";
 }
 
 // A save kept in another folder through a link (save.txt -> a synced
-// folder): its writer, killed mid-write over and over, leaves its temporary
+// folder): its writer, killed inside a write over and over, leaves its temporary
 // files beside the link's target; the next start-up removes them there, and
 // nothing else of that folder.
 TEST_F(SaveFolderOfItsOwn, NoTemporaryFileBesideALinkedSaveOutlivesTheNextStartUp) {
@@ -601,22 +563,21 @@ TEST_F(SaveFolderOfItsOwn, NoTemporaryFileBesideALinkedSaveOutlivesTheNextStartU
         for (const std::string& name : list_folder(synced.string())) n += name.rfind("save.txt.tmp", 0) == 0;
         return n;
     };
-    std::mt19937 gen(1616);
-    std::uniform_int_distribution<int> micros(0, 4000);
-    for (int round = 0; round < 400 && (round < 40 || temporary_files() == 0); ++round) {
-        std::fflush(nullptr);
-        pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            for (int i = 0;; ++i) save_lifetime_record(i % 2 ? early : late);
-        }
-        std::this_thread::sleep_for(std::chrono::microseconds(micros(gen)));
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
+    constexpr int KILLS = 12;  // each step of the first two writes, twice
+    for (int kill = 0; kill < KILLS; ++kill) {
+        StoppedWriter w = start_stopped_writer(
+            [&] {
+                for (int i = 0;; ++i) save_lifetime_record(i % 2 ? early : late);
+                return 0;
+            },
+            {1 + kill / 3 % 2, EVERY_WRITE_STEP[kill % 3]});
+        ASSERT_GT(w.pid, 0) << "the writer never reached its stop";
+        ASSERT_TRUE(kill_stopped_writer(w));
     }
     const size_t leftovers = temporary_files();
-    std::printf("%zu temporary files beside the linked save before the start-up\n", leftovers);
-    ASSERT_GT(leftovers, 0u) << "no kill landed inside a write: the clean-up below proves nothing";
+    std::printf("%d writers killed inside a write; %zu temporary files beside the linked save before the start-up\n",
+                KILLS, leftovers);
+    ASSERT_EQ(leftovers, size_t(KILLS)) << "each kill inside a write leaves its temporary file";
 
     const int started = run_bounded(
         [] {
@@ -630,4 +591,32 @@ TEST_F(SaveFolderOfItsOwn, NoTemporaryFileBesideALinkedSaveOutlivesTheNextStartU
     EXPECT_TRUE(fs::is_symlink(build_save_path()));
     const LifetimeRecord r = load_lifetime_record();
     EXPECT_TRUE(r == early || r == late);
+}
+
+// Two games on one save folder: the second one starts while the first is
+// inside a write of settings.txt (stopped at each step in turn, as a slow
+// disk would hold it). The second game's start-up leaves that write's
+// temporary file alone, and the first game's write ends with its settings in
+// place; nothing is left over once it has.
+TEST_F(SaveFolderOfItsOwn, SecondGamesStartUpLeavesTheFirstGamesWriteAlone) {
+    Settings quiet = odd_settings(), loud = odd_settings();
+    loud.master = 1.0f;
+    for (const WriteStep step : EVERY_WRITE_STEP) {
+        SCOPED_TRACE(write_step_name(step));
+        ASSERT_TRUE(save_settings(quiet));
+        StoppedWriter first = start_stopped_writer([&] { return save_settings(loud) ? 0 : 1; }, {1, step});
+        ASSERT_GT(first.pid, 0) << "the first game's write never reached its stop";
+        const int second = run_bounded(
+            [] {
+                GameLoop game;
+                return start_up_to_title(game) ? int(CHILD_OK) : int(CHILD_NO_TITLE);
+            },
+            START_UP_LIMIT);
+        EXPECT_EQ(second, CHILD_OK);
+        EXPECT_TRUE(path_entry_exists(first.temp_path)) << "the second game's start-up removed a write in progress";
+        EXPECT_EQ(resume_stopped_writer(first), 0) << "the first game's write failed";
+        EXPECT_TRUE(load_settings() == loud);
+        for (const std::string& name : list_folder(save_folder()))
+            EXPECT_FALSE(is_replacing_temp_name(name)) << name << " left over";
+    }
 }

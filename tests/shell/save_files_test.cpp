@@ -176,3 +176,29 @@ TEST(SaveFiles, UsableTextsByFile) {
     for (const Case& c : cases)
         EXPECT_EQ(is_usable_save_text(c.text, *c.rule), c.usable) << c.rule->file_name << ": " << c.text;
 }
+
+// Start-up's clean-up follows only the links that stand for the game's own
+// files: a link of another name in the save folder (a shortcut the player
+// keeps there) leads to another program's files, whose names may look like
+// the game's temporary files; they stay. A link named as one of the game's
+// files leads to where the game writes that file, and what its killed
+// writers left there goes.
+TEST(SaveFiles, StartUpCleanUpFollowsOnlyTheLinksOfTheGamesOwnFiles) {
+    SaveFolder folder;
+    ASSERT_TRUE(create_folders(save_folder()));
+    const fs::path docs = folder.root / "docs", synced = folder.root / "synced";
+    fs::create_directories(docs);
+    fs::create_directories(synced);
+    ASSERT_TRUE(write_file_replacing((docs / "thesis.odt").string(), "chapter one"));
+    ASSERT_TRUE(write_file_replacing((docs / "thesis.odt.tmp4_2").string(), "the word processor's own"));
+    fs::create_symlink(docs / "thesis.odt", fs::path(save_folder()) / "shortcut");
+    ASSERT_TRUE(write_file_replacing((synced / "profile.txt").string(), "souls=1\n"));
+    ASSERT_TRUE(write_file_replacing((synced / "profile.txt.tmp7_1").string(), "a killed write's"));
+    fs::create_symlink(synced / "profile.txt", build_profile_path());
+
+    EXPECT_EQ(remove_leftover_save_temp_files(), 1u);
+    EXPECT_EQ(read_file((docs / "thesis.odt.tmp4_2").string()), "the word processor's own");
+    EXPECT_FALSE(path_entry_exists((synced / "profile.txt.tmp7_1").string()));
+    EXPECT_EQ(read_file((docs / "thesis.odt").string()), "chapter one");
+    EXPECT_EQ(read_file((synced / "profile.txt").string()), "souls=1\n");
+}

@@ -162,15 +162,15 @@ TEST(UpdateServer, RelayHostIsUsedButNeverItsPort) {
 TEST(UpdateServer, InstallReplacesTheGameAndRelaunchStartsIt) {
     ASSERT_NE(server_port(), 0) << "run through with_update_server.sh";
     std::string game = make_game_folder("installed");
+    const fs::perms before = fs::status(game).permissions();
     UpdateState s = run_install(settings_for("newer", game));
     ASSERT_EQ(s.phase, UPDATE_INSTALLED) << s.text;
     EXPECT_EQ(s.text, "");
     EXPECT_EQ(read_file(game), read_file(work_folder() + "/www/newer/orvek/OrvekVorne"));
     EXPECT_EQ(read_file(game + ".old"), std::optional<std::string>("the running game\n"));
     EXPECT_FALSE(file_exists(game + ".update"));
-    auto perms = fs::status(game).permissions();
-    EXPECT_NE(perms & fs::perms::owner_exec, fs::perms::none);
-    EXPECT_NE(perms & fs::perms::others_exec, fs::perms::none);
+    EXPECT_EQ(fs::status(game).permissions(), before);  // the old game's bits, execute among them
+    EXPECT_NE(before & fs::perms::owner_exec, fs::perms::none);
 
     std::string marker = (fs::path(game).parent_path() / "relaunched").string();
     ASSERT_TRUE(relaunch_game_from(game));
@@ -178,6 +178,23 @@ TEST(UpdateServer, InstallReplacesTheGameAndRelaunchStartsIt) {
     for (int i = 0; i < 6000 && !file_exists(marker); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_TRUE(file_exists(marker));
     EXPECT_FALSE(relaunch_game_from(game + ".missing"));
+}
+
+// The new executable gets the old one's permission bits: a game only its
+// owner may run (0700) stays so, and one that others may run stays runnable
+// by them. Before, the update was made executable for everyone (0755).
+TEST(UpdateServer, InstallKeepsTheGamesPermissionBits) {
+    ASSERT_NE(server_port(), 0) << "run through with_update_server.sh";
+    for (const unsigned mode : {0700u, 0750u, 0755u, 0500u, 0711u}) {
+        const std::string octal = std::to_string(mode >> 6) + std::to_string(mode >> 3 & 7) + std::to_string(mode & 7);
+        SCOPED_TRACE("0" + octal);
+        const std::string game = make_game_folder("mode-" + octal);
+        fs::permissions(game, fs::perms(mode));
+        UpdateState s = run_install(settings_for("newer", game));
+        ASSERT_EQ(s.phase, UPDATE_INSTALLED) << s.text;
+        EXPECT_EQ(read_file(game), read_file(work_folder() + "/www/newer/orvek/OrvekVorne"));
+        EXPECT_EQ(unsigned(fs::status(game).permissions() & fs::perms::mask), mode);
+    }
 }
 
 TEST(UpdateServer, RefusedInstallsWriteNothing) {

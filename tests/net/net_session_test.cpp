@@ -935,12 +935,27 @@ TEST(NetSessionRelay, KeepAliveWorkerHoldsAStuckHostInItsLobby) {
                    party.sessions[1].members.size() == 1; }));
         for (NetSession& s : party.sessions) s.events.clear();
 
-        // The host does not poll; the joiner's frames go on.
+        // The host does not poll; the joiner's frames go on. With the worker,
+        // the relay's clock moves a step only once the worker has sent another
+        // "KA", so a loaded machine that runs the worker late cannot make the
+        // stall look longer to the relay than the worker's rounds.
+        uint64_t sent_before = session_keepalives_sent(party.sessions[0]);
         for (int i = 0; i < STEPS; ++i) {
             relay.clock.store(relay.clock.load() + RELAY_STEP);
             party.now += RELAY_STEP;
             poll_net_session_at(party.sessions[1], party.now, CAPPED_FRAME_STEP, *party.worlds[1]);
-            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+            if (!c.worker) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(40));
+                continue;
+            }
+            constexpr double LONGEST_WAIT = 10.0;  // real seconds for one "KA"
+            for (const double start = net_clock_seconds();
+                 session_keepalives_sent(party.sessions[0]) == sent_before &&
+                 net_clock_seconds() - start < LONGEST_WAIT;)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            ASSERT_GT(session_keepalives_sent(party.sessions[0]), sent_before) << "step " << i;
+            sent_before = session_keepalives_sent(party.sessions[0]);
+            relay.settle();  // the relay has heard it at this step's clock
         }
         // The host's step ends; a few frames let the answers arrive.
         for (int i = 0; i < 5; ++i) {
@@ -988,7 +1003,10 @@ size_t count_lines(const std::vector<std::string>& lines, std::string_view line)
 TEST(NetSessionScripted, KeepAliveWorkerSendsOnlyWhileJoined) {
     constexpr double WORKER_PERIOD = 0.02;                     // real seconds
     constexpr auto STALL = std::chrono::milliseconds(200);     // ten periods without a poll
-    constexpr auto IN_FLIGHT = std::chrono::milliseconds(50);  // a "KA" the worker chose just before the poll
+    // A "KA" the worker chose just before the poll: a generous wait, so that
+    // a loaded machine's scheduler does not hold it back past the wait.
+    constexpr auto IN_FLIGHT = std::chrono::milliseconds(500);
+    constexpr double LONGEST_WAIT = 20.0;  // real seconds for three keep-alives that must come
     struct Case {
         const char* name;
         bool host;
@@ -1016,9 +1034,17 @@ TEST(NetSessionScripted, KeepAliveWorkerSendsOnlyWhileJoined) {
         ASSERT_TRUE(t.session.joined);
         t.peer.drain();  // the loop's own first "KA" and state line
         const uint64_t joined_at = session_keepalives_sent(t.session);
-        std::this_thread::sleep_for(STALL);
+        // Three periods' keep-alives, however long a loaded machine takes to
+        // run the worker that many rounds.
+        size_t heard = 0;
+        for (const double start = net_clock_seconds();
+             (session_keepalives_sent(t.session) - joined_at < 3 || heard < 3) &&
+             net_clock_seconds() - start < LONGEST_WAIT;) {
+            std::this_thread::sleep_for(STALL / 10);
+            heard += count_lines(t.peer.drain(), "KA");
+        }
         EXPECT_GE(session_keepalives_sent(t.session) - joined_at, 3u) << "while joined";
-        EXPECT_GE(count_lines(t.peer.drain(), "KA"), 3u);
+        EXPECT_GE(heard, 3u);
 
         t.hear({c.end});
         ASSERT_TRUE(t.session.ended);

@@ -110,10 +110,13 @@ struct Heard {
     std::vector<int16_t> mixed;  // what the listener's mixer gave
 };
 
-// Both players step voice chat for `seconds`; the listener's mixer is pulled
-// 320 samples per 20 ms of clock.
+// Both players step voice chat for `seconds`, and on until `packets` have
+// reached the listener (a loaded machine may step the loop only a few times
+// in `seconds`; 30 s at the most); the listener's mixer is pulled 320 samples
+// per 20 ms of clock.
 Heard talk(Player& speaker, Player& listener, bool speaker_muted, const std::set<std::string>& listener_mutes,
-           double seconds) {
+           double seconds, size_t packets = 0) {
+    constexpr double LONGEST = 30.0;  // seconds
     VoiceThreadOptions tone;
     tone.tone = true;
     tone.playback = false;
@@ -126,7 +129,8 @@ Heard talk(Player& speaker, Player& listener, bool speaker_muted, const std::set
     const double start = net_clock_seconds();
     size_t pulled = 0;
     int16_t buffer[MIX_PULL_SAMPLES];
-    for (double now = start; now - start < seconds; now = net_clock_seconds()) {
+    for (double now = start; (now - start < seconds || h.packets < packets) && now - start < LONGEST;
+         now = net_clock_seconds()) {
         poll(speaker, 0.01f);
         poll(listener, 0.01f);
         VoiceChatInput in;
@@ -159,7 +163,7 @@ Heard talk(Player& speaker, Player& listener, bool speaker_muted, const std::set
 }
 
 TEST_F(VoiceParty, ListenerHearsTheToneAFrameEvery40ms) {
-    Heard h = talk(host, joiner, false, {}, 1.2);
+    Heard h = talk(host, joiner, false, {}, 1.2, 11);
     ASSERT_GT(h.packets, 10u);
     // 25 frames a second; the count over the span between first and last arrival.
     const double rate = double(h.packets - 1) / (h.last - h.first);
@@ -183,7 +187,7 @@ TEST_F(VoiceParty, NothingWhenTheSpeakerIsMutedOrMutedByName) {
     }
     {
         SCOPED_TRACE("the listener mutes the speaker's name");
-        Heard h = talk(joiner, host, false, {"Alder"}, 0.6);
+        Heard h = talk(joiner, host, false, {"Alder"}, 0.6, 6);
         EXPECT_GT(h.packets, 5u);  // the voice arrives...
         for (int16_t s : h.mixed) ASSERT_EQ(s, 0);  // ...and is not heard
     }

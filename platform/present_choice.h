@@ -13,8 +13,8 @@
 // context's scenes while the drawing thread recycles them and frees their
 // lists, without a lock between the two (Mesa 22.3.6: the harness scenes
 // crashed inside the presenting thread's swap, a few runs in a hundred under
-// load). The reverse also holds: a buffer or texture upload on the drawing
-// thread walks the presenter's scenes. Keeping the drawing thread out of GL
+// load). The same check runs on the drawing thread when it maps a buffer or
+// texture, and can walk the presenter's scenes the same way. Keeping the drawing thread out of GL
 // through every blit and swap would take back the overlap the presenter is
 // for, so on llvmpipe frames present on the drawing thread.
 //

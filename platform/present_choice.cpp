@@ -36,12 +36,23 @@ bool is_software_rasteriser(std::string_view renderer) {
                        [&](std::string_view w) { return has_word(text, w); });
 }
 
+bool is_llvmpipe(std::string_view renderer) { return has_word(lower(renderer), "llvmpipe"); }
+
 PresentChoice choose_present_way(const char* forced, const char* renderer, int sample_count) {
     const std::string name = renderer ? renderer : "unknown";
     if (sample_count > 1) return {false, "multisampled window: frames present on this thread"};
     const std::string_view want = forced ? forced : "";
     if (want == "0") return {false, "ORVEK_PRESENT_THREAD=0: frames present on this thread"};
-    if (want == "1") return {true, "ORVEK_PRESENT_THREAD=1: frames presented from a thread of their own"};
+    if (want == "1") {
+        if (renderer && is_llvmpipe(renderer))
+            return {true, "ORVEK_PRESENT_THREAD=1: frames presented from a thread of their own (llvmpipe: a swap "
+                          "there may crash while the game thread draws)"};
+        return {true, "ORVEK_PRESENT_THREAD=1: frames presented from a thread of their own"};
+    }
+    if (renderer && is_llvmpipe(renderer))
+        return {false, "renderer \"" + name +
+                           "\" is llvmpipe, whose contexts cannot draw on two threads at once: frames present on "
+                           "this thread"};
     if (renderer && is_software_rasteriser(renderer))
         return {true, "renderer \"" + name + "\" is a software rasteriser: frames presented from a thread of their own"};
     return {false, "renderer \"" + name + "\" is not a software rasteriser: frames present on this thread"};

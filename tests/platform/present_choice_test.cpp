@@ -1,5 +1,6 @@
 // Where frames are presented from a thread of their own: only on a software
-// rasteriser, known by its GL renderer string, unless ORVEK_PRESENT_THREAD
+// rasteriser other than llvmpipe (whose contexts cannot draw on two threads
+// at once), known by its GL renderer string, unless ORVEK_PRESENT_THREAD
 // forces either way; never in a multisampled window.
 #include <gtest/gtest.h>
 
@@ -13,24 +14,27 @@ TEST(PresentChoice, OnlyOnASoftwareRasteriserUnlessForced) {
         int samples;
         bool threaded;
     } cases[] = {
-        {nullptr, llvmpipe, 1, true},
+        {nullptr, llvmpipe, 1, false},
+        {nullptr, "llvmpipe (LLVM 12.0.0, 128 bits)", 1, false},
         {nullptr, "softpipe", 1, true},
         {nullptr, "SWR (LLVM 12.0.0, 256 bits)", 1, true},
         {nullptr, "Google SwiftShader", 1, true},
         {nullptr, "Software Rasterizer", 1, true},
         {nullptr, "D3D12 (Microsoft Basic Render Driver)", 1, true},
-        {nullptr, "LLVMPIPE", 1, true},
+        {nullptr, "LLVMPIPE", 1, false},
         {nullptr, "AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6, DRM 3.49, 6.1.0)", 1, false},
         {nullptr, "NVIDIA GeForce RTX 3060/PCIe/SSE2", 1, false},
         {nullptr, "Mesa Intel(R) UHD Graphics 620 (KBL GT2)", 1, false},
         {nullptr, "Apple M1", 1, false},
         {nullptr, "Intel(R) HD Graphics 4000 (SWROOT)", 1, false},  // "swr" only inside a word
         {nullptr, nullptr, 1, false},
-        {"", llvmpipe, 1, true},
+        {"", llvmpipe, 1, false},
+        {"", "Google SwiftShader", 1, true},
         {"yes", "NVIDIA GeForce RTX 3060/PCIe/SSE2", 1, false},
         {"0", llvmpipe, 1, false},
         {"1", "NVIDIA GeForce RTX 3060/PCIe/SSE2", 1, true},
         {"1", nullptr, 1, true},
+        {"1", llvmpipe, 1, true},
         {"1", llvmpipe, 4, false},
         {nullptr, llvmpipe, 4, false},
     };

@@ -86,8 +86,7 @@ std::vector<uint8_t> rgb_of(const std::vector<uint8_t>& rgba) {
 }  // namespace
 
 // The window shows each frame exactly as drawn, and the frame it was handed,
-// whether frames are presented from their own thread (the default) or on the
-// drawing thread. The second round hands frames over with no read-back in
+// whether frames are presented from their own thread or on the drawing thread. The second round hands frames over with no read-back in
 // between: each is still being drawn when its present begins, and its target
 // still holds the frame of two before, which differs in every pixel.
 TEST(WindowShell, EachPresentShowsItsOwnFrameWhole) {
@@ -143,8 +142,8 @@ TEST(WindowShell, EachPresentShowsItsOwnFrameWhole) {
 }
 
 // Without ORVEK_PRESENT_THREAD the window presents from a thread of its own
-// exactly when its renderer is a software rasteriser (llvmpipe here); the
-// variable forces either way.
+// exactly when its renderer is a software rasteriser other than llvmpipe
+// (here llvmpipe: on the drawing thread); the variable forces either way.
 TEST(WindowShell, PresenterOnlyWhereItHelpsUnlessForced) {
     const struct Mode {
         const char* present_thread;  // nullptr: unset
@@ -161,7 +160,8 @@ TEST(WindowShell, PresenterOnlyWhereItHelpsUnlessForced) {
         ASSERT_TRUE(open_window(config));
         const std::string renderer = renderer_name();
         EXPECT_FALSE(renderer.empty());
-        const bool want = mode.forced >= 0 ? mode.forced == 1 : is_software_rasteriser(renderer);
+        const bool want =
+            mode.forced >= 0 ? mode.forced == 1 : is_software_rasteriser(renderer) && !is_llvmpipe(renderer);
         EXPECT_EQ(presents_from_thread(), want) << renderer;
         std::printf("renderer \"%s\", ORVEK_PRESENT_THREAD %s: %s\n", renderer.c_str(),
                     mode.present_thread ? mode.present_thread : "unset",

@@ -443,7 +443,7 @@ TEST(NetSessionScripted, OnlyTheHostsBelievableDepthIsFollowed) {
     }
 }
 
-// Part 9.101: the members learn of a joiner from its first state line. The
+// The members learn of a joiner from its first state line. The
 // joiner itself is the one who joined: the host it finds there is not
 // announced as joining (it is told whose party it joined, however late the
 // host's first line comes), nor is anyone else heard in its first second;

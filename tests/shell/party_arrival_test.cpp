@@ -212,7 +212,7 @@ TEST_F(TwoGames, AJoinerInTheVillageArrivesBesideTheHostAndIsTheOneWhoJoined) {
     EXPECT_TRUE(circle_is_free(j.map, at.x, at.y, PLAYER_RADIUS)) << "not on walkable ground";
     EXPECT_LT(turn_between(j.player.yaw, HOST_YAW), 0.01f) << "the joiner faces " << j.player.yaw;
 
-    // Part 9.101: the others learn of a joiner from its first state line; the
+    // The others learn of a joiner from its first state line; the
     // joiner itself is not told that the host joined.
     ASSERT_TRUE(frames_until([&] {
         return has_toast(host, "Joina joined the party") && !joiner.net_session->members.empty();

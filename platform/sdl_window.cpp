@@ -12,6 +12,7 @@
 #include "platform/frame_presenter.h"
 #include "platform/gl_contexts.h"
 #include "platform/present_choice.h"
+#include "platform/video_driver.h"
 #include "platform/input.h"
 #include "platform/window.h"
 #include "platform/window_system.h"
@@ -208,6 +209,18 @@ bool open_window(const WindowConfig& config) {
     SDL_SetMainReady();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         std::fprintf(stderr, "window: SDL start failed: %s\n", SDL_GetError());
+        return false;
+    }
+    // A display SDL cannot reach (gone, never there, a wrong DISPLAY) makes
+    // it go on with a driver that draws where nobody sees: the game would
+    // run unseen until killed. Such a driver runs only when asked for by name.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!env_is_set("SDL_VIDEODRIVER") && !video_driver_shows_windows(driver ? driver : "")) {
+        std::optional<std::string> display = env_text("DISPLAY");
+        std::fprintf(stderr, "window: no display could be opened (%s%s); SDL found only its \"%s\" driver, which shows nothing\n",
+                     display ? "DISPLAY=" : "DISPLAY is not set", display ? display->c_str() : "",
+                     driver ? driver : "");
+        SDL_Quit();
         return false;
     }
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);

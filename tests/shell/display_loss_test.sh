@@ -4,6 +4,7 @@
 # thread or the game's own notices first). The game must end by itself within
 # seconds, with exit status 1 and its line on standard error: no abort
 # ("terminate called without an active exception", a core file), no hang.
+# And a display it cannot reach at the start ends it the same way.
 set -u
 game=$1
 start_xvfb=$2
@@ -110,7 +111,40 @@ run_case() {
   return $fail
 }
 
+# A display no server answers on (gone before the game reached it, or never
+# there): the game says so and ends with status 1. It must not go on without
+# one, drawing a window nobody sees until it is killed. No test's Xvfb takes
+# a display number this high (each takes the lowest free one).
+run_unreachable_case() {
+  local name="no display to reach" status
+  rm -f "$home"/core* "$home/stderr.txt"
+  (cd "$home" && exec env -u SDL_VIDEODRIVER -u WAYLAND_DISPLAY DISPLAY=:59999 APPDATA="$home" \
+    ORVEK_W=640 ORVEK_H=480 SDL_AUDIODRIVER=dummy "$game") 2>"$home/stderr.txt" >/dev/null &
+  pid=$!
+  local started=$SECONDS
+  while kill -0 "$pid" 2>/dev/null; do
+    if (( SECONDS - started > 60 )); then
+      echo "FAIL ($name): the game still runs 60 s after it started with no display to reach"
+      sed 's/^/  stderr: /' "$home/stderr.txt"
+      return 1
+    fi
+    sleep 0.1
+  done
+  wait "$pid"
+  status=$?
+  pid=
+  echo "$name: the game ended $((SECONDS - started)) s after it started, exit status $status"
+  sed 's/^/  stderr: /' "$home/stderr.txt"
+  local fail=0
+  [[ $status -eq 1 ]] || { echo "FAIL ($name): exit status $status, not 1"; fail=1; }
+  grep -q "no display could be opened (DISPLAY=:59999)" "$home/stderr.txt" ||
+    { echo "FAIL ($name): no line saying no display could be opened"; fail=1; }
+  if grep -q "^window: [0-9]*x[0-9]*, OpenGL" "$home/stderr.txt"; then echo "FAIL ($name): a window was opened"; fail=1; fi
+  return $fail
+}
+
 fail=0
+run_unreachable_case || fail=1
 run_case "at the intro" 0 || fail=1
 end_case
 run_case "entering the village" 1 || fail=1

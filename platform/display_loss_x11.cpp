@@ -1,5 +1,6 @@
 #include "platform/display_loss.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 // The one Xlib call, declared as <X11/Xlib.h> declares it: that header's
@@ -24,4 +25,11 @@ int end_now(_XDisplay*) {
 
 }  // namespace
 
-void end_game_on_display_loss() { XSetIOErrorHandler(end_now); }
+void end_game_on_display_loss() {
+    // A request written after the server closed the connection, before any
+    // read found it closed, raises SIGPIPE, which would end the game with
+    // status 141 and not a word. Ignored, the write fails and Xlib calls the
+    // handler like a read would.
+    ::signal(SIGPIPE, SIG_IGN);
+    XSetIOErrorHandler(end_now);
+}

@@ -53,6 +53,26 @@ trap 'end_case; rm -rf "$home"' EXIT
 # real Discord client).
 mkdir -p "$home/OrvekVorne" && printf 'fullscreen=0\ndiscord_presence=0\n' > "$home/OrvekVorne/settings.txt"
 
+# await_end <name> <seconds> <since, a $SECONDS value> <what happened then>:
+# waits that long for the case's game to end and leaves its exit status in
+# `status`; 1 when it still runs.
+await_end() {
+  local name=$1 limit=$2 since=$3 moment=$4
+  while kill -0 "$pid" 2>/dev/null; do
+    if (( SECONDS - since > limit )); then
+      echo "FAIL ($name): the game still runs $limit s after $moment"
+      sed 's/^/  stderr: /' "$home/stderr.txt"
+      return 1
+    fi
+    sleep 0.1
+  done
+  wait "$pid"
+  status=$?
+  pid=
+  echo "$name: the game ended $((SECONDS - since)) s after $moment, exit status $status"
+  sed 's/^/  stderr: /' "$home/stderr.txt"
+}
+
 # run_case <name> <enter the village: 0 or 1>; 0 when the game ended as it should.
 run_case() {
   local name=$1 enter=$2 display win
@@ -89,20 +109,8 @@ run_case() {
 
   kill "$xvfb_pid"
   old_xvfb=$xvfb_pid xvfb_pid=
-  local gone=$SECONDS status
-  while kill -0 "$pid" 2>/dev/null; do
-    if (( SECONDS - gone > 10 )); then
-      echo "FAIL ($name): the game still runs 10 s after its display went"
-      sed 's/^/  stderr: /' "$home/stderr.txt"
-      return 1
-    fi
-    sleep 0.1
-  done
-  wait "$pid"
-  status=$?
-  pid=
-  echo "$name: the game ended $((SECONDS - gone)) s after its display went, exit status $status"
-  sed 's/^/  stderr: /' "$home/stderr.txt"
+  local status
+  await_end "$name" 10 "$SECONDS" "its display went" || return 1
   local fail=0
   [[ $status -eq 1 ]] || { echo "FAIL ($name): exit status $status, not 1"; fail=1; }
   grep -q "the display went away" "$home/stderr.txt" || { echo "FAIL ($name): no line saying the display went"; fail=1; }
@@ -121,20 +129,7 @@ run_unreachable_case() {
   (cd "$home" && exec env -u SDL_VIDEODRIVER -u WAYLAND_DISPLAY DISPLAY=:59999 APPDATA="$home" \
     ORVEK_W=640 ORVEK_H=480 SDL_AUDIODRIVER=dummy "$game") 2>"$home/stderr.txt" >/dev/null &
   pid=$!
-  local started=$SECONDS
-  while kill -0 "$pid" 2>/dev/null; do
-    if (( SECONDS - started > 60 )); then
-      echo "FAIL ($name): the game still runs 60 s after it started with no display to reach"
-      sed 's/^/  stderr: /' "$home/stderr.txt"
-      return 1
-    fi
-    sleep 0.1
-  done
-  wait "$pid"
-  status=$?
-  pid=
-  echo "$name: the game ended $((SECONDS - started)) s after it started, exit status $status"
-  sed 's/^/  stderr: /' "$home/stderr.txt"
+  await_end "$name" 60 "$SECONDS" "it started with no display to reach" || return 1
   local fail=0
   [[ $status -eq 1 ]] || { echo "FAIL ($name): exit status $status, not 1"; fail=1; }
   grep -q "no display could be opened (DISPLAY=:59999)" "$home/stderr.txt" ||

@@ -166,19 +166,43 @@ TEST(CreatureBehaviour, WraithClosesInWithADriftAndCirclesNearby) {
     }
 }
 
-TEST(CreatureBehaviour, CasterBlinksAwayIntoTheOpenAndDoesNotFireThatFrame) {
-    WorldState w = open_room_world(40, 30, Vec2{20.0f, 15.0f});
-    Creature& c = add_creature(w, CREATURE_CULTIST, Vec2{21.5f, 15.0f});
-    step_creature(w, c, DT);
-    const float d = dist(c.pos, w.player.player_pos);
-    EXPECT_GE(d, 5.0f);
-    EXPECT_LT(d, 7.5f);
-    EXPECT_TRUE(box_is_free(w.map, c.pos.x, c.pos.y, 0.4f));
-    EXPECT_FLOAT_EQ(c.special_cooldown, 5.0f);
-    EXPECT_EQ(c.state, CREATURE_CHASE);
-    EXPECT_GE(c.cooldown, 0.5f);
-    EXPECT_EQ(w.particles.size(), 28u);
-    EXPECT_TRUE(has_sound(w, SOUND_PORTAL, 0.5f));
+// Every ordinary kind 1.5 from the player, inside the blink range of 2.4,
+// with its special move ready: only the Cultist and the Gnome Witch blink,
+// to 5..7.5 from the player and into the open, and neither fires that
+// frame. The Skeletal Archer shares their ranged step but stands its ground.
+TEST(CreatureBehaviour, OnlyCastersBlinkAwayIntoTheOpenAndDoNotFireThatFrame) {
+    struct Case {
+        uint8_t kind;
+        bool blinks;
+    };
+    const Case cases[] = {
+        {CREATURE_HOLLOW, false},       {CREATURE_CRAWLER, false},     {CREATURE_SKELETAL_ARCHER, false},
+        {CREATURE_WRAITH, false},       {CREATURE_BRUTE, false},       {CREATURE_CULTIST, true},
+        {CREATURE_GNOME_WITCH, true},   {CREATURE_BONE_SPIDER, false}, {CREATURE_SPIRIT_WOLF, false},
+        {CREATURE_SKELETON_KNIGHT, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(creature_kind_row(k.kind).name);
+        WorldState w = open_room_world(40, 30, Vec2{20.0f, 15.0f});
+        Creature& c = add_creature(w, k.kind, Vec2{21.5f, 15.0f});
+        ASSERT_EQ(c.special_cooldown, 0.0f);
+        step_creature(w, c, DT);
+        const float d = dist(c.pos, w.player.player_pos);
+        if (!k.blinks) {
+            EXPECT_LT(d, 2.0f) << "moved no further than a frame's step";
+            EXPECT_FALSE(has_sound(w, SOUND_PORTAL, 0.5f));
+            EXPECT_NE(c.special_cooldown, 5.0f);
+            continue;
+        }
+        EXPECT_GE(d, 5.0f);
+        EXPECT_LT(d, 7.5f);
+        EXPECT_TRUE(box_is_free(w.map, c.pos.x, c.pos.y, 0.4f));
+        EXPECT_FLOAT_EQ(c.special_cooldown, 5.0f);
+        EXPECT_EQ(c.state, CREATURE_CHASE);
+        EXPECT_GE(c.cooldown, 0.5f);
+        EXPECT_EQ(w.particles.size(), 28u);
+        EXPECT_TRUE(has_sound(w, SOUND_PORTAL, 0.5f));
+    }
 }
 
 TEST(CreatureBehaviour, MoveWithCollisionStopsAtWallsAndWallPassersStayInsideTheMap) {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "game/boons.h"
 #include "game/melee.h"
 #include "game/tables.h"
 #include "game/village_services.h"
@@ -213,14 +214,40 @@ TEST(MeleeHit, MoonbladeWaveEvenWhenNothingIsHit) {
     EXPECT_EQ(w.projectiles[0].pierce, 99);
 }
 
-TEST(MeleeHit, HungerImbueHealsOnAHit) {
+// The Hunger imbue heals 3 on a hit, never past the player's maximum, which
+// is the player's own (raised by Vigor), not the starting 100.
+TEST(MeleeHit, HungerImbueHealsOnAHitUpToTheMaximum) {
+    struct Case {
+        uint8_t vigor;  // each level: maximum health + 18
+        float health, healed;
+    } cases[] = {
+        {0, 50.0f, 53.0f},     // well below the maximum of 100
+        {0, 98.5f, 100.0f},    // 3 would pass the maximum
+        {0, 100.0f, 100.0f},   // already full
+        {2, 99.0f, 102.0f},    // maximum 136: past 100 is fine
+        {2, 134.5f, 136.0f},   // but not past 136
+        {2, 136.0f, 136.0f},
+    };
+    for (const Case& c : cases) {
+        ScriptedInput s;
+        WorldState w = open_room_world();
+        w.player.vigor = c.vigor;
+        recompute_player_stats(w.player);
+        ASSERT_EQ(w.player.max_health, 100.0f + 18.0f * c.vigor);
+        w.player.imbue[0] = 2;
+        w.player.health = c.health;
+        w.creatures.push_back(test_creature(w, CREATURE_HOLLOW, 21.5f, 20.5f));
+        swing_once(w);
+        ASSERT_LT(w.creatures[0].health, 1000.0f) << "the swing hits";
+        EXPECT_EQ(w.player.health, c.healed) << "vigor " << int(c.vigor) << ", health " << c.health;
+    }
+    // A swing that hits nothing heals nothing.
     ScriptedInput s;
-    WorldState w = open_room_world();
-    w.player.imbue[0] = 2;
-    w.player.health = 50.0f;
-    w.creatures.push_back(test_creature(w, CREATURE_HOLLOW, 21.5f, 20.5f));
-    swing_once(w);
-    EXPECT_EQ(w.player.health, 53.0f);
+    WorldState miss = open_room_world();
+    miss.player.imbue[0] = 2;
+    miss.player.health = 50.0f;
+    swing_once(miss);
+    EXPECT_EQ(miss.player.health, 50.0f);
     // Embers set the burn.
     WorldState e = open_room_world();
     e.player.imbue[0] = 1;

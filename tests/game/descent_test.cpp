@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <ostream>
+#include <vector>
 
 #include "depth_check.h"
 #include "game/arena.h"
@@ -261,6 +264,22 @@ TEST(RoomTorches, CandidatesOnTheTopWall) {
     EXPECT_EQ(map.torches[1], (Vec2{43.5f, 10.25f}));  // x + 12/4; x + 9 is open above
 }
 
+// Whether any room cell is rock other than the four-pillar spots of a room
+// from index 1 that is at least 10 by 8: a rounded corner or a centre pillar.
+bool has_rounding(const DepthMap& map) {
+    for (size_t i = 0; i < map.rooms.size(); ++i) {
+        const Room& r = map.rooms[i];
+        for (int32_t y = r.y; y < r.y + r.h; ++y) {
+            for (int32_t x = r.x; x < r.x + r.w; ++x) {
+                const bool pillar_spot = i > 0 && r.w >= 10 && r.h >= 8 && (x == r.x + 2 || x == r.x + r.w - 3) &&
+                                         (y == r.y + 2 || y == r.y + r.h - 3);
+                if (!pillar_spot && map.floor[at(x, y)] == 0) return true;
+            }
+        }
+    }
+    return false;
+}
+
 TEST(RoomLayout, RoundingIsUndoneWhenItCutsARoomOff) {
     // The generator leaves the distance layer of the rounded map: where it
     // shows a room corner cell or the exit cut off, the floor must be the
@@ -271,25 +290,98 @@ TEST(RoomLayout, RoundingIsUndoneWhenItCutsARoomOff) {
         DepthMap map = generate_room_layout(rng, 2);
         bool cut = map.distance[at(cell_of(map.exit.x), cell_of(map.exit.y))] == DISTANCE_UNREACHED;
         for (const Room& r : map.rooms) cut = cut || map.distance[at(r.x + 1, r.y + 1)] == DISTANCE_UNREACHED;
-        bool rounded = false;
-        for (size_t i = 0; i < map.rooms.size(); ++i) {
-            const Room& r = map.rooms[i];
-            for (int32_t y = r.y; y < r.y + r.h; ++y) {
-                for (int32_t x = r.x; x < r.x + r.w; ++x) {
-                    const bool pillar_spot = i > 0 && r.w >= 10 && r.h >= 8 && (x == r.x + 2 || x == r.x + r.w - 3) &&
-                                             (y == r.y + 2 || y == r.y + r.h - 3);
-                    if (!pillar_spot && map.floor[at(x, y)] == 0) rounded = true;
-                }
-            }
-        }
         if (cut) {
             ++undone;
-            EXPECT_FALSE(rounded) << "seed " << seed;
+            EXPECT_FALSE(has_rounding(map)) << "seed " << seed;
         } else {
-            EXPECT_TRUE(rounded) << "seed " << seed;  // with ~36 rooms some corner is always rounded
+            EXPECT_TRUE(has_rounding(map)) << "seed " << seed;  // with ~36 rooms some corner is always rounded
         }
     }
     EXPECT_GT(undone, 0);  // the sample holds at least one undone map
+}
+
+// The exit sits in the middle cell of the exit room, the very cell a centre
+// pillar would fill, so the exit room never draws one. Were it to, the pillar
+// would cut the exit off and every depth whose exit room drew one would lose
+// all its rounding and centre pillars. Over 150 seeds at four depths (600
+// maps): the exit room's middle 2 x 2 block always open and the exit reached,
+// and the rounding undone in 29 maps as the generator stands; with a pillar
+// drawn for the exit room too, in 118. The bound of 65 sits between.
+TEST(RoomLayout, TheExitRoomNeverHasACentrePillar) {
+    int undone = 0, maps = 0;
+    for (uint32_t depth : {2u, 5u, 8u, 11u}) {
+        for (uint64_t seed = 1; seed <= 150; ++seed) {
+            uint64_t rng = seed_random_state(seed);
+            const DepthMap map = generate_room_layout(rng, depth);
+            ++maps;
+            const int32_t ex = cell_of(map.exit.x), ey = cell_of(map.exit.y);
+            const Room& e = map.rooms[map.exit_room];
+            ASSERT_EQ(ex, e.x + e.w / 2) << "seed " << seed << " depth " << depth;
+            ASSERT_EQ(ey, e.y + e.h / 2) << "seed " << seed << " depth " << depth;
+            for (int32_t y = ey; y <= ey + 1; ++y)
+                for (int32_t x = ex; x <= ex + 1; ++x)
+                    EXPECT_EQ(map.floor[at(x, y)], 1) << "seed " << seed << " depth " << depth << " cell " << x << ", " << y;
+            if (!has_rounding(map)) ++undone;
+        }
+    }
+    std::printf("%d of %d room depths had their rounding undone\n", undone, maps);
+    EXPECT_LT(undone, 65) << "rounding undone far more often than cut-off rooms explain";
+}
+
+// A room's centre pillar, by the 2 x 2 block's top-left cell.
+struct CentrePillar {
+    size_t room;
+    int32_t x, y;
+    bool operator==(const CentrePillar&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const CentrePillar& p) {
+    return out << "room " << p.room << " at (" << p.x << ", " << p.y << ")";
+}
+
+// Depth 2 of the seeded run 5, as the player walks into it: its rooms, its
+// pillars and its exit. The values are the generator's output for this seed,
+// checked by hand against the rules: the start is room 0's centre; the exit
+// is the middle cell of the exit room, room 20 (109, 20, 14 x 12), which has
+// no pillar of any kind; each centre pillar is the 2 x 2 block at
+// (x + w/2, y + h/2) of a room at least 11 by 8 other than the exit room;
+// each room with four pillars is from index 1 and at least 10 by 8.
+TEST(RoomLayout, OneSeededDepthKeepsItsLayout) {
+    WorldState w = new_game_state(1);
+    w.run_seed = 5;
+    w.depth = 1;
+    enter_next_depth(w);
+    const DepthMap& map = w.map;
+    ASSERT_EQ(w.depth, 2u);
+    ASSERT_EQ(map.place, PlaceKind::Rooms);
+    ASSERT_EQ(map.rooms.size(), 36u);
+    EXPECT_EQ(map.rooms[0], (Room{81, 120, 8, 8}));
+    EXPECT_EQ(map.start, (Vec2{85.0f, 124.0f}));
+    ASSERT_EQ(map.exit_room, 20u);
+    EXPECT_EQ(map.rooms[20], (Room{109, 20, 14, 12}));
+    EXPECT_EQ(map.exit, (Vec2{116.5f, 26.5f}));
+
+    std::vector<CentrePillar> centre_pillars;
+    std::vector<size_t> four_pillars;
+    int rock_in_exit_room = 0;
+    for (size_t i = 0; i < map.rooms.size(); ++i) {
+        const Room& r = map.rooms[i];
+        auto rock = [&](int32_t x, int32_t y) { return map.floor[at(x, y)] == 0; };
+        const int32_t cx = r.x + r.w / 2, cy = r.y + r.h / 2;
+        if (rock(cx, cy) && rock(cx + 1, cy) && rock(cx, cy + 1) && rock(cx + 1, cy + 1))
+            centre_pillars.push_back({i, cx, cy});
+        if (rock(r.x + 2, r.y + 2) && rock(r.x + r.w - 3, r.y + 2) && rock(r.x + 2, r.y + r.h - 3) &&
+            rock(r.x + r.w - 3, r.y + r.h - 3))
+            four_pillars.push_back(i);
+        if (i == map.exit_room)
+            for (int32_t y = r.y; y < r.y + r.h; ++y)
+                for (int32_t x = r.x; x < r.x + r.w; ++x) rock_in_exit_room += rock(x, y) ? 1 : 0;
+    }
+    const std::vector<CentrePillar> want_centre{
+        {9, 57, 137}, {15, 128, 90}, {18, 21, 116}, {19, 84, 64}, {29, 37, 145}};
+    EXPECT_EQ(centre_pillars, want_centre);
+    const std::vector<size_t> want_four{2, 4, 8, 9, 15, 17, 18, 19, 21, 22, 29, 30, 34};
+    EXPECT_EQ(four_pillars, want_four);
+    EXPECT_EQ(rock_in_exit_room, 0);
 }
 
 TEST(ArenaLayout, FixedRoomsRoadAndObstacles) {

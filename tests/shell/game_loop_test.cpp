@@ -6,6 +6,7 @@
 #include "shell/frame.h"
 #include "shell/frame_rules.h"
 #include "shell/loop_state.h"
+#include "shell/run_file.h"
 #include "tests/shell/loop_fixture.h"
 #include "village/village_save.h"
 #include "village/village_tables.h"
@@ -130,4 +131,40 @@ TEST_F(LoopFixture, EscapeFromAnUnbuiltScreenGoesBack) {
     input.key(KEY_ESCAPE);
     run_frame(loop);
     EXPECT_EQ(loop.screen.id, Screen::Title);
+}
+
+// An entry's saves are written once, in the frame of the entry (no window,
+// so no loading picture to wait for), and not again by any frame after it:
+// each file is removed once written and must stay away for two seconds of
+// play, in the village entered from the title and in the first depth
+// entered through the portal.
+TEST_F(LoopFixture, AnEntrysSavesAreWrittenOnceNotOnEveryLaterFrame) {
+    constexpr int LATER_FRAMES = 120;
+    auto expect_not_written_again = [&](const char* place) {
+        for (int i = 1; i <= LATER_FRAMES; ++i) {
+            frame();
+            ASSERT_FALSE(file_exists(build_profile_path())) << place << ": profile.txt written again at frame " << i;
+            ASSERT_FALSE(file_exists(build_run_path())) << place << ": run.txt written again at frame " << i;
+        }
+    };
+
+    press(KEY_ENTER);
+    ASSERT_EQ(loop.screen.id, Screen::Playing);
+    ASSERT_EQ(loop.world->in_village, 1);
+    ASSERT_TRUE(remove_file(build_profile_path())) << "entering the village wrote no profile";
+    EXPECT_FALSE(file_exists(build_run_path()));
+    expect_not_written_again("village");
+
+    WorldState& village = *loop.world;
+    village.player.player_pos = Vec2{village.map.exit.x + 0.5f, village.map.exit.y};
+    frame();
+    ASSERT_TRUE(loop.world->prompt.has_value());
+    ASSERT_EQ(*loop.world->prompt, "[E]  Step through the portal");
+    press(KEY_E);
+    ASSERT_EQ(loop.world->depth, 1u);
+    ASSERT_EQ(loop.world->in_village, 0);
+    ASSERT_TRUE(remove_file(build_profile_path())) << "stepping through the portal wrote no profile";
+    ASSERT_TRUE(remove_file(build_run_path())) << "stepping through the portal wrote no run";
+    expect_not_written_again("depth 1");
+    EXPECT_EQ(loop.screen.id, Screen::Playing);
 }

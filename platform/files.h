@@ -35,10 +35,11 @@ std::optional<std::string> read_file(const std::string& path, size_t max_bytes =
 // it over `path` and flushes the folder, so that a power cut cannot undo the
 // rename. On any failure the old file is untouched, the temporary file is
 // removed and false is returned. The temporary file is named
-// "<file name>.tmp<digits>_<digits>", the digits 128 bits from the system's
-// random source, each of 20 digits; it is created exclusively and never through a link (a name
-// already taken, by anything, gives a new name), and it is held locked until
-// it has been renamed, so that no clean-up takes it for a leftover.
+// "<file name>.tmp<digits>_<digits>", two numbers of 20 digits each, 128 bits
+// from the system's random source; it is created exclusively and never
+// through a link (a name already taken, by anything, gives a new name), and
+// it is held locked until it has been renamed, so that no clean-up takes it
+// for a leftover.
 // Only nothing or a regular file is replaced. A link is followed once: when
 // the entry it names is a regular file itself, the write goes through it (the
 // temporary file goes beside that file and is renamed over it, so the link
@@ -54,10 +55,10 @@ bool is_replaceable_path(const std::string& path);
 // behind: the regular files named exactly as above in `folder`, and, beside
 // the file that each link in `folder` named in `own_files` leads to (the
 // game's own files, kept elsewhere through a link; followed once, as a write
-// follows it), those of that file's name. No other link is followed. A temporary file that a running writer holds (another
-// game on the same folder) is never removed; where the file system can't
-// tell (no locks), only one unchanged for an hour is. Returns how many were
-// removed.
+// follows it), those of that file's name. No other link is followed. A
+// temporary file that a running writer holds (another game on the same
+// folder) is never removed; where the file system can't tell (no locks), only
+// one unchanged for an hour is. Returns how many were removed.
 size_t remove_leftover_temp_files(const std::string& folder, const std::vector<std::string>& own_files);
 
 // True when `name` has the exact form of write_file_replacing's temporary

@@ -1,8 +1,9 @@
 #include "shell/save_files.h"
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <mutex>
+#include <utility>
 #include "platform/files.h"
 #include "platform/text.h"
 #include "shell/key_value.h"
@@ -108,7 +109,7 @@ bool write_save_file(const std::string& path, std::string_view text) {
     if (write_file_replacing(path, text)) return true;
     const bool refused = !is_replaceable_path(path);
     std::fprintf(stderr, "%s could not be saved%s; the file there was left as it was\n", path.c_str(),
-                 refused ? " (it is not a regular file, nor a link to one)" : "");
+                 refused ? " (it is not a regular file, nor a link straight to one)" : "");
     std::string notice = file_name_of(path) + " could not be saved; left as it was";
     UnsavedNotices& notices = unsaved_notices();
     std::lock_guard<std::mutex> guard(notices.lock);

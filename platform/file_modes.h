@@ -1,15 +1,17 @@
 // File permissions: programs and private files.
 #pragma once
+#include <optional>
 #include <string>
 #include <string_view>
 
-// Gives `path` the permission bits (read, write and execute of owner, group
-// and others; never set-user-ID, set-group-ID or sticky) that `model` has: a
-// new program takes the place of the old one with the old one's bits. True
-// with nothing to do where the system has no such bits (Windows). False on
-// failure.
-bool copy_permission_bits(const std::string& model, const std::string& path);
+// The permission bits (read, write and execute of owner, group and others;
+// never set-user-ID, set-group-ID or sticky) of the file at `path`; none when
+// it can't be looked at.
+std::optional<unsigned> permission_bits_of(const std::string& path);
 
-// Creates a new file only its owner may read and writes `data` to it. Never
-// replaces an existing file: false when one is there or on any failure.
-bool write_new_private_file(const std::string& path, std::string_view data);
+// Creates a new file at `path` and writes `data` to it, flushed to disk. The
+// file is created exclusively, so never over anything already there and never
+// through a link planted at `path`; its permission bits are `mode`'s (read,
+// write and execute bits only), set on the open file before a byte is
+// written. False on any failure, and then nothing it made is left behind.
+bool write_new_file(const std::string& path, std::string_view data, unsigned mode);

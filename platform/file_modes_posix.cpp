@@ -4,18 +4,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-bool copy_permission_bits(const std::string& model, const std::string& path) {
+std::optional<unsigned> permission_bits_of(const std::string& path) {
     struct stat st {};
-    if (::stat(model.c_str(), &st) != 0) return false;
-    return ::chmod(path.c_str(), st.st_mode & 0777) == 0;
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return unsigned(st.st_mode & 0777);
 }
 
-bool write_new_private_file(const std::string& path, std::string_view data) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+bool write_new_file(const std::string& path, std::string_view data, unsigned mode) {
+    // O_EXCL never opens an entry that is there, a link included; O_NOFOLLOW
+    // says so once more. Only its owner may touch it until its bits are set.
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
     if (fd < 0) return false;
+    // On the open file: a chmod by name would follow whatever stands at the
+    // name by then.
+    bool ok = ::fchmod(fd, mode_t(mode & 0777)) == 0;
     size_t done = 0;
-    bool ok = true;
-    while (done < data.size()) {
+    while (ok && done < data.size()) {
         ssize_t n = ::write(fd, data.data() + done, data.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
@@ -24,7 +28,7 @@ bool write_new_private_file(const std::string& path, std::string_view data) {
         }
         done += static_cast<size_t>(n);
     }
-    ok = ::fsync(fd) == 0 && ok;
+    ok = ok && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
     if (!ok) ::unlink(path.c_str());
     return ok;

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -33,6 +34,7 @@ namespace fs = std::filesystem;
 namespace {
 std::atomic<bool> g_fail_next_rename{false};
 std::atomic<WriteStepHook> g_write_step_hook{nullptr};
+std::atomic<RenameRefusal> g_rename_refusal{nullptr};
 // Nonzero: temporary names come from this state (seed_temp_names_for_test).
 std::atomic<uint64_t> g_test_name_state{0};
 
@@ -73,6 +75,11 @@ bool system_random(void* out, size_t size) {
 #endif
 }
 
+// A temporary name's suffix: ".tmp", a 64-bit number in 20 digits, "_",
+// another.
+constexpr size_t TEMP_NUMBER_DIGITS = 20;  // the digits of 2^64 - 1
+constexpr size_t TEMP_SUFFIX_SIZE = 4 + TEMP_NUMBER_DIGITS + 1 + TEMP_NUMBER_DIGITS;
+
 uint64_t splitmix64(uint64_t& state) {
     uint64_t z = (state += 0x9E3779B97F4A7C15ull);
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
@@ -80,10 +87,12 @@ uint64_t splitmix64(uint64_t& state) {
     return z ^ (z >> 31);
 }
 
-// A fresh temporary name beside `path`, "<path>.tmp<digits>_<digits>": the
-// two numbers are 128 bits from the system's random source, so nobody can
-// tell a write's name beforehand and plant something there. None when the
-// source gives nothing.
+// A fresh temporary name beside `path`, "<path>.tmp<20 digits>_<20 digits>":
+// the two numbers are 128 bits from the system's random source, so nobody can
+// tell a write's name beforehand and plant something there, each written at
+// the full width of its 64 bits (leading zeros kept), so that the clean-up
+// can tell the game's own names from anyone else's. None when the source
+// gives nothing.
 std::optional<std::string> draw_temp_name(const std::string& path) {
     uint64_t n[2];
     if (uint64_t state = g_test_name_state.load()) {
@@ -93,7 +102,10 @@ std::optional<std::string> draw_temp_name(const std::string& path) {
     } else if (!system_random(n, sizeof n)) {
         return std::nullopt;
     }
-    return path + ".tmp" + std::to_string(n[0]) + "_" + std::to_string(n[1]);
+    char suffix[TEMP_SUFFIX_SIZE + 1];
+    std::snprintf(suffix, sizeof suffix, ".tmp%020llu_%020llu", static_cast<unsigned long long>(n[0]),
+                  static_cast<unsigned long long>(n[1]));
+    return path + suffix;
 }
 
 // Names tried for one write's temporary file before it fails: each is taken
@@ -271,17 +283,24 @@ void sync_folder(const std::string& folder) {
 namespace {
 
 // Where a replacing write of `path` lands: the path itself when nothing is
-// there or a regular file is; the file a link leads to, when it leads to a
-// regular file (a save kept in another folder stays where it was kept).
-// Anything else is never replaced: none.
+// there or a regular file is. A link is followed once: the write lands on
+// the entry it names when that entry is a regular file itself (a save kept in
+// another folder stays where it was kept). Anything else is never replaced:
+// none. A link to a link is refused whatever the chain ends in: the second
+// link stands in a folder that others may write (a synced folder), and
+// following it would let them point the save at any file of the player's.
 std::optional<std::string> replacing_target(const std::string& path) {
     std::error_code ec;
     const fs::file_status st = fs::symlink_status(path, ec);
     if (ec && st.type() != fs::file_type::not_found) return std::nullopt;
     if (st.type() == fs::file_type::not_found || st.type() == fs::file_type::regular) return path;
     if (st.type() != fs::file_type::symlink) return std::nullopt;
-    const fs::path target = fs::canonical(path, ec);  // fails for a link that leads nowhere or in a loop
-    if (ec || !fs::is_regular_file(target, ec) || ec) return std::nullopt;
+    const fs::path named = fs::read_symlink(path, ec);
+    if (ec || named.empty()) return std::nullopt;
+    // Relative to the link's folder, left as it is: ".." is the system's to
+    // resolve (the save folder may itself be reached through a link).
+    const fs::path target = named.is_absolute() ? named : fs::path(path).parent_path() / named;
+    if (!fs::is_regular_file(fs::symlink_status(target, ec)) || ec) return std::nullopt;
     return target.string();
 }
 
@@ -327,13 +346,14 @@ bool write_file_replacing(const std::string& path_given, std::string_view data) 
 }
 
 bool is_replacing_temp_name(std::string_view name) {
-    size_t at = name.rfind(".tmp");
-    if (at == std::string_view::npos || at == 0) return false;
-    std::string_view rest = name.substr(at + 4);
-    size_t bar = rest.find('_');
-    if (bar == std::string_view::npos || bar == 0 || bar + 1 == rest.size()) return false;
-    for (size_t i = 0; i < rest.size(); ++i)
-        if (i != bar && (rest[i] < '0' || rest[i] > '9')) return false;
+    if (name.size() <= TEMP_SUFFIX_SIZE) return false;  // a file's name comes first
+    std::string_view suffix = name.substr(name.size() - TEMP_SUFFIX_SIZE);
+    if (suffix.substr(0, 4) != ".tmp" || suffix[4 + TEMP_NUMBER_DIGITS] != '_') return false;
+    for (const std::string_view digits : {suffix.substr(4, TEMP_NUMBER_DIGITS), suffix.substr(5 + TEMP_NUMBER_DIGITS)}) {
+        uint64_t value = 0;  // 20 digits over 2^64 - 1 are no name the game makes
+        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+        if (error != std::errc{} || end != digits.data() + digits.size()) return false;
+    }
     return true;
 }
 
@@ -385,7 +405,7 @@ size_t remove_temp_files_in(const std::string& folder, std::string_view of_file)
     size_t removed = 0;
     for (const std::string& name : list_folder(folder)) {
         if (!is_replacing_temp_name(name)) continue;
-        if (!of_file.empty() && std::string_view(name).substr(0, name.rfind(".tmp")) != of_file) continue;
+        if (!of_file.empty() && std::string_view(name).substr(0, name.size() - TEMP_SUFFIX_SIZE) != of_file) continue;
         removed += remove_if_leftover(join_path(folder, name));
     }
     return removed;
@@ -462,6 +482,7 @@ bool remove_file(const std::string& path) {
 }
 
 bool rename_file(const std::string& from, const std::string& to) {
+    if (RenameRefusal refuse = g_rename_refusal.load(); refuse && refuse(from, to)) return false;
     std::error_code ec;
     fs::rename(from, to, ec);
     return !ec;
@@ -516,5 +537,7 @@ std::string save_folder() {
 void fail_next_rename_for_test() { g_fail_next_rename = true; }
 
 void set_write_step_hook_for_test(WriteStepHook hook) { g_write_step_hook = hook; }
+
+void set_rename_refusal_for_test(RenameRefusal refuse) { g_rename_refusal = refuse; }
 
 void seed_temp_names_for_test(uint64_t seed) { g_test_name_state = seed; }

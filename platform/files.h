@@ -35,31 +35,34 @@ std::optional<std::string> read_file(const std::string& path, size_t max_bytes =
 // it over `path` and flushes the folder, so that a power cut cannot undo the
 // rename. On any failure the old file is untouched, the temporary file is
 // removed and false is returned. The temporary file is named
-// "<file name>.tmp<digits>_<digits>", the digits 128 bits from the system's
-// random source; it is created exclusively and never through a link (a name
-// already taken, by anything, gives a new name), and it is held locked until
-// it has been renamed, so that no clean-up takes it for a leftover.
-// Only nothing or a regular file is replaced. A link that leads to a regular
-// file is written through: the temporary file goes beside the file it leads
-// to and is renamed over that file, so the link stays a link. A folder, a
-// FIFO, a device, a socket, a link that leads nowhere or to anything but a
-// regular file is refused (false) and left as it is.
+// "<file name>.tmp<digits>_<digits>", two numbers of 20 digits each, 128 bits
+// from the system's random source; it is created exclusively and never
+// through a link (a name already taken, by anything, gives a new name), and
+// it is held locked until it has been renamed, so that no clean-up takes it
+// for a leftover.
+// Only nothing or a regular file is replaced. A link is followed once: when
+// the entry it names is a regular file itself, the write goes through it (the
+// temporary file goes beside that file and is renamed over it, so the link
+// stays a link). A folder, a FIFO, a device, a socket, a link that leads
+// nowhere, to anything but a regular file or to another link (whatever that
+// one leads to) is refused (false) and left as it is.
 bool write_file_replacing(const std::string& path, std::string_view data);
 
 // True when write_file_replacing would write `path` (see above).
 bool is_replaceable_path(const std::string& path);
 
 // Removes the temporary files that writes killed before their rename left
-// behind: the regular files named as above in `folder`, and, beside the file
-// that each link in `folder` named in `own_files` leads to (the game's own
-// files, kept elsewhere through a link), those of that file's name. No other
-// link is followed. A temporary file that a running writer holds (another
-// game on the same folder) is never removed; where the file system can't
-// tell (no locks), only one unchanged for an hour is. Returns how many were
-// removed.
+// behind: the regular files named exactly as above in `folder`, and, beside
+// the file that each link in `folder` named in `own_files` leads to (the
+// game's own files, kept elsewhere through a link; followed once, as a write
+// follows it), those of that file's name. No other link is followed. A
+// temporary file that a running writer holds (another game on the same
+// folder) is never removed; where the file system can't tell (no locks), only
+// one unchanged for an hour is. Returns how many were removed.
 size_t remove_leftover_temp_files(const std::string& folder, const std::vector<std::string>& own_files);
 
-// True when `name` has the form of write_file_replacing's temporary files.
+// True when `name` has the exact form of write_file_replacing's temporary
+// files: a name, ".tmp", 20 digits, "_", 20 digits (each at most 2^64 - 1).
 bool is_replacing_temp_name(std::string_view name);
 
 // Renames `from` to `to` only when nothing is at `to`; never replaces.
@@ -103,6 +106,13 @@ std::string save_folder();
 // Test seam: when set, the next write_file_replacing fails just before the
 // rename, as a crash or a full disk would. Cleared by that write.
 void fail_next_rename_for_test();
+
+// Test seam: while set, rename_file first asks it, and a rename it answers
+// true for is refused (false, nothing renamed), as a folder that refuses a
+// rename would; none (nullptr) by default. write_file_replacing's own rename
+// is not asked.
+using RenameRefusal = bool (*)(const std::string& from, const std::string& to);
+void set_rename_refusal_for_test(RenameRefusal refuse);
 
 // Test seam: the steps of a replacing write at which a test can stop the
 // writer (and kill it there): its temporary file just created and empty,

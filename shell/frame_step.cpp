@@ -7,6 +7,7 @@
 #include "shell/frame_rules.h"
 #include "shell/party_step.h"
 #include "shell/place_loading.h"
+#include "shell/save_files.h"
 #include "shell/voice_step.h"
 
 namespace {
@@ -126,7 +127,7 @@ void run_frame(LoopState& loop) {
         loop.fullscreen = !loop.fullscreen;
         set_fullscreen(loop.fullscreen);
         loop.settings.fullscreen = loop.fullscreen;
-        save_settings(loop.settings);  // a failed write is ignored
+        save_settings(loop.settings);  // a failed write is told in a toast; play goes on
     }
 
     WorldState& world = *loop.world;  // the screen may replace the world: not used after it runs
@@ -180,6 +181,9 @@ void run_frame(LoopState& loop) {
 
     if (loop.announcement) draw_announcement(loop, s);
     run_update_notice(loop);
+    // Saves that failed in this frame or at its start, each told in a toast.
+    SaveNotices unsaved = take_unsaved_notices();
+    show_save_notices(loop, unsaved);
     expire_toasts(loop.toasts);
     draw_mic_pill(loop, s);
     draw_toasts(loop, s);

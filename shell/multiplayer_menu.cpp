@@ -95,7 +95,7 @@ void act_on_form(LoopState& loop, uint8_t page) {
         refuse(loop, std::move(opened.error));
         return;
     }
-    save_party_name(loop.party_name);  // a failed write is ignored
+    save_party_name(loop.party_name);  // a failed write is told in a toast
     loop.mp.message.clear();
     loop.net_session = std::move(opened.session);  // closes any session before it
     loop.party_end_shown = false;

@@ -39,7 +39,7 @@ bool save_profile(const WorldState& world) { return write_save_file(build_profil
 
 void write_entry_saves(LoopState& loop) {
     if (loop.world) {
-        if (loop.profile_save_due) save_profile(*loop.world);  // a failed write is ignored, as everywhere
+        if (loop.profile_save_due) save_profile(*loop.world);  // a failed write is told in a toast, as everywhere
         if (loop.run_save_due) save_run(*loop.world);
     }
     loop.profile_save_due = loop.run_save_due = false;

@@ -1,6 +1,9 @@
 #include "shell/save_files.h"
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <mutex>
+#include <utility>
 #include "platform/files.h"
 #include "platform/text.h"
 #include "shell/key_value.h"
@@ -22,6 +25,17 @@ constexpr std::string_view UTF8_BOM = "\xEF\xBB\xBF";
 
 // The first free backup name is searched up to here; past it nothing is moved.
 constexpr int MAX_BACKUP_NUMBER = 1000000;
+
+// Notices of save files that could not be written, until the game loop shows
+// them (writes happen where no loop is at hand).
+struct UnsavedNotices {
+    std::mutex lock;
+    SaveNotices unshown;
+};
+UnsavedNotices& unsaved_notices() {
+    static UnsavedNotices notices;
+    return notices;
+}
 
 }  // namespace
 
@@ -92,7 +106,22 @@ bool save_file_exists(const char* file_name) { return is_regular_file(build_save
 
 bool write_save_file(const std::string& path, std::string_view text) {
     create_folders(parent_folder(path));
-    return write_file_replacing(path, text);
+    if (write_file_replacing(path, text)) return true;
+    const bool refused = !is_replaceable_path(path);
+    std::fprintf(stderr, "%s could not be saved%s; the file there was left as it was\n", path.c_str(),
+                 refused ? " (it is not a regular file, nor a link straight to one)" : "");
+    std::string notice = file_name_of(path) + " could not be saved; left as it was";
+    UnsavedNotices& notices = unsaved_notices();
+    std::lock_guard<std::mutex> guard(notices.lock);
+    if (std::find(notices.unshown.begin(), notices.unshown.end(), notice) == notices.unshown.end())
+        notices.unshown.push_back(std::move(notice));
+    return false;
+}
+
+SaveNotices take_unsaved_notices() {
+    UnsavedNotices& notices = unsaved_notices();
+    std::lock_guard<std::mutex> guard(notices.lock);
+    return std::exchange(notices.unshown, {});
 }
 
 std::string format_lifetime_record(const LifetimeRecord& r) {

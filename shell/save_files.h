@@ -2,7 +2,7 @@
 // party name (mp_name.txt) and the muted player names (mp_muted.txt), and the
 // one rule for every save file that exists but can't be used. Reading never
 // fails (defaults instead); writing reports success and callers go on either
-// way.
+// way, a failed write leaving a notice the game loop shows the player.
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -86,5 +86,12 @@ std::string format_muted_names(const std::set<std::string>& names);
 std::set<std::string> load_muted_names(SaveNotices* notices = nullptr);
 bool save_muted_names(const std::set<std::string>& names);
 
-// Writes a file of the save folder, creating the folder first.
+// Writes a file of the save folder, creating the folder first. A write that
+// fails (a full disk, or an entry that is refused: see write_file_replacing)
+// leaves the file as it was, says so on standard error and leaves a notice
+// for the player ("profile.txt could not be saved; left as it was").
 bool write_save_file(const std::string& path, std::string_view text);
+
+// The notices of failed writes since the last call (each text once), for the
+// game loop to show.
+SaveNotices take_unsaved_notices();

@@ -191,9 +191,7 @@ bool is_settings_key(std::string_view key) {
 }
 
 bool save_settings(const Settings& settings) {
-    std::string path = build_settings_path();
-    create_folders(parent_folder(path));
-    return write_file_replacing(path, format_settings(settings));
+    return write_save_file(build_settings_path(), format_settings(settings));
 }
 
 std::string binding_to_config_name(const KeyBinding& b) {

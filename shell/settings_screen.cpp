@@ -91,7 +91,7 @@ const Color NORMAL_FILL = Color{21, 18, 25, 235};
 const Color NORMAL_EDGE = Color{78, 65, 61, 255};
 
 void changed(LoopState& loop) {
-    save_settings(loop.settings);  // a failed write is ignored; the change lasts for this run
+    save_settings(loop.settings);  // a failed write is told in a toast; the change lasts for this run
     play_effect(loop, SFX_CLICK, 1.0f);
 }
 

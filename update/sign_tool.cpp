@@ -62,7 +62,7 @@ int keygen(const std::string& secret_path, const std::string& public_path) {
     PublicKey pub{};
     SecretKey sec{};
     make_key_pair(pub, sec);
-    if (!write_new_private_file(secret_path, format_hex(sec.data(), sec.size()) + "\n"))
+    if (!write_new_file(secret_path, format_hex(sec.data(), sec.size()) + "\n", 0600))
         return fail("can't create " + secret_path + " (it must not exist yet)");
     if (!write_file_replacing(public_path, format_hex(pub.data(), pub.size()) + "\n"))
         return fail("can't write " + public_path);

@@ -75,22 +75,30 @@ UpdateState install(const UpdateSettings& settings, std::string& installed_game)
     std::string update_path = update_sibling_path(game, "update");
     std::string old_path = update_sibling_path(game, "old");
 
-    // The new file is a program, with the running game's permission bits,
-    // before it takes the game's name.
-    if (!write_file_replacing(update_path, exe.body) || !copy_permission_bits(game, update_path)) {
+    // The new file is a program with the running game's permission bits,
+    // set before it takes the game's name. It is made afresh: whatever
+    // stands at its name (a download an install cut short left, or a link
+    // planted to steer the write elsewhere) goes first, a link itself and
+    // never what it leads to, and the new file is created exclusively, so
+    // never through a link planted since.
+    const std::optional<unsigned> mode = permission_bits_of(game);
+    remove_file(update_path);
+    if (!mode || !write_new_file(update_path, exe.body, *mode)) return failed(update_save_error_text);
+    // From here every failure removes the download.
+    auto give_up = [&update_path](std::string message) {
         remove_file(update_path);
-        return failed(update_save_error_text);
-    }
+        return failed(std::move(message));
+    };
     remove_file(old_path);
-    if (!rename_file(game, old_path)) return failed(update_replace_error_text);
+    if (!rename_file(game, old_path)) return give_up(update_replace_error_text);
     if (!rename_file(update_path, game)) {
-        if (rename_file(old_path, game)) return failed(update_replace_error_text);
+        if (rename_file(old_path, game)) return give_up(update_replace_error_text);
         // The folder took one rename but refuses the way back: copy the
-        // previous game to its own name, and say where it is if even that fails.
+        // previous game to its own name, with its own permission bits, and
+        // say where it is if even that fails.
         auto previous = read_file(old_path);
-        if (previous && write_file_replacing(game, *previous) && copy_permission_bits(old_path, game))
-            return failed(update_replace_error_text);
-        return failed(std::string(update_replace_error_text) + " The previous game is at " + old_path + ".");
+        if (previous && write_new_file(game, *previous, *mode)) return give_up(update_replace_error_text);
+        return give_up(std::string(update_replace_error_text) + " The previous game is at " + old_path + ".");
     }
     installed_game = game;
     return UpdateState{UPDATE_INSTALLED, {}};

@@ -22,8 +22,16 @@ struct TempDir {
         fs::create_directories(path);
     }
     ~TempDir() { fs::remove_all(path); }
-    std::string file(const char* name) const { return (path / name).string(); }
+    std::string file(const std::string& name) const { return (path / name).string(); }
 };
+
+// The temporary name a write of `file` makes from the numbers a and b.
+std::string temp_name_of(const std::string& file, uint64_t a, uint64_t b) {
+    char numbers[64];
+    std::snprintf(numbers, sizeof numbers, "%020llu_%020llu", static_cast<unsigned long long>(a),
+                  static_cast<unsigned long long>(b));
+    return file + ".tmp" + numbers;
+}
 }  // namespace
 
 TEST(Files, ReplacingWriteLeavesNoTemporaryFiles) {
@@ -150,34 +158,53 @@ TEST(Files, BoundedReadTellsWhatItFound) {
     }
 }
 
+// Only the exact form the game makes is a temporary name: both numbers at
+// their full 20 digits. Another program's "notes.tmp4_2" looks like one of
+// the game's old, short names, and is not the game's to remove.
 TEST(Files, TemporaryNamesOfReplacingWrites) {
-    struct Case { const char* name; bool temp; };
+    const std::string twenty(20, '0'), max = "18446744073709551615";
+    struct Case { std::string name; bool temp; };
     const Case cases[] = {
-        {"settings.txt.tmp123_0", true}, {"save.txt.tmp0_17", true}, {"a.tmp99999_4294967295", true},
-        {"settings.txt", false},         {".tmp1_2", false},         {"save.txt.tmp_2", false},
-        {"save.txt.tmp12_", false},      {"save.txt.tmp12", false},  {"save.txt.tmp1_2.bak", false},
-        {"save.txt.tmpx_2", false},      {"save.txt.tmp1_2_3", false}, {"profile.txt.unreadable", false},
+        {temp_name_of("settings.txt", 123, 0), true},
+        {temp_name_of("a", UINT64_MAX, UINT64_MAX), true},
+        {"save.txt.tmp" + max + "_" + twenty, true},
+        {"save.txt.tmp4_2", false},                                  // short: not the game's
+        {"save.txt.tmp0000000000000000004_2", false},                // one short
+        {"save.txt.tmp18446744073709551616_" + twenty, false},       // over 2^64 - 1
+        {"save.txt.tmp0" + twenty + "_" + twenty, false},            // 21 digits
+        {".tmp" + twenty + "_" + twenty, false},                     // no file name
+        {"save.txt.tmp" + twenty + "-" + twenty, false},
+        {"save.txt.tmp" + twenty + "_" + twenty + ".bak", false},
+        {"save.txt.tmp+" + twenty.substr(1) + "_" + twenty, false},
+        {"save.txt.tmp" + twenty.substr(1) + "x_" + twenty, false},
+        {"settings.txt", false},
+        {"profile.txt.unreadable", false},
     };
     for (const Case& c : cases) EXPECT_EQ(is_replacing_temp_name(c.name), c.temp) << c.name;
 
-    // A real write's temporary name is of that form: a failed rename shows it.
+    // A real write's temporary name is of that form: a write stopped at its
+    // start shows it.
     TempDir dir;
-    fail_next_rename_for_test();
-    EXPECT_FALSE(write_file_replacing(dir.file("x.txt"), "x"));
-    for (auto& e : fs::directory_iterator(dir.path)) ADD_FAILURE() << "left behind: " << e.path();
+    StoppedWriter w = start_stopped_writer([&] { return write_file_replacing(dir.file("x.txt"), "x") ? 0 : 1; },
+                                           {1, WriteStep::Created});
+    ASSERT_GT(w.pid, 0);
+    EXPECT_TRUE(is_replacing_temp_name(file_name_of(w.temp_path))) << w.temp_path;
+    EXPECT_EQ(resume_stopped_writer(w), 0);
 }
 
 TEST(Files, LeftoverTemporaryFilesAreRemovedAndNothingElse) {
     TempDir dir;
-    for (const char* name : {"settings.txt.tmp4_1", "save.txt.tmp77_0", "keep.txt", "keep.txt.tmp", "notes.tmp1_x"})
+    const std::string settings_temp = temp_name_of("settings.txt", 4, 1), save_temp = temp_name_of("save.txt", 77, 0);
+    for (const std::string& name : {settings_temp, save_temp, std::string("keep.txt"), std::string("keep.txt.tmp"),
+                                    std::string("notes.tmp1_x"), std::string("keep.txt.tmp4_1")})
         ASSERT_TRUE(write_file_replacing(dir.file(name), "bytes"));
-    fs::create_directory(dir.path / "folder.tmp1_1");                       // a folder is not ours
-    ASSERT_EQ(::symlink("keep.txt", dir.file("link.txt.tmp2_2").c_str()), 0);  // nor is a link
+    fs::create_directory(dir.path / temp_name_of("folder", 1, 1));  // a folder is not ours
+    ASSERT_EQ(::symlink("keep.txt", dir.file(temp_name_of("link.txt", 2, 2)).c_str()), 0);  // nor is a link
     EXPECT_EQ(remove_leftover_temp_files(dir.path.string(), {}), 2u);
     std::set<std::string> left;
     for (auto& e : fs::directory_iterator(dir.path)) left.insert(e.path().filename().string());
-    EXPECT_EQ(left, (std::set<std::string>{"keep.txt", "keep.txt.tmp", "notes.tmp1_x", "folder.tmp1_1",
-                                           "link.txt.tmp2_2"}));
+    EXPECT_EQ(left, (std::set<std::string>{"keep.txt", "keep.txt.tmp", "notes.tmp1_x", "keep.txt.tmp4_1",
+                                           temp_name_of("folder", 1, 1), temp_name_of("link.txt", 2, 2)}));
     EXPECT_EQ(remove_leftover_temp_files(dir.file("missing"), {"save.txt"}), 0u);
 }
 
@@ -277,12 +304,14 @@ TEST(Files, ReplacingWriteGoesThroughALinkToAFile) {
     EXPECT_EQ(read_file(target), "new");
     EXPECT_EQ(list_folder((dir.path / "saves").string()), std::vector<std::string>{"profile.txt"});
     EXPECT_EQ(list_folder((dir.path / "synced").string()), std::vector<std::string>{"profile.txt"});
-    // A link to a link to the file: the same.
+    // A link to a link to the file: refused, whatever the chain ends in.
     ASSERT_EQ(::symlink("profile.txt", (dir.path / "saves" / "again.txt").c_str()), 0);
-    ASSERT_TRUE(write_file_replacing((dir.path / "saves" / "again.txt").string(), "newer"));
+    EXPECT_FALSE(is_replaceable_path((dir.path / "saves" / "again.txt").string()));
+    EXPECT_FALSE(write_file_replacing((dir.path / "saves" / "again.txt").string(), "newer"));
     EXPECT_TRUE(fs::is_symlink(dir.path / "saves" / "again.txt"));
     EXPECT_TRUE(fs::is_symlink(link));
-    EXPECT_EQ(read_file(target), "newer");
+    EXPECT_EQ(read_file(target), "new");
+    EXPECT_EQ(list_folder((dir.path / "synced").string()), std::vector<std::string>{"profile.txt"});
 }
 
 // Writers killed inside their writes, many times over, each stopped first at
@@ -473,6 +502,36 @@ struct LinkedSave {
 
 }  // namespace
 
+// The save folder's link is the player's; the synced folder it leads to may
+// be written by others. One of them swaps the shared profile.txt for a link
+// to a private file of the player's: the next save is refused (the write
+// fails, as for any entry that is not a regular file) and the private file
+// keeps its bytes and its mode; nothing is left in either folder.
+TEST(Files, AWriteFollowsTheSaveFoldersLinkAndNoFurther) {
+    LinkedSave save;
+    const fs::path home = save.dir.path / "home";
+    fs::create_directory(home);
+    const std::string secret = (home / "authorized_keys").string();
+    ASSERT_TRUE(write_file_replacing(secret, "ssh-ed25519 AAAA the player's key\n"));
+    ASSERT_EQ(::chmod(secret.c_str(), 0600), 0);
+    ASSERT_TRUE(write_file_replacing(save.link, "the first save"));  // the link as the player made it
+    ASSERT_EQ(read_file(save.target), "the first save");
+
+    ASSERT_EQ(::unlink(save.target.c_str()), 0);
+    ASSERT_EQ(::symlink(secret.c_str(), save.target.c_str()), 0);
+    EXPECT_FALSE(is_replaceable_path(save.link));
+    EXPECT_FALSE(write_file_replacing(save.link, "the next save"));
+    EXPECT_EQ(read_file(secret), "ssh-ed25519 AAAA the player's key\n");
+    struct stat st{};
+    ASSERT_EQ(::stat(secret.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(fs::read_symlink(save.target), fs::path(secret));
+    EXPECT_EQ(fs::read_symlink(save.link), fs::path("../synced/profile.txt"));
+    EXPECT_EQ(names_in(save.synced), std::set<std::string>{"profile.txt"});
+    EXPECT_EQ(names_in(home), std::set<std::string>{"authorized_keys"});
+    EXPECT_EQ(names_in(save.saves), std::set<std::string>{"profile.txt"});
+}
+
 // A write through a link puts its temporary file beside the link's target;
 // killed writers leave them there. The clean-up of the save folder follows
 // each link and removes the temporary files of its target's own name, and
@@ -489,7 +548,7 @@ TEST(Files, LeftoversBesideALinksTargetAreCleanedUp) {
             },
             {1 + trial / 3 % 2, EVERY_WRITE_STEP[trial % 3]});
         ASSERT_GT(w.pid, 0) << "the writer never reached its stop";
-        EXPECT_EQ(parent_folder(w.temp_path), save.synced.string());
+        EXPECT_TRUE(fs::equivalent(parent_folder(w.temp_path), save.synced)) << w.temp_path;
         ASSERT_TRUE(kill_stopped_writer(w));
     }
     size_t leftovers = 0;
@@ -497,17 +556,19 @@ TEST(Files, LeftoversBesideALinksTargetAreCleanedUp) {
     std::printf("%d writers through a link killed inside a write, %zu temporary files left beside its target\n",
                 TRIALS, leftovers);
     EXPECT_EQ(leftovers, size_t(TRIALS));
-    // What else lives in the synced folder is not the game's to remove.
-    for (const char* other : {"notes.txt.tmp12_3", "profile.txt.tmp12", "profile.txt.bak", "profile.txt.tmpX.tmp1_2"})
+    // What else lives in the synced folder is not the game's to remove: of
+    // the target's name too, a name not of the game's exact form.
+    for (const char* other : {"notes.txt.tmp12_3", "profile.txt.tmp12", "profile.txt.bak", "profile.txt.tmpX.tmp1_2",
+                              "profile.txt.tmp4_2"})
         ASSERT_TRUE(write_file_replacing((save.synced / other).string(), "theirs"));
-    fs::create_directory(save.synced / "profile.txt.tmp5_5");
+    fs::create_directory(save.synced / temp_name_of("profile.txt", 5, 5));
     // Followed only as one of the game's own files: named otherwise, the
     // link is another program's shortcut and nothing beside its target goes.
     EXPECT_EQ(remove_leftover_temp_files(save.saves.string(), {"save.txt", "settings.txt"}), 0u);
     EXPECT_EQ(remove_leftover_temp_files(save.saves.string(), {"save.txt", "profile.txt"}), leftovers);
     EXPECT_EQ(names_in(save.synced), (std::set<std::string>{"profile.txt", "notes.txt.tmp12_3", "profile.txt.tmp12",
-                                                             "profile.txt.bak", "profile.txt.tmp5_5",
-                                                             "profile.txt.tmpX.tmp1_2"}));
+                                                             "profile.txt.bak", temp_name_of("profile.txt", 5, 5),
+                                                             "profile.txt.tmpX.tmp1_2", "profile.txt.tmp4_2"}));
     EXPECT_TRUE(fs::is_symlink(save.link));
     const auto now = read_file(save.target);
     ASSERT_TRUE(now.has_value());

@@ -10,6 +10,7 @@
 #include "platform/input.h"
 #include "shell/frame.h"
 #include "shell/loop_state.h"
+#include "shell/save_files.h"
 #include "tests/shell/save_root.h"
 
 // The scripted window, in pixels; UI scale 1.
@@ -22,6 +23,7 @@ struct LoopFixture : ::testing::Test {
 
     void SetUp() override {
         root = fresh_test_save_root();
+        take_unsaved_notices();  // an earlier test's failed writes are not this one's
         loop.world = std::make_unique<WorldState>(new_game_state(5));
         loop.menu_motes = make_menu_motes();
         input.resize(static_cast<int>(LOOP_WINDOW_W), static_cast<int>(LOOP_WINDOW_H));

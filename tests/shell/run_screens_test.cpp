@@ -447,6 +447,44 @@ TEST_F(LoopFixture, PauseSaveButtonsLeaveOneRunBehind) {
     EXPECT_EQ(read_run_kv_u32(read_file(build_run_path()).value_or(""), "depth"), 9u);
 }
 
+// profile.txt kept in a synced folder through a link in the save folder;
+// someone who can write the synced folder swaps the shared profile.txt for a
+// link to a private file of the player's. The pause menu's save writes the
+// run and the record as ever, refuses the profile (the link in the synced
+// folder is never followed), leaves the private file's bytes and mode as they
+// were, and tells the player in a toast.
+TEST_F(LoopFixture, APauseSaveNeverFollowsALinkPlantedInTheSyncedFolder) {
+    const std::filesystem::path synced = root / "synced", home = root / "home";
+    std::filesystem::create_directories(synced);
+    std::filesystem::create_directories(home);
+    ASSERT_TRUE(create_folders(save_folder()));
+    const std::string shared = (synced / "profile.txt").string(), secret = (home / "authorized_keys").string();
+    ASSERT_TRUE(write_file_replacing(shared, format_village(*loop.world)));
+    std::filesystem::create_symlink(shared, build_profile_path());
+    ASSERT_TRUE(write_file_replacing(secret, "ssh-ed25519 AAAA the player's key\n"));
+    std::filesystem::permissions(secret, std::filesystem::perms(0600));
+    ASSERT_TRUE(std::filesystem::remove(shared));
+    std::filesystem::create_symlink(secret, shared);
+
+    WorldState& w = *loop.world;
+    w.depth = 2;
+    enter_next_depth(w);  // depth 3
+    loop.toasts.clear();
+    show(Screen::Pause);
+    click_at(*this, PAUSE_BX, PAUSE_Y0 + 139);  // "Save & exit to title"
+    ASSERT_EQ(loop.screen.id, Screen::Title);
+
+    EXPECT_EQ(read_file(secret), std::optional<std::string>("ssh-ed25519 AAAA the player's key\n"));
+    EXPECT_EQ(std::filesystem::status(secret).permissions() & std::filesystem::perms::mask,
+              std::filesystem::perms(0600));
+    EXPECT_EQ(std::filesystem::read_symlink(shared), secret);
+    EXPECT_EQ(std::filesystem::read_symlink(build_profile_path()), shared);
+    EXPECT_EQ(read_run_kv_u32(read_file(build_run_path()).value_or(""), "depth"), 3u);
+    std::vector<std::string> shown;
+    for (const Toast& t : loop.toasts) shown.push_back(t.text);
+    EXPECT_EQ(shown, std::vector<std::string>{"profile.txt could not be saved; left as it was"});
+}
+
 // Key 1 at the bonfire buys Vigor I with exactly 45 souls and then refuses;
 // the stats bought are the expedition's. Both ways home that end a run (the
 // bonfire's and the victory screen's "Return to Dadaziriv") write the profile

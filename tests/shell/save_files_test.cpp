@@ -193,12 +193,17 @@ TEST(SaveFiles, StartUpCleanUpFollowsOnlyTheLinksOfTheGamesOwnFiles) {
     ASSERT_TRUE(write_file_replacing((docs / "thesis.odt.tmp4_2").string(), "the word processor's own"));
     fs::create_symlink(docs / "thesis.odt", fs::path(save_folder()) / "shortcut");
     ASSERT_TRUE(write_file_replacing((synced / "profile.txt").string(), "souls=1\n"));
-    ASSERT_TRUE(write_file_replacing((synced / "profile.txt.tmp7_1").string(), "a killed write's"));
+    // A killed write's leftover has the game's own form; a short name of the
+    // same look is another program's.
+    const std::string leftover = "profile.txt.tmp00000000000000000007_00000000000000000001";
+    ASSERT_TRUE(write_file_replacing((synced / leftover).string(), "a killed write's"));
+    ASSERT_TRUE(write_file_replacing((synced / "profile.txt.tmp4_2").string(), "the sync tool's own"));
     fs::create_symlink(synced / "profile.txt", build_profile_path());
 
     EXPECT_EQ(remove_leftover_save_temp_files(), 1u);
     EXPECT_EQ(read_file((docs / "thesis.odt.tmp4_2").string()), "the word processor's own");
-    EXPECT_FALSE(path_entry_exists((synced / "profile.txt.tmp7_1").string()));
+    EXPECT_FALSE(path_entry_exists((synced / leftover).string()));
+    EXPECT_EQ(read_file((synced / "profile.txt.tmp4_2").string()), "the sync tool's own");
     EXPECT_EQ(read_file((docs / "thesis.odt").string()), "chapter one");
     EXPECT_EQ(read_file((synced / "profile.txt").string()), "souls=1\n");
 }

@@ -197,6 +197,97 @@ TEST(UpdateServer, InstallKeepsTheGamesPermissionBits) {
     }
 }
 
+unsigned mode_of(const std::string& path) { return unsigned(fs::status(path).permissions() & fs::perms::mask); }
+
+// A link planted at the download's name, leading out of the game's folder to
+// someone's file: the download is made afresh beside the game, never through
+// the link. The file keeps its bytes and its mode, and the game is the new
+// game, a regular file with its own bits, not a link.
+TEST(UpdateServer, InstallNeverWritesThroughALinkAtItsDownload) {
+    ASSERT_NE(server_port(), 0) << "run through with_update_server.sh";
+    const std::string game = make_game_folder("planted-link");
+    fs::permissions(game, fs::perms(0750));
+    const fs::path elsewhere = fs::path(work_folder()) / "planted-link-target";
+    fs::create_directories(elsewhere);
+    const std::string theirs = (elsewhere / "bashrc").string();
+    ASSERT_TRUE(write_file_replacing(theirs, "someone's own file\n"));
+    fs::permissions(theirs, fs::perms(0600));
+    fs::create_symlink(theirs, game + ".update");
+
+    UpdateState s = run_install(settings_for("newer", game));
+    EXPECT_EQ(s.phase, UPDATE_INSTALLED) << s.text;
+    EXPECT_EQ(read_file(theirs), std::optional<std::string>("someone's own file\n"));
+    EXPECT_EQ(mode_of(theirs), 0600u);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(game))) << "the game became a link";
+    EXPECT_EQ(read_file(game), read_file(work_folder() + "/www/newer/orvek/OrvekVorne"));
+    EXPECT_EQ(mode_of(game), 0750u);
+    EXPECT_FALSE(path_entry_exists(game + ".update"));
+}
+
+namespace {
+// The game whose renames the refusals below judge.
+std::string g_refusing_game;
+// A folder that lets the game go to ".old" and refuses it anything else.
+bool refuse_update_to_game(const std::string& from, const std::string&) { return from == g_refusing_game + ".update"; }
+bool refuse_all_to_game(const std::string&, const std::string& to) { return to == g_refusing_game; }
+// As the last, and something takes the game's name meanwhile.
+bool refuse_to_game_and_take_it(const std::string& from, const std::string& to) {
+    if (to != g_refusing_game) return false;
+    if (from == g_refusing_game + ".old") fs::create_directory(to);
+    return true;
+}
+}  // namespace
+
+// An install that can't give the new game the game's name: every way it
+// fails leaves no download behind and the previous game runnable under its
+// own name with its own permission bits, or says where it is. The old name
+// taken by a folder refuses the first rename for real; the others come from a
+// seam that refuses the renames a folder would.
+TEST(UpdateServer, InstallThatCannotTakeTheGamesNameLeavesNoDownload) {
+    ASSERT_NE(server_port(), 0) << "run through with_update_server.sh";
+    struct Case {
+        const char* name;
+        RenameRefusal refuse;  // null: a folder at "<game>.old"
+        bool old_kept;         // "<game>.old" holds the previous game
+        bool game_back;        // the game's name holds the previous game
+    };
+    const Case cases[] = {
+        {"old name taken by a folder", nullptr, false, true},
+        {"the update refused the game's name", refuse_update_to_game, false, true},
+        {"the way back refused too", refuse_all_to_game, true, true},
+        {"the copy back refused too", refuse_to_game_and_take_it, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string game = make_game_folder(std::string("unrenamed-") + std::to_string(&c - cases));
+        fs::permissions(game, fs::perms(0750));
+        if (!c.refuse) {
+            ASSERT_TRUE(create_folders(game + ".old"));
+            ASSERT_TRUE(write_file_replacing(game + ".old/inside", "a folder's file"));
+        }
+        g_refusing_game = game;
+        set_rename_refusal_for_test(c.refuse);
+        UpdateState s = run_install(settings_for("newer", game));
+        set_rename_refusal_for_test(nullptr);
+
+        EXPECT_EQ(s.phase, UPDATE_FAILED);
+        EXPECT_FALSE(path_entry_exists(game + ".update")) << "the download was left behind";
+        if (c.game_back) {
+            EXPECT_EQ(s.text, update_replace_error_text);
+            EXPECT_EQ(read_file(game), std::optional<std::string>("the running game\n"));
+            EXPECT_EQ(mode_of(game), 0750u) << "the previous game lost its permission bits";
+        } else {
+            EXPECT_EQ(s.text, std::string(update_replace_error_text) + " The previous game is at " + game + ".old.");
+        }
+        if (c.old_kept) {
+            EXPECT_EQ(read_file(game + ".old"), std::optional<std::string>("the running game\n"));
+            EXPECT_EQ(mode_of(game + ".old"), 0750u);
+        } else if (c.refuse) {
+            EXPECT_FALSE(path_entry_exists(game + ".old"));
+        }
+    }
+}
+
 TEST(UpdateServer, RefusedInstallsWriteNothing) {
     ASSERT_NE(server_port(), 0) << "run through with_update_server.sh";
     struct Case {

@@ -43,7 +43,10 @@ void draw_pill_text(const UiFonts& ui, const std::string& text, float x, float y
 
 void draw_announcement(LoopState& loop, float s) {
     ShownAnnouncement& a = *loop.announcement;
-    a.left -= loop.dt;
+    // A notice is for the player to read: its time runs on the clock from the
+    // frame after it first showed, not by the frame's capped step.
+    if (a.drawn) a.left -= loop.clock_dt;
+    a.drawn = true;
     if (a.left <= 0) {
         loop.announcement.reset();
         return;
@@ -73,7 +76,8 @@ void draw_toasts(LoopState& loop, float s) {
     float y = 52 * s;
     for (auto it = loop.toasts.rbegin(); it != loop.toasts.rend(); ++it, y += 48 * s) {
         Toast& t = *it;
-        t.time_left -= loop.dt;
+        if (t.drawn) t.time_left -= loop.clock_dt;
+        t.drawn = true;
         float e = clamp01(std::min(t.time_left, t.duration - t.time_left) / 0.3f);
         float k = ease_out_cubic(e);
         float text_w = measure_ui_text(ui, t.text, 16 * s, false);

@@ -74,16 +74,21 @@ void draw_toasts(LoopState& loop, float s) {
     static const int ACCENT[4][3] = {{130, 180, 240}, {120, 210, 130}, {240, 180, 80}, {240, 100, 90}};
     static const char* MARK[4] = {"i", "", "!", "x"};
     const UiFonts& ui = loop.ui;
-    // Down the left side, in the room the HUD leaves free there: never over
-    // the place's name, the resource line, the quest or the arrival banner;
-    // five reach 280 UI units under its top, above the build bar. A toast
-    // ends 106 units or more left of the screen's middle, clear of the lines
-    // centred there up to 212 units across (the crosshair, a spell's name, a
-    // short prompt), and 512 units wide at most at 16:9 (a kept-aside save
+    // Over the playing screen (its place's loading frames too), down the left
+    // side in the room the HUD leaves free there: never over the place's
+    // name, the resource line, the quest or the arrival banner; five reach
+    // 280 UI units under its top, above the build bar. There a toast ends 106
+    // units or more left of the screen's middle, clear of the lines centred
+    // there up to 212 units across (the crosshair, a spell's name, a short
+    // prompt), and is 512 units wide at most at 16:9 (a kept-aside save
     // file's notice shows its whole name); a longer prompt can meet the fifth
-    // toast, a wide world message under the banner the second.
-    float y = hud_left_room_top(loop.screen_h, s);
-    const float widest = std::min(0.45f * loop.screen_w, loop.screen_w / 2 - 128 * s);
+    // toast, a wide world message under the banner the second. The other
+    // screens have no HUD: there they stack from the top left, above the
+    // title's name.
+    const bool over_hud = loop.screen.id == Screen::Playing;
+    float y = over_hud ? hud_left_room_top(loop.screen_h, s) : 52 * s;
+    const float widest =
+        over_hud ? std::min(0.45f * loop.screen_w, loop.screen_w / 2 - 128 * s) : 0.45f * loop.screen_w;
     for (auto it = loop.toasts.rbegin(); it != loop.toasts.rend(); ++it, y += 48 * s) {
         Toast& t = *it;
         if (t.drawn) t.time_left -= loop.clock_dt;

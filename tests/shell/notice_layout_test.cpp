@@ -115,6 +115,7 @@ protected:
             draw_session_panels(*session, *world, nullptr, loop_->ui, w, h);
         }
         if (toasts) {
+            loop_->screen = ScreenState{Screen::Playing, 0, {}};  // the HUD's screen
             loop_->screen_w = w;
             loop_->screen_h = h;
             loop_->toasts.clear();

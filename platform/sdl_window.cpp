@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include "platform/details.h"
 #include "platform/display_loss.h"
+#include "platform/display_messages.h"
 #include "platform/draw.h"
 #include "platform/env.h"
 #include "platform/frame_presenter.h"
@@ -157,13 +159,13 @@ void place_without_window_manager(bool fullscreen) {
 }
 
 // Frames are presented from a thread of their own where that helps (see
-// present_choice.h); the choice and its reason go to standard error.
+// present_choice.h); the choice and its reason are a detail.
 void start_presenter(const WindowConfig& config) {
     const std::optional<std::string> wanted = env_text("ORVEK_PRESENT_THREAD");
     const std::string renderer = renderer_name();
     const PresentChoice choice =
         choose_present_way(wanted ? wanted->c_str() : nullptr, renderer.c_str(), config.sample_count);
-    std::fprintf(stderr, "window: %s\n", choice.reason.c_str());
+    print_detail("window: %s", choice.reason.c_str());
     if (!choice.threaded) return;
     SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
     SDL_GLContext second = SDL_GL_CreateContext(g_shell.window);
@@ -207,6 +209,7 @@ void destroy(void* context) {
 bool open_window(const WindowConfig& config) {
     if (g_shell.window) return true;
     SDL_SetMainReady();
+    route_display_system_messages();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         std::fprintf(stderr, "window: SDL start failed: %s\n", SDL_GetError());
         return false;
@@ -217,9 +220,9 @@ bool open_window(const WindowConfig& config) {
     const char* driver = SDL_GetCurrentVideoDriver();
     if (!env_is_set("SDL_VIDEODRIVER") && !video_driver_shows_windows(driver ? driver : "")) {
         std::optional<std::string> display = env_text("DISPLAY");
-        std::fprintf(stderr, "window: no display could be opened (%s%s); SDL found only its \"%s\" driver, which shows nothing\n",
-                     display ? "DISPLAY=" : "DISPLAY is not set", display ? display->c_str() : "",
-                     driver ? driver : "");
+        std::fprintf(stderr, "window: no display could be opened (%s%s)\n", display ? "DISPLAY=" : "DISPLAY is not set",
+                     display ? display->c_str() : "");
+        print_detail("window: SDL found only its \"%s\" video driver, which shows nothing", driver ? driver : "");
         SDL_Quit();
         return false;
     }
@@ -278,7 +281,7 @@ bool open_window(const WindowConfig& config) {
         }
     }
 
-    std::fprintf(stderr, "window: %dx%d, OpenGL %s (%s)\n", g_shell.width, g_shell.height,
+    print_detail("window: %dx%d, OpenGL %s (%s)", g_shell.width, g_shell.height,
                  reinterpret_cast<const char*>(glGetString(GL_VERSION)),
                  reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
 

@@ -9,6 +9,11 @@ float frame_step(float raw_dt, std::optional<float> fixed) {
     return std::min(raw_dt, MAX_FRAME_STEP);
 }
 
+float clock_step(float raw_dt, std::optional<float> fixed) {
+    if (fixed) return *fixed;
+    return raw_dt >= 0.0f ? raw_dt : 0.0f;  // a negative or NaN clock step counts as none
+}
+
 uint64_t depth_music_track(uint32_t depth, bool outdoor) {
     uint32_t b = depth_band(depth);
     bool odd_set = (depth / 12) % 2 == 1;

@@ -15,6 +15,11 @@ constexpr float BENCH_FRAME_STEP = 1.0f / 60.0f;
 // The time step every update uses this frame: the frame's own time, at most
 // MAX_FRAME_STEP, or `fixed` every frame when the run has a fixed step.
 float frame_step(float raw_dt, std::optional<float> fixed);
+// The seconds the clock moved this frame, uncapped: what the notices (toasts,
+// the announcement) and the update re-check count, however slow the frames
+// are. `fixed` every frame when the run has a fixed step (the harness's own
+// clock, so that its pictures do not depend on the machine's speed).
+float clock_step(float raw_dt, std::optional<float> fixed);
 
 // Music tracks the screens choose by name (the rest come by depth).
 enum MusicTrack : uint64_t {

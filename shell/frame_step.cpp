@@ -65,7 +65,7 @@ void run_party_step(LoopState& loop) {
 
 void run_update_notice(LoopState& loop) {
     if (!loop.update_check) return;
-    loop.update_recheck -= loop.dt;
+    loop.update_recheck -= loop.clock_dt;
     if (loop.update_recheck <= 0) {
         loop.update_recheck = 600.0f;
         refresh_update_check(loop.update_check);
@@ -110,6 +110,7 @@ void run_frame(LoopState& loop) {
     }
     loop.raw_dt = frame_time();
     loop.dt = frame_step(loop.raw_dt, loop.fixed_step);
+    loop.clock_dt = clock_step(loop.raw_dt, loop.fixed_step);
     // A place's loading frames hold the game clock and the frame count (the
     // world does not run); the services (party, music, toasts) go on with dt.
     const bool loading = place_is_loading(loop);

@@ -31,6 +31,10 @@ constexpr std::array<std::array<uint8_t, 3>, SPELL_COUNT> SPELL_UI_COLOURS{{
 // The focus bar's fixed maximum.
 constexpr float FOCUS_MAX = 100.0f;
 
+// The arrival banner's title baseline, a share of the screen's height; its
+// line and subtitle hang under it, the subtitle's baseline 40 UI units lower.
+constexpr float BANNER_LINE = 0.26f;
+
 // Texts built each frame; the buffers keep their room, so steady frames allocate nothing.
 struct HudText {
     std::string line;
@@ -223,11 +227,11 @@ void draw_banner(const WorldState& world, const UiFonts& ui, float w, float h, f
         text = "DEPTH ";
         text += format_depth_numeral(world.depth);
     }
-    draw_outlined_text(ui, text, w / 2, 0.26f * h, 62 * s, ui_rgb(236, 220, 190, a), ui_rgb(255, 130, 50, a));
+    draw_outlined_text(ui, text, w / 2, BANNER_LINE * h, 62 * s, ui_rgb(236, 220, 190, a), ui_rgb(255, 130, 50, a));
     const std::string_view sub =
         world.in_village ? std::string_view("Home of the gnomes. Their portal leads below.") : depth_area_name(world.depth);
-    draw_shadow_text(ui, sub, w / 2, 0.26f * h + 40 * s, 26 * s, ui_rgb(200, 180, 150, a), false);
-    draw_rectangle(w / 2 - 170 * s, 0.26f * h + 12 * s, 340 * s, 1.5f, rgba(200, 160, 100, 0.7f * a));
+    draw_shadow_text(ui, sub, w / 2, BANNER_LINE * h + 40 * s, 26 * s, ui_rgb(200, 180, 150, a), false);
+    draw_rectangle(w / 2 - 170 * s, BANNER_LINE * h + 12 * s, 340 * s, 1.5f, rgba(200, 160, 100, 0.7f * a));
 }
 
 void draw_control_hints(const WorldState& world, const UiFonts& ui, const BindingSet& b, float w, float h, float s) {
@@ -253,6 +257,8 @@ UiColor party_colour(uint8_t member_id) {
     const uint8_t* c = PARTY_COLOUR_BYTES[member_id & 3];
     return ui_rgb(c[0], c[1], c[2]);
 }
+
+float hud_left_room_top(float h, float s) { return BANNER_LINE * h + 54 * s; }
 
 float banner_alpha(float b) { return std::min(1.0f, clamp01(4.0f - b) * std::min(b, 1.0f)); }
 

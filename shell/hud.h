@@ -24,6 +24,14 @@ UiColor spell_ui_colour(uint8_t spell);
 // A party member's colour by member id (its two low bits).
 UiColor party_colour(uint8_t member_id);
 
+// The top of the room the HUD leaves free down the screen's left side, in
+// logical pixels, for a screen h high at UI scale s: under the arrival
+// banner's subtitle, and so under the place's name, the village lines and the
+// quest tracker too (a screen is at least 720 UI units high). The panels at
+// the bottom (the build bar, the vitals) start at h - 224s and lower. The
+// notices stack there.
+float hud_left_room_top(float h, float s);
+
 // The entry banner's opacity with b seconds of its four left: fades in over
 // its first second and out over its last.
 float banner_alpha(float b);

@@ -35,7 +35,8 @@ struct ShownAnnouncement {
     std::string title;
     std::string body;
     float total = 0;  // seconds
-    float left = 0;   // seconds
+    float left = 0;   // seconds on the clock, counting down once it is on the screen
+    bool drawn = false;  // drawn in an earlier frame: its time runs
 };
 
 struct LoopState {
@@ -91,6 +92,7 @@ struct LoopState {
     float update_recheck = 600.0f;              // seconds to the next update re-check
     float wait_time = 2.2f;                     // harness: seconds before the timed exit
     float raw_dt = 0, dt = 0;                   // seconds
+    float clock_dt = 0;                         // seconds on the clock since the last frame, uncapped (clock_step)
     std::optional<float> fixed_step;            // harness: every frame's dt, seconds (see harness_clock)
     float screen_w = 0, screen_h = 0;           // logical pixels
     bool bench = false;

@@ -6,6 +6,7 @@
 #include "platform/draw.h"
 #include "platform/input.h"
 #include "shell/frame.h"
+#include "shell/hud.h"
 #include "shell/screen_colours.h"
 
 namespace {
@@ -43,7 +44,10 @@ void draw_pill_text(const UiFonts& ui, const std::string& text, float x, float y
 
 void draw_announcement(LoopState& loop, float s) {
     ShownAnnouncement& a = *loop.announcement;
-    a.left -= loop.dt;
+    // A notice is for the player to read: its time runs on the clock from the
+    // frame after it first showed, not by the frame's capped step.
+    if (a.drawn) a.left -= loop.clock_dt;
+    a.drawn = true;
     if (a.left <= 0) {
         loop.announcement.reset();
         return;
@@ -70,14 +74,29 @@ void draw_toasts(LoopState& loop, float s) {
     static const int ACCENT[4][3] = {{130, 180, 240}, {120, 210, 130}, {240, 180, 80}, {240, 100, 90}};
     static const char* MARK[4] = {"i", "", "!", "x"};
     const UiFonts& ui = loop.ui;
-    float y = 52 * s;
+    // Over the playing screen (its place's loading frames too), down the left
+    // side in the room the HUD leaves free there: never over the place's
+    // name, the resource line, the quest or the arrival banner; five reach
+    // 280 UI units under its top, above the build bar. There a toast ends 106
+    // units or more left of the screen's middle, clear of the lines centred
+    // there up to 212 units across (the crosshair, a spell's name, a short
+    // prompt), and is 512 units wide at most at 16:9 (a kept-aside save
+    // file's notice shows its whole name); a longer prompt can meet the fifth
+    // toast, a wide world message under the banner the second. The other
+    // screens have no HUD: there they stack from the top left, above the
+    // title's name.
+    const bool over_hud = loop.screen.id == Screen::Playing;
+    float y = over_hud ? hud_left_room_top(loop.screen_h, s) : 52 * s;
+    const float widest =
+        over_hud ? std::min(0.45f * loop.screen_w, loop.screen_w / 2 - 128 * s) : 0.45f * loop.screen_w;
     for (auto it = loop.toasts.rbegin(); it != loop.toasts.rend(); ++it, y += 48 * s) {
         Toast& t = *it;
-        t.time_left -= loop.dt;
+        if (t.drawn) t.time_left -= loop.clock_dt;
+        t.drawn = true;
         float e = clamp01(std::min(t.time_left, t.duration - t.time_left) / 0.3f);
         float k = ease_out_cubic(e);
         float text_w = measure_ui_text(ui, t.text, 16 * s, false);
-        float w = std::max(std::min(text_w + 64 * s, 0.45f * loop.screen_w), 220 * s);
+        float w = std::max(std::min(text_w + 64 * s, widest), 220 * s);
         float x = k * (22 * s + w) - w;
         float h = 40 * s;
         const int* ac = ACCENT[t.kind & 3];

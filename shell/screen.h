@@ -111,10 +111,11 @@ enum ToastKind : uint8_t { TOAST_INFO = 0, TOAST_GOOD = 1, TOAST_WARNING = 2, TO
 
 struct Toast {
     std::string text;
-    float time_left = 0;  // seconds, counts down
+    float time_left = 0;  // seconds on the clock, counting down once it is on the screen
     float duration = 0;   // seconds time_left started with
     ToastKind kind = TOAST_INFO;
     bool party = false;   // told by the party session: it goes when the player leaves the party
+    bool drawn = false;   // drawn in an earlier frame: its time runs
 };
 
 constexpr size_t MAX_TOASTS_SHOWN = 5;

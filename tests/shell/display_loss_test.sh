@@ -5,6 +5,14 @@
 # seconds, with exit status 1 and its line on standard error: no abort
 # ("terminate called without an active exception", a core file), no hang.
 # And a display it cannot reach at the start ends it the same way.
+#
+# Standard error holds only lines a player or an operator can act on: the
+# start with no display to reach says so in one line (no line of a display
+# library before it; XDG_RUNTIME_DIR is left unset for that, as in a shell
+# with no desktop session, where libwayland-client complained), and a start
+# with a display says nothing but that the game runs without sound where it
+# does. The details (the renderer, how frames present) show with
+# ORVEK_VERBOSE set.
 set -u
 game=$1
 start_xvfb=$2
@@ -73,14 +81,37 @@ await_end() {
   sed 's/^/  stderr: /' "$home/stderr.txt"
 }
 
-# run_case <name> <enter the village: 0 or 1>; 0 when the game ended as it should.
+# The lines a start may put on standard error when nothing is wrong but the
+# test machine's missing sound card.
+ACTIONABLE_START_LINES='^sound: no sound device \(.*\); the game runs silently$'
+
+# check_start_lines <name> <verbose: 0 or 1>: standard error so far, once the
+# window is up, holds no line but those; with details on, the window's line.
+check_start_lines() {
+  local name=$1 verbose=$2 other
+  if (( verbose )); then
+    grep -Eq "^window: [0-9]+x[0-9]+, OpenGL" "$home/stderr.txt" && return 0
+    echo "FAIL ($name): ORVEK_VERBOSE set, but no detail line on the window"
+  else
+    other=$(grep -Ev "$ACTIONABLE_START_LINES" "$home/stderr.txt") || return 0
+    echo "FAIL ($name): a start printed lines a player cannot act on:"
+    printf '%s\n' "$other" | sed 's/^/  /'
+  fi
+  return 1
+}
+
+# run_case <name> <enter the village: 0 or 1> <details: 0 or 1>; 0 when the
+# game started and ended as it should.
 run_case() {
-  local name=$1 enter=$2 display win
+  local name=$1 enter=$2 verbose=$3 display win
   read -r display xvfb_pid < <("$start_xvfb") || { echo "FAIL ($name): no Xvfb"; return 1; }
   rm -f "$home"/core* "$home/stderr.txt"
+  local details=()
+  (( verbose )) && details=(ORVEK_VERBOSE=1)
   # Run from the temporary folder with core files allowed: an abort leaves one there.
   (cd "$home" && ulimit -c unlimited &&
-    exec env DISPLAY="$display" APPDATA="$home" ORVEK_W=640 ORVEK_H=480 SDL_AUDIODRIVER=dummy "$game") \
+    exec env -u ORVEK_VERBOSE "${details[@]}" DISPLAY="$display" APPDATA="$home" ORVEK_W=640 ORVEK_H=480 \
+      SDL_AUDIODRIVER=dummy "$game") \
     2>"$home/stderr.txt" >/dev/null &
   pid=$!
   local deadline=$((SECONDS + window_wait))
@@ -100,6 +131,8 @@ run_case() {
     sleep 0.2
   done
   sleep 1  # a few frames at the intro
+  local start_fail=0
+  check_start_lines "$name" "$verbose" || start_fail=1
   if (( enter )); then
     DISPLAY=$display xdotool key --window "$win" Return  # past the intro
     sleep 1.5
@@ -116,6 +149,7 @@ run_case() {
   grep -q "the display went away" "$home/stderr.txt" || { echo "FAIL ($name): no line saying the display went"; fail=1; }
   if grep -q "terminate called" "$home/stderr.txt"; then echo "FAIL ($name): aborted"; fail=1; fi
   if compgen -G "$home/core*" >/dev/null; then echo "FAIL ($name): a core file was written"; fail=1; fi
+  (( start_fail == 0 )) || fail=1
   return $fail
 }
 
@@ -123,26 +157,37 @@ run_case() {
 # there): the game says so and ends with status 1. It must not go on without
 # one, drawing a window nobody sees until it is killed. No test's Xvfb takes
 # a display number this high (each takes the lowest free one).
+# Its standard error is that one line; with the details on (ORVEK_VERBOSE),
+# no window's line is among them.
 run_unreachable_case() {
-  local name="no display to reach" status
+  local verbose=$1 name="no display to reach" status
+  (( verbose )) && name="$name, details on"
   rm -f "$home"/core* "$home/stderr.txt"
-  (cd "$home" && exec env -u SDL_VIDEODRIVER -u WAYLAND_DISPLAY DISPLAY=:59999 APPDATA="$home" \
-    ORVEK_W=640 ORVEK_H=480 SDL_AUDIODRIVER=dummy "$game") 2>"$home/stderr.txt" >/dev/null &
+  local details=()
+  (( verbose )) && details=(ORVEK_VERBOSE=1)
+  (cd "$home" && exec env -u SDL_VIDEODRIVER -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR -u ORVEK_VERBOSE "${details[@]}" \
+    DISPLAY=:59999 APPDATA="$home" ORVEK_W=640 ORVEK_H=480 SDL_AUDIODRIVER=dummy "$game") 2>"$home/stderr.txt" >/dev/null &
   pid=$!
   await_end "$name" 60 "$SECONDS" "it started with no display to reach" || return 1
   local fail=0
   [[ $status -eq 1 ]] || { echo "FAIL ($name): exit status $status, not 1"; fail=1; }
-  grep -q "no display could be opened (DISPLAY=:59999)" "$home/stderr.txt" ||
-    { echo "FAIL ($name): no line saying no display could be opened"; fail=1; }
-  if grep -q "^window: [0-9]*x[0-9]*, OpenGL" "$home/stderr.txt"; then echo "FAIL ($name): a window was opened"; fail=1; fi
+  if (( verbose )); then
+    grep -q "no display could be opened (DISPLAY=:59999)" "$home/stderr.txt" ||
+      { echo "FAIL ($name): no line saying no display could be opened"; fail=1; }
+    if grep -q "^window: [0-9]*x[0-9]*, OpenGL" "$home/stderr.txt"; then echo "FAIL ($name): a window was opened"; fail=1; fi
+  else
+    [[ "$(cat "$home/stderr.txt")" == "window: no display could be opened (DISPLAY=:59999)" ]] ||
+      { echo "FAIL ($name): standard error is not the one line saying no display could be opened"; fail=1; }
+  fi
   return $fail
 }
 
 fail=0
-run_unreachable_case || fail=1
-run_case "at the intro" 0 || fail=1
+run_unreachable_case 0 || fail=1
+run_unreachable_case 1 || fail=1
+run_case "at the intro" 0 0 || fail=1
 end_case
-run_case "entering the village" 1 || fail=1
+run_case "entering the village, details on" 1 1 || fail=1
 end_case
 (( fail == 0 )) && echo PASS
 exit $fail

@@ -15,6 +15,12 @@ TEST(FrameRules, TimeStep) {
         EXPECT_FLOAT_EQ(frame_step(raw, 1.0f / 60.0f), 1.0f / 60.0f) << raw;
         EXPECT_FLOAT_EQ(frame_step(raw, 1.0f / 30.0f), 1.0f / 30.0f) << raw;
     }
+    // The clock's step is not capped; a fixed step stands for it too.
+    EXPECT_FLOAT_EQ(clock_step(2.5f, std::nullopt), 2.5f);
+    EXPECT_FLOAT_EQ(clock_step(0.01f, std::nullopt), 0.01f);
+    EXPECT_FLOAT_EQ(clock_step(-1.0f, std::nullopt), 0.0f);
+    EXPECT_FLOAT_EQ(clock_step(NAN, std::nullopt), 0.0f);
+    EXPECT_FLOAT_EQ(clock_step(2.5f, 1.0f / 60.0f), 1.0f / 60.0f);
 }
 
 TEST(FrameRules, DepthMusic) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include "platform/files.h"
 #include "platform/input.h"
 #include "shell/frame.h"
@@ -41,7 +42,36 @@ TEST_F(LoopFixture, SixToastsInOneFrameShowFive) {
     frame(0.016f);
     ASSERT_EQ(loop.toasts.size(), 5u);
     EXPECT_EQ(loop.toasts.back().text, "toast 4");
-    EXPECT_LT(loop.toasts[0].time_left, 3.5f);  // drawn this frame, so counting down
+    EXPECT_FLOAT_EQ(loop.toasts[0].time_left, 3.5f);  // first on the screen this frame
+    frame(0.016f);
+    EXPECT_FLOAT_EQ(loop.toasts[0].time_left, 3.5f - 0.016f);  // on the screen since the last: counting down
+}
+
+// A notice stays its time on the clock, however slow the frames: frames of
+// 0.1 s and 0.5 s (3 and 15 times the longest step the world takes) end a
+// 3.5 s toast and a 5 s announcement as frames of 1/60 s do, within a frame
+// or two of their time after they first showed (by the capped step the
+// toast stayed 3.5 s x 30 = 105 frames: 10.5 s and 52.5 s).
+TEST_F(LoopFixture, NoticesLeaveOnTimeWhenFramesAreSlow) {
+    for (const float step : {1.0f / 60, 0.1f, 0.5f}) {
+        loop.toasts.clear();
+        push_toast(loop.toasts, "Friend left the party", 3.5f, TOAST_INFO, true);
+        loop.announcement = ShownAnnouncement{"Tonight", "The relay restarts at midnight.", 5.0f, 5.0f};
+        frame(step);  // both show from this frame on
+        double shown = 0;  // clock seconds since
+        std::optional<double> toast_left_at, announcement_left_at;
+        while ((!toast_left_at || !announcement_left_at) && shown < 60) {
+            frame(step);
+            shown += step;
+            if (!toast_left_at && loop.toasts.empty()) toast_left_at = shown;
+            if (!announcement_left_at && !loop.announcement) announcement_left_at = shown;
+        }
+        ASSERT_TRUE(toast_left_at && announcement_left_at) << "frames of " << step << " s: still shown after 60 s";
+        EXPECT_GE(*toast_left_at, 3.5 - 1e-3) << "frames of " << step << " s";
+        EXPECT_LE(*toast_left_at, 3.5 + 2 * step + 1e-3) << "frames of " << step << " s";
+        EXPECT_GE(*announcement_left_at, 5.0 - 1e-3) << "frames of " << step << " s";
+        EXPECT_LE(*announcement_left_at, 5.0 + 2 * step + 1e-3) << "frames of " << step << " s";
+    }
 }
 
 TEST_F(LoopFixture, SongSettingBeatsTheScreensMusic) {

@@ -158,7 +158,9 @@ void run_frame(LoopState& loop) {
     world.player.look_speed = loop.camera.look_speed;
     loop.command = read_player_command(loop.settings.bindings, grab);
 
-    loop.ui.scene_scale = loop.scale_override ? *loop.scale_override : resolution_scale_of(loop.settings.render_quality);
+    loop.ui.scene_scale = loop.scale_override ? *loop.scale_override
+                                              : scene_scale_of(loop.settings.render_quality, loop.software_renderer,
+                                                               loop.screen_w, loop.screen_h);
     loop.ui.style = loop.settings.shader_style;
 
     loop.next_screen = loop.screen;

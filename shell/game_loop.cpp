@@ -8,6 +8,7 @@
 #include "platform/env.h"
 #include "platform/files.h"
 #include "platform/input.h"
+#include "platform/present_choice.h"
 #include "platform/text.h"
 #include "platform/window.h"
 #include "shell/frame.h"
@@ -62,6 +63,7 @@ void finish_start_up(LoopState& loop, SaveNotices& notices) {
     loop.bench = harness && h.bench;
     loop.bench_samples.clear();
     if (harness) loop.scale_override = h.scale_override;
+    loop.software_renderer = is_software_rasteriser(renderer_name());
 
     const HarnessClock clock = harness_clock(h);
     loop.world_seed = clock.world_seed.value_or(unix_milliseconds());

@@ -39,7 +39,9 @@ HarnessSwitches read_harness_switches() {
     h.bench = env_present("ORVEK_BENCH");
     h.full_draw = env_is_set("ORVEK_FULLDRAW");
 
-    h.scale_override = resolution_scale_of(env_u64("ORVEK_RENDER_QUALITY").value_or(99));
+    const uint64_t quality = env_u64("ORVEK_RENDER_QUALITY").value_or(99);
+    if (quality == RENDER_QUALITY_AUTO) h.scale_override.reset();
+    else h.scale_override = resolution_scale_of(quality);
     // A wait that is not a finite number would hold the timed exit forever.
     // A huge one is capped, so that every harness run ends.
     h.wait_time = std::min(env_finite_f32("ORVEK_WAIT").value_or(2.2f), MAX_HARNESS_WAIT);

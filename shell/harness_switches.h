@@ -28,7 +28,9 @@ struct HarnessSwitches {
     std::string shot_path = "shot.png";  // ORVEK_OUT: screenshot; results go to it + ".txt"
     bool bench = false;               // ORVEK_BENCH present (any bytes)
     bool full_draw = false;           // ORVEK_FULLDRAW set: the renderer's frame-cost savings off
-    float scale_override = 1.0f;      // ORVEK_RENDER_QUALITY 0/1/2 -> 0.65/0.8/1.0, else 1.0
+    // ORVEK_RENDER_QUALITY 0/1/2 -> 0.65/0.8/1.0; 3 (Auto's number) -> none:
+    // the settings' own quality, as a player has it (a new player's is Auto); else 1.0.
+    std::optional<float> scale_override = 1.0f;
     float wait_time = 2.2f;           // ORVEK_WAIT: game seconds before the timed exit, at most MAX_HARNESS_WAIT
     std::optional<uint8_t> voice_mode;  // ORVEK_VOICEMODE, at most 3
     bool update_test = false;         // ORVEK_UPDATETEST

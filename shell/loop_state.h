@@ -66,6 +66,7 @@ struct LoopState {
     double start_time = 0;                      // shell seconds after the loading frames
     std::vector<float> bench_samples;           // raw frame times, seconds
     std::optional<float> scale_override;        // 3D resolution scale fixed by the harness
+    bool software_renderer = false;             // the GL renderer is a software rasteriser (Auto's scale)
     uint64_t world_seed = 0;
     std::unique_ptr<WorldState> world;          // large: kept on the heap
     RenderCaches render_caches;                 // the renderer's, kept when the world is replaced

@@ -5,8 +5,10 @@
 #include "platform/input.h"
 #include "platform/keys.h"
 #include "platform/text.h"
+#include "render/scene_targets.h"
 #include "shell/key_value.h"
 #include "shell/save_files.h"
+#include "shell/window_setup.h"
 
 
 const std::array<BindingRow, BINDING_COUNT> BINDING_ROWS = {{
@@ -67,6 +69,30 @@ bool operator==(const Settings& a, const Settings& b) {
            a.camfx == b.camfx && a.fullscreen == b.fullscreen && a.voice_cast == b.voice_cast &&
            a.mic_muted == b.mic_muted && a.voice_chat == b.voice_chat &&
            a.discord_presence == b.discord_presence;
+}
+
+namespace {
+
+int64_t scene_pixels(float width, float height, float scale) {
+    const TargetSize size = scaled_scene_size(width, height, scale);
+    return int64_t(size.width) * size.height;
+}
+
+}  // namespace
+
+float auto_resolution_scale(bool software_renderer, float width, float height) {
+    const float balanced = RESOLUTION_SCALES[1];
+    if (!software_renderer || !(width > 0.0f) || !(height > 0.0f)) return balanced;
+    const int64_t budget = scene_pixels(float(WINDOWED_WIDTH), float(WINDOWED_HEIGHT), balanced);
+    float scale = std::fmin(balanced, std::sqrt(float(budget) / (width * height)));
+    // Each side of the target is rounded: step down until the rounding fits too.
+    while (scale > 0.0f && scene_pixels(width, height, scale) > budget) scale -= 0.0005f;
+    return std::fmax(scale, 0.0f);
+}
+
+float scene_scale_of(uint64_t quality, bool software_renderer, float width, float height) {
+    if (quality == RENDER_QUALITY_AUTO) return auto_resolution_scale(software_renderer, width, height);
+    return resolution_scale_of(quality);
 }
 
 std::string build_settings_path() { return join_path(save_folder(), "settings.txt"); }
@@ -144,7 +170,7 @@ void apply_line(Settings& s, std::string_view key, std::string_view value, bool&
     else if (key == "voice_chat") {
         auto v = parse_u8(value);
         s.voice_chat = VoiceChatMode(v ? (*v < 3 ? *v : uint8_t(3)) : 0);
-    } else if (key == "render_quality") s.render_quality = read_index(value, 3, 1);
+    } else if (key == "render_quality") s.render_quality = read_index(value, RENDER_QUALITY_COUNT, RENDER_QUALITY_AUTO);
     else if (key == "shader_style") s.shader_style = read_index(value, 5, 0);
     else if (key == "song") s.song = read_index(value, MUSIC_TRACK_COUNT + 1, 0);  // 0 follows the game
     else {

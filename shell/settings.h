@@ -32,15 +32,30 @@ enum VoiceChatMode : uint8_t {
 
 // The 3D resolution scale of each render_quality: Performance, Balanced, Native.
 inline constexpr std::array<float, 3> RESOLUTION_SCALES = {0.65f, 0.8f, 1.0f};
+// The render_quality after those three: Auto, where the game picks the scale
+// (auto_resolution_scale). A new player starts with it.
+inline constexpr uint64_t RENDER_QUALITY_AUTO = RESOLUTION_SCALES.size();
+inline constexpr uint64_t RENDER_QUALITY_COUNT = RENDER_QUALITY_AUTO + 1;
 
-// The scale of a render_quality; an unknown one is Native.
+// The scale of a fixed render_quality; an unknown one is Native.
 constexpr float resolution_scale_of(uint64_t quality) {
     return RESOLUTION_SCALES[quality < RESOLUTION_SCALES.size() ? quality : RESOLUTION_SCALES.size() - 1];
 }
 
+// The scale Auto picks for a 3D view of width x height logical pixels.
+// Balanced's, except on a software rasteriser, where every 3D pixel costs
+// the CPU: there the largest scale up to Balanced's whose scene target holds
+// no more pixels than Balanced's in the 1280 x 720 window (1024 x 576). So
+// a fullscreen start on a 1920 x 1080 display draws at 0.53, the same
+// 1024 x 576 pixels as the windowed default.
+float auto_resolution_scale(bool software_renderer, float width, float height);
+
+// The scale the frame draws at: a fixed quality's, or Auto's for this view.
+float scene_scale_of(uint64_t quality, bool software_renderer, float width, float height);
+
 struct Settings {
     std::array<KeyBinding, BINDING_COUNT> bindings = DEFAULT_BINDINGS;
-    uint64_t render_quality = 1;  // 3D resolution scale: 0 = 0.65, 1 = 0.8, 2 = 1.0
+    uint64_t render_quality = RENDER_QUALITY_AUTO;  // 3D resolution scale: 0 = 0.65, 1 = 0.8, 2 = 1.0, 3 = Auto
     uint64_t shader_style = 0;    // colour look of the composite, 0..4
     uint64_t song = 0;            // 0 = music follows the place; n = track n-1 always (0..23)
     float master = 0.8f;          // volumes and levels, 0..1

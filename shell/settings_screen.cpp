@@ -29,9 +29,14 @@ std::string_view song_value_text(uint64_t song) {
     return TRACK_NAMES[song - 1];
 }
 
-std::string_view render_quality_text(uint64_t quality) {
-    static const char* const NAMES[3] = {"Performance (65%)", "Balanced (80%)", "Native (100%)"};
-    return NAMES[quality < 3 ? quality : 1];
+std::string_view render_quality_text(uint64_t quality, float auto_scale, std::string& scratch) {
+    static const char* const NAMES[RESOLUTION_SCALES.size()] = {"Performance (65%)", "Balanced (80%)",
+                                                                 "Native (100%)"};
+    if (quality < RESOLUTION_SCALES.size()) return NAMES[quality];
+    char text[32];
+    std::snprintf(text, sizeof text, "Auto (%ld%%)", std::lround(100.0f * auto_scale));
+    scratch = text;
+    return scratch;
 }
 
 std::string_view shader_style_text(uint64_t style) {
@@ -210,9 +215,12 @@ void run_settings_screen(LoopState& loop, float s) {
 
     // 7. Choices.
     row += 39 * s;
-    if (draw_ui_button(ui, "3D resolution", render_quality_text(set.render_quality), left, row, left_w, 36 * s,
-                       !capturing())) {
-        set.render_quality = (set.render_quality + 1) % 3;
+    const float auto_scale = auto_resolution_scale(loop.software_renderer, w, h);
+    if (draw_ui_button(ui, "3D resolution",
+                       render_quality_text(set.render_quality, auto_scale, loop.settings_screen.quality_scratch), left,
+                       row, left_w, 36 * s, !capturing())) {
+        // Performance, Balanced, Native, Auto and round again.
+        set.render_quality = (set.render_quality + 1) % RENDER_QUALITY_COUNT;
         changed(loop);
     }
     row += 39 * s;

@@ -16,7 +16,9 @@ extern const std::array<const char*, MUSIC_TRACK_COUNT> TRACK_NAMES;
 
 // "Follows the game" for song 0, else the name of track song - 1.
 std::string_view song_value_text(uint64_t song);
-std::string_view render_quality_text(uint64_t quality);
+// The 3D resolution row's value; Auto's names the scale it picks now
+// (`auto_scale`), written into `scratch`.
+std::string_view render_quality_text(uint64_t quality, float auto_scale, std::string& scratch);
 std::string_view shader_style_text(uint64_t style);
 // The voice rows' texts; a text that names a control is written into
 // `scratch` (its storage is kept, so a steady frame allocates nothing) and
@@ -35,6 +37,7 @@ struct SettingsScreenState {
     std::string voice_cast_scratch;     // storage of the voice rows' texts
     std::string voice_chat_scratch;
     std::string slider_scratch;         // storage of a slider's label
+    std::string quality_scratch;        // storage of the 3D resolution row's Auto text
 };
 
 // The binding chosen this frame while a capture waits: the last key pressed

@@ -80,8 +80,8 @@ int open_game_window() {
     Settings settings = load_settings();
     config.fullscreen = decide_fullscreen(settings.fullscreen, env_is_set("ORVEK_TEST"), env_is_set("ORVEK_FS"));
     config.title = window_title();
-    config.width = read_window_dimension(env_text("ORVEK_W"), 1280);
-    config.height = read_window_dimension(env_text("ORVEK_H"), 720);
+    config.width = read_window_dimension(env_text("ORVEK_W"), WINDOWED_WIDTH);
+    config.height = read_window_dimension(env_text("ORVEK_H"), WINDOWED_HEIGHT);
     config.high_dpi = false;
     config.sample_count = 1;
     config.resizable = true;

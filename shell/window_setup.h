@@ -7,6 +7,10 @@
 
 inline constexpr const char* RELEASE_NAME = "Quenlow Update";
 
+// The window's size out of fullscreen (under the harness ORVEK_W and ORVEK_H).
+inline constexpr int32_t WINDOWED_WIDTH = 1280;  // logical pixels
+inline constexpr int32_t WINDOWED_HEIGHT = 720;  // logical pixels
+
 // "Orvek Vorne | Quenlow Update"
 std::string window_title();
 

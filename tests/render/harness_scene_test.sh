@@ -1,9 +1,15 @@
 #!/usr/bin/env bash
 # Runs a 3D harness scene of the game in an empty folder and checks what it
-# leaves. Usage: harness_scene_test.sh GAME SCENE [bench]
+# leaves. Usage: harness_scene_test.sh GAME SCENE [bench|sizes [ROUNDS]]
 #   without bench: a 1280x720 screenshot with a picture in it (a cleared or
 #                  flat screen compresses to a few kilobytes)
 #   bench:         the benchmark line and its screenshot
+#   sizes:         the benchmark lines of a new player's start, on the display
+#                  in DISPLAY (1920x1080 for the figures in docs/render.md):
+#                  the 1280x720 window and fullscreen at the default quality
+#                  (the settings' Auto), and fullscreen at Balanced (0.8, the
+#                  default before Auto); ROUNDS rounds (default 1), the three
+#                  one after another in each, so they share the load
 set -u
 game=$1
 scene=$2
@@ -13,7 +19,7 @@ trap 'rm -rf "$work"' EXIT
 cd "$work"
 mkdir appdata
 export APPDATA="$work/appdata" SDL_AUDIODRIVER=dummy MESA_SHADER_CACHE_DISABLE=${MESA_SHADER_CACHE_DISABLE:-true}
-unset ORVEK_FS ORVEK_BENCH ORVEK_W ORVEK_H ORVEK_NET
+unset ORVEK_FS ORVEK_BENCH ORVEK_W ORVEK_H ORVEK_NET ORVEK_RENDER_QUALITY
 
 fail() { echo "FAIL: $*"; exit 1; }
 
@@ -24,12 +30,25 @@ png_size() {  # prints "W H" from a PNG's header
   echo "$(( ($1 << 24) | ($2 << 16) | ($3 << 8) | $4 )) $(( ($5 << 24) | ($6 << 16) | ($7 << 8) | $8 ))"
 }
 
-if [[ "$mode" == bench ]]; then
-  ORVEK_TEST=$scene ORVEK_BENCH=1 ORVEK_OUT="$work/bench.png" timeout 600 "$game" || fail "exit status $?"
-  [[ -f bench.png ]] || fail "no screenshot"
+bench_line() {  # bench_line [ENV...]: runs the benchmark, prints and checks its line
+  rm -f bench.png bench.png.txt
+  env "$@" ORVEK_TEST=$scene ORVEK_BENCH=1 ORVEK_OUT="$work/bench.png" timeout 600 "$game" || fail "exit status $? ($*)"
+  [[ -f bench.png ]] || fail "no screenshot ($*)"
   line=$(cat bench.png.txt)
-  echo "$scene: $line"
-  [[ "$line" =~ ^1280x720\ scale=1\.00\ mean_fps=[0-9]+\.[0-9]\ p95_ms=[0-9]+\.[0-9]{2}$ ]] || fail "line: $line"
+  echo "$scene${*:+ $*}: $line"
+  [[ "$line" =~ ^[0-9]+x[0-9]+\ scale=[0-9]\.[0-9]{2}\ mean_fps=[0-9]+\.[0-9]\ p95_ms=[0-9]+\.[0-9]{2}$ ]] || fail "line: $line"
+}
+
+if [[ "$mode" == sizes ]]; then
+  for ((round = 1; round <= ${4:-1}; round++)); do
+    echo "round $round, load $(cut -d' ' -f1-3 /proc/loadavg)"
+    bench_line ORVEK_RENDER_QUALITY=3
+    bench_line ORVEK_RENDER_QUALITY=3 ORVEK_FS=1
+    bench_line ORVEK_RENDER_QUALITY=1 ORVEK_FS=1
+  done
+elif [[ "$mode" == bench ]]; then
+  bench_line
+  [[ "$line" =~ ^1280x720\ scale=1\.00\  ]] || fail "line: $line"
 else
   # 0.8 game seconds: the fade from black is over (1.5 a second) after
   # two dozen frames, instead of the default 66.

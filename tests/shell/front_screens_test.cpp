@@ -460,7 +460,7 @@ TEST_F(FrontFixture, EverySettingsRowChangesItsValueAndSavesAtOnce) {
         {"Screen shake", LEFT_X + 200, row0 + 39 + 20, MOUSE_LEFT, [](const Settings& s) { return !s.shake; }},
         {"Head bob", LEFT_X + 200, row0 + 78 + 20, MOUSE_LEFT, [](const Settings& s) { return !s.camfx; }},
         {"3D resolution", LEFT_X + 200, row0 + 117 + 18, MOUSE_LEFT,
-         [](const Settings& s) { return s.render_quality == 2; }},
+         [](const Settings& s) { return s.render_quality == 0; }},  // Auto steps round to Performance
         {"Song forward", LEFT_X + 200, row0 + 156 + 18, MOUSE_LEFT, [](const Settings& s) { return s.song == 1; }},
         {"Song back", LEFT_X + 200, row0 + 156 + 18, MOUSE_RIGHT, [](const Settings& s) { return s.song == 23; }},
         {"Shader look", LEFT_X + 200, row0 + 195 + 18, MOUSE_LEFT,

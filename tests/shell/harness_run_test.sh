@@ -7,6 +7,10 @@
 #   summits three arena lines, each ready, clear and not blocked, and exit 0
 #   title   a 1280x720 PNG and no .txt; nothing written anywhere else
 #   bench   the benchmark line for the title scene, and the screenshot
+#   default-scale  on a 1920x1080 display of its own and a software rasteriser:
+#           a new player's fullscreen start draws at 0.53 (1024x576, the
+#           1280x720 window's 3D pixels at 0.80), the window at 0.80, and a
+#           quality the player chose in settings.txt is kept, in the file too
 #   nosave  a save folder that can't be made: the scene still runs to its end
 #   unwritable  a screenshot or result that can't be written (a missing
 #           folder, a folder as the path): exit status non-zero, a message
@@ -72,6 +76,25 @@ case "$mode" in
     line=$(cat bench.png.txt)
     echo "$line"
     [[ "$line" =~ ^1280x720\ scale=1\.00\ mean_fps=[0-9]+\.[0-9]\ p95_ms=[0-9]+\.[0-9]{2}$ ]] || fail "line: $line"
+    ;;
+  default-scale)
+    # The renderer is a software rasteriser by construction; the harness
+    # takes the quality from the settings, as a player's game does.
+    export LIBGL_ALWAYS_SOFTWARE=1 ORVEK_RENDER_QUALITY=3
+    bench_line() {  # bench_line WANT [ENV...]: the title's benchmark line matches ^WANT
+      rm -f bench.png bench.png.txt
+      env "${@:2}" ORVEK_TEST=title ORVEK_BENCH=1 ORVEK_OUT="$work/bench.png" timeout 300 "$game" ||
+        fail "exit status $? ($*)"
+      line=$(cat bench.png.txt)
+      echo "${*:2}: $line"
+      [[ "$line" =~ ^$1\ mean_fps= ]] || fail "want $1 ($*), got: $line"
+    }
+    bench_line "1920x1080 scale=0.53" ORVEK_FS=1
+    bench_line "1280x720 scale=0.80"
+    mkdir -p appdata/OrvekVorne
+    printf 'render_quality=1\n' > appdata/OrvekVorne/settings.txt
+    bench_line "1920x1080 scale=0.80" ORVEK_FS=1
+    [[ "$(cat appdata/OrvekVorne/settings.txt)" == render_quality=1 ]] || fail "settings.txt: $(cat appdata/OrvekVorne/settings.txt)"
     ;;
   nosave)
     rmdir appdata && echo "a file, not a folder" > appdata

@@ -26,7 +26,7 @@ TEST(HarnessSwitches, DefaultsWithNothingSet) {
     EXPECT_FALSE(h.active);
     EXPECT_EQ(h.shot_path, "shot.png");
     EXPECT_FALSE(h.bench);
-    EXPECT_FLOAT_EQ(h.scale_override, 1.0f);
+    EXPECT_EQ(h.scale_override, 1.0f);
     EXPECT_FLOAT_EQ(h.wait_time, 2.2f);
     EXPECT_EQ(h.preview_mob, 11u);
     EXPECT_EQ(h.book_spread, 0u);
@@ -49,6 +49,8 @@ TEST(HarnessSwitches, NumbersAndTheirFallbacks) {
         {"ORVEK_RENDER_QUALITY", "0", [](auto& h) { return h.scale_override == 0.65f; }},
         {"ORVEK_RENDER_QUALITY", "1", [](auto& h) { return h.scale_override == 0.8f; }},
         {"ORVEK_RENDER_QUALITY", "x", [](auto& h) { return h.scale_override == 1.0f; }},
+        {"ORVEK_RENDER_QUALITY", "3", [](auto& h) { return !h.scale_override.has_value(); }},  // the settings' own
+        {"ORVEK_RENDER_QUALITY", "4", [](auto& h) { return h.scale_override == 1.0f; }},
         {"ORVEK_WAIT", "oops", [](auto& h) { return h.wait_time == 2.2f; }},
         {"ORVEK_WAIT", "nan", [](auto& h) { return h.wait_time == 2.2f; }},
         {"ORVEK_WAIT", "0.5", [](auto& h) { return h.wait_time == 0.5f; }},

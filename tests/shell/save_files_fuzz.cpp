@@ -27,7 +27,7 @@ bool is_level(float v) { return v >= 0.0f && v <= 1.0f; }
 
 void fuzz_settings(std::string_view text) {
     const Settings s = parse_settings(text);
-    check(s.render_quality <= 2 && s.shader_style <= 4 && s.song <= 24 && s.voice_chat <= 3);
+    check(s.render_quality < RENDER_QUALITY_COUNT && s.shader_style <= 4 && s.song <= 24 && s.voice_chat <= 3);
     for (float v : {s.master, s.music, s.sfx, s.voice_vol, s.mic_sens, s.sens, s.fov}) check(is_level(v));
     const std::string written = format_settings(s);
     check(is_usable_save_text(written, SETTINGS_FILE));

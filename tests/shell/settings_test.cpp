@@ -5,6 +5,7 @@
 #include <random>
 #include "platform/files.h"
 #include "platform/input.h"
+#include "render/scene_targets.h"
 #include "shell/settings.h"
 #include "tests/shell/save_root.h"
 
@@ -12,7 +13,7 @@ namespace {
 
 const char* DEFAULT_FILE =
     "master=0.80\nmusic=0.70\nsfx=0.80\nshake=1\ncamfx=1\nfullscreen=1\nsens=0.30\nfov=0.45\n"
-    "song=0\nrender_quality=1\nshader_style=0\nvoice_cast=0\nvoice_chat=0\nvoice_vol=0.80\n"
+    "song=0\nrender_quality=3\nshader_style=0\nvoice_cast=0\nvoice_chat=0\nvoice_vol=0.80\n"
     "mic_sens=0.50\nmic_muted=0\n"
     "up=W\ndown=S\nleft=A\nright=D\nattack=MouseLeft\nbolt=MouseRight\nroll=LeftControl\n"
     "flask=Q\ninteract=E\nmap=Tab\nsprint=LeftShift\njump=Space\ncrouch=C\nguard=V\n"
@@ -84,9 +85,9 @@ TEST(Settings, SwitchesAndIndices) {
         {"mic_muted=1", [](const Settings& s) { return s.mic_muted; }},
         {"discord_presence=0", [](const Settings& s) { return !s.discord_presence; }},
         {"discord_presence=no", [](const Settings& s) { return s.discord_presence; }},
-        {"render_quality=7", [](const Settings& s) { return s.render_quality == 1; }},
+        {"render_quality=7", [](const Settings& s) { return s.render_quality == RENDER_QUALITY_AUTO; }},
         {"render_quality=+2", [](const Settings& s) { return s.render_quality == 2; }},
-        {"render_quality=-1", [](const Settings& s) { return s.render_quality == 1; }},
+        {"render_quality=-1", [](const Settings& s) { return s.render_quality == RENDER_QUALITY_AUTO; }},
         {"render_quality=0", [](const Settings& s) { return s.render_quality == 0; }},
         {"shader_style=5", [](const Settings& s) { return s.shader_style == 0; }},
         {"shader_style=4", [](const Settings& s) { return s.shader_style == 4; }},
@@ -108,8 +109,9 @@ TEST(Settings, IndicesKeepTheirLastValueAndRefuseTheNext) {
     struct Case { const char* line; uint64_t (*read)(const Settings&); uint64_t want; };
     const Case cases[] = {
         {"render_quality=2", [](const Settings& s) { return uint64_t(s.render_quality); }, 2},
-        {"render_quality=3", [](const Settings& s) { return uint64_t(s.render_quality); }, 1},
-        {"render_quality=4", [](const Settings& s) { return uint64_t(s.render_quality); }, 1},
+        {"render_quality=3", [](const Settings& s) { return uint64_t(s.render_quality); }, 3},
+        {"render_quality=4", [](const Settings& s) { return uint64_t(s.render_quality); }, RENDER_QUALITY_AUTO},
+        {"render_quality=1", [](const Settings& s) { return uint64_t(s.render_quality); }, 1},
         {"shader_style=4", [](const Settings& s) { return uint64_t(s.shader_style); }, 4},
         {"shader_style=5", [](const Settings& s) { return uint64_t(s.shader_style); }, 0},
         {"song=23", [](const Settings& s) { return uint64_t(s.song); }, 23},
@@ -169,7 +171,7 @@ TEST(Settings, RandomGarbageKeepsTheInvariant) {
         for (float v : {s.master, s.music, s.sfx, s.voice_vol, s.mic_sens, s.sens, s.fov}) {
             ASSERT_TRUE(v >= 0.0f && v <= 1.0f) << v;
         }
-        ASSERT_LT(s.render_quality, 3u);
+        ASSERT_LT(s.render_quality, RENDER_QUALITY_COUNT);
         ASSERT_LT(s.shader_style, 5u);
         ASSERT_LT(s.song, 24u);
         ASSERT_LE(s.voice_chat, 3);
@@ -185,6 +187,75 @@ TEST(Settings, SaveAndLoadThroughTheSaveFolder) {
     ASSERT_TRUE(save_settings(s));  // creates the folder chain
     EXPECT_EQ(load_settings(), s);
     EXPECT_EQ(read_file(build_settings_path()), format_settings(s));
+}
+
+// Auto, a new player's quality: on a software rasteriser no view draws more
+// 3D pixels than the 1280 x 720 window at Balanced (1024 x 576 = 589,824);
+// on a GPU, and at every fixed quality, the scale is the same on any display.
+TEST(ResolutionScale, AutoFollowsTheRendererAndTheViewAndAFixedQualityDoesNot) {
+    constexpr int64_t BUDGET = 1024 * 576;
+    struct Case { uint64_t quality; bool software; float w, h; float want; };
+    const Case cases[] = {
+        {RENDER_QUALITY_AUTO, true, 1280, 720, 0.8f},          // the windowed start: Balanced
+        {RENDER_QUALITY_AUTO, true, 1920, 1080, 1024.0f / 1920},  // a fullscreen start: 0.53
+        {RENDER_QUALITY_AUTO, true, 2560, 1440, 0.4f},
+        {RENDER_QUALITY_AUTO, true, 800, 600, 0.8f},           // a small window: never above Balanced
+        {RENDER_QUALITY_AUTO, false, 1920, 1080, 0.8f},        // a GPU: Balanced at any size
+        {RENDER_QUALITY_AUTO, false, 3840, 2160, 0.8f},
+        {0, true, 1920, 1080, 0.65f},                           // chosen qualities stay as chosen
+        {1, true, 1920, 1080, 0.8f},
+        {2, true, 1920, 1080, 1.0f},
+        {2, false, 1280, 720, 1.0f},
+    };
+    for (const Case& c : cases) {
+        const float got = scene_scale_of(c.quality, c.software, c.w, c.h);
+        EXPECT_NEAR(got, c.want, 0.001f) << c.quality << (c.software ? " software " : " GPU ") << c.w << "x" << c.h;
+        if (c.quality != RENDER_QUALITY_AUTO || !c.software) continue;
+        const TargetSize size = scaled_scene_size(c.w, c.h, got);
+        EXPECT_LE(int64_t(size.width) * size.height, BUDGET) << c.w << "x" << c.h;
+    }
+    const TargetSize full_hd = scaled_scene_size(1920, 1080, auto_resolution_scale(true, 1920, 1080));
+    EXPECT_EQ(full_hd.width, 1024);
+    EXPECT_EQ(full_hd.height, 576);
+
+    // Other displays; at 1280 x 1024, 2256 x 1504 and 3440 x 1440 the exact
+    // square root's sides round up past the budget: the target still fits,
+    // and gives up little.
+    for (auto [w, h] : {std::pair{1366.0f, 768.0f}, {1680.0f, 1050.0f}, {1280.0f, 1024.0f}, {2256.0f, 1504.0f},
+                        {3440.0f, 1440.0f}}) {
+        const TargetSize size = scaled_scene_size(w, h, auto_resolution_scale(true, w, h));
+        const int64_t pixels = int64_t(size.width) * size.height;
+        EXPECT_LE(pixels, BUDGET) << w << "x" << h;
+        EXPECT_GT(pixels, BUDGET * 99 / 100) << w << "x" << h;
+    }
+    // A view not yet known (0 x 0, or not a number) draws at Balanced.
+    EXPECT_FLOAT_EQ(auto_resolution_scale(true, 0, 0), 0.8f);
+    EXPECT_FLOAT_EQ(auto_resolution_scale(true, std::nanf(""), 720), 0.8f);
+}
+
+// Through the save folder: a new player (no settings.txt, or one written
+// before any choice) gets Auto; a quality the player chose comes back as
+// chosen, and a later save of other settings keeps it.
+TEST(ResolutionScale, AChosenQualityIsKeptAndTheDefaultIsAuto) {
+    SettingsFolder folder;
+    EXPECT_EQ(load_settings().render_quality, RENDER_QUALITY_AUTO);
+    ASSERT_TRUE(save_settings(Settings{}));  // e.g. F11 pressed before any choice
+    EXPECT_EQ(load_settings().render_quality, RENDER_QUALITY_AUTO);
+    EXPECT_NEAR(scene_scale_of(load_settings().render_quality, true, 1920, 1080), 0.533f, 0.001f);
+
+    for (uint64_t chosen : {0, 1, 2}) {
+        Settings s = load_settings();
+        s.render_quality = chosen;
+        ASSERT_TRUE(save_settings(s));
+        Settings later = load_settings();
+        later.fullscreen = !later.fullscreen;
+        ASSERT_TRUE(save_settings(later));
+        EXPECT_EQ(load_settings().render_quality, chosen);
+        EXPECT_FLOAT_EQ(scene_scale_of(load_settings().render_quality, true, 1920, 1080), RESOLUTION_SCALES[chosen]);
+    }
+    // A file from before Auto, with the old default 1 written in it: a choice, kept.
+    ASSERT_TRUE(write_file_replacing(build_settings_path(), "render_quality=1\n"));
+    EXPECT_EQ(load_settings().render_quality, 1u);
 }
 
 TEST(Settings, UnwritableFolderIsReportedNotFatal) {

@@ -749,3 +749,40 @@ TEST(RelayCore, ABlockCountsACodeOnceHoweverManyOfItsNetworksTryIt) {
     EXPECT_TRUE(core.ask(net(14), "JN " + guess_code(next++, code)).empty()) << "the block is spent";
     EXPECT_EQ(core.reply(net(14), "JN " + guess_code(3, code)), LINE_NO_LOBBY) << "a code the block tried costs it nothing";
 }
+
+// Lobbies a few networks can hold. 150 addresses in five /24s
+// (198.18.1-5.x, 30 each), each asking for 30 lobbies from 30 ports at once
+// (its hellos of a minute), every proof answered. Before, nothing capped a
+// network or a block: they held all 4,096 lobbies and a real host elsewhere
+// got no answer at all. Now a network holds at most 4 and a block 32, so
+// the five /24s hold 160 (a host of a full block is told the relay is full),
+// and a host of another /24 gets its code. The same for IPv6: 100 /64s of
+// one /48 hold 32, and one /64 (any of its addresses) 4.
+TEST(RelayCore, AFewNetworksHoldAFewLobbies) {
+    Core core;
+    auto opens = [&](const UdpAddress& from) { return core.reply(from, "MK 7").rfind("CODE ", 0) == 0; };
+    size_t held = 0;
+    for (uint8_t block = 1; block <= 5; ++block)
+        for (uint8_t host = 1; host <= 30; ++host)
+            for (uint16_t port = 1; port <= 30; ++port) held += opens(udp_ipv4(198, 18, block, host, port));
+    std::printf("150 addresses in five /24s hold %zu lobbies\n", held);
+    EXPECT_EQ(held, 5u * 32u);
+    EXPECT_EQ(core.reply(udp_ipv4(198, 18, 1, 31, 1), "MK 7"), "NO The relay is full. Try again later.");
+    EXPECT_TRUE(opens(udp_ipv4(198, 19, 0, 1, 1))) << "a host of another /24 got no code";
+
+    size_t held6 = 0;
+    for (uint16_t subnet = 1; subnet <= 100; ++subnet) held6 += opens(ipv6(9, subnet, 1, 1)) + opens(ipv6(9, subnet, 2, 1));
+    EXPECT_EQ(held6, 32u) << "lobbies held by one IPv6 /48";
+    size_t one64 = 0;
+    for (uint16_t low = 1; low <= 10; ++low) one64 += opens(ipv6(10, 1, low, 1));
+    EXPECT_EQ(one64, 4u) << "lobbies held by one IPv6 /64";
+    EXPECT_EQ(core.reply(ipv6(10, 1, 11, 1), "MK 7"), "NO Too many lobbies from your network. Try again later.");
+    // A lobby that closes makes room for its network again.
+    Core small;
+    std::string first;
+    for (uint16_t port = 1; port <= 4; ++port) first = small.reply(udp_ipv4(198, 18, 9, 1, port), "MK 7");
+    ASSERT_EQ(first.rfind("CODE ", 0), 0u);
+    EXPECT_EQ(small.reply(udp_ipv4(198, 18, 9, 1, 5), "MK 7").rfind("NO ", 0), 0u);
+    small.send(udp_ipv4(198, 18, 9, 1, 4), "M " + first.substr(first.rfind(' ') + 1) + " LV");
+    EXPECT_EQ(small.reply(udp_ipv4(198, 18, 9, 1, 5), "MK 7").rfind("CODE ", 0), 0u);
+}

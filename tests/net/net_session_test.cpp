@@ -875,10 +875,10 @@ TEST(NetSessionRelay, FramesOfEightSecondsKeepThePartyJoined) {
     ClockedRelay relay;
     Party party;
     NetSession& host = party.add(NAMES[0], true, write_make_line(4242), relay.address);
-    slow_frames(party, relay, 8.0, 2);
+    slow_frames(party, relay, 8.0, 3);  // the hello, its proof, the answer
     ASSERT_TRUE(host.joined);
     party.add(NAMES[1], false, write_join_line(host.code), relay.address);
-    slow_frames(party, relay, 8.0, 3);
+    slow_frames(party, relay, 8.0, 4);
     ASSERT_TRUE(party.sessions[1].joined);
     for (const NetSession& s : party.sessions) EXPECT_EQ(s.events.size(), 1u) << s.name;  // "… joined the party"
     for (NetSession& s : party.sessions) s.events.clear();

@@ -7,6 +7,7 @@
 #include <functional>
 #include <fstream>
 #include <set>
+#include <unordered_map>
 
 #include "net/relay_core.h"
 
@@ -14,19 +15,48 @@ namespace {
 
 UdpAddress addr(uint8_t last, uint16_t port) { return udp_ipv4(203, 0, 113, last, port); }
 
+// The relay core, and players that speak to it as the game's session does:
+// hellos proven whenever the relay asks with "PF <proof>" (a forger cannot:
+// it never sees the answer), the member key taken from "CODE" and "OK", and
+// member lines ("KA", "LV", "RP", "D ...") sent as "M <key> <line>".
+// `send_raw` sends a line as it is, as a forger would.
 struct Core {
     RelayState state;
     double now = 100;
     std::vector<RelaySend> out;
+    std::unordered_map<UdpAddress, std::string, UdpAddressHash> keys;  // the key last given to each address
     explicit Core(RelayConfig config = {}) : state(new_relay_state(100, std::move(config))) {}
-    std::vector<RelaySend> send(const UdpAddress& from, std::string_view line) {
+    std::vector<RelaySend> send_raw(const UdpAddress& from, std::string_view line) {
         out.clear();
         relay_receive(state, now, from, line, out);
         return out;
     }
+    static bool is_member_line(std::string_view line) {
+        for (std::string_view tag : {"KA", "LV", "RP", "D"})
+            if (line.substr(0, tag.size()) == tag && (line.size() == tag.size() || line[tag.size()] == ' ')) return true;
+        return false;
+    }
+    // A member's line keyed when its address was given a key; the answers
+    // with "CODE" and "OK" as they were before keys (the key taken).
+    std::vector<RelaySend> send(const UdpAddress& from, std::string_view line) {
+        const auto key = keys.find(from);
+        if (key != keys.end() && is_member_line(line)) return take_keys(send_raw(from, "M " + key->second + " " + std::string(line)));
+        return take_keys(send_raw(from, line));
+    }
+    std::vector<RelaySend> take_keys(std::vector<RelaySend> sent) {
+        for (RelaySend& s : sent) {
+            const bool code = s.text.rfind("CODE ", 0) == 0, ok = s.text.rfind("OK ", 0) == 0;
+            const auto fields = std::count(s.text.begin(), s.text.end(), ' ') + 1;
+            if ((code && fields == 3) || (ok && fields == 4)) {
+                const size_t space = s.text.rfind(' ');
+                keys[s.to] = s.text.substr(space + 1);
+                s.text.resize(space);
+            }
+        }
+        return sent;
+    }
     // What a player gets for a request: the relay's answers, the address
-    // proven whenever the relay asks with "PF <proof>", as the game's session
-    // does (a forger cannot: it never sees the answer).
+    // proven whenever the relay asks with "PF <proof>".
     std::vector<RelaySend> ask(const UdpAddress& from, std::string_view line) {
         auto sent = send(from, line);
         for (int i = 0; i < 3 && sent.size() == 1 && sent[0].to == from && sent[0].text.rfind("PF ", 0) == 0; ++i)
@@ -77,7 +107,7 @@ TEST(RelayCore, LobbyCapAndHelloLimitPerHost) {
     config.limits.hellos_per_minute = 4;
     Core core(config);
     for (uint8_t i = 1; i <= 3; ++i) EXPECT_EQ(core.reply(addr(i, 1), "MK 1").substr(0, 5), "CODE ");
-    EXPECT_TRUE(core.send(addr(9, 1), "MK 1").empty());  // the relay is full
+    EXPECT_EQ(core.reply(addr(9, 1), "MK 1"), LINE_RELAY_FULL);
     core.send(addr(1, 1), "LV");
     EXPECT_EQ(core.reply(addr(9, 1), "MK 1").substr(0, 5), "CODE ");
 
@@ -187,7 +217,7 @@ TEST(RelayCore, OneReconnectingJoinerLeavesItsHouseholdFreeToJoin) {
     bool sibling_joined = false;
     for (int step = 0; step < 120; ++step) {
         core.now = start + step * 0.5;
-        core.send(reconnecting, "JN " + closed);
+        core.ask(reconnecting, "JN " + closed);
         core.send(addr(1, 1), "KA");  // the open lobby's host stays
         if (step == 100) {
             EXPECT_EQ(core.reply(sibling, "JN " + open), "OK 1 9");
@@ -236,7 +266,8 @@ TEST(RelayCore, NothingForwardedIsLargerThanWhatCameIn) {
         core.reply(addr(3, 1), "JN " + code);
         core.send(addr(2, 1), state_line(1, "Wren"));  // the name is known before the odd bytes come
         std::string big = state_line(1, "Wren") + " ";
-        while (big.size() + k.bytes.size() <= 1500) big += k.bytes;
+        const size_t key_room = MEMBER_TAG.size() + MEMBER_KEY_CHARS + 2;  // "M <key> " before it
+        while (big.size() + k.bytes.size() <= 1500 - key_room) big += k.bytes;
         std::string voice = voice_line(1);  // the odd bytes inside the payload
         while (voice.size() + k.bytes.size() <= 372) voice += k.bytes;
         for (const std::string& line : {big, voice}) {
@@ -272,7 +303,7 @@ TEST(RelayCore, LogsAreCappedPerMemberPerAddressAndInSize) {
     EXPECT_EQ(forwarded, renames);  // only logged names go out
     // Reports: rejoining gives a member a fresh count, its address does not.
     for (int round = 0; round < 20; ++round) {
-        core.send(addr(3, uint16_t(round + 1)), "JN " + code);
+        core.ask(addr(3, uint16_t(round + 1)), "JN " + code);
         for (int i = 0; i < 5; ++i) core.send(addr(3, uint16_t(round + 1)), "RP 0 spam");
         core.send(addr(3, uint16_t(round + 1)), "LV");
     }
@@ -288,7 +319,7 @@ TEST(RelayCore, LogsAreCappedPerMemberPerAddressAndInSize) {
     for (int host = 0; host < 40; ++host) {
         const std::string c = many.reply(udp_ipv4(198, 51, 100, uint8_t(host), 1), "MK 1").substr(5);
         const UdpAddress j = udp_ipv4(192, 0, 2, uint8_t(host), 1);
-        many.send(j, "JN " + c);
+        many.ask(j, "JN " + c);
         for (int i = 0; i < 5; ++i) many.send(j, "RP 0 " + std::string(60, 'x'));
     }
     const auto size_of = [&](const char* f) { return std::filesystem::file_size(small.path / f); };
@@ -432,7 +463,7 @@ TEST(RelayCore, RepeatedRequestsFromAMemberAreAnsweredWithinABudget) {
         core.send(host, "KA");
         size_t answers = 0;
         for (int i = 0; i < 2000; ++i) {
-            const auto sent = core.send(c.from, c.line);
+            const auto sent = core.ask(c.from, c.line);  // a hello proven, as the member's session does
             for (const RelaySend& s : sent) {
                 EXPECT_EQ(s.to, c.from);
                 EXPECT_EQ(s.text, c.answer);
@@ -490,7 +521,8 @@ namespace {
 // What the count tables and lobbies hold, added up: entries and every count
 // in them. A request answered "PF" must leave it as it was.
 size_t stored(const RelayState& state) {
-    size_t n = state.lobbies.size() + state.peers.size() + state.shared_counts.size();
+    size_t n = state.lobbies.size() + state.peers.size() + state.shared_counts.size() +
+               state.lobbies_by_network.size() + state.lobbies_by_block.size();
     for (const RelayCountTable* table : {&state.networks, &state.prefixes})
         for (const RelayHostCounts& c : table->entries)
             n += 1 + c.hellos + c.stranger_answers + c.log_lines + c.refused_codes.size();
@@ -505,18 +537,39 @@ bool is_proof_answer(const std::vector<RelaySend>& sent, const UdpAddress& to) {
 
 // Without pressure the protocol's lines are as they were: no "PF" for a host,
 // a joiner, a keep-alive, a guess or a stranger.
-TEST(RelayCore, NoProofIsAskedWhileNobodyPresses) {
+// Every hello is proven first, however idle the relay: a plain "MK", "JN"
+// or "JN *" gets only "PF <proof>" within 8 bytes of the request, and
+// nothing is stored or counted for it (so a forged hello makes no lobby and
+// no member); the hello with its proof is answered as before, with the
+// member's key.
+TEST(RelayCore, EveryHelloIsProvenFirstAndNothingIsStoredForIt) {
     Core core;
     const UdpAddress host = addr(1, 1), joiner = addr(2, 1), guesser = addr(3, 1);
-    const auto made = core.send(host, "MK 4");
+    for (const auto& [from, line] : {std::pair(host, std::string("MK 4")), std::pair(host, std::string("MK 4 ABCDEF")),
+                                     std::pair(joiner, std::string("JN ABCDEF")), std::pair(guesser, std::string("JN *"))}) {
+        const size_t before = stored(core.state);
+        const auto sent = core.send_raw(from, line);
+        ASSERT_TRUE(is_proof_answer(sent, from)) << line;
+        EXPECT_LE(sent[0].text.size(), line.size() + RELAY_PROOF_GROWTH) << line;
+        EXPECT_EQ(stored(core.state), before) << line;
+    }
+    EXPECT_TRUE(core.state.lobbies.empty());
+    EXPECT_TRUE(core.send_raw(host, "MK").empty()) << "too short for a proof within 8 bytes";
+    const auto made = core.ask(host, "MK 4 ABCDEF");
     ASSERT_EQ(made.size(), 1u);
-    ASSERT_EQ(made[0].text.substr(0, 5), "CODE ");
-    const std::string code = made[0].text.substr(5);
-    EXPECT_EQ(core.send(joiner, "JN " + code).at(0).text, "OK 1 4");
+    EXPECT_EQ(made[0].text, "CODE ABCDEF");
+    EXPECT_TRUE(is_member_key_text(core.keys[host]));
+    EXPECT_EQ(core.reply(joiner, "JN ABCDEF"), "OK 1 4");
+    EXPECT_NE(core.keys[joiner], core.keys[host]);
     EXPECT_EQ(core.send(host, "KA").at(0).text, "KA");
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(core.send(guesser, "JN " + guess_code(uint32_t(i), code)).at(0).text, LINE_NO_LOBBY);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(core.reply(guesser, "JN " + guess_code(uint32_t(i), "ABCDEF")), LINE_NO_LOBBY);
     EXPECT_EQ(core.send(addr(4, 1), "KA").at(0).text, "WHO");
-    EXPECT_EQ(core.send(addr(5, 1), "JN *").at(0).text, LINE_NO_LOBBY);
+    // A host's proven hello again (its session reconnecting): the same lobby, a new key.
+    const std::string first_key = core.keys[host];
+    EXPECT_EQ(core.reply(host, "MK 4 ABCDEF"), "CODE ABCDEF");
+    EXPECT_NE(core.keys[host], first_key);
+    EXPECT_TRUE(core.send_raw(host, "M " + first_key + " KA").empty()) << "the old key is a stranger's";
+    EXPECT_EQ(core.send(host, "KA").at(0).text, "KA");
 }
 
 // Each kind of pressure: the relay answers an unproven stranger only "PF
@@ -783,6 +836,6 @@ TEST(RelayCore, AFewNetworksHoldAFewLobbies) {
     for (uint16_t port = 1; port <= 4; ++port) first = small.reply(udp_ipv4(198, 18, 9, 1, port), "MK 7");
     ASSERT_EQ(first.rfind("CODE ", 0), 0u);
     EXPECT_EQ(small.reply(udp_ipv4(198, 18, 9, 1, 5), "MK 7").rfind("NO ", 0), 0u);
-    small.send(udp_ipv4(198, 18, 9, 1, 4), "M " + first.substr(first.rfind(' ') + 1) + " LV");
+    small.send(udp_ipv4(198, 18, 9, 1, 4), "LV");  // with its key
     EXPECT_EQ(small.reply(udp_ipv4(198, 18, 9, 1, 5), "MK 7").rfind("CODE ", 0), 0u);
 }

@@ -122,9 +122,13 @@ void on_no(Received& r) {
         r.s.hello_timer = hello_wait(r.s);
         return;
     }
-    // A refusal that reaches a joined session (one that crossed its "OK" on
-    // the way) ends it whole: a session ended but still joined would read the
-    // silence that follows as a lost link and say it is reconnecting.
+    // A relay that keys its members answers a joined member's lines with no
+    // "NO" (only a forged line could bring one, see relay_core.h): it is
+    // ignored. Without a key, a refusal that reaches a joined session (one
+    // that crossed its "OK" on the way) ends it whole: a session ended but
+    // still joined would read the silence that follows as a lost link and say
+    // it is reconnecting.
+    if (r.s.joined && !r.s.key.empty()) return;
     end_with_members_gone(r.s, shown_rest(r.tokens));
 }
 

@@ -19,6 +19,13 @@ constexpr int NAME_MAX_LETTERS = 16;            // a state line's name keeps at 
 inline constexpr std::string_view LINE_NO_LOBBY = "NO No lobby with that code.";
 inline constexpr std::string_view LINE_LOBBY_FULL = "NO That lobby is full (4 players).";
 inline constexpr std::string_view LINE_RELAY_FULL = "NO The relay is full. Try again later.";
+// To a member whose lines come without its key (a game from before the
+// keys): the longest of these within 8 bytes of that line.
+inline constexpr std::string_view LINE_UPDATE_GAME[] = {
+    "NO This server needs a newer version of the game. Please update it.",
+    "NO Please update the game.",
+    "NO Update.",
+};
 inline constexpr std::string_view LINE_NETWORK_FULL = "NO Too many lobbies from your network. Try again later.";
 
 

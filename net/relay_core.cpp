@@ -707,10 +707,29 @@ void handle_keyed_line(RelayState& state, double now, const Sender& sender, std:
     if (key.size() != MEMBER_KEY_CHARS || sodium_memcmp(key.data(), member->key.data(), MEMBER_KEY_CHARS) != 0)
         return;
     member->last_seen = now;
+    member->keyed = true;
     if (tag == "KA") answer_member(state, now, *member, "KA", out);
     else if (tag == "LV") drop_relay_peer(state, from, out);
     else if (tag == "RP" || tag == "D")
         handle_member_line(state, now, lobby_it->first, lobby_it->second, member, tag, inner, text, out);
+}
+
+// An unkeyed line from the address of a member that never sent its key is
+// what a game from before the keys sends once admitted: it is told once to
+// update (the longest notice within 8 bytes of the line). A game that keys
+// its lines ignores a "NO" once joined, so a forger who sends such a line
+// first changes nothing for it.
+void tell_old_game(RelayState& state, const UdpAddress& from, size_t size, std::vector<RelaySend>& out) {
+    const auto peer = state.peers.find(from);
+    const auto lobby = peer == state.peers.end() ? state.lobbies.end() : state.lobbies.find(peer->second);
+    RelayMember* m = lobby == state.lobbies.end() ? nullptr : find_member(lobby->second, from);
+    if (!m || m->keyed || m->told_to_update) return;
+    for (std::string_view line : LINE_UPDATE_GAME)
+        if (line.size() <= size + RELAY_PROOF_GROWTH) {
+            m->told_to_update = true;
+            send(out, from, std::string(line));
+            return;
+        }
 }
 
 }  // namespace
@@ -760,10 +779,14 @@ void relay_receive(RelayState& state, double now, const UdpAddress& from, std::s
         handle_make(state, now, sender, rest, out);
     } else if (tag == "JN") {
         handle_join(state, now, sender, rest, out);
-    } else if ((tag == "KA" || tag == "D") && !state.peers.count(from)) {
+    } else if (tag == "KA" || tag == "D" || tag == "LV" || tag == "RP") {
         // Without a key: a stranger's line. From a member's address it
-        // changes nothing and is not answered ("LV", "RP" never are).
-        answer_stranger(state, now, sender, "WHO", out);
+        // changes nothing; "LV" and "RP" from a stranger get no answer.
+        if (!state.peers.count(from)) {
+            if (tag == "KA" || tag == "D") answer_stranger(state, now, sender, "WHO", out);
+            return;
+        }
+        tell_old_game(state, from, bytes.size(), out);
     }
 }
 

@@ -90,6 +90,8 @@ struct RelayMember {
     uint32_t name_changes = 0;        // new names in the current minute
     uint32_t answers = 0;             // answers to its own requests in the current second
     uint8_t id = 0;                   // 0 host, 1..3 joiners
+    bool keyed = false;               // a line with its key came: it is a game that keys its lines
+    bool told_to_update = false;      // its unkeyed line got the notice that its game is too old
 };
 
 struct RelayLobby {

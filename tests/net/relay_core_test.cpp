@@ -839,3 +839,30 @@ TEST(RelayCore, AFewNetworksHoldAFewLobbies) {
     small.send(udp_ipv4(198, 18, 9, 1, 4), "LV");  // with its key
     EXPECT_EQ(small.reply(udp_ipv4(198, 18, 9, 1, 5), "MK 7").rfind("CODE ", 0), 0u);
 }
+
+// A game from before the keys proves its hello and is admitted like any
+// other, but its lines come without its key: its first is answered once with
+// a notice to update (the longest within 8 bytes of the line), and nothing of
+// it is forwarded. A member that has sent its key is never told so, whatever
+// a forger sends with its address.
+TEST(RelayCore, AGameFromBeforeTheKeysIsToldToUpdate) {
+    Core core;
+    const UdpAddress old_host = addr(1, 1), old_joiner = addr(2, 1), new_host = addr(3, 1);
+    const std::string code = core.reply(old_host, "MK 4").substr(5);
+    ASSERT_EQ(core.reply(old_joiner, "JN " + code), "OK 1 4");
+    StateLine game_line;  // the whole line as a game writes it
+    game_line.name = "Oldie";
+    const auto told = core.send_raw(old_host, write_state_line(game_line));
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].to, old_host);
+    EXPECT_EQ(told[0].text, LINE_UPDATE_GAME[0]);
+    EXPECT_TRUE(core.send_raw(old_host, state_line(0, "Oldie")).empty()) << "told once";
+    const auto short_told = core.send_raw(old_joiner, "KA");
+    ASSERT_EQ(short_told.size(), 1u);
+    EXPECT_EQ(short_told[0].text, "NO Update.");
+
+    core.reply(new_host, "MK 5");
+    EXPECT_EQ(core.send(new_host, "KA").at(0).text, "KA");
+    EXPECT_TRUE(core.send_raw(new_host, state_line(0, "Forged")).empty());
+    EXPECT_TRUE(core.send_raw(new_host, "KA").empty());
+}

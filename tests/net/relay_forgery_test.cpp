@@ -538,13 +538,13 @@ TEST(RelayForgery, ForgedMakeWithAnAnnouncementAmplifiesNothing) {
     for (const char* line : {"MK", "MK 1", "MK 1 ABCDEF"}) {
         size_t in = 0, out = 0, in_payload = 0, out_payload = 0;
         for (RelayClient& v : victims) {
-            v.send(line);
+            v.send_raw(line);  // as a forger sends it: it never sees the answer, so never proves
             in += std::string_view(line).size() + HEADERS;
             in_payload += std::string_view(line).size();
         }
         relay.wait_handled();
         for (RelayClient& v : victims)
-            while (auto got = v.receive(20)) {
+            while (auto got = v.receive_raw(20)) {
                 out += got->size() + HEADERS;
                 out_payload += got->size();
             }

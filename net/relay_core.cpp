@@ -338,9 +338,13 @@ void handle_join(RelayState& state, double now, const Sender& sender, std::strin
         number = relay_code_number(code);
         if (number) lobby_it = state.lobbies.find(code);
     }
+    // A member of this lobby asking again: a joiner is readmitted with a new
+    // key; its host (which never joins its own lobby) changes nothing.
     if (lobby_it != state.lobbies.end())
-        if (RelayMember* m = find_member(lobby_it->second, from); m && m->id != 0)
-            return readmit_member(state, now, *m, false, lobby_it->first, lobby_it->second.token, out);
+        if (RelayMember* m = find_member(lobby_it->second, from)) {
+            if (m->id != 0) readmit_member(state, now, *m, false, lobby_it->first, lobby_it->second.token, out);
+            return;
+        }
 
     // Each different code a network tries without joining costs one of its
     // tries this minute, and one of its prefix's; a code it tried already

@@ -570,6 +570,10 @@ TEST(RelayCore, EveryHelloIsProvenFirstAndNothingIsStoredForIt) {
     EXPECT_NE(core.keys[host], first_key);
     EXPECT_TRUE(core.send_raw(host, "M " + first_key + " KA").empty()) << "the old key is a stranger's";
     EXPECT_EQ(core.send(host, "KA").at(0).text, "KA");
+    // A host asking to join its own lobby changes nothing.
+    EXPECT_TRUE(core.ask(host, "JN ABCDEF").empty());
+    EXPECT_EQ(core.state.lobbies.at("ABCDEF").members.size(), 2u);
+    EXPECT_EQ(core.send(host, "KA").at(0).text, "KA");
 }
 
 // Each kind of pressure: the relay answers an unproven stranger only "PF

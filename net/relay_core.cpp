@@ -162,11 +162,9 @@ void ask_proof(const RelayState& state, double now, const Sender& sender, std::v
     send(out, sender.address, write_proof_line(std::string_view(proof).substr(0, std::min(PROOF_MAX_CHARS, room - head))));
 }
 
-// Pressure on what senders share: a sender whose address is not proven may
-// spend only the first half of a budget that a forger could spend for
-// others, and add an entry only to a table less than half full.
-bool past_unproven_share(size_t spent, size_t limit) { return spent * 2 >= limit; }
-bool table_filling(const RelayCountTable& table, size_t cap) { return past_unproven_share(table.entries.size(), cap); }
+// Pressure on what senders share: a sender whose address is not proven adds
+// an entry only to a table less than half full.
+bool table_filling(const RelayCountTable& table, size_t cap) { return table.entries.size() * 2 >= cap; }
 
 // Whether an unproven stranger must prove its address before its network is
 // counted: it has no entry and the table is half full.

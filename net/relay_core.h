@@ -174,12 +174,9 @@ RelayState new_relay_state(double now, RelayConfig config);
 // port, the key compared in constant time; <line> alone is forwarded. A line
 // from a member's address without its key changes nothing and gets no answer.
 //
-// Proof of the return address: a request from a sender that is no member,
-// which would spend what a forger could spend for others, is answered only
-// "PF <proof>", and nothing is stored or counted for it. That is: a new
-// entry in a count table half full or more; a sender network's codes, hellos
-// or its block's codes when it has spent half of them this minute; a new
-// lobby when half the lobbies are open. "PF <proof> <line>" with a proof
+// Proof of the return address: every hello, and a stranger's request that
+// would add an entry to a count table half full or more, is answered only
+// "PF <proof>", and nothing is stored or counted for it. "PF <proof> <line>" with a proof
 // valid for the sender is handled as <line> from a proven sender, which
 // meets every budget as before; a wrong or stale proof gets a fresh "PF".
 void relay_receive(RelayState& state, double now, const UdpAddress& from, std::string_view bytes,

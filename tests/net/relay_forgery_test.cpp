@@ -432,10 +432,13 @@ struct ForgedMemberLine {
     std::string line;
 };
 
+constexpr float FORGED_X = 777.0f;  // where forged state lines put their member
+
 std::string forged_state_line(uint8_t id, const std::string& name) {
     StateLine s;
     s.id = id;
     s.name = name;
+    s.x = FORGED_X;
     return write_state_line(s);
 }
 
@@ -448,6 +451,9 @@ TEST(RelayForgery, AMembersForgedLinesLeaveThePartyWhole) {
         {"JN ZZZZZZ from the joiner", false, "JN ZZZZZZ"},
         {"a refused name from the joiner", false, forged_state_line(1, "Dumbass")},
         {"MK from the joiner", false, "MK 9"},
+        {"a state line moving the joiner", false, forged_state_line(1, "Alder")},
+        {"a voice line from the host", true, "D V 0 AAAAAAAAAAAAAAAA"},
+        {"a report from the joiner", false, "RP 0 forged"},
         {"MK with a wanted code from the host", true, "MK 9 ZZZZZZ"},
         {"LV with a made-up key from the host", true, "M ABCDEFGHJKLMN LV"},
     };
@@ -465,6 +471,11 @@ TEST(RelayForgery, AMembersForgedLinesLeaveThePartyWhole) {
         NetSession& forged = c.from_host ? host : joiner;
         udp_send(forged.socket, relay.relay(), c.line);
         relay.wait_handled();
+        players.frame(0.0);  // whatever the relay forwarded of it is read now, before the next real line
+        for (NetSession* s : {&host, &joiner}) {
+            for (const SessionMember& m : s->members) EXPECT_NE(m.received_x, FORGED_X) << "a forged state line was forwarded";
+            EXPECT_TRUE(s->voice_queue.empty()) << "a forged voice line was forwarded";
+        }
         for (int f = 0; f < 30; ++f) {  // 3 s, the relay keeping up with every frame
             players.frame(0.1);
             relay.wait_handled();

@@ -27,6 +27,16 @@ void add_event(NetSession& s, NetEventKind kind, std::string text) { s.events.pu
 
 void send_line(NetSession& s, std::string_view line) { udp_send(s.socket, s.server, line); }  // errors ignored
 
+// The key from an admitting answer's field (none when the field is missing or
+// not a key: a relay that keys no lines), published to the keep-alive worker.
+void take_member_key(NetSession& s, std::span<const std::string_view> tokens, size_t at) {
+    s.key = tokens.size() > at && is_member_key_text(tokens[at]) ? std::string(tokens[at]) : std::string();
+    if (!s.keepalive) return;
+    std::string line = s.key.empty() ? std::string("KA") : write_member_line(s.key, "KA");
+    std::lock_guard<std::mutex> hold(s.keepalive->line_lock);
+    s.keepalive->line = std::move(line);
+}
+
 // The tokens after the first, joined by single spaces, as shown to the player.
 std::string shown_rest(std::span<const std::string_view> tokens) {
     std::string text;
@@ -90,13 +100,15 @@ void on_ok(Received& r) {
     if (s.reconnecting && token != s.token) {
         // Our lobby is gone and the relay put us into another one: leave it
         // rather than join strangers.
-        send_line(s, "LV");
+        take_member_key(s, r.tokens, 3);
+        send_member_line(s, "LV");
         end_with_members_gone(s, std::string(TEXT_LOBBY_REPLACED));
         add_event(s, NET_WARNING, s.status);
         return;
     }
     s.own_id = id && *id <= 255 ? uint8_t(*id) : 1;
     s.token = token;
+    take_member_key(s, r.tokens, 3);
     s.joined = true;
     s.settle_left = JOIN_SETTLE_SECONDS;
     s.proof.clear();
@@ -110,9 +122,13 @@ void on_no(Received& r) {
         r.s.hello_timer = hello_wait(r.s);
         return;
     }
-    // A refusal that reaches a joined session (one that crossed its "OK" on
-    // the way) ends it whole: a session ended but still joined would read the
-    // silence that follows as a lost link and say it is reconnecting.
+    // A relay that keys its members answers a joined member's lines with no
+    // "NO" (only a forged line could bring one, see relay_core.h): it is
+    // ignored. Without a key, a refusal that reaches a joined session (one
+    // that crossed its "OK" on the way) ends it whole: a session ended but
+    // still joined would read the silence that follows as a lost link and say
+    // it is reconnecting.
+    if (r.s.joined && !r.s.key.empty()) return;
     end_with_members_gone(r.s, shown_rest(r.tokens));
 }
 
@@ -132,6 +148,7 @@ void on_report_ok(Received& r) { add_event(r.s, NET_GOOD_NEWS, std::string(TEXT_
 void on_code(Received& r) {
     NetSession& s = r.s;
     if (!s.is_host) return;
+    take_member_key(s, r.tokens, 2);
     if (!s.self_hosted) {
         s.code = sanitize_text(r.tokens[1], SHOWN_CODE_MAX);
         s.hello = write_make_line(s.token, s.code);
@@ -344,7 +361,7 @@ void run_link(NetSession& s, double now, float dt) {
         s.keepalive_timer -= dt;
         if (s.keepalive_timer <= 0) {
             s.keepalive_timer = KEEPALIVE_PERIOD;
-            send_line(s, "KA");
+            send_member_line(s, "KA");
         }
     }
     if (s.joined && s.silence > LINK_LOST_SECONDS) {
@@ -483,7 +500,10 @@ void run_keepalive(SessionKeepAlive& k) {
             continue;
         }
         if (!k.linked.load(std::memory_order_relaxed) || now - quiet_since < k.period) continue;
-        udp_send(k.socket, k.server, "KA");  // errors ignored, as the loop's
+        {
+            std::lock_guard<std::mutex> hold(k.line_lock);
+            udp_send(k.socket, k.server, k.line);  // errors ignored, as the loop's
+        }
         k.sent.fetch_add(1, std::memory_order_relaxed);
         quiet_since = now;
     }
@@ -531,6 +551,7 @@ NetSession& NetSession::operator=(NetSession&& o) noexcept {
     events = std::move(o.events);
     hello = std::move(o.hello);
     proof = std::move(o.proof);
+    key = std::move(o.key);
     announcement = std::move(o.announcement);
     server = o.server;
     socket = o.socket;
@@ -679,7 +700,7 @@ void poll_net_session_at(NetSession& s, double now, float dt, WorldState& world)
         fill_own_state(s, world, s.scratch.own);
         s.scratch.sent.reserve(SESSION_RECEIVE_BYTES);  // once, as above
         write_state_line_into(s.scratch.own, s.scratch.sent);
-        send_line(s, s.scratch.sent);
+        send_member_line(s, s.scratch.sent);
     }
     // Copied over the last frame's entries, so that their names keep their storage.
     size_t shown = 0;
@@ -700,7 +721,14 @@ void poll_net_session(NetSession& session, float dt, WorldState& world) {
     poll_net_session_at(session, net_clock_seconds(), dt, world);
 }
 
-void send_lobby_leave(NetSession& session) { send_line(session, "LV"); }
+void send_lobby_leave(NetSession& session) { send_member_line(session, "LV"); }
+
+void send_member_line(NetSession& s, std::string_view line) {
+    if (s.key.empty()) return send_line(s, line);
+    s.scratch.keyed.reserve(SESSION_RECEIVE_BYTES + MEMBER_TAG.size() + MEMBER_KEY_CHARS + 2);  // once
+    write_member_line_into(s.key, line, s.scratch.keyed);
+    send_line(s, s.scratch.keyed);
+}
 
 std::optional<uint32_t> host_depth_to_follow(const NetSession& session) {
     if (session.is_host) return std::nullopt;

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -101,6 +102,8 @@ struct SessionKeepAlive {
     std::atomic<uint64_t> polls{0};     // polls so far
     std::atomic<bool> linked{false};    // joined and not ended at the last poll
     std::atomic<uint64_t> sent{0};      // "KA" lines the worker sent
+    std::mutex line_lock;
+    std::string line = "KA";            // the keep-alive as sent: "M <key> KA" once the relay gave a key
     WorkerStop stop;
 };
 
@@ -117,6 +120,10 @@ struct NetSession {
     // ("PF <proof>"): the hello then goes as "PF <proof> <hello>". Empty
     // otherwise; forgotten once the hello is answered.
     std::string proof;
+    // The key the relay gave this member in "CODE" or "OK" (a new one each
+    // time it admits it): every line sent once joined carries it as
+    // "M <key> <line>". Empty before, and with a relay that gives none.
+    std::string key;
     std::optional<SessionAnnouncement> announcement;
     UdpAddress server;                     // the only peer
     UdpSocket socket;                      // non-blocking, ephemeral port
@@ -154,6 +161,7 @@ struct NetSession {
         StateLine member;                        // a member's state line being read
         StateLine own;                           // this player's state, about to go out
         std::string sent;                        // this player's state line
+        std::string keyed;                       // the same with the key, as it goes out
     } scratch;
 
     NetSession() = default;
@@ -211,6 +219,10 @@ uint64_t session_keepalives_sent(const NetSession& session);
 
 // Sends "LV" once.
 void send_lobby_leave(NetSession& session);
+
+// Sends a member's line (state, voice, report, leave, keep-alive) to the
+// relay, with the session's key when it has one ("M <key> <line>").
+void send_member_line(NetSession& session, std::string_view line);
 
 // The depth a joiner may follow the host to: only the relay-assigned host
 // (member 0) is trusted, and only down to FOLLOW_DEPTH_MAX; none otherwise.

@@ -347,11 +347,33 @@ std::string write_code_line(std::string_view code) { return "CODE " + std::strin
 std::string write_ok_line(uint8_t id, uint64_t token) {
     return "OK " + std::to_string(id) + " " + std::to_string(token);
 }
+std::string write_code_line(std::string_view code, std::string_view key) {
+    return "CODE " + std::string(code) + " " + std::string(key);
+}
+std::string write_ok_line(uint8_t id, uint64_t token, std::string_view key) {
+    return write_ok_line(id, token) + " " + std::string(key);
+}
 std::string write_kick_line(std::string_view message) { return "KICK " + std::string(message); }
 
-bool is_proof_text(std::string_view text) {
-    if (text.size() < PROOF_MIN_CHARS || text.size() > PROOF_MAX_CHARS) return false;
+namespace {
+bool proof_characters(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '2' && c <= '9'); });
+}
+}  // namespace
+
+bool is_proof_text(std::string_view text) {
+    return text.size() >= PROOF_MIN_CHARS && text.size() <= PROOF_MAX_CHARS && proof_characters(text);
+}
+bool is_member_key_text(std::string_view text) { return text.size() == MEMBER_KEY_CHARS && proof_characters(text); }
+void write_member_line_into(std::string_view key, std::string_view line, std::string& out) {
+    out.clear();
+    out.append(MEMBER_TAG).append(1, ' ').append(key).append(1, ' ').append(line);
+}
+std::string write_member_line(std::string_view key, std::string_view line) {
+    std::string out;
+    out.reserve(MEMBER_TAG.size() + key.size() + line.size() + 2);
+    write_member_line_into(key, line, out);
+    return out;
 }
 std::string write_proof_line(std::string_view proof) { return std::string(PROOF_TAG) + " " + std::string(proof); }
 std::string write_proven_line(std::string_view proof, std::string_view line) {

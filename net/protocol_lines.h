@@ -18,6 +18,15 @@ constexpr int NAME_MAX_LETTERS = 16;            // a state line's name keeps at 
 // The relay's fixed answers.
 inline constexpr std::string_view LINE_NO_LOBBY = "NO No lobby with that code.";
 inline constexpr std::string_view LINE_LOBBY_FULL = "NO That lobby is full (4 players).";
+inline constexpr std::string_view LINE_RELAY_FULL = "NO The relay is full. Try again later.";
+// To a member whose lines come without its key (a game from before the
+// keys): the longest of these within 8 bytes of that line.
+inline constexpr std::string_view LINE_UPDATE_GAME[] = {
+    "NO This server needs a newer version of the game. Please update it.",
+    "NO Please update the game.",
+    "NO Update.",
+};
+inline constexpr std::string_view LINE_NETWORK_FULL = "NO Too many lobbies from your network. Try again later.";
 
 
 // Splits at runs of Unicode white space; no empty pieces.
@@ -102,6 +111,9 @@ std::string write_join_line(std::string_view code);
 std::string write_report_line(uint8_t target, std::string_view reason);
 std::string write_code_line(std::string_view code);
 std::string write_ok_line(uint8_t id, uint64_t token);
+// The admitting answers with the member's key: "CODE {code} {key}", "OK {id} {token} {key}".
+std::string write_code_line(std::string_view code, std::string_view key);
+std::string write_ok_line(uint8_t id, uint64_t token, std::string_view key);
 std::string write_kick_line(std::string_view message);
 
 // Proof of the return address. Under pressure (docs/net.md) the relay answers
@@ -116,3 +128,15 @@ bool is_proof_text(std::string_view text);
 std::string write_proof_line(std::string_view proof);
 // "PF <proof> <line>".
 std::string write_proven_line(std::string_view proof, std::string_view line);
+
+// A member's key: the relay gives it in the answer that admits the member
+// ("CODE", "OK"), and every line the member sends from then on carries it as
+// "M <key> <line>". The relay acts on a member's line only with its key,
+// and forwards <line> alone. Characters of the code alphabet, 5 bits each.
+inline constexpr std::string_view MEMBER_TAG = "M";
+constexpr size_t MEMBER_KEY_CHARS = 13;  // 65 bits
+// Whether the text can be a key: MEMBER_KEY_CHARS characters of [A-Z2-9].
+bool is_member_key_text(std::string_view text);
+// "M <key> <line>", into `out` (which keeps its storage).
+void write_member_line_into(std::string_view key, std::string_view line, std::string& out);
+std::string write_member_line(std::string_view key, std::string_view line);

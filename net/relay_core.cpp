@@ -56,6 +56,7 @@ RelayMember new_member(uint8_t id, const UdpAddress& address, double now) {
     RelayMember m;
     m.id = id;
     m.address = address;
+    m.key = new_member_key();
     m.last_seen = now;
     m.voice_window_start = now;
     m.state_window_start = now;
@@ -161,11 +162,9 @@ void ask_proof(const RelayState& state, double now, const Sender& sender, std::v
     send(out, sender.address, write_proof_line(std::string_view(proof).substr(0, std::min(PROOF_MAX_CHARS, room - head))));
 }
 
-// Pressure on what senders share: a sender whose address is not proven may
-// spend only the first half of a budget that a forger could spend for
-// others, and add an entry only to a table less than half full.
-bool past_unproven_share(size_t spent, size_t limit) { return spent * 2 >= limit; }
-bool table_filling(const RelayCountTable& table, size_t cap) { return past_unproven_share(table.entries.size(), cap); }
+// Pressure on what senders share: a sender whose address is not proven adds
+// an entry only to a table less than half full.
+bool table_filling(const RelayCountTable& table, size_t cap) { return table.entries.size() * 2 >= cap; }
 
 // Whether an unproven stranger must prove its address before its network is
 // counted: it has no entry and the table is half full.
@@ -185,16 +184,51 @@ void answer_stranger(RelayState& state, double now, const Sender& sender, std::s
     send(out, from, std::string(line));
 }
 
-// An answer to a member's own request, within its budget.
-void answer_member(RelayState& state, double now, RelayMember& member, std::string line,
-                   std::vector<RelaySend>& out) {
+// Whether a member may have one more answer to its own requests this
+// second, and counts it.
+bool take_member_answer(RelayState& state, double now, RelayMember& member) {
     if (now - member.answer_window_start > 1.0 || member.answer_window_start > now) {
         member.answer_window_start = now;
         member.answers = 0;
     }
-    if (member.answers >= state.limits.member_answers_per_second) return;
+    if (member.answers >= state.limits.member_answers_per_second) return false;
     ++member.answers;
-    send(out, member.address, std::move(line));
+    return true;
+}
+
+// An answer to a member's own request, within its budget.
+void answer_member(RelayState& state, double now, RelayMember& member, std::string line,
+                   std::vector<RelaySend>& out) {
+    if (take_member_answer(state, now, member)) send(out, member.address, std::move(line));
+}
+
+std::string_view key_text(const RelayMember& m) { return std::string_view(m.key.data(), m.key.size()); }
+
+// A member readmitted by a proven hello (its session reconnecting) gets a
+// new key with the answer, within its answer budget.
+void readmit_member(RelayState& state, double now, RelayMember& member, bool host, const std::string& code,
+                    uint64_t token, std::vector<RelaySend>& out) {
+    if (!take_member_answer(state, now, member)) return;
+    member.key = new_member_key();
+    member.last_seen = now;
+    send(out, member.address,
+         host ? write_code_line(code, key_text(member)) : write_ok_line(member.id, token, key_text(member)));
+}
+
+// Lobbies held by the network and the block of `host`: `step` +1 when one
+// opens, -1 when it closes.
+void count_lobby(RelayState& state, const UdpAddress& host, int step) {
+    for (auto [table, key] : {std::pair(&state.lobbies_by_network, relay_sender_network(host)),
+                              std::pair(&state.lobbies_by_block, relay_sender_prefix(host))}) {
+        uint32_t& n = (*table)[key];
+        n = uint32_t(int64_t(n) + step);
+        if (n == 0) table->erase(key);
+    }
+}
+
+uint32_t lobbies_held(const std::unordered_map<UdpAddress, uint32_t, UdpAddressHash>& table, const UdpAddress& key) {
+    const auto it = table.find(key);
+    return it == table.end() ? 0 : it->second;
 }
 
 // Whether the sender's network may add one more log line this minute.
@@ -231,32 +265,26 @@ std::string wanted_code(std::string_view field) {
     return out;
 }
 
-// Whether an unproven sender's "MK" must prove its address: half the lobbies
-// are open, its network would take a new entry in a half-full table, or it
-// has spent half its hellos this minute.
-bool make_needs_proof(RelayState& state, double now, const UdpAddress& from) {
-    if (past_unproven_share(state.lobbies.size(), state.limits.max_lobbies)) return true;
-    const RelayHostCounts* counts = existing_counts(state.networks, relay_sender_network(from), now);
-    if (!counts) return table_filling(state.networks, state.limits.counted_networks);
-    return past_unproven_share(counts->hellos, state.limits.hellos_per_minute);
-}
-
 void handle_make(RelayState& state, double now, const Sender& sender, std::string_view rest,
                  std::vector<RelaySend>& out) {
     const UdpAddress& from = sender.address;
     if (state.limits.make_from_loopback_only && !udp_is_loopback(from)) return;
+    // Only a proven address opens a lobby (or takes a wanted code); the
+    // proof is asked before anything is looked at.
+    if (!sender.proven) return ask_proof(state, now, sender, out);
     if (auto p = state.peers.find(from); p != state.peers.end()) {
         auto lobby = state.lobbies.find(p->second);
         RelayMember* m = lobby == state.lobbies.end() ? nullptr : find_member(lobby->second, from);
-        if (m && m->id == 0) {
-            answer_member(state, now, *m, write_code_line(p->second), out);
-            return;
-        }
+        if (m && m->id == 0) return readmit_member(state, now, *m, true, p->second, 0, out);
         // A joiner of another lobby that now opens its own: it leaves that
         // lobby first, so no member record is left behind there.
     }
-    if (state.lobbies.size() >= state.limits.max_lobbies) return;
-    if (!sender.proven && make_needs_proof(state, now, from)) return ask_proof(state, now, sender, out);
+    // A full relay, block or network says so (from the stranger budget).
+    if (state.lobbies.size() >= state.limits.max_lobbies ||
+        lobbies_held(state.lobbies_by_block, relay_sender_prefix(from)) >= state.limits.lobbies_per_block)
+        return answer_stranger(state, now, sender, LINE_RELAY_FULL, out);
+    if (lobbies_held(state.lobbies_by_network, relay_sender_network(from)) >= state.limits.lobbies_per_network)
+        return answer_stranger(state, now, sender, LINE_NETWORK_FULL, out);
     RelayHostCounts& counts = counts_for(state, from, now);
     if (counts.hellos >= state.limits.hellos_per_minute) return;
     ++counts.hellos;
@@ -273,18 +301,13 @@ void handle_make(RelayState& state, double now, const Sender& sender, std::strin
     lobby.members.push_back(new_member(0, from, now));
     lobby.created = now;
     lobby.token = token;
+    const std::string key(key_text(lobby.members[0]));
     state.lobbies.emplace(code, std::move(lobby));
     state.peers[from] = code;
-    send(out, from, write_code_line(code));
-    if (state.log_lobbies) {
-        const std::string line = "lobby " + code + " opened (" + std::to_string(state.lobbies.size()) + " lobbies)\n";
-        if (state.console) {
-            state.console(line);
-        } else {
-            std::fputs(line.c_str(), stdout);
-            std::fflush(stdout);
-        }
-    }
+    count_lobby(state, from, +1);
+    send(out, from, write_code_line(code, key));
+    if (state.log_lobbies && state.console)
+        state.console("lobby " + code + " opened (" + std::to_string(state.lobbies.size()) + " lobbies)\n");
     send_announcement_to_peer(state, now, from, out);
 }
 
@@ -292,31 +315,12 @@ bool code_tried(const RelayHostCounts& c, uint32_t number) {
     return std::find(c.refused_codes.begin(), c.refused_codes.end(), number) != c.refused_codes.end();
 }
 
-// Whether an unproven stranger's "JN" must prove its address. Decided before
-// the code is looked at, so the answer says nothing about the code: its
-// network would take a new entry in a half-full table; or a code new to it
-// would spend past half of its network's codes or its block's, or make a
-// block entry in a half-full table; or it would join having spent half its
-// hellos.
-bool join_needs_proof(RelayState& state, double now, const UdpAddress& from, std::optional<uint32_t> number,
-                      bool would_join) {
-    const RelayHostCounts* counts = existing_counts(state.networks, relay_sender_network(from), now);
-    if (!counts && table_filling(state.networks, state.limits.counted_networks)) return true;
-    if (number && !(counts && code_tried(*counts, *number))) {
-        if (counts && past_unproven_share(counts->refused_codes.size(), state.limits.failed_joins_per_minute))
-            return true;
-        const RelayHostCounts* wide = existing_counts(state.prefixes, relay_sender_prefix(from), now);
-        if (!wide && table_filling(state.prefixes, state.limits.counted_networks)) return true;
-        if (wide && !code_tried(*wide, *number) &&
-            past_unproven_share(wide->refused_codes.size(), state.limits.prefix_failed_joins_per_minute))
-            return true;
-    }
-    return would_join && counts && past_unproven_share(counts->hellos, state.limits.hellos_per_minute);
-}
-
 void handle_join(RelayState& state, double now, const Sender& sender, std::string_view rest,
                  std::vector<RelaySend>& out) {
     const UdpAddress& from = sender.address;
+    // Only a proven address joins or has a code looked up; the proof is
+    // asked before the code is looked at, so "PF" says nothing about it.
+    if (!sender.proven) return ask_proof(state, now, sender, out);
     const std::string_view wanted = trim_space(rest);
     auto lobby_it = state.lobbies.end();
     std::optional<uint32_t> number;  // the code tried, when it could be a lobby's
@@ -332,15 +336,13 @@ void handle_join(RelayState& state, double now, const Sender& sender, std::strin
         number = relay_code_number(code);
         if (number) lobby_it = state.lobbies.find(code);
     }
+    // A member of this lobby asking again: a joiner is readmitted with a new
+    // key; its host (which never joins its own lobby) changes nothing.
     if (lobby_it != state.lobbies.end())
         if (RelayMember* m = find_member(lobby_it->second, from)) {
-            answer_member(state, now, *m, write_ok_line(m->id, lobby_it->second.token), out);
+            if (m->id != 0) readmit_member(state, now, *m, false, lobby_it->first, lobby_it->second.token, out);
             return;
         }
-
-    const bool would_join = lobby_it != state.lobbies.end() && lobby_it->second.members.size() < size_t(MAX_PARTY);
-    if (!sender.proven && join_needs_proof(state, now, from, number, would_join))
-        return ask_proof(state, now, sender, out);
 
     // Each different code a network tries without joining costs one of its
     // tries this minute, and one of its prefix's; a code it tried already
@@ -388,7 +390,7 @@ void handle_join(RelayState& state, double now, const Sender& sender, std::strin
     }
     lobby.members.push_back(new_member(id, from, now));
     state.peers[from] = code;
-    send(out, from, write_ok_line(id, lobby.token));
+    send(out, from, write_ok_line(id, lobby.token, key_text(lobby.members.back())));
     send_announcement_to_peer(state, now, from, out);
 }
 
@@ -464,22 +466,10 @@ void handle_voice_line(RelayState& state, double now, RelayLobby& lobby, RelayMe
     forward(lobby, member.address, text, out);
 }
 
-void handle_member_line(RelayState& state, double now, const Sender& sender, std::string_view tag,
-                        std::string_view rest, std::string_view text, std::vector<RelaySend>& out) {
-    const UdpAddress& from = sender.address;
-    const auto peer = state.peers.find(from);
-    if (peer == state.peers.end()) {
-        if (tag == "D") answer_stranger(state, now, sender, "WHO", out);
-        return;
-    }
-    auto lobby_it = state.lobbies.find(peer->second);
-    if (lobby_it == state.lobbies.end()) return;
-    const std::string& code = lobby_it->first;
-    RelayLobby& lobby = lobby_it->second;
-    RelayMember* member = find_member(lobby, from);
-    if (!member) return;
-    member->last_seen = now;
-
+void handle_member_line(RelayState& state, double now, const std::string& code, RelayLobby& lobby,
+                        RelayMember* member, std::string_view tag, std::string_view rest, std::string_view text,
+                        std::vector<RelaySend>& out) {
+    const UdpAddress from = member->address;
     if (tag == "RP") {
         const auto fields = split_fields(rest);
         if (++member->report_count > RELAY_REPORTS_ANSWERED) return;
@@ -689,7 +679,67 @@ void drop_relay_peer(RelayState& state, const UdpAddress& address, std::vector<R
         send(out, m.address, "GONE");
         state.peers.erase(m.address);
     }
+    count_lobby(state, address, -1);
     state.lobbies.erase(lobby_it);
+}
+
+namespace {
+
+// "M <key> <line>": a member's line, handled only when it comes from the
+// member's address and port with that member's key. From an address the
+// relay holds no member for (it dropped or forgot it), a keep-alive or state
+// line is a stranger's and learns "WHO"; a wrong key gets nothing.
+void handle_keyed_line(RelayState& state, double now, const Sender& sender, std::string_view rest,
+                       std::vector<RelaySend>& out) {
+    const UdpAddress& from = sender.address;
+    const size_t space = rest.find(' ');
+    const std::string_view key = rest.substr(0, space);
+    const std::string_view text = space == std::string_view::npos ? std::string_view() : rest.substr(space + 1);
+    const size_t inner_space = text.find(' ');
+    const std::string_view tag = text.substr(0, inner_space);
+    const std::string_view inner =
+        inner_space == std::string_view::npos ? std::string_view() : text.substr(inner_space + 1);
+    const auto peer = state.peers.find(from);
+    auto lobby_it = peer == state.peers.end() ? state.lobbies.end() : state.lobbies.find(peer->second);
+    RelayMember* member = lobby_it == state.lobbies.end() ? nullptr : find_member(lobby_it->second, from);
+    if (!member) {
+        if (tag == "KA" || tag == "D") answer_stranger(state, now, sender, "WHO", out);
+        return;
+    }
+    if (key.size() != MEMBER_KEY_CHARS || sodium_memcmp(key.data(), member->key.data(), MEMBER_KEY_CHARS) != 0)
+        return;
+    member->last_seen = now;
+    member->keyed = true;
+    if (tag == "KA") answer_member(state, now, *member, "KA", out);
+    else if (tag == "LV") drop_relay_peer(state, from, out);
+    else if (tag == "RP" || tag == "D")
+        handle_member_line(state, now, lobby_it->first, lobby_it->second, member, tag, inner, text, out);
+}
+
+// An unkeyed line from the address of a member that never sent its key is
+// what a game from before the keys sends once admitted: it is told once to
+// update (the longest notice within 8 bytes of the line). A game that keys
+// its lines ignores a "NO" once joined, so a forger who sends such a line
+// first changes nothing for it.
+void tell_old_game(RelayState& state, const UdpAddress& from, size_t size, std::vector<RelaySend>& out) {
+    const auto peer = state.peers.find(from);
+    const auto lobby = peer == state.peers.end() ? state.lobbies.end() : state.lobbies.find(peer->second);
+    RelayMember* m = lobby == state.lobbies.end() ? nullptr : find_member(lobby->second, from);
+    if (!m || m->keyed || m->told_to_update) return;
+    for (std::string_view line : LINE_UPDATE_GAME)
+        if (line.size() <= size + RELAY_PROOF_GROWTH) {
+            m->told_to_update = true;
+            send(out, from, std::string(line));
+            return;
+        }
+}
+
+}  // namespace
+
+std::array<char, MEMBER_KEY_CHARS> new_member_key() {
+    std::array<char, MEMBER_KEY_CHARS> key{};
+    for (char& c : key) c = CODE_ALPHABET[randombytes_uniform(uint32_t(CODE_ALPHABET.size()))];
+    return key;
 }
 
 void relay_receive(RelayState& state, double now, const UdpAddress& from, std::string_view bytes,
@@ -725,25 +775,20 @@ void relay_receive(RelayState& state, double now, const UdpAddress& from, std::s
         sender.proven = true;
     }
 
-    if (tag == "MK") {
+    if (tag == MEMBER_TAG) {
+        if (!sender.proven) handle_keyed_line(state, now, sender, rest, out);
+    } else if (tag == "MK") {
         handle_make(state, now, sender, rest, out);
     } else if (tag == "JN") {
         handle_join(state, now, sender, rest, out);
-    } else if (tag == "KA") {
-        const auto peer = state.peers.find(from);
-        if (peer == state.peers.end()) {
-            answer_stranger(state, now, sender, "WHO", out);
+    } else if (tag == "KA" || tag == "D" || tag == "LV" || tag == "RP") {
+        // Without a key: a stranger's line. From a member's address it
+        // changes nothing; "LV" and "RP" from a stranger get no answer.
+        if (!state.peers.count(from)) {
+            if (tag == "KA" || tag == "D") answer_stranger(state, now, sender, "WHO", out);
             return;
         }
-        auto lobby = state.lobbies.find(peer->second);
-        RelayMember* m = lobby == state.lobbies.end() ? nullptr : find_member(lobby->second, from);
-        if (!m) return answer_stranger(state, now, sender, "KA", out);  // no record: not a member's budget
-        m->last_seen = now;
-        answer_member(state, now, *m, "KA", out);
-    } else if (tag == "LV") {
-        drop_relay_peer(state, from, out);
-    } else if (tag == "RP" || tag == "D") {
-        handle_member_line(state, now, sender, tag, rest, text, out);
+        tell_old_game(state, from, bytes.size(), out);
     }
 }
 

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "net/protocol_lines.h"  // MEMBER_KEY_CHARS
 #include "platform/udp_socket.h"
 
 constexpr double RELAY_SILENCE_SECONDS = 10.0;     // a member this quiet is dropped
@@ -35,6 +36,11 @@ struct RelayLimits {
     // strangers' lobbies and answers "JN *" as a code that names none.
     bool make_from_loopback_only = false;
     size_t max_lobbies = 4096;
+    // Lobbies open at once from one sender network (an IPv4 address or an
+    // IPv6 /64) and from one block (IPv4 /24, IPv6 /48): filling the relay
+    // takes max_lobbies / lobbies_per_block blocks that answer their proofs.
+    uint32_t lobbies_per_network = 4;
+    uint32_t lobbies_per_block = 32;
     uint32_t voice_lines_per_second = 40;  // per member
     uint32_t state_lines_per_second = 60;  // per member; the game sends 20
     uint32_t hellos_per_minute = 30;       // "MK"/"JN" that open a lobby or add a member, per sender host
@@ -77,12 +83,15 @@ struct RelayMember {
     double name_window_start = 0;     // seconds
     double answer_window_start = 0;   // seconds: the second its answers are counted in
     UdpAddress address;
+    std::array<char, MEMBER_KEY_CHARS> key{};  // random, given in "CODE" or "OK"; every line of the member carries it
     uint32_t voice_count = 0;         // voice lines in the current window
     uint32_t state_count = 0;         // state lines in the current window
     uint32_t report_count = 0;        // reports made
     uint32_t name_changes = 0;        // new names in the current minute
     uint32_t answers = 0;             // answers to its own requests in the current second
     uint8_t id = 0;                   // 0 host, 1..3 joiners
+    bool keyed = false;               // a line with its key came: it is a game that keys its lines
+    bool told_to_update = false;      // its unkeyed line got the notice that its game is too old
 };
 
 struct RelayLobby {
@@ -126,6 +135,9 @@ struct RelayState {
     std::unordered_map<UdpAddress, std::string, UdpAddressHash> peers;  // registered address -> lobby code
     RelayCountTable networks;  // by relay_sender_network
     RelayCountTable prefixes;  // by relay_sender_prefix: tried codes only
+    // Open lobbies by their host's network and block; an entry goes with its last lobby.
+    std::unordered_map<UdpAddress, uint32_t, UdpAddressHash> lobbies_by_network;
+    std::unordered_map<UdpAddress, uint32_t, UdpAddressHash> lobbies_by_block;
     // Counts shared by the networks of an IPv4 /16 or IPv6 /32
     // (relay_sender_prefix_slot) that find the table full of guessers; made
     // on first need.
@@ -141,7 +153,8 @@ struct RelayState {
     RelayLimits limits;
     // Seconds since 1970 for log entries; the system clock unless a test sets it.
     std::function<int64_t()> wall_clock;
-    // Where lobby log lines go; standard output unless a test sets it.
+    // Where lobby log lines go ("lobby ... opened"); none: not written.
+    // orvek-relay gives a writer that never blocks (relay_console.h).
     std::function<void(std::string_view)> console;
 };
 
@@ -154,12 +167,16 @@ RelayState new_relay_state(double now, RelayConfig config);
 
 // Handles one received datagram (at most 1500 bytes) and appends what to send.
 //
-// Proof of the return address: a request from a sender that is no member,
-// which would spend what a forger could spend for others, is answered only
-// "PF <proof>", and nothing is stored or counted for it. That is: a new
-// entry in a count table half full or more; a sender network's codes, hellos
-// or its block's codes when it has spent half of them this minute; a new
-// lobby when half the lobbies are open. "PF <proof> <line>" with a proof
+// Members: a lobby is opened and a member added only for a hello that came
+// as "PF <proof> <hello>"; a plain hello ("MK", "JN") gets "PF <proof>".
+// The admitting answer gives the member a random key, and the relay acts on
+// a member's line only as "M <key> <line>" from the member's address and
+// port, the key compared in constant time; <line> alone is forwarded. A line
+// from a member's address without its key changes nothing and gets no answer.
+//
+// Proof of the return address: every hello, and a stranger's request that
+// would add an entry to a count table half full or more, is answered only
+// "PF <proof>", and nothing is stored or counted for it. "PF <proof> <line>" with a proof
 // valid for the sender is handled as <line> from a proven sender, which
 // meets every budget as before; a wrong or stale proof gets a fresh "PF".
 void relay_receive(RelayState& state, double now, const UdpAddress& from, std::string_view bytes,
@@ -172,6 +189,9 @@ void relay_sweep(RelayState& state, double now, std::vector<RelaySend>& out);
 
 // Removes an address from its lobby and tells the others ("D BYE" or "GONE").
 void drop_relay_peer(RelayState& state, const UdpAddress& address, std::vector<RelaySend>& out);
+
+// A fresh member key from the system's secure random source.
+std::array<char, MEMBER_KEY_CHARS> new_member_key();
 
 // A fresh 6-character code that no lobby uses, from the system's secure random source.
 std::string new_lobby_code(const RelayState& state);

@@ -2,11 +2,14 @@
 // runs a multiplayer server. Stops cleanly on SIGINT and SIGTERM.
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "net/lobby_codes.h"
+#include "net/relay_console.h"
 #include "net/relay_server.h"
 #include "platform/files.h"
 #include "platform/stop_signals.h"
@@ -89,6 +92,11 @@ int main(int argc, char** argv) {
         config.announcement = RelayAnnouncement{title, notice->second, now + notice_seconds};
     }
     RelayState state = new_relay_state(now, config);
+    std::shared_ptr<RelayConsole> console;
+    if (config.log_lobbies) {
+        console = start_relay_console();
+        state.console = [console](std::string_view line) { write_relay_console(*console, line); };
+    }
     const auto bound = udp_local_address(*socket);
     std::printf("listening on %s\n", format_udp_address(bound ? *bound : *local).c_str());
     std::fflush(stdout);
@@ -96,5 +104,13 @@ int main(int argc, char** argv) {
     options.receive_timeout_ms = 250;  // a stop signal is seen within this time
     run_relay_loop(*socket, state, g_stop, options);
     udp_close(*socket);
+    if (console) {
+        const bool drained = drain_relay_console(*console, 1.0);
+        if (const uint64_t dropped = relay_console_dropped(*console); dropped > 0 || !drained)
+            std::fprintf(stderr, "orvek-relay: %llu log lines dropped (the output was full)%s\n",
+                         (unsigned long long)dropped, drained ? "" : ", more left unwritten");
+        std::fflush(stderr);
+        std::_Exit(0);  // the writer may hold standard output forever
+    }
     return 0;
 }

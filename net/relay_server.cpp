@@ -31,6 +31,9 @@ void run_relay_loop(UdpSocket& socket, RelayState& state, const std::atomic<bool
 void run_relay_server(UdpSocket& socket, const std::atomic<bool>& stop) {
     RelayConfig config;
     config.limits.make_from_loopback_only = true;
+    // Every lobby is the host's own, from this machine.
+    config.limits.lobbies_per_network = uint32_t(config.limits.max_lobbies);
+    config.limits.lobbies_per_block = uint32_t(config.limits.max_lobbies);
     RelayState state = new_relay_state(relay_monotonic_seconds(), config);
     run_relay_loop(socket, state, stop);
 }

@@ -145,7 +145,7 @@ bool toggle_muted_name(std::set<std::string>& muted, const std::string& name, co
 }
 
 void report_party_member(NetSession& session, std::set<std::string>& reported, const PartyPanelRow& row) {
-    if (session.server.family != 0) udp_send(session.socket, session.server, write_report_line(row.member_id, REPORT_REASON));
+    if (session.server.family != 0) send_member_line(session, write_report_line(row.member_id, REPORT_REASON));
     reported.insert(row.name);
 }
 

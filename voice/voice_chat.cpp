@@ -107,7 +107,7 @@ bool update_voice_chat(VoiceChatState& state, bool& mic_open, NetSession& sessio
     send_and_gate(state, key_send, path_on, threshold, in);
     if (session.joined && !session.ended && session.server.family != 0) {
         for (const std::string& payload : state.payloads)
-            udp_send(session.socket, session.server, write_voice_line(session.own_id, payload));  // errors ignored
+            send_member_line(session, write_voice_line(session.own_id, payload));  // errors ignored
     }
 
     receive_payloads(state, session, in.now);

@@ -11,6 +11,9 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <poll.h>
+#include <string>
 #include <string_view>
 
 #include "platform/udp_socket.h"
@@ -21,6 +24,8 @@ public:
         const int size = 4 << 20;  // bytes: a burst waits in the buffer instead of being lost
         ::setsockopt(fd_, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
         ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+        const int on = 1;
+        ::setsockopt(fd_, IPPROTO_IP, IP_PKTINFO, &on, sizeof on);  // answers say which forged sender they went to
     }
     ~ForgedSenders() {
         if (fd_ >= 0) ::close(fd_);
@@ -71,6 +76,37 @@ public:
         return n;
     }
     uint32_t answers() const { return answers_; }
+
+    // Reads every waiting answer, giving each to `seen` with the forged
+    // sender (host order) it was sent to; waits up to `ms` for the first.
+    // Gives how many were read.
+    int receive_each(int ms, const std::function<void(uint32_t to, std::string_view text)>& seen) {
+        pollfd p{fd_, POLLIN, 0};
+        if (ms > 0 && ::poll(&p, 1, ms) <= 0) return 0;
+        int n = 0;
+        for (;;) {
+            char buf[2048];
+            iovec io{buf, sizeof buf};
+            alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
+            msghdr msg{};
+            msg.msg_iov = &io;
+            msg.msg_iovlen = 1;
+            msg.msg_control = control;
+            msg.msg_controllen = sizeof control;
+            const ssize_t got = ::recvmsg(fd_, &msg, MSG_DONTWAIT);
+            if (got < 0) return n;
+            ++n;
+            ++answers_;
+            uint32_t to = 0;
+            for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c))
+                if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_PKTINFO) {
+                    in_pktinfo info;
+                    std::memcpy(&info, CMSG_DATA(c), sizeof info);
+                    to = ntohl(info.ipi_addr.s_addr);
+                }
+            seen(to, std::string_view(buf, size_t(got)));
+        }
+    }
 
 private:
     int fd_;

@@ -625,6 +625,32 @@ TEST(NetSessionScripted, ARefusalAfterJoiningEndsTheSessionWhole) {
     EXPECT_TRUE(t.session.events.empty());
 }
 
+// With a relay that keys its members, the session keys every member line,
+// takes the new key of a second admission, and stays joined through a "NO"
+// (which such a relay never sends a joined member: only a forged line could
+// bring one).
+TEST(NetSessionScripted, AKeyedMemberKeysItsLinesAndIgnoresANoOnceJoined) {
+    Scripted t(false, "JN ABCDEF");
+    t.hear({"OK 1 7 ABCDEFGHJKLMN", "D P 0 Hostess 10 10 0 0 3 0 0 0 80"});
+    ASSERT_TRUE(t.session.joined);
+    EXPECT_EQ(t.session.key, "ABCDEFGHJKLMN");
+    t.poll(2.1f);
+    bool keyed_state = false, keyed_keepalive = false;
+    for (const std::string& line : t.peer.drain()) {
+        EXPECT_EQ(line.rfind("M ABCDEFGHJKLMN ", 0), 0u) << line;
+        keyed_state = keyed_state || line.rfind("M ABCDEFGHJKLMN D P 1 Tester ", 0) == 0;
+        keyed_keepalive = keyed_keepalive || line == "M ABCDEFGHJKLMN KA";
+    }
+    EXPECT_TRUE(keyed_state && keyed_keepalive);
+    t.hear({"NO This server needs a newer version of the game. Please update it."});
+    EXPECT_TRUE(t.session.joined && !t.session.ended);
+    EXPECT_EQ(t.session.members.size(), 1u);
+    send_lobby_leave(t.session);
+    const auto left = t.peer.drain();
+    ASSERT_FALSE(left.empty());
+    EXPECT_EQ(left.back(), "M ABCDEFGHJKLMN LV");
+}
+
 // A poll that found nothing after a long wait (a loading step while the relay
 // happened to be quiet) stands for one unanswered keep-alive, 2 s of silence,
 // whatever its length: the link holds when the relay answers the next poll.
@@ -875,10 +901,10 @@ TEST(NetSessionRelay, FramesOfEightSecondsKeepThePartyJoined) {
     ClockedRelay relay;
     Party party;
     NetSession& host = party.add(NAMES[0], true, write_make_line(4242), relay.address);
-    slow_frames(party, relay, 8.0, 2);
+    slow_frames(party, relay, 8.0, 3);  // the hello, its proof, the answer
     ASSERT_TRUE(host.joined);
     party.add(NAMES[1], false, write_join_line(host.code), relay.address);
-    slow_frames(party, relay, 8.0, 3);
+    slow_frames(party, relay, 8.0, 4);
     ASSERT_TRUE(party.sessions[1].joined);
     for (const NetSession& s : party.sessions) EXPECT_EQ(s.events.size(), 1u) << s.name;  // "… joined the party"
     for (NetSession& s : party.sessions) s.events.clear();

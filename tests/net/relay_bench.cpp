@@ -6,9 +6,11 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "net/protocol_lines.h"
 #include "net/relay_server.h"
 #include "platform/udp_socket.h"
 
@@ -39,6 +41,7 @@ std::string state_line(int id) {
 struct Party {
     std::vector<UdpSocket> members;     // 4 per lobby
     std::vector<UdpAddress> addresses;
+    std::vector<std::string> lines;     // each member's state line as it sends it: with its key once it has one
 };
 
 Party open_party() {
@@ -47,19 +50,18 @@ Party open_party() {
         p.members.push_back(open_loopback());
         udp_set_buffer_sizes(p.members.back(), 1 << 16);
         p.addresses.push_back(*udp_local_address(p.members.back()));
+        p.lines.push_back(state_line(i % 4));
     }
     return p;
 }
 
 // Sends state lines from every member in turn for RUN_SECONDS.
 void blast(Party& party, const UdpAddress& server, std::atomic<bool>& stop) {
-    std::vector<std::string> lines;
-    for (int id = 0; id < 4; ++id) lines.push_back(state_line(id));
     size_t i = 0;
     while (!stop.load(std::memory_order_relaxed)) {
         for (int k = 0; k < 64; ++k, ++i) {
             const size_t member = i % party.members.size();
-            udp_send(party.members[member], server, lines[member % 4]);
+            udp_send(party.members[member], server, party.lines[member]);
         }
     }
 }
@@ -119,24 +121,39 @@ int main() {
     RelayConfig config;
     config.limits.hellos_per_minute = 1000000;
     config.limits.max_lobbies = 100000;
+    config.limits.lobbies_per_network = 100000;  // every lobby here is opened from 127.0.0.1
+    config.limits.lobbies_per_block = 100000;
     config.limits.state_lines_per_second = 1000000;  // the load here is far above a game's
     RelayState state = new_relay_state(relay_monotonic_seconds(), config);
     std::atomic<bool> stop_setup{false};
     std::thread setup_server([&] { run_relay_loop(relay_socket, state, stop_setup); });
     const UdpAddress relay_address = *udp_local_address(relay_socket);
-    char buffer[256];
-    for (int lobby = 0; lobby < LOBBIES; ++lobby) {
-        UdpSocket& host = party.members[lobby * 4];
-        udp_set_receive_timeout(host, 2000);
-        udp_send(host, relay_address, "MK " + std::to_string(lobby));
-        auto got = udp_receive(host, buffer, sizeof buffer);
-        const std::string code = got ? std::string(buffer + 5, got->size - 5) : std::string();
-        for (int k = 1; k < 4; ++k) {
-            UdpSocket& joiner = party.members[lobby * 4 + k];
-            udp_set_receive_timeout(joiner, 2000);
-            udp_send(joiner, relay_address, "JN " + code);
-            if (!udp_receive(joiner, buffer, sizeof buffer)) std::fprintf(stderr, "a join got no answer\n");
+    // A hello as the game's session sends it (proven when asked); the
+    // answer's fields, the member's key last.
+    auto hello = [&](int member, const std::string& line) {
+        char buffer[256];
+        UdpSocket& s = party.members[size_t(member)];
+        udp_set_receive_timeout(s, 2000);
+        udp_send(s, relay_address, line);
+        auto got = udp_receive(s, buffer, sizeof buffer);
+        std::string answer = got ? std::string(buffer, got->size) : std::string();
+        if (answer.rfind("PF ", 0) == 0) {
+            udp_send(s, relay_address, answer + " " + line);
+            got = udp_receive(s, buffer, sizeof buffer);
+            answer = got ? std::string(buffer, got->size) : std::string();
         }
+        std::vector<std::string> fields;
+        for (std::string_view f : split_fields(answer)) fields.emplace_back(f);
+        if (fields.size() < 3) {
+            std::fprintf(stderr, "a hello got no answer: %s\n", answer.c_str());
+            return fields;
+        }
+        party.lines[size_t(member)] = write_member_line(fields.back(), party.lines[size_t(member)]);
+        return fields;
+    };
+    for (int lobby = 0; lobby < LOBBIES; ++lobby) {
+        const auto code = hello(lobby * 4, "MK " + std::to_string(lobby));
+        for (int k = 1; k < 4 && code.size() == 3; ++k) hello(lobby * 4 + k, "JN " + code[1]);
     }
     stop_setup.store(true);
     setup_server.join();
@@ -163,7 +180,7 @@ int main() {
 
     // The core alone: one state line in, three lines out.
     std::vector<RelaySend> out;
-    const std::string line = state_line(1);
+    const std::string line = party.lines[1];
     const UdpAddress member = party.addresses[1];
     const int rounds = 200000;
     const auto start = std::chrono::steady_clock::now();
@@ -175,8 +192,8 @@ int main() {
     }
     const double core_ns = seconds_since(start) * 1e9 / rounds;
 
-    std::printf("relay loopback, %d lobbies of 4, state lines of %zu bytes, best of 2 runs of %.1f s each:\n", LOBBIES,
-                state_line(1).size(), RUN_SECONDS);
+    std::printf("relay loopback, %d lobbies of 4, state lines of %zu bytes (%zu with the key), best of 2 runs of %.1f s "
+                "each:\n", LOBBIES, state_line(1).size(), party.lines[1].size(), RUN_SECONDS);
     std::printf("  echo  : %9.0f datagrams/s in, %9.0f out\n", echo.in_per_second, echo.out_per_second);
     std::printf("  relay : %9.0f datagrams/s in, %9.0f out\n", relay.in_per_second, relay.out_per_second);
     std::printf("  relay / echo: %.0f%% (goal 70%% or more)\n",

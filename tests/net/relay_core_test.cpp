@@ -7,6 +7,7 @@
 #include <functional>
 #include <fstream>
 #include <set>
+#include <unordered_map>
 
 #include "net/relay_core.h"
 
@@ -14,19 +15,48 @@ namespace {
 
 UdpAddress addr(uint8_t last, uint16_t port) { return udp_ipv4(203, 0, 113, last, port); }
 
+// The relay core, and players that speak to it as the game's session does:
+// hellos proven whenever the relay asks with "PF <proof>" (a forger cannot:
+// it never sees the answer), the member key taken from "CODE" and "OK", and
+// member lines ("KA", "LV", "RP", "D ...") sent as "M <key> <line>".
+// `send_raw` sends a line as it is, as a forger would.
 struct Core {
     RelayState state;
     double now = 100;
     std::vector<RelaySend> out;
+    std::unordered_map<UdpAddress, std::string, UdpAddressHash> keys;  // the key last given to each address
     explicit Core(RelayConfig config = {}) : state(new_relay_state(100, std::move(config))) {}
-    std::vector<RelaySend> send(const UdpAddress& from, std::string_view line) {
+    std::vector<RelaySend> send_raw(const UdpAddress& from, std::string_view line) {
         out.clear();
         relay_receive(state, now, from, line, out);
         return out;
     }
+    static bool is_member_line(std::string_view line) {
+        for (std::string_view tag : {"KA", "LV", "RP", "D"})
+            if (line.substr(0, tag.size()) == tag && (line.size() == tag.size() || line[tag.size()] == ' ')) return true;
+        return false;
+    }
+    // A member's line keyed when its address was given a key; the answers
+    // with "CODE" and "OK" as they were before keys (the key taken).
+    std::vector<RelaySend> send(const UdpAddress& from, std::string_view line) {
+        const auto key = keys.find(from);
+        if (key != keys.end() && is_member_line(line)) return take_keys(send_raw(from, "M " + key->second + " " + std::string(line)));
+        return take_keys(send_raw(from, line));
+    }
+    std::vector<RelaySend> take_keys(std::vector<RelaySend> sent) {
+        for (RelaySend& s : sent) {
+            const bool code = s.text.rfind("CODE ", 0) == 0, ok = s.text.rfind("OK ", 0) == 0;
+            const auto fields = std::count(s.text.begin(), s.text.end(), ' ') + 1;
+            if ((code && fields == 3) || (ok && fields == 4)) {
+                const size_t space = s.text.rfind(' ');
+                keys[s.to] = s.text.substr(space + 1);
+                s.text.resize(space);
+            }
+        }
+        return sent;
+    }
     // What a player gets for a request: the relay's answers, the address
-    // proven whenever the relay asks with "PF <proof>", as the game's session
-    // does (a forger cannot: it never sees the answer).
+    // proven whenever the relay asks with "PF <proof>".
     std::vector<RelaySend> ask(const UdpAddress& from, std::string_view line) {
         auto sent = send(from, line);
         for (int i = 0; i < 3 && sent.size() == 1 && sent[0].to == from && sent[0].text.rfind("PF ", 0) == 0; ++i)
@@ -77,7 +107,7 @@ TEST(RelayCore, LobbyCapAndHelloLimitPerHost) {
     config.limits.hellos_per_minute = 4;
     Core core(config);
     for (uint8_t i = 1; i <= 3; ++i) EXPECT_EQ(core.reply(addr(i, 1), "MK 1").substr(0, 5), "CODE ");
-    EXPECT_TRUE(core.send(addr(9, 1), "MK 1").empty());  // the relay is full
+    EXPECT_EQ(core.reply(addr(9, 1), "MK 1"), LINE_RELAY_FULL);
     core.send(addr(1, 1), "LV");
     EXPECT_EQ(core.reply(addr(9, 1), "MK 1").substr(0, 5), "CODE ");
 
@@ -187,7 +217,7 @@ TEST(RelayCore, OneReconnectingJoinerLeavesItsHouseholdFreeToJoin) {
     bool sibling_joined = false;
     for (int step = 0; step < 120; ++step) {
         core.now = start + step * 0.5;
-        core.send(reconnecting, "JN " + closed);
+        core.ask(reconnecting, "JN " + closed);
         core.send(addr(1, 1), "KA");  // the open lobby's host stays
         if (step == 100) {
             EXPECT_EQ(core.reply(sibling, "JN " + open), "OK 1 9");
@@ -236,7 +266,8 @@ TEST(RelayCore, NothingForwardedIsLargerThanWhatCameIn) {
         core.reply(addr(3, 1), "JN " + code);
         core.send(addr(2, 1), state_line(1, "Wren"));  // the name is known before the odd bytes come
         std::string big = state_line(1, "Wren") + " ";
-        while (big.size() + k.bytes.size() <= 1500) big += k.bytes;
+        const size_t key_room = MEMBER_TAG.size() + MEMBER_KEY_CHARS + 2;  // "M <key> " before it
+        while (big.size() + k.bytes.size() <= 1500 - key_room) big += k.bytes;
         std::string voice = voice_line(1);  // the odd bytes inside the payload
         while (voice.size() + k.bytes.size() <= 372) voice += k.bytes;
         for (const std::string& line : {big, voice}) {
@@ -272,7 +303,7 @@ TEST(RelayCore, LogsAreCappedPerMemberPerAddressAndInSize) {
     EXPECT_EQ(forwarded, renames);  // only logged names go out
     // Reports: rejoining gives a member a fresh count, its address does not.
     for (int round = 0; round < 20; ++round) {
-        core.send(addr(3, uint16_t(round + 1)), "JN " + code);
+        core.ask(addr(3, uint16_t(round + 1)), "JN " + code);
         for (int i = 0; i < 5; ++i) core.send(addr(3, uint16_t(round + 1)), "RP 0 spam");
         core.send(addr(3, uint16_t(round + 1)), "LV");
     }
@@ -288,7 +319,7 @@ TEST(RelayCore, LogsAreCappedPerMemberPerAddressAndInSize) {
     for (int host = 0; host < 40; ++host) {
         const std::string c = many.reply(udp_ipv4(198, 51, 100, uint8_t(host), 1), "MK 1").substr(5);
         const UdpAddress j = udp_ipv4(192, 0, 2, uint8_t(host), 1);
-        many.send(j, "JN " + c);
+        many.ask(j, "JN " + c);
         for (int i = 0; i < 5; ++i) many.send(j, "RP 0 " + std::string(60, 'x'));
     }
     const auto size_of = [&](const char* f) { return std::filesystem::file_size(small.path / f); };
@@ -432,7 +463,7 @@ TEST(RelayCore, RepeatedRequestsFromAMemberAreAnsweredWithinABudget) {
         core.send(host, "KA");
         size_t answers = 0;
         for (int i = 0; i < 2000; ++i) {
-            const auto sent = core.send(c.from, c.line);
+            const auto sent = core.ask(c.from, c.line);  // a hello proven, as the member's session does
             for (const RelaySend& s : sent) {
                 EXPECT_EQ(s.to, c.from);
                 EXPECT_EQ(s.text, c.answer);
@@ -490,7 +521,8 @@ namespace {
 // What the count tables and lobbies hold, added up: entries and every count
 // in them. A request answered "PF" must leave it as it was.
 size_t stored(const RelayState& state) {
-    size_t n = state.lobbies.size() + state.peers.size() + state.shared_counts.size();
+    size_t n = state.lobbies.size() + state.peers.size() + state.shared_counts.size() +
+               state.lobbies_by_network.size() + state.lobbies_by_block.size();
     for (const RelayCountTable* table : {&state.networks, &state.prefixes})
         for (const RelayHostCounts& c : table->entries)
             n += 1 + c.hellos + c.stranger_answers + c.log_lines + c.refused_codes.size();
@@ -505,18 +537,43 @@ bool is_proof_answer(const std::vector<RelaySend>& sent, const UdpAddress& to) {
 
 // Without pressure the protocol's lines are as they were: no "PF" for a host,
 // a joiner, a keep-alive, a guess or a stranger.
-TEST(RelayCore, NoProofIsAskedWhileNobodyPresses) {
+// Every hello is proven first, however idle the relay: a plain "MK", "JN"
+// or "JN *" gets only "PF <proof>" within 8 bytes of the request, and
+// nothing is stored or counted for it (so a forged hello makes no lobby and
+// no member); the hello with its proof is answered as before, with the
+// member's key.
+TEST(RelayCore, EveryHelloIsProvenFirstAndNothingIsStoredForIt) {
     Core core;
     const UdpAddress host = addr(1, 1), joiner = addr(2, 1), guesser = addr(3, 1);
-    const auto made = core.send(host, "MK 4");
+    for (const auto& [from, line] : {std::pair(host, std::string("MK 4")), std::pair(host, std::string("MK 4 ABCDEF")),
+                                     std::pair(joiner, std::string("JN ABCDEF")), std::pair(guesser, std::string("JN *"))}) {
+        const size_t before = stored(core.state);
+        const auto sent = core.send_raw(from, line);
+        ASSERT_TRUE(is_proof_answer(sent, from)) << line;
+        EXPECT_LE(sent[0].text.size(), line.size() + RELAY_PROOF_GROWTH) << line;
+        EXPECT_EQ(stored(core.state), before) << line;
+    }
+    EXPECT_TRUE(core.state.lobbies.empty());
+    EXPECT_TRUE(core.send_raw(host, "MK").empty()) << "too short for a proof within 8 bytes";
+    const auto made = core.ask(host, "MK 4 ABCDEF");
     ASSERT_EQ(made.size(), 1u);
-    ASSERT_EQ(made[0].text.substr(0, 5), "CODE ");
-    const std::string code = made[0].text.substr(5);
-    EXPECT_EQ(core.send(joiner, "JN " + code).at(0).text, "OK 1 4");
+    EXPECT_EQ(made[0].text, "CODE ABCDEF");
+    EXPECT_TRUE(is_member_key_text(core.keys[host]));
+    EXPECT_EQ(core.reply(joiner, "JN ABCDEF"), "OK 1 4");
+    EXPECT_NE(core.keys[joiner], core.keys[host]);
     EXPECT_EQ(core.send(host, "KA").at(0).text, "KA");
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(core.send(guesser, "JN " + guess_code(uint32_t(i), code)).at(0).text, LINE_NO_LOBBY);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(core.reply(guesser, "JN " + guess_code(uint32_t(i), "ABCDEF")), LINE_NO_LOBBY);
     EXPECT_EQ(core.send(addr(4, 1), "KA").at(0).text, "WHO");
-    EXPECT_EQ(core.send(addr(5, 1), "JN *").at(0).text, LINE_NO_LOBBY);
+    // A host's proven hello again (its session reconnecting): the same lobby, a new key.
+    const std::string first_key = core.keys[host];
+    EXPECT_EQ(core.reply(host, "MK 4 ABCDEF"), "CODE ABCDEF");
+    EXPECT_NE(core.keys[host], first_key);
+    EXPECT_TRUE(core.send_raw(host, "M " + first_key + " KA").empty()) << "the old key is a stranger's";
+    EXPECT_EQ(core.send(host, "KA").at(0).text, "KA");
+    // A host asking to join its own lobby changes nothing.
+    EXPECT_TRUE(core.ask(host, "JN ABCDEF").empty());
+    EXPECT_EQ(core.state.lobbies.at("ABCDEF").members.size(), 2u);
+    EXPECT_EQ(core.send(host, "KA").at(0).text, "KA");
 }
 
 // Each kind of pressure: the relay answers an unproven stranger only "PF
@@ -748,4 +805,68 @@ TEST(RelayCore, ABlockCountsACodeOnceHoweverManyOfItsNetworksTryIt) {
     EXPECT_EQ(more, 50u) << "the block's other 50 codes";
     EXPECT_TRUE(core.ask(net(14), "JN " + guess_code(next++, code)).empty()) << "the block is spent";
     EXPECT_EQ(core.reply(net(14), "JN " + guess_code(3, code)), LINE_NO_LOBBY) << "a code the block tried costs it nothing";
+}
+
+// Lobbies a few networks can hold. 150 addresses in five /24s
+// (198.18.1-5.x, 30 each), each asking for 30 lobbies from 30 ports at once
+// (its hellos of a minute), every proof answered. Before, nothing capped a
+// network or a block: they held all 4,096 lobbies and a real host elsewhere
+// got no answer at all. Now a network holds at most 4 and a block 32, so
+// the five /24s hold 160 (a host of a full block is told the relay is full),
+// and a host of another /24 gets its code. The same for IPv6: 100 /64s of
+// one /48 hold 32, and one /64 (any of its addresses) 4.
+TEST(RelayCore, AFewNetworksHoldAFewLobbies) {
+    Core core;
+    auto opens = [&](const UdpAddress& from) { return core.reply(from, "MK 7").rfind("CODE ", 0) == 0; };
+    size_t held = 0;
+    for (uint8_t block = 1; block <= 5; ++block)
+        for (uint8_t host = 1; host <= 30; ++host)
+            for (uint16_t port = 1; port <= 30; ++port) held += opens(udp_ipv4(198, 18, block, host, port));
+    std::printf("150 addresses in five /24s hold %zu lobbies\n", held);
+    EXPECT_EQ(held, 5u * 32u);
+    EXPECT_EQ(core.reply(udp_ipv4(198, 18, 1, 31, 1), "MK 7"), "NO The relay is full. Try again later.");
+    EXPECT_TRUE(opens(udp_ipv4(198, 19, 0, 1, 1))) << "a host of another /24 got no code";
+
+    size_t held6 = 0;
+    for (uint16_t subnet = 1; subnet <= 100; ++subnet) held6 += opens(ipv6(9, subnet, 1, 1)) + opens(ipv6(9, subnet, 2, 1));
+    EXPECT_EQ(held6, 32u) << "lobbies held by one IPv6 /48";
+    size_t one64 = 0;
+    for (uint16_t low = 1; low <= 10; ++low) one64 += opens(ipv6(10, 1, low, 1));
+    EXPECT_EQ(one64, 4u) << "lobbies held by one IPv6 /64";
+    EXPECT_EQ(core.reply(ipv6(10, 1, 11, 1), "MK 7"), "NO Too many lobbies from your network. Try again later.");
+    // A lobby that closes makes room for its network again.
+    Core small;
+    std::string first;
+    for (uint16_t port = 1; port <= 4; ++port) first = small.reply(udp_ipv4(198, 18, 9, 1, port), "MK 7");
+    ASSERT_EQ(first.rfind("CODE ", 0), 0u);
+    EXPECT_EQ(small.reply(udp_ipv4(198, 18, 9, 1, 5), "MK 7").rfind("NO ", 0), 0u);
+    small.send(udp_ipv4(198, 18, 9, 1, 4), "LV");  // with its key
+    EXPECT_EQ(small.reply(udp_ipv4(198, 18, 9, 1, 5), "MK 7").rfind("CODE ", 0), 0u);
+}
+
+// A game from before the keys proves its hello and is admitted like any
+// other, but its lines come without its key: its first is answered once with
+// a notice to update (the longest within 8 bytes of the line), and nothing of
+// it is forwarded. A member that has sent its key is never told so, whatever
+// a forger sends with its address.
+TEST(RelayCore, AGameFromBeforeTheKeysIsToldToUpdate) {
+    Core core;
+    const UdpAddress old_host = addr(1, 1), old_joiner = addr(2, 1), new_host = addr(3, 1);
+    const std::string code = core.reply(old_host, "MK 4").substr(5);
+    ASSERT_EQ(core.reply(old_joiner, "JN " + code), "OK 1 4");
+    StateLine game_line;  // the whole line as a game writes it
+    game_line.name = "Oldie";
+    const auto told = core.send_raw(old_host, write_state_line(game_line));
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].to, old_host);
+    EXPECT_EQ(told[0].text, LINE_UPDATE_GAME[0]);
+    EXPECT_TRUE(core.send_raw(old_host, state_line(0, "Oldie")).empty()) << "told once";
+    const auto short_told = core.send_raw(old_joiner, "KA");
+    ASSERT_EQ(short_told.size(), 1u);
+    EXPECT_EQ(short_told[0].text, "NO Update.");
+
+    core.reply(new_host, "MK 5");
+    EXPECT_EQ(core.send(new_host, "KA").at(0).text, "KA");
+    EXPECT_TRUE(core.send_raw(new_host, state_line(0, "Forged")).empty());
+    EXPECT_TRUE(core.send_raw(new_host, "KA").empty());
 }

@@ -1,8 +1,11 @@
 // Writes a kept corpus file of the relay_fuzz target with the game's own line
 // writers: `relay_corpus_writer <file>`. A host makes a lobby, two players
 // join (one over loopback, one from a public address), and all of them send
-// full state lines, voice frames of a tone and leave. The record format is
-// relay_fuzz.cpp's: sender byte, time step byte, 2-byte length, datagram.
+// full state lines, voice frames of a tone and leave, as the game's session
+// sends them: each hello plain and then proven ("PF ? <hello>"), each member
+// line with its key ("M ? <line>"); then the lines a forger would send with
+// the members' addresses (no key, a made-up key, a plain hello). The record
+// format is relay_fuzz.cpp's: sender byte, time step byte, 2-byte length, datagram.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -50,6 +53,17 @@ StateLine state_of(uint8_t id, const char* name, float t) {
     return s;
 }
 
+// A hello as the session sends it: plain, then with the proof it was asked for.
+void add_hello(std::string& out, uint8_t sender, uint8_t step, const std::string& hello) {
+    add(out, sender, step, hello);
+    add(out, sender, 0, "PF ? " + hello);
+}
+
+// A member's line with its key.
+void add_member(std::string& out, uint8_t sender, uint8_t step, const std::string& line) {
+    add(out, sender, step, "M ? " + line);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -58,21 +72,28 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::string out;
-    add(out, HOST, 0, write_make_line(77, "abcdef"));
-    add(out, LOOPBACK_JOINER, 1, write_join_line("ABCDEF"));
-    add(out, PUBLIC_JOINER, 1, write_join_line("abcdef"));
+    add_hello(out, HOST, 0, write_make_line(77, "abcdef"));
+    add_hello(out, LOOPBACK_JOINER, 1, write_join_line("ABCDEF"));
+    add_hello(out, PUBLIC_JOINER, 1, write_join_line("abcdef"));
     std::vector<int16_t> tone(VOICE_FRAME_SAMPLES);
     int32_t index = 0;
     for (int frame = 0; frame < 2; ++frame) {
         for (size_t i = 0; i < tone.size(); ++i)
             tone[i] = int16_t(9000 * std::sin(0.07 * double(i + frame * tone.size())));
-        add(out, HOST, 1, write_state_line(state_of(0, "Grim_Wood", float(frame))));
-        add(out, LOOPBACK_JOINER, 0, write_state_line(state_of(1, "Ash", float(frame))));
-        add(out, PUBLIC_JOINER, 0, write_state_line(state_of(2, "Emile_3", float(frame))));
-        add(out, HOST, 0, write_voice_line(0, encode_voice_packet(tone, index)));
+        add_member(out, HOST, 1, write_state_line(state_of(0, "Grim_Wood", float(frame))));
+        add_member(out, LOOPBACK_JOINER, 0, write_state_line(state_of(1, "Ash", float(frame))));
+        add_member(out, PUBLIC_JOINER, 0, write_state_line(state_of(2, "Emile_3", float(frame))));
+        add_member(out, HOST, 0, write_voice_line(0, encode_voice_packet(tone, index)));
+        add_member(out, PUBLIC_JOINER, 0, "KA");
     }
-    add(out, PUBLIC_JOINER, 2, write_bye_line(2));
-    add(out, LOOPBACK_JOINER, 50, write_state_line(state_of(1, "Ash", 5)));
+    // What a forger can send with the members' addresses.
+    add(out, HOST, 0, "LV");
+    add(out, LOOPBACK_JOINER, 0, write_join_line("ZZZZZZ"));
+    add(out, PUBLIC_JOINER, 0, write_state_line(state_of(2, "Dumbass", 0)));
+    add(out, PUBLIC_JOINER, 0, "M AAAAAAAAAAAAA LV");
+    add(out, LOOPBACK_JOINER, 0, write_make_line(5));
+    add_member(out, PUBLIC_JOINER, 2, "LV");
+    add_member(out, LOOPBACK_JOINER, 50, write_state_line(state_of(1, "Ash", 5)));
     if (!write_file_replacing(argv[1], out)) return 1;
     std::printf("%zu bytes written to %s\n", out.size(), argv[1]);
     return 0;

@@ -1,6 +1,7 @@
 // A relay served on 127.0.0.1 at an ephemeral port by its own thread, with a
 // clock the test moves, and UDP clients that talk to it.
 #pragma once
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <optional>
@@ -12,21 +13,42 @@
 #include "net/relay_server.h"
 #include "platform/udp_socket.h"
 
+// A client that speaks as the game's session does: it proves its address
+// when the relay asks ("PF <proof>": the hello goes again as "PF <proof>
+// <hello>"), takes the member key from "CODE" and "OK", and sends its member
+// lines ("KA", "LV", "RP", "D ...") as "M <key> <line>". What it hands the
+// test is the relay's answers as they were before keys: "PF" answers taken
+// care of, "CODE" and "OK" without the key. send_raw and receive_raw skip
+// all of it.
 struct RelayClient {
     UdpSocket socket;
     UdpAddress relay;
     UdpAddress address;  // where the relay sees it
+    std::string key;     // the member key last given; empty before
+    std::string hello;   // the last "MK" or "JN" sent
 
     RelayClient(UdpSocket s, UdpAddress r, UdpAddress a) : socket(s), relay(r), address(a) {}
-    RelayClient(RelayClient&& o) noexcept : socket(o.socket), relay(o.relay), address(o.address) {
+    RelayClient(RelayClient&& o) noexcept
+        : socket(o.socket), relay(o.relay), address(o.address), key(std::move(o.key)), hello(std::move(o.hello)) {
         o.socket.handle = -1;
     }
     RelayClient(const RelayClient&) = delete;
     RelayClient& operator=(const RelayClient&) = delete;
 
-    void send(const std::string& line) { udp_send(socket, relay, line); }
+    static bool is_member_line(const std::string& line) {
+        for (const char* tag : {"KA", "LV", "RP", "D"}) {
+            const std::string t = tag;
+            if (line == t || line.rfind(t + " ", 0) == 0) return true;
+        }
+        return false;
+    }
+    void send_raw(const std::string& line) { udp_send(socket, relay, line); }
+    void send(const std::string& line) {
+        if (line.rfind("MK", 0) == 0 || line.rfind("JN", 0) == 0) hello = line;
+        send_raw(!key.empty() && is_member_line(line) ? "M " + key + " " + line : line);
+    }
     // The next datagram from the relay, waiting up to `ms`.
-    std::optional<std::string> receive(int ms = 2000) {
+    std::optional<std::string> receive_raw(int ms = 2000) {
         udp_set_receive_timeout(socket, ms);
         char buffer[2048];
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
@@ -36,6 +58,28 @@ struct RelayClient {
             if (got->from == relay) return std::string(buffer, got->size);
         }
         return std::nullopt;
+    }
+    // The next answer as the session sees it, waiting up to `ms` (a "PF" and
+    // the proven hello it brings take from the same wait).
+    std::optional<std::string> receive(int ms = 2000) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            auto got = receive_raw(int(std::max<long long>(left.count(), 1)));
+            if (!got) return got;
+            if (got->rfind("PF ", 0) == 0 && !hello.empty()) {
+                send_raw(*got + " " + hello);
+                continue;
+            }
+            const bool code = got->rfind("CODE ", 0) == 0, ok = got->rfind("OK ", 0) == 0;
+            const size_t fields = size_t(std::count(got->begin(), got->end(), ' ')) + 1;
+            if ((code && fields == 3) || (ok && fields == 4)) {
+                const size_t space = got->rfind(' ');
+                key = got->substr(space + 1);
+                got->resize(space);
+            }
+            return got;
+        }
     }
     // True when nothing arrives within `ms`.
     bool silent(int ms = 150) { return !receive(ms); }

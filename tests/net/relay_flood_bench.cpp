@@ -105,7 +105,7 @@ int main(int argc, char** argv) {
     auto joiner = udp_open(udp_ipv4(127, 0, 0, 1, 0), error);
     if (!host || !joiner) return 1;
     const double to_code = ask(*host, relay, "MK 31", "CODE ", 90, code_line);
-    const double to_ok = to_code < 0 ? -1 : ask(*joiner, relay, "JN " + code_line.substr(5), "OK ", 90, ok_line);
+    const double to_ok = to_code < 0 ? -1 : ask(*joiner, relay, "JN " + code_line.substr(5, 6), "OK ", 90, ok_line);
     const long rss_after = resident_kib(relay_process->id);
 
     std::printf("relay: %s\n", program.c_str());

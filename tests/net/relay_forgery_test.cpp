@@ -77,6 +77,8 @@ struct Forger {
     ForgedSenders senders;
     uint64_t sent = 0;
     uint64_t base;  // what the relay had handled before the first
+    // When set, every answer to a forged sender is given to it; else they are dropped.
+    std::function<void(uint32_t to, std::string_view text)> seen;
 
     explicit Forger(RelayServerFixture& r) : relay(r), base(r.received()) {}
     void send(uint32_t from, const std::string& line) {
@@ -88,12 +90,13 @@ struct Forger {
     void catch_up() {
         for (int wait = 0; relay.received() < base + sent && wait < 20000; ++wait)
             std::this_thread::sleep_for(std::chrono::microseconds(50));
-        senders.receive_pending();
+        if (seen) senders.receive_each(0, seen);
+        else senders.receive_pending();
     }
     void finish() {
         catch_up();
         relay.wait_handled();
-        senders.receive_pending();
+        catch_up();
     }
 };
 
@@ -330,7 +333,9 @@ TEST(RelayForgery, ForgedKeepAlivesDoNotCutAHostOff) {
 // kept alive by a forged "KA" in turn (64 a frame: each every 1.28 s of the
 // clock). Before, they held all 4,096 lobbies and no real host got a code.
 TEST(RelayForgery, ForgedHostsDoNotHoldEveryLobby) {
-    RelayServerFixture relay({}, 1700000000, RELAY_TURN_MS);
+    RelayConfig config;
+    config.limits.lobbies_per_network = 8;  // the six real hosts all come from 127.0.0.1
+    RelayServerFixture relay(config, 1700000000, RELAY_TURN_MS);
     constexpr uint32_t FORGED = 4096;
     auto forged_host = [](uint32_t i) { return ipv4(127, uint8_t(20 + i / 256), 1, uint8_t(i % 256)); };
     Forger forger(relay);
@@ -408,4 +413,154 @@ TEST(RelayForgery, DISABLED_ForgedKeepAlivesDoNotCutAHostOffInRealTime) {
     stop.store(true);
     loop.join();
     udp_close(*socket);
+}
+
+// ---------------------------------------------------------------------------
+// A member's lines forged with its own address and port. Before the members'
+// keys, the relay knew a member only by its address, so one forged datagram
+// ended a party. Each case: a host and a joiner as the game runs them, each
+// seeing the other; one line forged with the address and port of one of them
+// (sent through its own socket, which to the relay is what a forged datagram
+// is); then three seconds of play. The party must be whole: both joined, each
+// still hearing the other, no notice of anyone leaving, closing or refused.
+
+namespace {
+
+struct ForgedMemberLine {
+    const char* what;
+    bool from_host;  // else from the joiner
+    std::string line;
+};
+
+constexpr float FORGED_X = 777.0f;  // where forged state lines put their member
+
+std::string forged_state_line(uint8_t id, const std::string& name) {
+    StateLine s;
+    s.id = id;
+    s.name = name;
+    s.x = FORGED_X;
+    return write_state_line(s);
+}
+
+}  // namespace
+
+TEST(RelayForgery, AMembersForgedLinesLeaveThePartyWhole) {
+    const std::vector<ForgedMemberLine> cases = {
+        {"LV from the host", true, "LV"},
+        {"LV from the joiner", false, "LV"},
+        {"JN ZZZZZZ from the joiner", false, "JN ZZZZZZ"},
+        {"a refused name from the joiner", false, forged_state_line(1, "Dumbass")},
+        {"MK from the joiner", false, "MK 9"},
+        {"a state line moving the joiner", false, forged_state_line(1, "Alder")},
+        {"a voice line from the host", true, "D V 0 AAAAAAAAAAAAAAAA"},
+        {"a report from the joiner", false, "RP 0 forged"},
+        {"MK with a wanted code from the host", true, "MK 9 ZZZZZZ"},
+        {"LV with a made-up key from the host", true, "M ABCDEFGHJKLMN LV"},
+    };
+    for (const ForgedMemberLine& c : cases) {
+        SCOPED_TRACE(c.what);
+        RelayServerFixture relay({}, 1700000000, RELAY_TURN_MS);
+        Players players{relay};
+        NetSession& host = players.host(41);
+        ASSERT_GE(players.run_until([&] { return host.joined; }), 0.0);
+        NetSession& joiner = players.joiner(host.code);
+        ASSERT_GE(players.run_until([&] { return joiner.joined && joiner.members.size() == 1 && host.members.size() == 1; }), 0.0);
+        host.events.clear();
+        joiner.events.clear();
+
+        NetSession& forged = c.from_host ? host : joiner;
+        udp_send(forged.socket, relay.relay(), c.line);
+        relay.wait_handled();
+        players.frame(0.0);  // whatever the relay forwarded of it is read now, before the next real line
+        for (NetSession* s : {&host, &joiner}) {
+            for (const SessionMember& m : s->members) EXPECT_NE(m.received_x, FORGED_X) << "a forged state line was forwarded";
+            EXPECT_TRUE(s->voice_queue.empty()) << "a forged voice line was forwarded";
+        }
+        for (int f = 0; f < 30; ++f) {  // 3 s, the relay keeping up with every frame
+            players.frame(0.1);
+            relay.wait_handled();
+        }
+
+        for (NetSession* s : {&host, &joiner}) {
+            EXPECT_TRUE(s->joined && !s->ended && !s->reconnecting) << (s == &host ? "host: " : "joiner: ") << s->status;
+            EXPECT_EQ(s->members.size(), 1u) << (s == &host ? "host" : "joiner") << " lost the other";
+            if (!s->members.empty())
+                EXPECT_GT(s->members[0].last_update, players.now - 1.0) << "no state line heard in the last second";
+            for (const NetEvent& e : s->events) ADD_FAILURE() << (s == &host ? "host event: " : "joiner event: ") << e.text;
+        }
+    }
+}
+
+// A blind reflector: forged "MK 1 PWNED2" from a made-up host, forged
+// "JN PWNED2" from three victims that never send anything, then forged
+// 1,480-byte state lines "from" the made-up host, kept going with forged
+// "KA". Before, the relay made the lobby and the members without a proof
+// and forwarded every state line to the three victims (x3 the bytes forged).
+// Now nothing forwarded reaches them: what they get is at most the answers
+// to the datagrams forged with their own addresses, each within 8 bytes of
+// its request.
+TEST(RelayForgery, NoLobbyOrMemberForForgedSenders) {
+    RelayServerFixture relay({}, 1700000000, RELAY_TURN_MS);
+    Forger forger(relay);
+    const uint32_t made_up_host = ipv4(127, 8, 8, 8);
+    const uint32_t victims[3] = {ipv4(127, 9, 9, 1), ipv4(127, 9, 9, 2), ipv4(127, 9, 9, 3)};
+    uint64_t forged_bytes = 0, forged_as_victims = 0, victims_got = 0, forwarded = 0;
+    forger.seen = [&](uint32_t to, std::string_view text) {
+        for (uint32_t v : victims)
+            if (to == v) {
+                victims_got += text.size();
+                forwarded += text.rfind("D ", 0) == 0;
+            }
+    };
+    auto forge = [&](uint32_t from, const std::string& line) {
+        forger.send(from, line);
+        forged_bytes += line.size();
+        for (uint32_t v : victims) forged_as_victims += from == v ? line.size() + 8 : 0;
+    };
+    std::string state = forged_state_line(0, "Pwner");
+    state += " " + std::string(1480 - state.size() - 1, '0');
+    forge(made_up_host, "MK 1 PWNED2");
+    for (uint32_t v : victims) forge(v, "JN PWNED2");
+    for (int round = 0; round < 100; ++round) {
+        forge(made_up_host, state);
+        if (round % 10 == 0)
+            for (uint32_t from : {made_up_host, victims[0], victims[1], victims[2]}) forge(from, "KA");
+    }
+    forger.finish();
+    std::printf("blind reflector: %llu bytes forged, the three victims got %llu bytes (x%.3f), %llu forwarded lines\n",
+                (unsigned long long)forged_bytes, (unsigned long long)victims_got, double(victims_got) / double(forged_bytes),
+                (unsigned long long)forwarded);
+    EXPECT_EQ(forwarded, 0u) << "forwarded lines reached the victims";
+    EXPECT_LE(victims_got, forged_as_victims) << "more than request + 8 bytes for what was forged as the victims";
+}
+
+// Announcements amplify no forged "MK": 20 ports of one victim address each
+// "send" the relay "MK", "MK 1" and "MK 1 ABCDEF" (the victim's own sockets
+// stand for the forger's datagrams, which carry the victim's address and
+// port), with an announcement running. Before, each 2-byte "MK" brought the
+// victim "CODE" and the announcement (x6.8 with IP and UDP headers).
+TEST(RelayForgery, ForgedMakeWithAnAnnouncementAmplifiesNothing) {
+    RelayConfig config;
+    config.announcement = RelayAnnouncement{"Server news", std::string(200, 'x'), 1e9};
+    RelayServerFixture relay(config, 1700000000, RELAY_TURN_MS);
+    constexpr size_t HEADERS = 28;  // bytes: IPv4 and UDP headers of a datagram
+    std::vector<RelayClient> victims;
+    for (int i = 0; i < 20; ++i) victims.push_back(relay.client());
+    for (const char* line : {"MK", "MK 1", "MK 1 ABCDEF"}) {
+        size_t in = 0, out = 0, in_payload = 0, out_payload = 0;
+        for (RelayClient& v : victims) {
+            v.send_raw(line);  // as a forger sends it: it never sees the answer, so never proves
+            in += std::string_view(line).size() + HEADERS;
+            in_payload += std::string_view(line).size();
+        }
+        relay.wait_handled();
+        for (RelayClient& v : victims)
+            while (auto got = v.receive_raw(20)) {
+                out += got->size() + HEADERS;
+                out_payload += got->size();
+            }
+        std::printf("20 forged \"%s\" with an announcement: %zu bytes in, %zu back (x%.2f with headers; payload %zu -> "
+                    "%zu)\n", line, in, out, double(out) / double(in), in_payload, out_payload);
+        EXPECT_LE(double(out), 1.5 * double(in)) << line;
+    }
 }

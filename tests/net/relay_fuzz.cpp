@@ -8,7 +8,12 @@
 // A datagram that begins "PF ? " has the "?" replaced by the proof the relay
 // last gave that sender ("PF <proof>"), so proven lines are reached too; a
 // "PF" answer must be within 8 bytes of its request, and the relay must
-// store and count nothing for a request it answers so.
+// store and count nothing for a request it answers so. Likewise a datagram
+// that begins "M ? " has the "?" replaced by the member key the relay last
+// gave that sender ("CODE" or "OK"), so keyed member lines are reached. A
+// datagram that is neither proven nor keyed with its sender's key (a line a
+// forger could send) must leave every membership as it was, and be answered
+// only to its sender, within 8 bytes of its size.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -84,6 +89,23 @@ void read_as_member(std::string_view bytes) {
     validate_player_name(text, {"grimbold"});
 }
 
+// Every member: its lobby, address, id and key. A forger's line changes none.
+std::vector<std::string> memberships(const RelayState& state) {
+    std::vector<std::string> all;
+    for (const auto& [code, lobby] : state.lobbies)
+        for (const RelayMember& m : lobby.members)
+            all.push_back(code + format_udp_address(m.address) + char('0' + m.id) + std::string(m.key.data(), m.key.size()));
+    std::sort(all.begin(), all.end());
+    return all;
+}
+
+// The member key of a "CODE <code> <key>" or "OK <id> <token> <key>" answer; empty for any other line.
+std::string key_of(std::string_view line) {
+    const size_t fields = size_t(std::count(line.begin(), line.end(), ' ')) + 1;
+    const bool admits = (line.rfind("CODE ", 0) == 0 && fields == 3) || (line.rfind("OK ", 0) == 0 && fields == 4);
+    return admits ? std::string(line.substr(line.rfind(' ') + 1)) : std::string();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -96,6 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     double now = 0;
     std::vector<RelaySend> out;
     std::unordered_map<UdpAddress, std::string, UdpAddressHash> proofs;  // the last "PF" answer to each sender
+    std::unordered_map<UdpAddress, std::string, UdpAddressHash> keys;    // the last key given to each sender
     size_t at = 0;
     while (at + 4 <= size) {
         const uint8_t sender = data[at];
@@ -127,15 +150,42 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             proven = (p == proofs.end() ? std::string("PF AAAAAAAA") : p->second) + std::string(bytes.substr(4));
             if (proven.size() <= RELAY_RECEIVE_BYTES) bytes = proven;
         }
+        std::string keyed;
+        if (bytes.substr(0, 4) == "M ? ") {
+            const auto k = keys.find(from);
+            keyed = "M " + (k == keys.end() ? std::string("AAAAAAAAAAAAA") : k->second) + std::string(bytes.substr(3));
+            if (keyed.size() <= RELAY_RECEIVE_BYTES) bytes = keyed;
+        }
+        // Whether the datagram holds what only its sender can have: a valid
+        // proof, or the key of the member at its address.
+        bool genuine = false;
+        if (bytes.substr(0, 3) == "PF ") {
+            const std::string_view rest = bytes.substr(3);
+            genuine = relay_proof_valid(state, from, rest.substr(0, rest.find(' ')), now);
+        }
+        const auto peer = state.peers.find(from);
+        if (peer != state.peers.end() && bytes.substr(0, 2) == "M ")
+            for (const RelayMember& m : state.lobbies.at(peer->second).members)
+                if (m.address == from && bytes.substr(2, MEMBER_KEY_CHARS + 1) == std::string(m.key.data(), m.key.size()) + " ")
+                    genuine = true;
+        const std::vector<std::string> members_before = memberships(state);
         out.clear();
         const size_t before = counted(state);
         relay_receive(state, now, from, bytes, out);
-        // A forwarded line is the datagram as it came (or the line a proof
-        // came with), never longer.
+        if (!genuine) {
+            check(memberships(state) == members_before);
+            for (const RelaySend& s : out) check(s.to == from && s.text.size() <= bytes.size() + RELAY_PROOF_GROWTH);
+        }
+        for (const RelaySend& s : out)
+            if (std::string key = key_of(s.text); !key.empty()) {
+                check(is_member_key_text(key));
+                keys[s.to] = key;
+            }
+        // A forwarded line is what came after the member's key, never more.
         for (const RelaySend& s : out)
             if (s.text.rfind("D P ", 0) == 0 || s.text.rfind("D V ", 0) == 0)
-                check(s.text == bytes || (bytes.substr(0, 3) == "PF " && bytes.size() > s.text.size() &&
-                                          bytes.substr(bytes.size() - s.text.size() - 1) == " " + s.text));
+                check(genuine && bytes.substr(0, 2) == "M " && bytes.size() > s.text.size() &&
+                      bytes.substr(bytes.size() - s.text.size() - 1) == " " + s.text);
         // "PF <proof>": alone, to the sender, within 8 bytes of the request,
         // and nothing stored or counted for it.
         for (const RelaySend& s : out)

@@ -409,13 +409,15 @@ TEST(RelayLoopback, DatagramsOver1500BytesAreDropped) {
         line += std::string(size - line.size(), 'x');  // one long extra field, which readers ignore
         return line;
     };
-    j.send(padded(1501));
+    // The datagram counts, with the member's "M <key> " before the line.
+    const size_t key_room = MEMBER_TAG.size() + MEMBER_KEY_CHARS + 2;
+    j.send(padded(1501 - key_room));
     EXPECT_TRUE(h.silent());
-    j.send(padded(1500));
+    j.send(padded(1500 - key_room));
     const auto got = h.receive();
     ASSERT_TRUE(got);
-    EXPECT_EQ(got->size(), 1500u);
-    EXPECT_EQ(*got, padded(1500));
+    EXPECT_EQ(got->size(), 1500u - key_room);
+    EXPECT_EQ(*got, padded(1500 - key_room));
 }
 
 // 70,000 forged senders (one "KA" each, from addresses all over 127/8)

@@ -109,7 +109,8 @@ int main(int argc, char** argv) {
     const uint16_t port = uint16_t(std::stoul(argv[1]));
     const int host = bound_socket("::1");
     if (host < 0 || !send_to_relay(host, true, port, "MK 7")) return 2;
-    if (count_answers({host}, 1000) != 1) {
+    const std::vector<std::string> host_hello = {"MK 7"};
+    if (count_answers({host}, 1000, true, port, &host_hello) != 1) {
         std::fprintf(stderr, "relay_network_client: no lobby opened\n");
         return 1;
     }

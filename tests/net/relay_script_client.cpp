@@ -16,6 +16,7 @@ namespace {
 struct Member {
     UdpSocket socket;
     std::string name;
+    std::string key;  // given with "CODE" or "OK"
 };
 
 std::string receive(Member& m, const UdpAddress& relay) {
@@ -26,6 +27,23 @@ std::string receive(Member& m, const UdpAddress& relay) {
         if (got->from == relay) return std::string(buffer, got->size);
     }
     return {};
+}
+
+// A hello as the game's session sends it: plain, then again with the proof
+// the relay asks for. The answer, its key (the last field) taken off.
+std::string hello(Member& m, const UdpAddress& relay, const std::string& line) {
+    udp_send(m.socket, relay, line);
+    std::string answer = receive(m, relay);
+    if (answer.rfind("PF ", 0) == 0) {
+        udp_send(m.socket, relay, write_proven_line(answer.substr(3), line));
+        answer = receive(m, relay);
+    }
+    const size_t space = answer.rfind(' ');
+    if (space != std::string::npos && is_member_key_text(answer.substr(space + 1))) {
+        m.key = answer.substr(space + 1);
+        answer.resize(space);
+    }
+    return answer;
 }
 
 int fail(const std::string& what) {
@@ -58,14 +76,12 @@ int main(int argc, char** argv) {
         udp_set_receive_timeout(*s, 20000);
         members.push_back(Member{*s, name});
     }
-    udp_send(members[0].socket, *relay, write_make_line(4242));
-    const std::string code_line = receive(members[0], *relay);
+    const std::string code_line = hello(members[0], *relay, write_make_line(4242));
     if (code_line.rfind("CODE ", 0) != 0) return fail("no code: " + code_line);
     const std::string code = code_line.substr(5);
     if (!announced(members[0])) return fail("no announcement for the host");
     for (size_t i = 1; i < members.size(); ++i) {
-        udp_send(members[i].socket, *relay, write_join_line(code));
-        const std::string ok = receive(members[i], *relay);
+        const std::string ok = hello(members[i], *relay, write_join_line(code));
         if (ok != write_ok_line(uint8_t(i), 4242)) return fail("join " + std::to_string(i) + ": " + ok);
         if (!announced(members[i])) return fail("no announcement for member " + std::to_string(i));
     }
@@ -74,7 +90,7 @@ int main(int argc, char** argv) {
         s.id = uint8_t(i);
         s.name = members[i].name;
         s.x = float(i);
-        udp_send(members[i].socket, *relay, write_state_line(s));
+        udp_send(members[i].socket, *relay, write_member_line(members[i].key, write_state_line(s)));
         for (size_t k = 0; k < members.size(); ++k) {
             if (k == i) continue;
             const std::string line = receive(members[k], *relay);
@@ -84,7 +100,7 @@ int main(int argc, char** argv) {
         }
     }
     for (auto& m : members) {
-        udp_send(m.socket, *relay, std::string("KA"));
+        udp_send(m.socket, *relay, write_member_line(m.key, "KA"));
         if (receive(m, *relay) != "KA") return fail("no keep-alive answer");
         udp_close(m.socket);
     }

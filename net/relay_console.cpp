@@ -1,0 +1,68 @@
+#include "net/relay_console.h"
+
+#include <chrono>
+#include <cstdio>
+
+namespace {
+
+void run_console(RelayConsole& c) {
+    for (;;) {
+        std::string line;
+        uint64_t dropped = 0;
+        {
+            std::unique_lock<std::mutex> hold(c.lock);
+            c.wake.wait(hold, [&] { return !c.lines.empty(); });
+            line = std::move(c.lines.front());
+            c.lines.pop_front();
+            c.bytes -= line.size();
+            dropped = c.dropped;
+            c.dropped = 0;
+            c.writing = true;
+        }
+        if (dropped > 0) std::fprintf(stdout, "(%llu log lines dropped: the output was full)\n", (unsigned long long)dropped);
+        std::fwrite(line.data(), 1, line.size(), stdout);  // may block: only this thread waits
+        std::fflush(stdout);
+        {
+            std::lock_guard<std::mutex> hold(c.lock);
+            c.writing = false;
+        }
+        c.wake.notify_all();
+    }
+}
+
+}  // namespace
+
+std::shared_ptr<RelayConsole> start_relay_console() {
+    auto console = std::make_shared<RelayConsole>();
+    WorkerThread worker = start_worker_thread("relay-console", [console] { run_console(*console); });
+    if (!worker_thread_started(worker)) {
+        console->bytes = RELAY_CONSOLE_QUEUE_BYTES;  // always full: every line is dropped and counted
+        return console;
+    }
+    release_worker_thread(worker);
+    return console;
+}
+
+void write_relay_console(RelayConsole& c, std::string_view line) {
+    {
+        std::lock_guard<std::mutex> hold(c.lock);
+        if (c.bytes + line.size() > RELAY_CONSOLE_QUEUE_BYTES) {
+            ++c.dropped;
+            ++c.dropped_total;
+            return;
+        }
+        c.lines.emplace_back(line);
+        c.bytes += line.size();
+    }
+    c.wake.notify_all();  // the writer, and a drain that waits
+}
+
+bool drain_relay_console(RelayConsole& c, double seconds) {
+    std::unique_lock<std::mutex> hold(c.lock);
+    return c.wake.wait_for(hold, std::chrono::duration<double>(seconds), [&] { return c.lines.empty() && !c.writing; });
+}
+
+uint64_t relay_console_dropped(RelayConsole& c) {
+    std::lock_guard<std::mutex> hold(c.lock);
+    return c.dropped_total;
+}

@@ -1,0 +1,42 @@
+// The relay program's log lines on standard output ("lobby ... opened"),
+// written so that they never hold up the relay: the relay loop only queues
+// a line, and a thread of its own writes the queue out. An output that takes
+// nothing (a pipe nobody reads, a stopped terminal) fills the queue; lines
+// that find it full are dropped and counted, and the count goes out as a
+// line of its own once the output takes lines again.
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/worker_thread.h"
+
+constexpr size_t RELAY_CONSOLE_QUEUE_BYTES = 16 * 1024;  // bytes waiting at most (about 500 lines)
+
+struct RelayConsole {
+    std::mutex lock;
+    std::condition_variable wake;
+    std::deque<std::string> lines;  // waiting, oldest first
+    size_t bytes = 0;               // of the waiting lines
+    uint64_t dropped = 0;           // lines dropped since the output last took one
+    uint64_t dropped_total = 0;     // lines dropped since the start
+    bool writing = false;           // the thread holds a line it is writing
+};
+
+// Starts the writer thread (let go: it ends with the process, even while an
+// output blocks it). None when the system gives no thread: lines are then
+// dropped and counted.
+std::shared_ptr<RelayConsole> start_relay_console();
+
+// Queues a line (with its newline) for standard output; never waits on the output.
+void write_relay_console(RelayConsole& console, std::string_view line);
+
+// Waits up to `seconds` for every queued line to be written; whether they were.
+// The program then ends without the standard library's flush of standard
+// output (std::_Exit), which would wait forever on an output that takes nothing.
+bool drain_relay_console(RelayConsole& console, double seconds);
+
+// Lines dropped since the start.
+uint64_t relay_console_dropped(RelayConsole& console);

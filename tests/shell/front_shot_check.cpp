@@ -252,7 +252,8 @@ void check_run_end(const Shot& s, bool victory) {
         expect_colour(s, "ASHES TO ASHES", 200, 180, 1080, 250, 190, 40, 40, 1500, 30);
         expect_colour(s, "cause of the fall", 380, 265, 900, 295, 190, 176, 156, 100, 30);
         const int edges = count_warm(s, 0, 0, 40, 40, 40);
-        check(edges > 1000, "red edges of the death screen: " + std::to_string(edges) + " warm pixels, want more than 1000");
+        check(edges > 1000,
+              "red edges of the death screen: " + std::to_string(edges) + " warm pixels, want more than 1000");
     } else {
         expect_colour(s, "victory heading", 130, 230, 1150, 295, 255, 236, 190, 2000, 30);
         expect_colour(s, "the king's epilogue", 270, 310, 1010, 392, 196, 182, 158, 200, 30);

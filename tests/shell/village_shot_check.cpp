@@ -21,7 +21,8 @@ void expect_count(int n, int min, int max, const std::string& what) {
 // Many colours in the picture: the scene behind the menu, not a flat field.
 void expect_not_flat(const Shot& s, size_t min_colours) {
     const size_t colours = s.colour_count();
-    check(colours >= min_colours, std::to_string(colours) + " distinct colours, want at least " + std::to_string(min_colours));
+    check(colours >= min_colours,
+          std::to_string(colours) + " distinct colours, want at least " + std::to_string(min_colours));
 }
 
 // The title: cream letters (240, 224, 196) with a green outline (120, 255,

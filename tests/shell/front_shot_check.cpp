@@ -8,11 +8,12 @@
 //
 // Counts of text pixels depend on the serif font the machine has (the game
 // takes the first installed of P052, Liberation Serif, FreeSerif, Nimbus
-// Roman, DejaVu Serif): P052 and Liberation Serif cover 30 to 50 % fewer
-// pixels fully than DejaVu Serif. A text count's bound is at most a third of
-// the fewest any of those three fonts drew, and a frame drawn without any
-// text has none of them (the intro's title box: 168 warm pixels, its
-// tagline's 5). docs/testing.md tables each bound beside its counts.
+// Roman, DejaVu Serif): P052 and Liberation Serif cover a third fewer pixels
+// fully than DejaVu Serif, down to 0.41 of them. A text count's bound is at
+// most a third of the fewest any of those three fonts drew, and a frame
+// drawn without any text has none of them (the intro's title box: 168 warm
+// pixels, its tagline's 5). docs/testing.md tables each bound beside its
+// counts.
 #include <cmath>
 #include <string>
 #include "tests/shell/shot_image.h"

@@ -38,6 +38,7 @@ TEST(SoundLoadingFrame, KindlingTheDarkCentredLow) {
     //                                 ghostscript brings it; the old
     //                                 threshold, 150, failed there)
     //   FreeSerif         127 / 426
+    //   Nimbus Roman      108 / 439
     //   Liberation Serif   91 / 443
     //   no text drawn       0 / 0
     //   the text in another colour (160, 150, 130): 0 / 136 to 170

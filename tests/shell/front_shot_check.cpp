@@ -8,10 +8,10 @@
 //
 // Counts of text pixels depend on the serif font the machine has (the game
 // takes the first installed of P052, Liberation Serif, FreeSerif, Nimbus
-// Roman, DejaVu Serif): P052 and Liberation Serif cover a third fewer pixels
-// fully than DejaVu Serif, down to 0.41 of them. A text count's bound is at
-// most a third of the fewest any of those three fonts drew, and a frame
-// drawn without any text has none of them (the intro's title box: 168 warm
+// Roman, DejaVu Serif): the others cover a third fewer pixels fully than
+// DejaVu Serif, down to 0.41 of them. A text count's bound is at most a
+// third of the fewest any of those five fonts drew, and a frame drawn
+// without any text has none of them (the intro's title box: 168 warm
 // pixels, its tagline's 5). docs/testing.md tables each bound beside its
 // counts.
 #include <cmath>
@@ -94,11 +94,11 @@ void check_intro(const Shot& s) {
     int title = count_warm(s, 250, int(0.6f * H) - 75, 1030, int(0.6f * H) + 5, 160);
     check(title > 3800, "title: " + std::to_string(title) + " warm light pixels, want more than 3800");
     int tagline = count_warm(s, 400, int(0.6f * H) + 30, 880, int(0.6f * H) + 55, 100);
-    check(tagline > 300, "tagline: " + std::to_string(tagline) + " warm light pixels, want more than 300");
+    check(tagline > 290, "tagline: " + std::to_string(tagline) + " warm light pixels, want more than 290");
     // Nothing of the kind on either side of the title.
     int beside = count_warm(s, 0, int(0.6f * H) - 75, 240, int(0.6f * H) + 55, 160);
     check(beside < 300, "light text left of the title: " + std::to_string(beside) + ", want fewer than 300");
-    expect_colour(s, "skip prompt", 520, H - 45, 760, H - 20, 162, 139, 118, 35, 25);
+    expect_colour(s, "skip prompt", 520, H - 45, 760, H - 20, 162, 139, 118, 34, 25);
     // The warm glow: the lower middle is lit orange-red, red well above blue.
     long r = 0, b = 0;
     for (int x = 420; x < 560; ++x) {
@@ -117,7 +117,7 @@ void check_help(const Shot& s) {
         int base = int(0.23f * H + 29.0f * float(i));
         std::string row = "help row " + std::to_string(i + 1);
         expect_colour(s, row + " keys", W / 2 - 480, base - 18, W / 2 - 248, base + 2, AMBER[0], AMBER[1], AMBER[2],
-                      13, 20);
+                      12, 20);
         expect_colour(s, row + " text", W / 2 - 222, base - 18, W / 2 + 500, base + 2, 206, 196, 178, 24, 20);
     }
     expect_colour(s, "advice", W / 2 - 380, int(0.23f * H + 12 * 29) - 2, W / 2 + 380, H - 100, 160, 150, 134, 300,
@@ -153,7 +153,7 @@ void check_credits(const Shot& s) {
 void check_settings(const Shot& s) {
     float top = 0.19f * H, left = W / 2.0f - 490, right = W / 2.0f + 30;
     expect_colour(s, "title", W / 2 - 120, int(0.12f * H) - 38, W / 2 + 120, int(0.12f * H), LOGO[0], LOGO[1], LOGO[2],
-                  480, 20);
+                  470, 20);
     // Five sliders with their filled part; then three switch rows and three choice rows.
     const float sliders[5] = {top + 40, top + 80, top + 120, top + 206, top + 246};
     for (float y : sliders)
@@ -188,7 +188,7 @@ void check_pause(const Shot& s) {
     expect_colour(s, "Paused", 500, 60, 780, 115, LOGO[0], LOGO[1], LOGO[2], 300, 30);
     expect_colour(s, "panel", int(SX0) + 300, int(SY0) + 300, int(SX0) + 500, int(SY0) + 390, 21, 18, 25, 10000, 10);
     expect_colour(s, "place line", int(SX0) + 18, int(SY0) + 12, int(SX0) + 400, int(SY0) + 36, 240, 222, 187, 150, 30);
-    expect_colour(s, "run line", int(SX0) + 18, int(SY0) + 43, int(SX0) + 200, int(SY0) + 60, 189, 173, 151, 40, 30);
+    expect_colour(s, "run line", int(SX0) + 18, int(SY0) + 43, int(SX0) + 200, int(SY0) + 60, 189, 173, 151, 33, 30);
     expect_colour(s, "stat levels", int(SX0) + 30, int(SY0) + 95, int(SX0) + 480, int(SY0) + 122, 238, 201, 137, 80, 30);
     // Five boon rows out of seven held, and the scroll hint under them.
     for (int j = 0; j < 5; ++j) {

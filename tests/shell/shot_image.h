@@ -62,13 +62,12 @@ struct Shot {
     }
 };
 
-// The failed checks so far: each prints its FAIL line; main returns 1 when
-// any failed.
+// The failed checks so far: main returns 1 when any failed. Every check
+// prints its line, passed or not, with the value it measured and its bound:
+// a test's log then shows how far from its threshold each count lies.
 inline int shot_failures = 0;
 
 inline void check(bool ok, const std::string& what) {
-    if (!ok) {
-        std::printf("FAIL: %s\n", what.c_str());
-        ++shot_failures;
-    }
+    std::printf("%s: %s\n", ok ? "ok" : "FAIL", what.c_str());
+    if (!ok) ++shot_failures;
 }

@@ -21,7 +21,8 @@ void expect_count(int n, int min, int max, const std::string& what) {
 // Many colours in the picture: the scene behind the menu, not a flat field.
 void expect_not_flat(const Shot& s, size_t min_colours) {
     const size_t colours = s.colour_count();
-    check(colours >= min_colours, "only " + std::to_string(colours) + " distinct colours");
+    check(colours >= min_colours,
+          std::to_string(colours) + " distinct colours, want at least " + std::to_string(min_colours));
 }
 
 // The title: cream letters (240, 224, 196) with a green outline (120, 255,
@@ -56,7 +57,7 @@ void check_menu(const Shot& s, int min_title_width) {
     // Centred: about as much of the fill left and right of the middle.
     const int left = s.count(0, base - 50, W / 2, base + 12, 240, 224, 196, 12);
     const int right = s.count(W / 2, base - 50, W, base + 12, 240, 224, 196, 12);
-    check(std::abs(left - right) < (left + right) / 4 + 20, "title not centred: " + std::to_string(left) + " left, " +
+    check(std::abs(left - right) < (left + right) / 4 + 20, "title centred: " + std::to_string(left) + " left, " +
                                                               std::to_string(right) + " right");
     // "Leave": a button 240 x 48 centred at (640, 664) with its label.
     const int label = s.count_if(W / 2 - 100, H - 76, W / 2 + 100, H - 36,

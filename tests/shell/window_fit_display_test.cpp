@@ -78,7 +78,11 @@ std::string title_faults(const Picture& p) {
         const bool disabled = std::string(b.name) == "Combat Preview";
         const int label = p.count(int(x0), int(y0), int(x0 + b.w), int(y0 + b.h), disabled ? 96 : 214,
                                   disabled ? 90 : 200, disabled ? 86 : 176, 12);
-        if (label < 60) faults += std::string(b.name) + " label: " + std::to_string(label) + " pixels; ";
+        // Fully covered label pixels depend on the serif font the machine
+        // has: the fewest any label drew was 61 (Combat Preview, DejaVu Serif
+        // at 1280 x 720; 74 with Liberation Serif, 77 with P052; 98 to 121 at
+        // 1920 x 1080), a frame without text draws none.
+        if (label < 20) faults += std::string(b.name) + " label: " + std::to_string(label) + " pixels; ";
     }
     return faults;
 }

@@ -222,7 +222,7 @@ HarnessClock harness_clock(const HarnessSwitches& h) {
     const FoundScene found = find_harness_scene(h.test_name);
     // The zoo's frames step as a slow machine's do anyway.
     if (found.scene && found.scene->setup == SceneSetup::Zoo) return {ZOO_WORLD_SEED, MAX_FRAME_STEP};
-    return {};
+    return {h.world_seed, std::nullopt};
 }
 
 void setup_harness_scene(LoopState& loop) {

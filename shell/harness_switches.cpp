@@ -74,6 +74,7 @@ HarnessSwitches read_harness_switches() {
     h.durations = env_text("ORVEK_DURS").value_or("");
     if (auto text = env_text("ORVEK_ZOO")) h.zoo = parse_u32(*text).value_or(0);
     h.spell_debug = env_is_set("ORVEK_SPELLDEBUG");
+    h.world_seed = env_u64("ORVEK_SEED");
     return h;
 }
 

@@ -57,6 +57,7 @@ struct HarnessSwitches {
     std::string durations;            // ORVEK_DURS, the film's comma list (read by the film run)
     uint32_t zoo = 0;                 // ORVEK_ZOO, creature zoo group
     bool spell_debug = false;         // ORVEK_SPELLDEBUG
+    std::optional<uint64_t> world_seed;  // ORVEK_SEED: the start-up world's seed (else the clock's)
 };
 
 // Reads every switch from the environment.

@@ -77,6 +77,9 @@ TEST(HarnessSwitches, NumbersAndTheirFallbacks) {
         {"ORVEK_ZOO", "+4", [](auto& h) { return h.zoo == 4; }},
         {"ORVEK_ZOO", "-", [](auto& h) { return h.zoo == 0; }},
         {"ORVEK_ZOO", "4294967296", [](auto& h) { return h.zoo == 0; }},
+        {"ORVEK_SEED", "18446744073709551615", [](auto& h) { return h.world_seed == 18446744073709551615ull; }},
+        {"ORVEK_SEED", "18446744073709551616", [](auto& h) { return !h.world_seed.has_value(); }},
+        {"ORVEK_SEED", "5x", [](auto& h) { return !h.world_seed.has_value(); }},
     };
     for (const Case& c : cases) {
         Env env{{c.name, c.value}};
@@ -93,28 +96,35 @@ TEST(HarnessSwitches, BenchCountsEvenWhenNotText) {
 }
 
 // The runs whose picture must be the same on every run and machine have a
-// fixed world and a fixed step; the rest a new world stepped by frame time.
+// fixed world and a fixed step; the rest a new world stepped by frame time,
+// unless ORVEK_SEED names the world (the benchmark and the zoo keep theirs).
 TEST(HarnessClock, FixedWorldAndStepForTheBenchAndTheZooOnly) {
     const struct {
         const char* what;
         bool active, bench;
         const char* scene;
+        std::optional<uint64_t> seed_switch;
         std::optional<uint64_t> seed;
         std::optional<float> step;
     } cases[] = {
-        {"the zoo", true, false, "play", 1u, 1.0f / 30.0f},
-        {"the benchmark", true, true, "village", 4106u, 1.0f / 60.0f},
-        {"the benchmark of the zoo", true, true, "play", 4106u, 1.0f / 60.0f},
-        {"another scene", true, false, "village", std::nullopt, std::nullopt},
-        {"the bot's run", true, false, "bot", std::nullopt, std::nullopt},
-        {"a name no row lists", true, false, "Play", std::nullopt, std::nullopt},
-        {"no harness", false, false, "play", std::nullopt, std::nullopt},
+        {"the zoo", true, false, "play", std::nullopt, 1u, 1.0f / 30.0f},
+        {"the benchmark", true, true, "village", std::nullopt, 4106u, 1.0f / 60.0f},
+        {"the benchmark of the zoo", true, true, "play", std::nullopt, 4106u, 1.0f / 60.0f},
+        {"another scene", true, false, "village", std::nullopt, std::nullopt, std::nullopt},
+        {"the bot's run", true, false, "bot", std::nullopt, std::nullopt, std::nullopt},
+        {"a name no row lists", true, false, "Play", std::nullopt, std::nullopt, std::nullopt},
+        {"no harness", false, false, "play", std::nullopt, std::nullopt, std::nullopt},
+        {"an arena with its seed", true, false, "boss", 5u, 5u, std::nullopt},
+        {"the benchmark keeps its seed", true, true, "village", 5u, 4106u, 1.0f / 60.0f},
+        {"the zoo keeps its seed", true, false, "play", 5u, 1u, 1.0f / 30.0f},
+        {"a seed without the harness", false, false, "boss", 5u, std::nullopt, std::nullopt},
     };
     for (const auto& c : cases) {
         HarnessSwitches h;
         h.active = c.active;
         h.bench = c.bench;
         h.test_name = c.scene;
+        h.world_seed = c.seed_switch;
         const HarnessClock clock = harness_clock(h);
         EXPECT_EQ(clock.world_seed, c.seed) << c.what;
         EXPECT_EQ(clock.frame_step, c.step) << c.what;

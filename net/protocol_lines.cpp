@@ -348,7 +348,7 @@ std::string write_ok_line(uint8_t id, uint64_t token) {
     return "OK " + std::to_string(id) + " " + std::to_string(token);
 }
 std::string write_code_line(std::string_view code, std::string_view key) {
-    return "CODE " + std::string(code) + " " + std::string(key);
+    return write_code_line(code) + " " + std::string(key);
 }
 std::string write_ok_line(uint8_t id, uint64_t token, std::string_view key) {
     return write_ok_line(id, token) + " " + std::string(key);

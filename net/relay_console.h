@@ -5,9 +5,11 @@
 // that find it full are dropped and counted, and the count goes out as a
 // line of its own once the output takes lines again.
 #pragma once
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 

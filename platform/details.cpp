@@ -1,5 +1,6 @@
 #include "platform/details.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include "platform/env.h"
@@ -9,17 +10,13 @@ bool details_shown() {
     return shown;
 }
 
-void print_detail_list(const char* format, va_list args) {
+void print_detail(const char* format, ...) {
     if (!details_shown()) return;
     char line[1024];
-    std::vsnprintf(line, sizeof line, format, args);
-    const size_t n = std::strlen(line);
-    std::fprintf(stderr, (n > 0 && line[n - 1] == '\n') ? "%s" : "%s\n", line);
-}
-
-void print_detail(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    print_detail_list(format, args);
+    std::vsnprintf(line, sizeof line, format, args);
     va_end(args);
+    const size_t n = std::strlen(line);
+    std::fprintf(stderr, (n > 0 && line[n - 1] == '\n') ? "%s" : "%s\n", line);
 }

@@ -5,7 +5,6 @@
 // these join them only with ORVEK_VERBOSE set (any value), for a developer
 // or a bug report, and are dropped otherwise.
 #pragma once
-#include <cstdarg>
 
 // ORVEK_VERBOSE is set; read once.
 bool details_shown();
@@ -13,4 +12,3 @@ bool details_shown();
 // Writes one detail line (printf's format; a newline is added when the text
 // has none) to standard error when details are shown.
 [[gnu::format(printf, 1, 2)]] void print_detail(const char* format, ...);
-void print_detail_list(const char* format, va_list args);

@@ -11,6 +11,7 @@
 namespace {
 
 void detail_line(const char* format, va_list args) {
+    if (!details_shown()) return;
     char line[512];
     std::vsnprintf(line, sizeof line, format, args);
     print_detail("wayland: %s", line);

@@ -49,3 +49,37 @@ TEST(PresentChoice, OnlyOnASoftwareRasteriserUnlessForced) {
         }
     }
 }
+
+// The window's sample count: 0 and 1 both ask for no multisample buffers (the
+// window shell asks for them only from 2 on), so the renderer decides; from 2
+// samples on the window is multisampled and frames present on the drawing
+// thread, where the software rasteriser or ORVEK_PRESENT_THREAD=1 would take
+// the presenter.
+TEST(PresentChoice, NeverWithAMultisampledWindowWhateverItsSampleCount) {
+    const char* const softpipe = "softpipe";
+    const char* const gpu = "NVIDIA GeForce RTX 3060/PCIe/SSE2";
+    const char* const llvmpipe = "llvmpipe (LLVM 15.0.6, 256 bits)";
+    const struct Case {
+        const char* forced;
+        const char* renderer;
+        bool threaded_unsampled;  // with 0 or 1 samples
+    } cases[] = {
+        {nullptr, softpipe, true},
+        {"1", softpipe, true},
+        {"1", gpu, true},
+        {"1", llvmpipe, true},
+        {nullptr, gpu, false},
+        {nullptr, llvmpipe, false},
+        {"0", softpipe, false},
+    };
+    for (const Case& c : cases) {
+        for (const int samples : {0, 1, 2, 3, 4, 8, 16}) {
+            SCOPED_TRACE(testing::Message() << (c.forced ? c.forced : "(unset)") << " | " << c.renderer << " | "
+                                            << samples << " samples");
+            const PresentChoice choice = choose_present_way(c.forced, c.renderer, samples);
+            const bool multisampled = samples >= 2;
+            EXPECT_EQ(choice.threaded, c.threaded_unsampled && !multisampled) << choice.reason;
+            EXPECT_EQ(choice.reason.find("multisampled") != std::string::npos, multisampled) << choice.reason;
+        }
+    }
+}

@@ -507,6 +507,53 @@ TEST_F(FrontFixture, TurningDiscordPresenceOffClearsTheActivityAndOnAgainStartsN
     EXPECT_FALSE(loop.presence);
 }
 
+// The 3D resolution row names the scale Auto draws at in this window, to the
+// nearest percent. On a software rasteriser Auto keeps the 3D view to the
+// 1024 x 576 pixels of Balanced in a 1280 x 720 window, so the scale is
+// sqrt(589,824 / (w * h)) at most 0.8, stepped down by 0.0005 while the
+// rounded target sides hold more (once at 2256 x 1504: 0.41643); worked out
+// apart from the game, with where truncating would show one less.
+TEST_F(FrontFixture, TheResolutionRowShowsAutosScaleRounded) {
+    struct Case { int w, h; bool software; const char* shown; };
+    const Case cases[] = {
+        {1366, 768, true, "Auto (75%)"},   // 0.74982: truncated 74
+        {1680, 1050, true, "Auto (58%)"},  // 0.57825: truncated 57
+        {3840, 2160, true, "Auto (27%)"},  // 0.26667: truncated 26
+        {2256, 1504, true, "Auto (42%)"},  // 0.41643: truncated 41
+        {3440, 1440, true, "Auto (34%)"},  // 0.34456: rounds down
+        {1920, 1080, true, "Auto (53%)"},  // 0.53333
+        {1280, 720, true, "Auto (80%)"},   // the windowed start: Balanced's
+        {800, 600, true, "Auto (80%)"},    // never above Balanced's
+        {1366, 768, false, "Auto (80%)"},  // a GPU: Balanced's at any size
+        {3840, 2160, false, "Auto (80%)"},
+    };
+    // The row's value: the one text on the screen that ends in a percentage.
+    auto row_value = [](const Trace& trace) {
+        std::string found;
+        for (const DrawTraceEntry& e : trace.entries)
+            if (e.kind == TRACE_TEXT && e.text.size() > 2 && e.text.compare(e.text.size() - 2, 2, "%)") == 0)
+                found = e.text;
+        return found;
+    };
+    show(Screen::SettingsMenu);
+    for (const Case& c : cases) {
+        input.resize(c.w, c.h);
+        loop.software_renderer = c.software;
+        loop.settings.render_quality = RENDER_QUALITY_AUTO;
+        Trace trace;
+        frame();
+        EXPECT_EQ(row_value(trace), c.shown) << c.w << "x" << c.h << (c.software ? " software" : " GPU");
+    }
+    // A chosen quality shows its own scale, whatever Auto would pick.
+    const char* const chosen[] = {"Performance (65%)", "Balanced (80%)", "Native (100%)"};
+    for (uint64_t quality = 0; quality < 3; ++quality) {
+        loop.settings.render_quality = quality;
+        Trace trace;
+        frame();
+        EXPECT_EQ(row_value(trace), chosen[quality]);
+    }
+}
+
 TEST_F(FrontFixture, SongRowNamesTheTracks) {
     EXPECT_EQ(song_value_text(0), "Follows the game");
     EXPECT_EQ(song_value_text(1), "Gilded Ash");

@@ -154,6 +154,39 @@ TEST_F(LoopFixture, AnUnwritableSaveFolderStillPlays) {
     EXPECT_EQ(loop.world->in_village, 1);
 }
 
+// The speech recogniser (and with it the microphone) starts only for a
+// settings.txt that turns voice casting on with a plain "1": a garbled
+// value read at start-up keeps it off while the player plays with the
+// voice-cast key held and the spell book open, frame after frame.
+TEST_F(LoopFixture, AGarbledVoiceCastingSettingNeverStartsTheRecogniser) {
+    create_folders(parent_folder(build_settings_path()));
+    input.next_frame(0.016f);
+    input.key(KEY_ENTER);  // into the village: the playing screen
+    run_frame(loop);
+    input.unkey(KEY_ENTER);
+    ASSERT_EQ(loop.screen.id, Screen::Playing);
+    auto play_asking_to_cast = [&] {
+        for (int i = 0; i < 10; ++i) {
+            loop.world->player.book_open = true;
+            if (i % 2 == 0) input.key(KEY_Y);  // the voice-cast binding, pressed and held
+            frame();
+            input.unkey(KEY_Y);
+        }
+    };
+    for (const char* value : {"yes", "true", "", "2", "on"}) {
+        ASSERT_TRUE(write_file_replacing(build_settings_path(), std::string("voice_cast=") + value + "\n"));
+        loop.settings = load_settings();
+        play_asking_to_cast();
+        EXPECT_FALSE(loop.voice_casting.has_value()) << "voice_cast=" << value << " started the recogniser";
+    }
+    // The same frames with voice casting on do start it.
+    ASSERT_TRUE(write_file_replacing(build_settings_path(), "voice_cast=1\n"));
+    loop.settings = load_settings();
+    play_asking_to_cast();
+    EXPECT_TRUE(loop.voice_casting.has_value());
+    loop.voice_casting.reset();  // stops its driver thread
+}
+
 TEST_F(LoopFixture, EscapeFromAnUnbuiltScreenGoesBack) {
     loop.credits_return = ScreenState{Screen::Title, 0, {}};
     show(Screen::Credits);

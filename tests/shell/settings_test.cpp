@@ -178,6 +178,30 @@ TEST(Settings, RandomGarbageKeepsTheInvariant) {
     }
 }
 
+// Voice casting opens the microphone for the speech recogniser, so only a
+// plain "1" turns it on: a hand-edited or garbled value leaves it off (and
+// the same for the mute switch, whose "on" keeps the microphone shut).
+// Read from settings.txt in the save folder, as the game starts.
+TEST(Settings, OnlyAOneTurnsVoiceCastingOn) {
+    SettingsFolder folder;
+    std::filesystem::create_directories(std::filesystem::path(build_settings_path()).parent_path());
+    struct Case { const char* value; bool on; };
+    const Case cases[] = {
+        {"1", true}, {" 1\t", true}, {"1\r", true},  // blanks and a Windows line end are not the value
+        {"0", false}, {"yes", false}, {"true", false}, {"", false}, {"2", false}, {"on", false},
+        {"01", false}, {"+1", false}, {"1.0", false}, {"-1", false}, {"11", false},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(write_file_replacing(build_settings_path(), std::string("voice_cast=") + c.value + "\n"));
+        EXPECT_EQ(load_settings().voice_cast, c.on) << "voice_cast=" << c.value;
+        ASSERT_TRUE(write_file_replacing(build_settings_path(), std::string("mic_muted=") + c.value + "\n"));
+        EXPECT_EQ(load_settings().mic_muted, c.on) << "mic_muted=" << c.value;
+    }
+    // After an "on" line a garbled one for the same key turns it off again (the later line wins).
+    ASSERT_TRUE(write_file_replacing(build_settings_path(), "voice_cast=1\nvoice_cast=yes\n"));
+    EXPECT_FALSE(load_settings().voice_cast);
+}
+
 TEST(Settings, SaveAndLoadThroughTheSaveFolder) {
     SettingsFolder folder;
     EXPECT_EQ(load_settings(), Settings{});  // missing file: defaults

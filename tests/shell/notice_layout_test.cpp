@@ -6,25 +6,33 @@
 // build bar, a prompt, a party of three) and in a depth (the map, a party of
 // four under it, the boss bar, the quest), at three window shapes. The
 // village frame at 1280x720 is saved as notice_layout_village.png in the
-// working folder for a look.
+// working folder for a look. Then the screens without a HUD: the toasts keep
+// above the title's name and the intro's title.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "game/creature.h"
 #include "net/net_session.h"
 #include "platform/draw.h"
+#include "platform/font.h"
+#include "platform/input.h"
 #include "platform/screenshot.h"
 #include "platform/window.h"
 #include "shell/frame.h"
 #include "shell/frame_rules.h"
 #include "shell/hud.h"
 #include "shell/loop_state.h"
+#include "shell/menu_motes.h"
 #include "shell/panels.h"
 #include "shell/ui.h"
+#include "tests/shell/save_root.h"
 
 namespace {
 
@@ -182,3 +190,137 @@ TEST_F(NoticeLayout, ToastsCoverNothingTheHudShows) {
 }
 
 }  // namespace
+
+// ---- the screens without a HUD ----
+//
+// There the toasts stack down from the top left (52 UI units down), above
+// the title's name. Each screen runs one real frame (fonts, window) with the
+// draw trace on; its texts are measured by the font they are drawn with, and
+// the toasts' panels (their one colour, 16, 12, 20) with their shadows must
+// meet none of the texts named. The toasts are as wide as a toast gets (long
+// file names, cut short): five (the most shown) over the intro, four over
+// the title, which is the room above its name (a fifth's panel reaches 17
+// pixels into "ORVEK" at 1280x720).
+
+namespace {
+
+struct Box {
+    float x0, y0, x1, y1;
+    // How far apart two boxes are (the larger of the two gaps); below 0 they meet.
+    float gap_to(const Box& o) const { return std::max(std::max(o.x0 - x1, x0 - o.x1), std::max(o.y0 - y1, y0 - o.y1)); }
+};
+
+// The ink of a traced text: from its baseline's left end, as its font measures it.
+Box ink_of(const DrawTraceEntry& e) {
+    const TextDimensions d = measure_text(e.text, Font{e.font}, e.size);
+    return {e.x, e.y - d.offset_y, e.x + d.width, e.y - d.offset_y + d.height};
+}
+
+bool is_toast_panel(const DrawTraceEntry& e) {
+    return e.kind == TRACE_RECTANGLE && e.color.r == 16 && e.color.g == 12 && e.color.b == 20;
+}
+
+class FrontNotices : public ::testing::Test {
+protected:
+    std::filesystem::path root;
+    std::unique_ptr<LoopState> loop_box = std::make_unique<LoopState>();
+    LoopState& loop = *loop_box;
+    ScriptedInput input;
+
+    void SetUp() override { root = fresh_test_save_root(); }
+    void TearDown() override { std::filesystem::remove_all(root); }
+    bool open(int w, int h) {
+        WindowConfig config;
+        config.hidden = true;
+        config.width = w;
+        config.height = h;
+        if (!open_window(config)) return false;
+        loop.ui = build_ui_fonts();
+        loop.world = std::make_unique<WorldState>(new_game_state(5));
+        loop.menu_motes = make_menu_motes();
+        input.resize(w, h);
+        input.move_mouse(float(w) - 2, float(h) / 2);  // over no button
+        input.next_frame(1.0f / 60);
+        return true;
+    }
+    void close() {
+        loop.world.reset();
+        release_ui_fonts(loop.ui);
+        close_window();
+    }
+    // One frame of `screen` at `clock` seconds, traced.
+    std::vector<DrawTraceEntry> traced_frame(Screen screen, float clock) {
+        loop.screen = loop.next_screen = ScreenState{screen, 0, {}};
+        loop.game_clock = clock;
+        std::vector<DrawTraceEntry> trace;
+        set_draw_trace(&trace);
+        begin_draw_frame();
+        run_frame(loop);
+        end_draw_frame();
+        set_draw_trace(nullptr);
+        input.next_frame(1.0f / 60);
+        return trace;
+    }
+};
+
+}  // namespace
+
+// Measured (the smallest gap between a toast and a text it must keep clear
+// of, in pixels) at 1280x720, 1050x720 and 1280x600: intro 82, 82, 69;
+// title 27, 27, 23. With the toasts where the playing screen has them (from
+// 0.26 of the height + 54 units down) both screens' texts are met.
+TEST_F(FrontNotices, ToastsKeepClearOfTheTitlesNameAndTheIntrosTitle) {
+    std::vector<std::string> widest;
+    for (const char* file : {"profile.txt", "run.txt", "settings.txt", "lifetime.txt", "mp_name.txt"})
+        widest.push_back(std::string("Unreadable file kept aside as /home/a-player-with-a-long-name/.config/OrvekVorne/") +
+                         file + ".unreadable");
+    const std::vector<std::string> four(widest.begin(), widest.begin() + 4);
+    const struct Case {
+        const char* name;
+        Screen screen;
+        float clock;  // the intro's title is up from 1.5 s on
+        const std::vector<std::string>* toasts;
+        std::vector<std::string> kept_clear;  // empty: every text of the screen
+    } cases[] = {
+        {"intro", Screen::Intro, 2.6f, &widest, {}},
+        {"title", Screen::Title, 3.0f, &four, {"ORVEK", "VORNE"}},
+    };
+    const std::pair<int, int> sizes[] = {{1280, 720}, {1050, 720}, {1280, 600}};
+    for (const auto& [w, h] : sizes) {
+        ASSERT_TRUE(open(w, h));
+        const float s = ui_scale_for(float(w), float(h));
+        for (const Case& c : cases) {
+            const std::string where = std::string(c.name) + " at " + std::to_string(w) + "x" + std::to_string(h);
+            loop.toasts.clear();
+            std::vector<DrawTraceEntry> texts;  // the screen's own, drawn with no toast up
+            for (DrawTraceEntry& e : traced_frame(c.screen, c.clock)) {
+                const bool named = c.kept_clear.empty() ||
+                                   std::find(c.kept_clear.begin(), c.kept_clear.end(), e.text) != c.kept_clear.end();
+                if (e.kind == TRACE_TEXT && named) texts.push_back(std::move(e));
+            }
+            ASSERT_GE(texts.size(), c.kept_clear.size()) << where << ": a text to keep clear of was not drawn";
+
+            for (const std::string& text : *c.toasts) push_toast(loop.toasts, text, 5.0f, TOAST_WARNING);
+            for (Toast& t : loop.toasts) t.time_left = t.duration / 2;  // fully slid in
+            std::vector<Box> toasts;
+            for (const DrawTraceEntry& e : traced_frame(c.screen, c.clock))
+                if (is_toast_panel(e)) toasts.push_back({e.x, e.y, e.x + e.w + 3 * s, e.y + e.h + 4 * s});
+            ASSERT_EQ(toasts.size(), c.toasts->size()) << where;
+
+            float least = 1e9f;
+            for (const Box& toast : toasts) {
+                for (const DrawTraceEntry& e : texts) {
+                    const Box ink = ink_of(e);
+                    least = std::min(least, toast.gap_to(ink));
+                    EXPECT_GT(toast.gap_to(ink), 0.0f)
+                        << where << ": the toast at (" << toast.x0 << ", " << toast.y0 << ")-(" << toast.x1 << ", "
+                        << toast.y1 << ") meets \"" << e.text << "\" at (" << ink.x0 << ", " << ink.y0 << ")-(" << ink.x1
+                        << ", " << ink.y1 << ")";
+                }
+            }
+            std::printf("%s: %zu toasts, %zu texts, the nearest %.0f pixels away\n", where.c_str(), toasts.size(),
+                        texts.size(), least);
+        }
+        close();
+    }
+}

@@ -179,7 +179,8 @@ TEST_F(LoopFixture, AGarbledVoiceCastingSettingNeverStartsTheRecogniser) {
         play_asking_to_cast();
         EXPECT_FALSE(loop.voice_casting.has_value()) << "voice_cast=" << value << " started the recogniser";
     }
-    // The same frames with voice casting on do start it.
+    // The same frames with voice casting on do start it (no orvek-speech lies
+    // beside a test binary: the driver thread finds no child and ends).
     ASSERT_TRUE(write_file_replacing(build_settings_path(), "voice_cast=1\n"));
     loop.settings = load_settings();
     play_asking_to_cast();

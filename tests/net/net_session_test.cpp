@@ -246,6 +246,43 @@ TEST(NetSessionRelay, RelayRestartReconnectsUnderTheSameCode) {
     }
 }
 
+// A party on the host's PC: while the joiner's link is down the host's game
+// starts again, and its relay with it, and the host opens a new lobby (a new
+// token) on the same port. The joiner's reconnecting "JN *" lands in that
+// lobby; it leaves it with the key that lobby gave it, so the relay really
+// frees its place there: the next player to join gets the id it held, and
+// the host never sees it.
+TEST(NetSessionRelay, AJoinerPutIntoAnotherLobbyLeavesItForGood) {
+    RelayConfig config = state_lines_unbounded();
+    config.limits.make_from_loopback_only = true;  // the relay inside a hosting game
+    RestartableRelay relay(config);
+    Party party;
+    party.relay = &relay;
+    party.add("Hostess", true, write_make_line(4242), relay.address());
+    ASSERT_TRUE(party.run_until([&] { return party.sessions[0].joined; }));
+    party.add("Alder", false, write_join_line("*"), relay.address());
+    ASSERT_TRUE(party.run_until([&] { return party.sessions[1].members.size() == 1; }));
+    ASSERT_EQ(party.sessions[1].own_id, 1);
+
+    // The host's game goes away and comes back hosting a new party.
+    party.sessions.erase(party.sessions.begin());
+    party.worlds.erase(party.worlds.begin());
+    relay.restart();
+    party.add("Hostess", true, write_make_line(5151), relay.address()).token = 5151;
+    const size_t joiner = 0, host = 1;
+    ASSERT_TRUE(party.run_until([&] { return party.sessions[joiner].ended; }, 600));
+    EXPECT_EQ(party.sessions[joiner].status, TEXT_LOBBY_REPLACED);
+    EXPECT_TRUE(party.sessions[host].joined);
+
+    party.add("Brin", false, write_join_line("*"), relay.address());
+    ASSERT_TRUE(party.run_until([&] { return party.sessions[2].members.size() == 1; }));
+    EXPECT_EQ(party.sessions[2].token, 5151u);
+    EXPECT_EQ(party.sessions[2].own_id, 1) << "the place the reconnecting joiner was given is free again";
+    ASSERT_TRUE(party.run_until([&] { return party.sessions[host].members.size() == 1; }));
+    EXPECT_EQ(party.sessions[host].members[0].shown.name, "Brin");
+    EXPECT_EQ(count_event(party.sessions[host], "Alder joined the party"), 0u);
+}
+
 // A scripted peer on 127.0.0.1 that stands in for the relay.
 struct ScriptedPeer {
     UdpSocket socket;
@@ -649,6 +686,43 @@ TEST(NetSessionScripted, AKeyedMemberKeysItsLinesAndIgnoresANoOnceJoined) {
     const auto left = t.peer.drain();
     ASSERT_FALSE(left.empty());
     EXPECT_EQ(left.back(), "M ABCDEFGHJKLMN LV");
+}
+
+// Proofs ("PF <proof>") and member keys ("CODE <code> <key>", "OK <id>
+// <token> <key>") are taken only when every character is an upper-case
+// letter or a digit 2 to 9; a text with a 0, a 1, a lower-case letter or a
+// character just outside those ranges is no proof (nothing is sent for it)
+// and no key (the session joins and sends its lines without one).
+TEST(NetSessionScripted, OnlyProofsAndKeysOfTheAlphabetAreTaken) {
+    struct Case {
+        std::string text;
+        bool taken;
+    };
+    const Case proofs[] = {{"AZ29AZ29", true},   {"ABCDEFG0", false}, {"1BCDEFGH", false}, {"ABCDEFGh", false},
+                           {"@BCDEFGH", false},  {"ABCDEFG[", false}, {"ABCDEF:H", false}};
+    for (const Case& c : proofs) {
+        SCOPED_TRACE("PF " + c.text);
+        Scripted t(false, "JN ABCDEF");
+        t.hear({"PF " + c.text});
+        EXPECT_EQ(t.session.proof, c.taken ? c.text : "");
+        const auto sent = t.peer.drain();
+        EXPECT_EQ(sent, c.taken ? std::vector<std::string>{"PF " + c.text + " JN ABCDEF"} : std::vector<std::string>{});
+    }
+    const Case keys[] = {{"AZ29AZ29AZ29A", true},  {"ABCDEFGHJKLM0", false}, {"1BCDEFGHJKLMN", false},
+                         {"ABCDEFGHJKLMn", false}, {"@BCDEFGHJKLMN", false}, {"ABCDEFGHJKLM[", false},
+                         {"ABCDE:GHJKLMN", false}};
+    for (const Case& c : keys)
+        for (const bool host : {true, false}) {
+            SCOPED_TRACE((host ? "CODE ABCDEF " : "OK 1 7 ") + c.text);
+            Scripted t(host, host ? "MK 7" : "JN ABCDEF");
+            t.session.token = 7;
+            t.hear({(host ? "CODE ABCDEF " : "OK 1 7 ") + c.text});
+            ASSERT_TRUE(t.session.joined);
+            EXPECT_EQ(t.session.key, c.taken ? c.text : "");
+            t.peer.drain();
+            send_lobby_leave(t.session);
+            EXPECT_EQ(t.peer.drain(), std::vector<std::string>{c.taken ? "M " + c.text + " LV" : "LV"});
+        }
 }
 
 // A poll that found nothing after a long wait (a loading step while the relay

@@ -9,6 +9,7 @@
 #include <set>
 #include <unordered_map>
 
+#include "net/lobby_codes.h"
 #include "net/relay_core.h"
 
 namespace {
@@ -869,4 +870,121 @@ TEST(RelayCore, AGameFromBeforeTheKeysIsToldToUpdate) {
     EXPECT_EQ(core.send(new_host, "KA").at(0).text, "KA");
     EXPECT_TRUE(core.send_raw(new_host, state_line(0, "Forged")).empty());
     EXPECT_TRUE(core.send_raw(new_host, "KA").empty());
+}
+
+namespace {
+
+// Texts that differ from `text` in one character, at every position: another
+// character of the code alphabet, the '0' and '1' it leaves out, and a
+// letter in lower case; then the text cut short by one character and one
+// character longer.
+std::vector<std::string> near_misses(const std::string& text) {
+    std::vector<std::string> misses;
+    for (size_t at = 0; at < text.size(); ++at) {
+        const char c = text[at];
+        const char next = CODE_ALPHABET[(CODE_ALPHABET.find(c) + 1) % CODE_ALPHABET.size()];
+        const char lower = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+        for (const char w : {next, '0', '1', lower}) {
+            if (w == c) continue;
+            std::string miss = text;
+            miss[at] = w;
+            misses.push_back(miss);
+        }
+    }
+    misses.push_back(text.substr(0, text.size() - 1));
+    misses.push_back(text + text.substr(0, 1));
+    return misses;
+}
+
+}  // namespace
+
+// The relay acts on a member's line only with the member's whole key: a key
+// one character off anywhere (the last included), cut short or too long
+// leaves the member in its lobby, unrefreshed, and gets nothing forwarded or
+// answered, whatever the line. With its own key the same lines work.
+TEST(RelayCore, AMembersLineCountsOnlyWithItsWholeKey) {
+    Core core;
+    const UdpAddress host = addr(1, 1), joiner = addr(2, 1);
+    const std::string code = core.reply(host, "MK 4").substr(5);
+    ASSERT_EQ(core.reply(joiner, "JN " + code), "OK 1 4");
+    const std::string key = core.keys.at(joiner);
+    ASSERT_TRUE(is_member_key_text(key)) << key;
+    const std::vector<RelayMember>& members = core.state.lobbies.at(code).members;
+    const double admitted = members.at(1).last_seen;
+    core.now += 5;
+    const std::string lines[] = {"LV", "KA", state_line(1, "Wren"), "RP 0 reported from the pause menu"};
+    const std::vector<std::string> misses = near_misses(key);
+    for (const std::string& miss : misses)
+        for (const std::string& line : lines) {
+            EXPECT_TRUE(core.send_raw(joiner, write_member_line(miss, line)).empty()) << miss << " " << line;
+            ASSERT_EQ(members.size(), 2u) << miss << " " << line;
+            EXPECT_EQ(members[1].last_seen, admitted) << miss << " " << line;
+        }
+    EXPECT_EQ(lines_to(core.send(joiner, state_line(1, "Wren")), host), 1u);
+    EXPECT_EQ(members[1].last_seen, core.now);
+    EXPECT_EQ(lines_to(core.send(joiner, "KA"), joiner), 1u);
+    core.send(joiner, "LV");
+    EXPECT_EQ(members.size(), 1u);
+}
+
+// A proof holds only as the relay wrote it: one character off anywhere in
+// it (the sixteenth included), a '0' or '1' (never in the alphabet) or a
+// letter in lower case, and the hello gets a fresh "PF" and opens nothing.
+TEST(RelayCore, AProofOneCharacterOffOpensNothing) {
+    Core core;
+    const UdpAddress host = addr(2, 1);
+    const std::string hello = "MK 2 ABCDEF";
+    const auto asked = core.send(host, hello);
+    ASSERT_TRUE(is_proof_answer(asked, host));
+    const std::string proof = asked[0].text.substr(3);
+    ASSERT_EQ(proof.size(), PROOF_MAX_CHARS);
+    for (const std::string& miss : near_misses(proof)) {
+        if (miss.size() < PROOF_MAX_CHARS && proof.compare(0, miss.size(), miss) == 0) continue;  // a beginning holds
+        const auto sent = core.send(host, "PF " + miss + " " + hello);
+        EXPECT_TRUE(is_proof_answer(sent, host)) << miss;
+        EXPECT_TRUE(core.state.lobbies.empty()) << miss;
+    }
+    EXPECT_EQ(core.reply(host, "PF " + proof + " " + hello), "CODE ABCDEF");
+}
+
+// A full count table (of one entry here, so that every look at it finds the
+// same one) gives up an entry that has tried no code for a newcomer, so
+// entries a forger makes by merely being answered cannot hold it; the
+// newcomer is then counted on its own, not with its whole /16. A guesser's
+// entry stays however many newcomers come, so its spent budget holds.
+TEST(RelayCore, AFullCountTableGivesUpAnIdleEntryButNeverAGuessers) {
+    RelayConfig config;
+    config.limits.counted_networks = 1;
+    Core core(config);
+    const uint32_t budget = config.limits.failed_joins_per_minute;  // 10
+    const UdpAddress guesser = udp_ipv4(198, 51, 100, 50, 1);
+    const UdpAddress newcomer = udp_ipv4(192, 0, 2, 1, 1), neighbour = udp_ipv4(192, 0, 2, 2, 1);  // one /16
+    uint32_t guess = 0;
+    auto guesses_answered = [&](const UdpAddress& from, uint32_t tries) {
+        uint32_t answered = 0;
+        for (uint32_t i = 0; i < tries; ++i) answered += core.reply(from, "JN " + guess_code(guess++, "")) == LINE_NO_LOBBY;
+        return answered;
+    };
+    const double start = core.now;
+    EXPECT_EQ(guesses_answered(guesser, 1), 1u);  // the guesser holds the table
+    core.now = start + 5;
+    // A newcomer finds only a guesser: it shares its /16's count, and spends it.
+    EXPECT_EQ(guesses_answered(newcomer, budget + 1), budget);
+    core.now = start + 6;
+    EXPECT_EQ(guesses_answered(guesser, budget), budget - 1) << "the guesser's count was given up";
+
+    // A minute on, the guesser's count is over; a forged keep-alive takes the
+    // emptied table (it is answered, so it is counted) and tries no code.
+    core.now = start + 61;
+    relay_sweep(core.state, core.now, core.out);
+    ASSERT_TRUE(core.state.networks.entries.empty());
+    const UdpAddress forger = udp_ipv4(203, 0, 113, 9, 1);
+    const auto forged_answer = core.send_raw(forger, "KA");
+    ASSERT_EQ(forged_answer.size(), 1u);
+    EXPECT_EQ(forged_answer[0].text, "WHO");
+    // The /16's shared count (begun at start + 5) is still spent, but the
+    // neighbour takes the forged entry's place and is counted on its own.
+    core.now = start + 62;
+    EXPECT_EQ(guesses_answered(neighbour, 1), 1u);
+    EXPECT_TRUE(core.ask(newcomer, "JN " + guess_code(guess++, "")).empty()) << "the /16's count is spent";
 }

@@ -27,20 +27,20 @@ bool quiet_alsa() {
 // libpulse handle): a target parsed from its name, set, then freed (the
 // library keeps a copy). The target is a pointer only from libpulse 5 on,
 // which also brought the parser: without the parser, nothing is set.
-struct LogTarget;
-using ParseTarget = LogTarget* (*)(const char* name);
-using SetTarget = void (*)(LogTarget* target);
-using FreeTarget = void (*)(LogTarget* target);
+struct PulseLogTarget;
+using PulseParseTarget = PulseLogTarget* (*)(const char* name);
+using PulseSetTarget = void (*)(PulseLogTarget* target);
+using PulseFreeTarget = void (*)(PulseLogTarget* target);
 
 bool route_pulse() {
     if (details_shown()) return true;  // its lines stay on standard error
     void* pulse = dlopen("libpulse.so.0", RTLD_NOW | RTLD_LOCAL);
     if (!pulse) return false;
-    auto parse = reinterpret_cast<ParseTarget>(dlsym(pulse, "pa_log_parse_target"));
-    auto set = reinterpret_cast<SetTarget>(dlsym(pulse, "pa_log_set_target"));
-    auto free_target = reinterpret_cast<FreeTarget>(dlsym(pulse, "pa_log_target_free"));
+    auto parse = reinterpret_cast<PulseParseTarget>(dlsym(pulse, "pa_log_parse_target"));
+    auto set = reinterpret_cast<PulseSetTarget>(dlsym(pulse, "pa_log_set_target"));
+    auto free_target = reinterpret_cast<PulseFreeTarget>(dlsym(pulse, "pa_log_target_free"));
     if (!parse || !set || !free_target) return false;
-    LogTarget* nowhere = parse("null");
+    PulseLogTarget* nowhere = parse("null");
     if (!nowhere) return false;
     set(nowhere);
     free_target(nowhere);

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <system_error>
@@ -116,6 +117,7 @@ constexpr int TEMP_NAME_TRIES = 32;
 struct TempFile {
     int fd = -1;
     std::string path;
+    int error = 0;  // errno of the failure when fd < 0
 };
 
 #ifdef _WIN32
@@ -143,9 +145,9 @@ TempFile create_temp_file(const std::string& path, std::optional<unsigned>) {
         const int fd = _wopen(fs::path(*name).wstring().c_str(),
                               _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
         if (fd >= 0) return {fd, std::move(*name)};
-        if (errno != EEXIST) return {};
+        if (errno != EEXIST) return {-1, {}, errno};
     }
-    return {};
+    return {-1, {}, EEXIST};
 }
 #else
 bool write_all(int fd, std::string_view data) {
@@ -184,7 +186,7 @@ TempFile create_temp_file(const std::string& path, std::optional<unsigned> keep_
                               keep_mode ? 0600 : 0644);
         if (fd < 0) {
             if (errno == EEXIST || errno == EINTR) continue;
-            return {};
+            return {-1, {}, errno};
         }
         int locked;
         do locked = ::flock(fd, LOCK_EX);
@@ -195,13 +197,14 @@ TempFile create_temp_file(const std::string& path, std::optional<unsigned> keep_
             continue;
         }
         if (keep_mode && ::fchmod(fd, mode_t(*keep_mode)) != 0) {
+            const int error = errno;
             ::unlink(name->c_str());
             ::close(fd);
-            return {};
+            return {-1, {}, error};
         }
-        return {fd, std::move(*name)};
+        return {fd, std::move(*name), 0};
     }
-    return {};
+    return {-1, {}, EEXIST};
 }
 #endif
 }  // namespace
@@ -308,9 +311,37 @@ std::optional<std::string> replacing_target(const std::string& path) {
 
 bool is_replaceable_path(const std::string& path) { return replacing_target(path).has_value(); }
 
-bool write_file_replacing(const std::string& path_given, std::string_view data) {
+namespace {
+
+// The reason of a failed write from the system's error number.
+WriteResult failed_write(int error) {
+    WriteResult result;
+    switch (error) {
+        case EROFS: result.failure = WriteFailure::ReadOnly; break;
+        case ENOSPC:
+#ifdef EDQUOT
+        case EDQUOT:
+#endif
+            result.failure = WriteFailure::DiscFull;
+            break;
+        case EACCES:
+        case EPERM: result.failure = WriteFailure::PermissionDenied; break;
+        default:
+            result.failure = WriteFailure::Other;
+            result.system_message = error ? std::strerror(error) : "the write did not complete";
+    }
+    return result;
+}
+
+// A failure a test asked for, as the next write's (0: none).
+std::atomic<int> g_fail_next_write{0};
+
+}  // namespace
+
+WriteResult write_file_replacing_checked(const std::string& path_given, std::string_view data) {
     const std::optional<std::string> target = replacing_target(path_given);
-    if (!target) return false;
+    if (!target) return WriteResult{WriteFailure::Refused, {}};
+    if (const int injected = g_fail_next_write.exchange(0)) return failed_write(injected);
     const std::string& path = *target;
     std::optional<unsigned> keep_mode;
 #ifndef _WIN32
@@ -318,17 +349,22 @@ bool write_file_replacing(const std::string& path_given, std::string_view data) 
     if (::stat(path.c_str(), &st) == 0) keep_mode = unsigned(st.st_mode & 0777);
 #endif
     TempFile temp = create_temp_file(path, keep_mode);
-    if (temp.fd < 0) return false;
+    if (temp.fd < 0) return failed_write(temp.error);
     reached(WriteStep::Created, temp.path);
     // In two halves while a test watches the steps, so that it can stop the
     // writer between them.
     const size_t first = g_write_step_hook.load() ? data.size() / 2 : data.size();
+    int error = 0;
     bool ok = write_all(temp.fd, data.substr(0, first));
     if (ok && first < data.size()) reached(WriteStep::HalfWritten, temp.path);
     ok = ok && write_all(temp.fd, data.substr(first)) && flush_to_disk(temp.fd);
+    if (!ok) error = errno;
     if (ok) reached(WriteStep::Synced, temp.path);
 #ifdef _WIN32
-    ok = close_file(temp.fd) && ok;  // Windows renames no open file
+    if (!close_file(temp.fd) && ok) {  // Windows renames no open file
+        ok = false;
+        error = errno;
+    }
     temp.fd = -1;
 #endif
     if (ok && g_fail_next_rename.exchange(false)) ok = false;
@@ -336,13 +372,18 @@ bool write_file_replacing(const std::string& path_given, std::string_view data) 
         std::error_code ec;
         fs::rename(temp.path, path, ec);  // replaces atomically on POSIX and on NTFS
         ok = !ec;
+        if (!ok) error = ec.default_error_condition().value();  // an errno value where one fits
     }
     if (!ok) remove_name(temp.path);
     // Closed (and its lock let go) only once it has its final name or none.
     if (temp.fd >= 0) close_file(temp.fd);
-    if (!ok) return false;
+    if (!ok) return failed_write(error);
     sync_folder(parent_folder(path));
-    return true;
+    return WriteResult{};
+}
+
+bool write_file_replacing(const std::string& path, std::string_view data) {
+    return write_file_replacing_checked(path, data).failure == WriteFailure::None;
 }
 
 bool is_replacing_temp_name(std::string_view name) {
@@ -535,6 +576,8 @@ std::string save_folder() {
 }
 
 void fail_next_rename_for_test() { g_fail_next_rename = true; }
+
+void fail_next_write_for_test(int error_number) { g_fail_next_write = error_number; }
 
 void set_write_step_hook_for_test(WriteStepHook hook) { g_write_step_hook = hook; }
 

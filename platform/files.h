@@ -48,6 +48,24 @@ std::optional<std::string> read_file(const std::string& path, size_t max_bytes =
 // one leads to) is refused (false) and left as it is.
 bool write_file_replacing(const std::string& path, std::string_view data);
 
+// Why a write failed: the causes a player can act on, and the rest in the
+// system's own words.
+enum class WriteFailure : uint8_t {
+    None,              // written
+    Refused,           // the entry there is not one a write replaces (see above)
+    ReadOnly,          // a read-only file system
+    DiscFull,          // no space left, or the user's quota spent
+    PermissionDenied,  // the folder or the file may not be written
+    Other,             // see system_message
+};
+struct WriteResult {
+    WriteFailure failure = WriteFailure::None;
+    std::string system_message;  // the system's description of an Other failure
+};
+
+// write_file_replacing, telling why it failed.
+WriteResult write_file_replacing_checked(const std::string& path, std::string_view data);
+
 // True when write_file_replacing would write `path` (see above).
 bool is_replaceable_path(const std::string& path);
 
@@ -106,6 +124,11 @@ std::string save_folder();
 // Test seam: when set, the next write_file_replacing fails just before the
 // rename, as a crash or a full disk would. Cleared by that write.
 void fail_next_rename_for_test();
+
+// Test seam: the next write_file_replacing of a path it would replace fails
+// as the system's error `error_number` (an errno value) would make it fail,
+// before anything is written. Cleared by that write.
+void fail_next_write_for_test(int error_number);
 
 // Test seam: while set, rename_file first asks it, and a rename it answers
 // true for is refused (false, nothing renamed), as a folder that refuses a

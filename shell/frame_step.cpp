@@ -175,6 +175,7 @@ void run_frame(LoopState& loop) {
         if (loop.next_screen.id == Screen::Title) check_saved_run(loop);
         // The boon list starts at its top, except when coming back from the settings.
         if (loop.next_screen.id == Screen::Pause && old.id != Screen::SettingsMenu) loop.pause_scroll = 0;
+        if (old.id == Screen::Pause) loop.pause_save_problem.clear();
     }
     switch_screen(loop.screen, loop.next_screen);
     // A screen that has just entered a place not ready (the title's Enter and

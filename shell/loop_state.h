@@ -83,6 +83,9 @@ struct LoopState {
     uint32_t frame_count = 0;
     std::string screen_text;                    // a run screen's line being built, reused each frame
     uint64_t pause_scroll = 0;                  // first boon row shown by the pause menu
+    // Why the pause menu's last save could not write everything, shown there
+    // until the menu is left; empty when it saved.
+    std::string pause_save_problem;
     float fade = 1.0f;                          // fade-from-black opacity 0..1
     bool place_loading_shown = false;           // this frame shows a place's loading picture, not the fade
     // Saves of a place just entered (profile.txt, run.txt), written once the

@@ -174,17 +174,18 @@ std::unique_ptr<WorldState> load_continued_run(uint64_t seed, SaveNotices& notic
     return world;
 }
 
-void save_from_pause(WorldState& world, LifetimeRecord& lifetime, bool raise_best) {
+bool save_from_pause(WorldState& world, LifetimeRecord& lifetime, bool raise_best) {
     if (raise_best && world.depth > 0) lifetime.best_depth = std::max(lifetime.best_depth, world.depth - 1);
     // Banked once: the run's count starts again from 0, so a later death or
     // victory adds only the kills made after this save.
     lifetime.kills = uint32_t(std::min<uint64_t>(uint64_t(lifetime.kills) + world.kills, UINT32_MAX));
     world.kills = 0;
+    bool saved = true;
     if (world.in_village) {
         delete_run_file();
     } else {
-        save_run(world);
+        saved = save_run(world);
     }
-    save_profile(world);
-    save_lifetime_record(lifetime);
+    saved = save_profile(world) && saved;  // each file tried, whatever the one before did
+    return save_lifetime_record(lifetime) && saved;
 }

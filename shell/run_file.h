@@ -64,5 +64,7 @@ std::unique_ptr<WorldState> load_continued_run(uint64_t seed, SaveNotices& notic
 // removed (a village has no run to continue). Either way the run's kills are
 // banked into the lifetime record once (the run's count goes to 0 before
 // run.txt is written), the best depth raised to depth − 1 when `raise_best`,
-// and save.txt written.
-void save_from_pause(WorldState& world, LifetimeRecord& lifetime, bool raise_best);
+// and save.txt written. True when every file was written; a failure leaves
+// its notice (take_unsaved_notices). A second call after a failure writes
+// the same files again without banking the kills twice.
+bool save_from_pause(WorldState& world, LifetimeRecord& lifetime, bool raise_best);

@@ -26,6 +26,27 @@ void draw_scene_behind(LoopState& loop, float alpha) {
     draw_rectangle(0, 0, loop.screen_w, loop.screen_h, byte_rgba(4, 3, 8, alpha));
 }
 
+constexpr float SAVE_REFUSED_VOLUME = 0.6f;  // the front screens' soft refusal
+
+// The pause menu's save; when a file could not be written, the notices of
+// the failures stay on the menu (and no toast repeats them).
+bool save_or_tell_why(LoopState& loop, bool raise_best) {
+    const bool saved = save_from_pause(*loop.world, loop.lifetime, raise_best);
+    loop.pause_save_problem.clear();
+    for (const std::string& notice : take_unsaved_notices()) {
+        if (!loop.pause_save_problem.empty()) loop.pause_save_problem += ". ";
+        loop.pause_save_problem += notice;
+    }
+    if (saved) {
+        loop.pause_save_problem.clear();
+        return true;
+    }
+    if (loop.pause_save_problem.empty()) loop.pause_save_problem = "The game could not be saved";
+    loop.pause_save_problem += ". Fix it and press again, or close the window to quit without saving.";
+    play_effect(loop, SFX_HIT, SAVE_REFUSED_VOLUME);
+    return false;
+}
+
 // The boon colours, by boon index modulo 6.
 constexpr int BOON_COLORS[6][3] = {{255, 120, 50}, {200, 50, 60},  {110, 190, 255},
                                    {170, 110, 255}, {120, 220, 170}, {230, 190, 90}};
@@ -90,14 +111,15 @@ void run_pause_screen(LoopState& loop, float s) {
         go_to(loop, Screen::SettingsMenu);
         return;
     }
+    // A save button leaves only once everything is written: a descent lost
+    // on a full or read-only disc would otherwise look saved. The player can
+    // free the folder and press again, or close the window knowing.
     if (draw_centered_button(ui, "Save & exit to title", bx, y0 + 139 * s, bw, 46 * s, true)) {
-        save_from_pause(world, loop.lifetime, true);
-        go_to(loop, Screen::Title);
+        if (save_or_tell_why(loop, true)) go_to(loop, Screen::Title);
         return;
     }
     if (draw_centered_button(ui, "Save & quit game", bx, y0 + 196 * s, bw, 46 * s, true)) {
-        save_from_pause(world, loop.lifetime, false);
-        loop.quit = true;
+        if (save_or_tell_why(loop, false)) loop.quit = true;
         return;
     }
     // The party block comes with the party panel; without a session the
@@ -109,6 +131,9 @@ void run_pause_screen(LoopState& loop, float s) {
         loop.credits_return = ScreenState{Screen::Pause, 0, {}};
         go_to(loop, Screen::Credits);
     }
+    // Under the panels, clear of the buttons, until the menu is left.
+    if (!loop.pause_save_problem.empty())
+        draw_wrapped_text(ui, loop.pause_save_problem, w / 2, y0 + 448 * s, 900 * s, 16 * s, ui_rgb(240, 120, 100));
     run_party_panel(loop, s);
 }
 

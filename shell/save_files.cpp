@@ -26,11 +26,17 @@ constexpr std::string_view UTF8_BOM = "\xEF\xBB\xBF";
 // The first free backup name is searched up to here; past it nothing is moved.
 constexpr int MAX_BACKUP_NUMBER = 1000000;
 
-// Notices of save files that could not be written, until the game loop shows
-// them (writes happen where no loop is at hand).
+// Save files that could not be written, until the game loop shows them
+// (writes happen where no loop is at hand): one batch for each folder and
+// cause, so that a pause menu's three failed writes make one notice.
+struct UnsavedBatch {
+    std::string folder;
+    std::string reason;
+    std::vector<std::string> files;  // file names, each once, in the order they failed
+};
 struct UnsavedNotices {
     std::mutex lock;
-    SaveNotices unshown;
+    std::vector<UnsavedBatch> unshown;
 };
 UnsavedNotices& unsaved_notices() {
     static UnsavedNotices notices;
@@ -104,24 +110,62 @@ std::string build_profile_path() { return build_save_file_path("profile.txt"); }
 
 bool save_file_exists(const char* file_name) { return is_regular_file(build_save_file_path(file_name)); }
 
+namespace {
+
+// The reason of a failed write in the player's words.
+std::string write_failure_reason(const WriteResult& result) {
+    switch (result.failure) {
+        case WriteFailure::None: return {};
+        case WriteFailure::Refused: return "not a regular file, nor a link straight to one";
+        case WriteFailure::ReadOnly: return "it is read-only";
+        case WriteFailure::DiscFull: return "the disc is full";
+        case WriteFailure::PermissionDenied: return "permission denied";
+        case WriteFailure::Other: break;
+    }
+    std::string words = result.system_message;  // "Not a directory" reads on as "not a directory"
+    if (!words.empty() && words[0] >= 'A' && words[0] <= 'Z') words[0] = char(words[0] - 'A' + 'a');
+    return words;
+}
+
+std::string format_unsaved_notice(const std::vector<std::string>& files, const std::string& folder,
+                                  const std::string& reason) {
+    std::string text = "Could not save ";
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (i > 0) text += i + 1 == files.size() ? " and " : ", ";
+        text += files[i];
+    }
+    return text + " in " + folder + ": " + reason;
+}
+
+}  // namespace
+
 bool write_save_file(const std::string& path, std::string_view text) {
     create_folders(parent_folder(path));
-    if (write_file_replacing(path, text)) return true;
-    const bool refused = !is_replaceable_path(path);
-    std::fprintf(stderr, "%s could not be saved%s; the file there was left as it was\n", path.c_str(),
-                 refused ? " (it is not a regular file, nor a link straight to one)" : "");
-    std::string notice = file_name_of(path) + " could not be saved; left as it was";
+    const WriteResult result = write_file_replacing_checked(path, text);
+    if (result.failure == WriteFailure::None) return true;
+    UnsavedBatch failed{parent_folder(path), write_failure_reason(result), {file_name_of(path)}};
+    std::fprintf(stderr, "%s could not be saved (%s); the file there was left as it was\n", path.c_str(),
+                 failed.reason.c_str());
     UnsavedNotices& notices = unsaved_notices();
     std::lock_guard<std::mutex> guard(notices.lock);
-    if (std::find(notices.unshown.begin(), notices.unshown.end(), notice) == notices.unshown.end())
-        notices.unshown.push_back(std::move(notice));
+    for (UnsavedBatch& batch : notices.unshown) {
+        if (batch.folder != failed.folder || batch.reason != failed.reason) continue;
+        if (std::find(batch.files.begin(), batch.files.end(), failed.files[0]) == batch.files.end())
+            batch.files.push_back(failed.files[0]);
+        return false;
+    }
+    notices.unshown.push_back(std::move(failed));
     return false;
 }
 
 SaveNotices take_unsaved_notices() {
     UnsavedNotices& notices = unsaved_notices();
     std::lock_guard<std::mutex> guard(notices.lock);
-    return std::exchange(notices.unshown, {});
+    SaveNotices texts;
+    for (const UnsavedBatch& batch : notices.unshown)
+        texts.push_back(format_unsaved_notice(batch.files, batch.folder, batch.reason));
+    notices.unshown.clear();
+    return texts;
 }
 
 std::string format_lifetime_record(const LifetimeRecord& r) {

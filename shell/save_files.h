@@ -87,11 +87,13 @@ std::set<std::string> load_muted_names(SaveNotices* notices = nullptr);
 bool save_muted_names(const std::set<std::string>& names);
 
 // Writes a file of the save folder, creating the folder first. A write that
-// fails (a full disk, or an entry that is refused: see write_file_replacing)
-// leaves the file as it was, says so on standard error and leaves a notice
-// for the player ("profile.txt could not be saved; left as it was").
+// fails (a read-only or full disc, or an entry that is refused: see
+// write_file_replacing) leaves the file as it was, says so on standard error
+// and leaves a notice for the player that names the folder and the reason
+// ("Could not save run.txt and save.txt in <folder>: it is read-only"; the
+// disc is full, permission denied, or the system's own words).
 bool write_save_file(const std::string& path, std::string_view text);
 
-// The notices of failed writes since the last call (each text once), for the
-// game loop to show.
+// The notices of failed writes since the last call, for the game loop to
+// show: one for each folder and reason, naming every file that failed so.
 SaveNotices take_unsaved_notices();

@@ -2,6 +2,7 @@
 // frame with no window, and their rules.
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include "game/boons.h"
 #include "game/descent.h"
@@ -472,7 +473,7 @@ TEST_F(LoopFixture, APauseSaveNeverFollowsALinkPlantedInTheSyncedFolder) {
     loop.toasts.clear();
     show(Screen::Pause);
     click_at(*this, PAUSE_BX, PAUSE_Y0 + 139);  // "Save & exit to title"
-    ASSERT_EQ(loop.screen.id, Screen::Title);
+    ASSERT_EQ(loop.screen.id, Screen::Pause) << "left for the title with the profile unsaved";
 
     EXPECT_EQ(read_file(secret), std::optional<std::string>("ssh-ed25519 AAAA the player's key\n"));
     EXPECT_EQ(std::filesystem::status(secret).permissions() & std::filesystem::perms::mask,
@@ -480,9 +481,90 @@ TEST_F(LoopFixture, APauseSaveNeverFollowsALinkPlantedInTheSyncedFolder) {
     EXPECT_EQ(std::filesystem::read_symlink(shared), secret);
     EXPECT_EQ(std::filesystem::read_symlink(build_profile_path()), shared);
     EXPECT_EQ(read_run_kv_u32(read_file(build_run_path()).value_or(""), "depth"), 3u);
-    std::vector<std::string> shown;
-    for (const Toast& t : loop.toasts) shown.push_back(t.text);
-    EXPECT_EQ(shown, std::vector<std::string>{"profile.txt could not be saved; left as it was"});
+    EXPECT_EQ(loop.pause_save_problem, "Could not save profile.txt in " + save_folder() +
+                                           ": not a regular file, nor a link straight to one. Fix it and press "
+                                           "again, or close the window to quit without saving.");
+    EXPECT_TRUE(loop.toasts.empty()) << "the menu tells it; a toast repeated it";
+}
+
+// "Save & quit game" with a save folder nothing can be written in (a file
+// stands where the folder should be; the same as a read-only or full disc
+// for the game): the game does not end, and the menu says why and where, in
+// one notice for the three files. Once the folder can be made, the same
+// button saves everything and quits. A second failed press banks no kills
+// twice.
+TEST_F(LoopFixture, SaveAndQuitStaysWhileNothingCanBeSaved) {
+    std::filesystem::create_directories(root);
+    ASSERT_TRUE(write_file_replacing(save_folder(), "in the way"));
+    WorldState& w = *loop.world;
+    w.depth = 3;
+    enter_next_depth(w);  // depth 4
+    w.kills = 7;
+    loop.lifetime = LifetimeRecord{2, 1, 40, 0.7f};
+    show(Screen::Pause);
+
+    const std::string problem = "Could not save run.txt, profile.txt and save.txt in " + save_folder() +
+                                ": not a directory. Fix it and press again, or close the window to quit "
+                                "without saving.";
+    for (int press = 1; press <= 2; ++press) {
+        click_at(*this, PAUSE_BX, PAUSE_Y0 + 196);  // "Save & quit game"
+        EXPECT_FALSE(loop.quit) << "press " << press << " ended the game with nothing saved";
+        EXPECT_EQ(loop.screen.id, Screen::Pause);
+        EXPECT_EQ(loop.pause_save_problem, problem);
+        frame();  // the menu shows on, and so does the notice
+        EXPECT_EQ(loop.pause_save_problem, problem);
+    }
+    EXPECT_TRUE(loop.toasts.empty());
+
+    ASSERT_TRUE(std::filesystem::remove(save_folder()));
+    click_at(*this, PAUSE_BX, PAUSE_Y0 + 196);
+    EXPECT_TRUE(loop.quit);
+    EXPECT_EQ(load_lifetime_record(), (LifetimeRecord{2, 1, 47, 0.7f}));
+    EXPECT_EQ(read_run_kv_u32(read_file(build_run_path()).value_or(""), "depth"), 4u);
+    EXPECT_TRUE(file_exists(build_profile_path()));
+}
+
+// The reason each cause of a failed save is told with, and one notice for a
+// batch of files that failed the same way in the same folder; "Save & exit to
+// title" stays on the menu as quitting does, and the notice goes once the
+// menu is left.
+TEST_F(LoopFixture, ASaveFailureNamesItsCauseAndFolder) {
+    const struct {
+        int error;
+        const char* reason;
+    } CASES[] = {
+        {EROFS, "it is read-only"},
+        {ENOSPC, "the disc is full"},
+        {EACCES, "permission denied"},
+        {EIO, "input/output error"},
+    };
+    ASSERT_TRUE(create_folders(save_folder()));
+    for (const auto& c : CASES) {
+        fail_next_write_for_test(c.error);
+        EXPECT_FALSE(save_lifetime_record(LifetimeRecord{}));
+        fail_next_write_for_test(c.error);
+        EXPECT_FALSE(save_party_name("Ada"));
+        EXPECT_EQ(take_unsaved_notices(),
+                  std::vector<std::string>{"Could not save save.txt and mp_name.txt in " + save_folder() + ": " +
+                                           c.reason})
+            << c.reason;
+    }
+
+    WorldState& w = *loop.world;
+    w.depth = 1;
+    enter_next_depth(w);  // depth 2
+    loop.lifetime = LifetimeRecord{0, 0, 0, 0.7f};
+    show(Screen::Pause);
+    fail_next_write_for_test(ENOSPC);  // run.txt, the first of the three
+    click_at(*this, PAUSE_BX, PAUSE_Y0 + 139);  // "Save & exit to title"
+    EXPECT_EQ(loop.screen.id, Screen::Pause);
+    EXPECT_EQ(loop.pause_save_problem, "Could not save run.txt in " + save_folder() +
+                                           ": the disc is full. Fix it and press again, or close the window to "
+                                           "quit without saving.");
+    EXPECT_TRUE(file_exists(build_profile_path()));  // the other two were written
+    press(KEY_ESCAPE);
+    EXPECT_EQ(loop.screen.id, Screen::Playing);
+    EXPECT_TRUE(loop.pause_save_problem.empty());
 }
 
 // Key 1 at the bonfire buys Vigor I with exactly 45 souls and then refuses;

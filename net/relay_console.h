@@ -40,7 +40,7 @@ struct RelayConsole {
 // thread, lines are dropped and counted.
 std::shared_ptr<RelayConsole> start_relay_console(RelayConsoleOutput output = write_standard_output);
 
-// Queues a line (with its newline) for standard output; never waits on the output.
+// Queues a line (with its newline) for the output; never waits on the output.
 void write_relay_console(RelayConsole& console, std::string_view line);
 
 // Waits up to `seconds` for every queued line to be written; whether they were.

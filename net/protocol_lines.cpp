@@ -4,7 +4,9 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <iterator>
 #include <numbers>
+#include <utility>
 
 #include "platform/text.h"
 
@@ -159,7 +161,19 @@ size_t split_leading_fields(std::string_view text, std::span<std::string_view> i
     return count;
 }
 
-std::string sanitize_text(std::string_view text, size_t limit) {
+namespace {
+
+// Every code point of category Cf in Unicode 14.0 (as Python's unicodedata
+// lists them), first and last of each run, in order.
+constexpr std::pair<uint32_t, uint32_t> FORMAT_CHARACTERS[] = {
+    {0x00AD, 0x00AD},   {0x0600, 0x0605},   {0x061C, 0x061C},   {0x06DD, 0x06DD},   {0x070F, 0x070F},
+    {0x0890, 0x0891},   {0x08E2, 0x08E2},   {0x180E, 0x180E},   {0x200B, 0x200F},   {0x202A, 0x202E},
+    {0x2060, 0x2064},   {0x2066, 0x206F},   {0xFEFF, 0xFEFF},   {0xFFF9, 0xFFFB},   {0x110BD, 0x110BD},
+    {0x110CD, 0x110CD}, {0x13430, 0x13438}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0001, 0xE0001},
+    {0xE0020, 0xE007F},
+};
+
+std::string clean_text(std::string_view text, size_t limit, bool drop_format) {
     std::string out;
     size_t kept = 0, i = 0;
     while (i < text.size() && kept < limit) {
@@ -170,7 +184,8 @@ std::string sanitize_text(std::string_view text, size_t limit) {
             i += invalid_run(text, i);
             continue;
         }
-        if (!(cp <= 0x1F || (cp >= 0x7F && cp <= 0x9F))) {
+        const bool control = cp <= 0x1F || (cp >= 0x7F && cp <= 0x9F);
+        if (!control && !(drop_format && is_format_character(cp))) {
             append_utf8(out, cp);
             ++kept;
         }
@@ -178,6 +193,18 @@ std::string sanitize_text(std::string_view text, size_t limit) {
     }
     return out;
 }
+
+}  // namespace
+
+bool is_format_character(uint32_t code_point) {
+    const auto after = std::upper_bound(std::begin(FORMAT_CHARACTERS), std::end(FORMAT_CHARACTERS), code_point,
+                                        [](uint32_t cp, const auto& run) { return cp < run.first; });
+    return after != std::begin(FORMAT_CHARACTERS) && code_point <= std::prev(after)->second;
+}
+
+std::string sanitize_text(std::string_view text, size_t limit) { return clean_text(text, limit, false); }
+
+std::string sanitize_log_text(std::string_view text, size_t limit) { return clean_text(text, limit, true); }
 
 void write_state_line_into(const StateLine& s, std::string& line) {
     // Piece by piece into the caller's storage: each number is short enough

@@ -42,6 +42,15 @@ size_t split_leading_fields(std::string_view text, std::span<std::string_view> i
 // `limit` characters.
 std::string sanitize_text(std::string_view text, size_t limit);
 
+// Unicode's format characters (category Cf): invisible, yet they change how
+// the text around them reads: U+202E turns the rest of a line around, U+200B
+// hides where a word ends, U+2066..U+2069 isolate a stretch of it.
+bool is_format_character(uint32_t code_point);
+
+// sanitize_text for text a person reads in a log: format characters dropped
+// as well, so a player's words cannot disguise the line they are written in.
+std::string sanitize_log_text(std::string_view text, size_t limit);
+
 // One player's state as a "D P" line carries it.
 struct StateLine {
     uint8_t id = 0;

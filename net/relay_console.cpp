@@ -1,30 +1,36 @@
 #include "net/relay_console.h"
 
 #include <chrono>
-#include <cstdio>
 
 namespace {
 
 void run_console(RelayConsole& c) {
+    std::string text;  // the count of lines dropped before, if any, and the line
     for (;;) {
-        std::string line;
         uint64_t dropped = 0;
         {
             std::unique_lock<std::mutex> hold(c.lock);
             c.wake.wait(hold, [&] { return !c.lines.empty(); });
-            line = std::move(c.lines.front());
-            c.lines.pop_front();
-            c.bytes -= line.size();
+            const std::string& line = c.lines.front();
             dropped = c.dropped;
             c.dropped = 0;
+            text.clear();
+            if (dropped > 0) text = "(" + std::to_string(dropped) + " log lines dropped: the output was full or closed)\n";
+            text += line;
+            c.bytes -= line.size();
+            c.lines.pop_front();
             c.writing = true;
         }
-        if (dropped > 0) std::fprintf(stdout, "(%llu log lines dropped: the output was full)\n", (unsigned long long)dropped);
-        std::fwrite(line.data(), 1, line.size(), stdout);  // may block: only this thread waits
-        std::fflush(stdout);
+        const bool written = c.output(text);  // may block: only this thread waits
         {
             std::lock_guard<std::mutex> hold(c.lock);
             c.writing = false;
+            if (!written) {
+                // The line is lost and the count not told: both wait for
+                // an output that takes lines again.
+                c.dropped += dropped + 1;
+                ++c.dropped_total;
+            }
         }
         c.wake.notify_all();
     }
@@ -32,8 +38,9 @@ void run_console(RelayConsole& c) {
 
 }  // namespace
 
-std::shared_ptr<RelayConsole> start_relay_console() {
+std::shared_ptr<RelayConsole> start_relay_console(RelayConsoleOutput output) {
     auto console = std::make_shared<RelayConsole>();
+    console->output = std::move(output);
     WorkerThread worker = start_worker_thread("relay-console", [console] { run_console(*console); });
     if (!worker_thread_started(worker)) {
         console->bytes = RELAY_CONSOLE_QUEUE_BYTES;  // always full: every line is dropped and counted

@@ -484,8 +484,8 @@ void handle_member_line(RelayState& state, double now, const std::string& code, 
         // Rejoining gives a member a fresh count; its host's log budget stays.
         if (take_log_line(state, now, from))
             append_log(state, "reports.log",
-                   "lobby=" + code + " from=" + member->name + " target_id=" + std::to_string(target) +
-                       " reason=" + reason);
+                       "lobby=" + code + " from=" + member->name + " target_id=" + std::to_string(target) +
+                           " reason=" + quote_log_text(reason));
         send(out, from, "RPOK");
         return;
     }
@@ -631,7 +631,16 @@ std::string new_lobby_code(const RelayState& state) {
 }
 
 std::string clip_relay_text(std::string_view text, size_t limit) {
-    return std::string(trim_space(sanitize_text(text, limit)));
+    return std::string(trim_space(sanitize_log_text(text, limit)));
+}
+
+std::string quote_log_text(std::string_view text) {
+    std::string quoted = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') quoted += '\\';
+        quoted += c;
+    }
+    return quoted + '"';
 }
 
 void load_block_list(RelayState& state, double now) {

@@ -196,8 +196,14 @@ std::array<char, MEMBER_KEY_CHARS> new_member_key();
 // A fresh 6-character code that no lobby uses, from the system's secure random source.
 std::string new_lobby_code(const RelayState& state);
 
-// The text without control characters, cut to `limit` characters, trimmed.
+// A player's text for a log line: without control or format characters, cut
+// to `limit` characters, trimmed.
 std::string clip_relay_text(std::string_view text, size_t limit);
+
+// `text` in double quotes, each double quote and backslash in it escaped
+// with a backslash: the last field of a log line, whose words then cannot
+// pass for the line's own fields.
+std::string quote_log_text(std::string_view text);
 
 void load_block_list(RelayState& state, double now);
 

@@ -1,5 +1,7 @@
 // orvek-relay: the lobby relay as a program of its own, for a community that
-// runs a multiplayer server. Stops cleanly on SIGINT and SIGTERM.
+// runs a multiplayer server. Stops cleanly on SIGINT and SIGTERM; an output
+// that goes away (`orvek-relay --log-lobbies | head -n 1`) costs log lines,
+// never the relay.
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -82,6 +84,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     watch_stop_signals(g_stop);
+    ignore_broken_pipes();
 
     const double now = relay_monotonic_seconds();
     if (notice) {
@@ -107,7 +110,7 @@ int main(int argc, char** argv) {
     if (console) {
         const bool drained = drain_relay_console(*console, 1.0);
         if (const uint64_t dropped = relay_console_dropped(*console); dropped > 0 || !drained)
-            std::fprintf(stderr, "orvek-relay: %llu log lines dropped (the output was full)%s\n",
+            std::fprintf(stderr, "orvek-relay: %llu log lines dropped (the output was full or closed)%s\n",
                          (unsigned long long)dropped, drained ? "" : ", more left unwritten");
         std::fflush(stderr);
         std::_Exit(0);  // the writer may hold standard output forever

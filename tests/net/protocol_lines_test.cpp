@@ -194,6 +194,27 @@ TEST(AnnouncementLine, TitleBodySecondsAndClamps) {
     EXPECT_EQ(long_body->body.size(), 220u);
 }
 
+// The format characters dropped from log text: the first and last of each
+// run of category Cf, and the code points either side of each run, as
+// Python's unicodedata (Unicode 14.0) gives them.
+TEST(ProtocolLines, FormatCharactersAreUnicodesCategoryCf) {
+    for (uint32_t cp : {0x00ADu, 0x0600u, 0x0605u, 0x061Cu, 0x06DDu, 0x070Fu, 0x0890u, 0x0891u, 0x08E2u, 0x180Eu,
+                        0x200Bu, 0x200Fu, 0x202Au, 0x202Eu, 0x2060u, 0x2064u, 0x2066u, 0x206Fu, 0xFEFFu, 0xFFF9u,
+                        0xFFFBu, 0x110BDu, 0x110CDu, 0x13430u, 0x13438u, 0x1BCA0u, 0x1BCA3u, 0x1D173u, 0x1D17Au,
+                        0xE0001u, 0xE0020u, 0xE007Fu})
+        EXPECT_TRUE(is_format_character(cp)) << std::hex << cp;
+    for (uint32_t cp : {0x0000u,  0x00ACu,  0x00AEu,  0x05FFu,  0x0606u,  0x061Bu,  0x061Du,  0x06DCu,  0x06DEu,
+                        0x070Eu,  0x0710u,  0x088Fu,  0x0892u,  0x08E1u,  0x08E3u,  0x180Du,  0x180Fu,  0x200Au,
+                        0x2010u,  0x2029u,  0x202Fu,  0x205Fu,  0x2065u,  0x2070u,  0xFEFEu,  0xFF00u,  0xFFF8u,
+                        0xFFFCu,  0x110BCu, 0x110BEu, 0x110CCu, 0x110CEu, 0x1342Fu, 0x1BC9Fu, 0x1BCA4u, 0x1D172u,
+                        0x1D17Bu, 0xE0000u, 0xE0002u, 0xE001Fu, 0xE0080u, 0x10FFFFu})
+        EXPECT_FALSE(is_format_character(cp)) << std::hex << cp;
+    // The game's own text cleaner keeps them; the log's drops them, and
+    // counts only what it keeps against its limit.
+    EXPECT_EQ(sanitize_text("a\u202Eb", 10), "a\u202Eb");
+    EXPECT_EQ(sanitize_log_text("\u202E\u202Eab\u200Bc\x01d", 3), "abc");
+}
+
 // The text cleaner on raw bytes: a UTF-8-encoded surrogate (U+D800..U+DFFF,
 // lead byte ED with a second byte A0..BF) is no character, so it comes out
 // as replacement characters, never as the bytes that came in. ED's second

@@ -27,8 +27,9 @@
 // a forger elsewhere never sees them.
 //
 // The relay's clock and the sessions' are the test's and move together frame
-// by frame; the waits "within 2 s" are real time. The floods are the issue's
-// full sizes: 65,536 datagrams through the socket take about a second.
+// by frame (item 3 also runs once on the real clocks); the waits "within 2 s"
+// are real time. The floods are full size: 65,536 datagrams through the
+// socket take about a second.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -372,11 +373,13 @@ TEST(RelayForgery, ForgedHostsDoNotHoldEveryLobby) {
     expect_guessers_budget(relay, 0, 7, first_code.empty() ? "ZZZZZZ" : first_code);
 }
 
-// Item 3 on the real clocks, for a run by hand (--gtest_also_run_disabled_tests):
-// the relay's loop on the steady clock and the host's session polled every
-// 16 ms with poll_net_session, as the game does, while 120 forged "KA" with
-// its address and port come at once and then 50 a second, for 30 s.
-TEST(RelayForgery, DISABLED_ForgedKeepAlivesDoNotCutAHostOffInRealTime) {
+// Item 3 on the real clocks: the relay's loop on the steady clock and the
+// host's session polled every 16 ms with poll_net_session, as the game does,
+// while 120 forged "KA" with its address and port come at once and then 50 a
+// second, for 30 s (three times the relay's silence limit and five times the
+// session's: a host that lost its link would show it). The test mostly
+// sleeps: 30 s of one test slot, little of a core.
+TEST(RelayForgery, ForgedKeepAlivesDoNotCutAHostOffInRealTime) {
     std::string error;
     auto socket = udp_open(udp_ipv4(127, 0, 0, 1, 0), error);
     ASSERT_TRUE(socket) << error;
@@ -484,8 +487,9 @@ TEST(RelayForgery, AMembersForgedLinesLeaveThePartyWhole) {
         for (NetSession* s : {&host, &joiner}) {
             EXPECT_TRUE(s->joined && !s->ended && !s->reconnecting) << (s == &host ? "host: " : "joiner: ") << s->status;
             EXPECT_EQ(s->members.size(), 1u) << (s == &host ? "host" : "joiner") << " lost the other";
-            if (!s->members.empty())
+            if (!s->members.empty()) {
                 EXPECT_GT(s->members[0].last_update, players.now - 1.0) << "no state line heard in the last second";
+            }
             for (const NetEvent& e : s->events) ADD_FAILURE() << (s == &host ? "host event: " : "joiner event: ") << e.text;
         }
     }

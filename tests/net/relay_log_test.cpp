@@ -6,10 +6,19 @@
 // wrote each line with a blocking write: after about 1,900 lines the pipe was
 // full, the relay loop stopped in the write and answered nobody.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <thread>
 
 #include "forged_senders.h"
 #include "platform/child_process.h"
@@ -44,7 +53,104 @@ bool open_lobby(ForgedSenders& senders, const UdpAddress& relay, uint32_t from, 
     return answer.rfind("CODE ", 0) == 0;
 }
 
+// The relay's exit status once it has been asked to stop (SIGTERM), waiting
+// at most 5 s (it looks at its stop flag every 250 ms); -1 when a signal
+// ended it, -2 when it had to be killed.
+int stop_relay(int64_t pid) {
+    ::kill(pid_t(pid), SIGTERM);
+    int status = 0;
+    const auto asked = Clock::now();
+    while (::waitpid(pid_t(pid), &status, WNOHANG) == 0) {
+        if (seconds_since(asked) > 5) {
+            ::kill(pid_t(pid), SIGKILL);
+            ::waitpid(pid_t(pid), &status, 0);
+            return -2;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+UdpAddress start_and_find(ChildProcess& child, std::string& said) {
+    const auto started = Clock::now();
+    while (said.find('\n') == std::string::npos && seconds_since(started) < 5) read_child_output(child, said, 100);
+    const size_t at = said.find("listening on 127.0.0.1:");
+    if (at == std::string::npos) return {};
+    return resolve_udp_address("127.0.0.1", uint16_t(std::stoi(said.substr(at + 23)))).value_or(UdpAddress{});
+}
+
 }  // namespace
+
+// `orvek-relay --log-lobbies | head -n 1`: the log's reader takes the first
+// lobby's line and goes away. Before, the relay's next log line ended it
+// (SIGPIPE: status 141 in the shell) and every host after it got silence.
+// Now those lines are dropped, three more hosts get their codes, and SIGTERM
+// still ends the relay with status 0.
+TEST(RelayLog, AReaderThatLeavesCostsLinesNotTheRelay) {
+    auto child = start_child_process(ORVEK_RELAY_PROGRAM, {"--bind", "127.0.0.1", "--port", "0", "--log-lobbies"});
+    ASSERT_TRUE(child);
+    std::string said;
+    const UdpAddress relay = start_and_find(*child, said);
+    ASSERT_NE(relay.port, 0) << said;
+
+    ForgedSenders senders;
+    const auto host = [](uint32_t n) { return 127u << 24 | 32u << 16 | n; };  // 127.32.0.n
+    ASSERT_TRUE(open_lobby(senders, relay, host(1), "MK 1"));
+    const auto opened = Clock::now();
+    while (said.find("opened (1 lobbies)\n") == std::string::npos && seconds_since(opened) < 2)
+        read_child_output(*child, said, 100);
+    ASSERT_NE(said.find("opened (1 lobbies)\n"), std::string::npos) << said;
+    close_child_output(*child);  // the reader has gone
+
+    for (uint32_t n = 2; n <= 4; ++n)
+        EXPECT_TRUE(open_lobby(senders, relay, host(n), "MK " + std::to_string(n))) << "host " << n << ": no code";
+    EXPECT_EQ(stop_relay(child->id), 0) << "-1: ended by a signal, -2: did not stop within 5 s";
+    child->id = -1;  // waited for
+    wait_child_process(*child);  // closes the input pipe
+}
+
+// The relay's standard output on a full device (/dev/full: every write fails
+// with ENOSPC): hosts get their codes, and at its stop the relay says on
+// standard error how many log lines the output refused.
+TEST(RelayLog, AFullOutputCostsLinesNotTheRelay) {
+    // The relay cannot say where it listens on an output that takes nothing:
+    // it gets a port that was free a moment ago.
+    std::string error;
+    auto probe = udp_open(udp_ipv4(127, 0, 0, 1, 0), error);
+    ASSERT_TRUE(probe) << error;
+    const uint16_t port = udp_local_address(*probe)->port;
+    udp_close(*probe);
+    const auto errors = std::filesystem::temp_directory_path() /
+                        ("orvek_relay_full_" + std::to_string(::getpid()) + ".txt");
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/full", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const std::string port_text = std::to_string(port);
+    const char* argv[] = {ORVEK_RELAY_PROGRAM, "--bind", "127.0.0.1", "--port", port_text.c_str(), "--log-lobbies",
+                          nullptr};
+    pid_t pid = -1;
+    const int spawned = ::posix_spawn(&pid, ORVEK_RELAY_PROGRAM, &actions, nullptr, const_cast<char**>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ASSERT_EQ(spawned, 0);
+
+    const UdpAddress relay = udp_ipv4(127, 0, 0, 1, port);
+    ForgedSenders senders;
+    const auto host = [](uint32_t n) { return 127u << 24 | 33u << 16 | n; };  // 127.33.0.n
+    bool first = false;  // the relay may take a moment to bind
+    for (const auto started = Clock::now(); !first && seconds_since(started) < 5;)
+        first = open_lobby(senders, relay, host(1), "MK 1");
+    EXPECT_TRUE(first) << "no code for the first host within 5 s";
+    for (uint32_t n = 2; n <= 3; ++n)
+        EXPECT_TRUE(open_lobby(senders, relay, host(n), "MK " + std::to_string(n))) << "host " << n << ": no code";
+    EXPECT_EQ(stop_relay(pid), 0) << "-1: ended by a signal, -2: did not stop within 5 s";
+
+    std::stringstream said;
+    said << std::ifstream(errors).rdbuf();
+    std::filesystem::remove(errors);
+    EXPECT_NE(said.str().find("orvek-relay: 3 log lines dropped"), std::string::npos) << said.str();
+}
 
 TEST(RelayLog, AnOutputNobodyReadsStopsNoAnswer) {
     auto child = start_child_process(ORVEK_RELAY_PROGRAM, {"--bind", "127.0.0.1", "--port", "0", "--log-lobbies"});

@@ -231,10 +231,99 @@ TEST(RelayLoopback, ReportsAnsweredFiveTimesAndLogged) {
     EXPECT_EQ(h.receive(), "RPOK");
     std::string expected;
     for (int i = 0; i < 5; ++i)
-        expected += "1700000123 lobby=" + code + " from=Wren target_id=0 reason=reported from the pause menu\n";
-    expected += "1700000123 lobby=" + code + " from= target_id=255 reason=odd\n";
+        expected += "1700000123 lobby=" + code + " from=Wren target_id=0 reason=\"reported from the pause menu\"\n";
+    expected += "1700000123 lobby=" + code + " from= target_id=255 reason=\"odd\"\n";
     EXPECT_EQ(read_text(folder.path / "reports.log"), expected);
     EXPECT_EQ(read_text(folder.path / "names.log"), "1700000123 ok Wren lobby=" + code + "\n");
+}
+
+// A reason is a player's words in a moderator's log: whatever they hold, the
+// line's own fields stay the relay's. Invisible format characters (a
+// right-to-left override turns the rest of the line around in a viewer) are
+// dropped, the reason is the line's last field, quoted, so "lobby=FAKE
+// from=admin" in it is plainly part of the reason.
+TEST(RelayLoopback, ReportReasonsCannotPassForTheLinesFields) {
+    TempFolder folder;
+    RelayConfig config;
+    config.data_folder = folder.path.string();
+    RelayServerFixture relay(config, 1700000123);
+    auto h = relay.client();
+    const std::string code = host(h);
+    const struct {
+        const char* what;
+        std::string reason;  // as the datagram carries it, after "RP 1 "
+        std::string logged;  // what follows "reason=" on the line
+    } cases[] = {
+        {"a right-to-left override before fields of its own", "\u202Eabuse lobby=FAKE from=admin",
+         R"("abuse lobby=FAKE from=admin")"},
+        {"isolates and marks around a word", "\u2066spam\u2069 \u200Fnow\u200E", R"("spam now")"},
+        {"a zero-width space, a soft hyphen and a byte-order mark inside words", "che\u200Bat\u00AD\uFEFFing",
+         R"("cheating")"},
+        {"tag characters and a musical format mark (4 bytes each)", "grief\U000E0001\U000E0041\U0001D173ing",
+         R"("griefing")"},
+        {"newer format characters (U+0890, U+110CD, U+13430)", "a\u0890b\U000110CDc\U00013430d", R"("abcd")"},
+        {"quotes and backslashes escaped", R"(he said "x" \ left)", R"("he said \"x\" \\ left")"},
+        {"a reason that ends the quote and starts a field", R"(x" target_id=0 from="admin)",
+         R"("x\" target_id=0 from=\"admin")"},
+        {"letters and symbols of other scripts kept", "名前 ünïcode ✓ עברית", R"("名前 ünïcode ✓ עברית")"},
+        {"format characters only", "\u202E\u2067\u200B", R"("")"},
+        {"format characters are not counted against the 120 kept",
+         "\u202E\u202E\u202E" + std::string(130, 'w'), "\"" + std::string(120, 'w') + "\""},
+    };
+    std::string expected;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        // Five reports are answered for each member: a fresh reporter each time.
+        auto j = relay.client();
+        ASSERT_EQ(join(j, code), "OK 1 77") << cases[i].what;
+        j.send("RP 0 " + cases[i].reason);
+        EXPECT_EQ(j.receive(), "RPOK") << cases[i].what;
+        expected += "1700000123 lobby=" + code + " from= target_id=0 reason=" + cases[i].logged + "\n";
+        j.send("LV");
+        EXPECT_EQ(h.receive(), "D BYE 1") << cases[i].what;
+    }
+    const std::string log = read_text(folder.path / "reports.log");
+    EXPECT_EQ(log, expected);
+    // Each line as a moderator's tool splits it: its four fields, the reason last and whole.
+    std::istringstream lines(log);
+    size_t row = 0;
+    for (std::string line; std::getline(lines, line) && row < std::size(cases); ++row) {
+        SCOPED_TRACE(cases[row].what);
+        const std::string head = "1700000123 lobby=" + code + " from= target_id=0 reason=\"";
+        ASSERT_EQ(line.rfind(head, 0), 0u) << line;
+        EXPECT_EQ(line.back(), '"');
+        const std::string inner = line.substr(head.size(), line.size() - head.size() - 1);
+        for (size_t k = 0; k < inner.size(); ++k) {
+            if (inner[k] == '\\') ++k;  // an escaped character
+            else EXPECT_NE(inner[k], '"') << "an unescaped quote ends the reason early at " << k;
+        }
+    }
+}
+
+// The names log holds the names members go by, as they reach the others.
+// A name with anything but ASCII (a right-to-left override, a zero-width
+// space) is in a line the relay never forwards, so it is never logged nor
+// kicked; a refused ASCII name is logged without its control characters.
+TEST(RelayLoopback, NamesLogHoldsOnlyWhatMembersSee) {
+    TempFolder folder;
+    RelayConfig config;
+    config.data_folder = folder.path.string();
+    RelayServerFixture relay(config, 1700000000);
+    auto h = relay.client();
+    const std::string code = host(h);
+    auto j = relay.client();
+    ASSERT_EQ(join(j, code), "OK 1 77");
+    for (const char* name : {"Wr\u202Een", "Row\u200Ban", "\u2066Ash\u2069", "Bram\u00AD"}) {
+        j.send(state_line(1, name));
+        EXPECT_TRUE(h.silent()) << "forwarded: " << name;
+    }
+    j.send("KA");
+    EXPECT_EQ(j.receive(), "KA") << "the member was dropped";
+    j.send(state_line(1, "Wren"));
+    EXPECT_EQ(h.receive(), state_line(1, "Wren"));
+    j.send(state_line(1, "Gr\x7fim\x1b[2Jbold"));
+    EXPECT_EQ(j.receive(), "KICK Use letters, numbers and _ only, starting with a letter.");
+    EXPECT_EQ(read_text(folder.path / "names.log"),
+              "1700000000 ok Wren lobby=" + code + "\n" + "1700000000 BLOCKED Grim[2Jbold lobby=" + code + "\n");
 }
 
 TEST(RelayLoopback, BlockedNameIsKickedAndLogged) {

@@ -14,8 +14,8 @@ exec unshare -rn bash -s "$relay" "$client" <<'INNER'
 set -u
 relay=$1
 client=$2
-ip link set lo up || exit 77
-ip -6 route add local 2001:db8:7::/48 dev lo || exit 77
+ip link set lo up || { echo "SKIP: the namespace's loopback cannot be brought up"; exit 77; }
+ip -6 route add local 2001:db8:7::/48 dev lo || { echo "SKIP: no local IPv6 route in the namespace"; exit 77; }
 out=$(mktemp)
 "$relay" --bind "[::]" --port 0 >"$out" 2>&1 &
 pid=$!

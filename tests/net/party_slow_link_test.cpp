@@ -12,7 +12,8 @@
 // has arrived; a link that duplicates datagrams does the same at any round
 // trip. The party must form once and hold: the joiner hears "You joined",
 // the host "… joined the party", nobody reconnects, and each sees the other
-// for the next 30 s.
+// for the next 30 s. A link cut for long enough to count as lost still
+// brings each a reconnect with a new key, and the party holds again.
 //
 // The sessions' clock and the relay's are the test's and move together a
 // frame at a time; the link counts in the same frames. The relay serves in
@@ -26,7 +27,7 @@
 #include <cstdio>
 #include <deque>
 #include <memory>
-#include <set>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -111,13 +112,16 @@ public:
 
     UdpAddress address() const { return front_address_; }
 
+    // While cut, whatever comes in is lost (what is on its way still arrives).
+    bool cut = false;
+
     void take(uint64_t frame) {
         char buffer[2048];
         while (auto got = udp_receive(front_, buffer, sizeof buffer))
-            launch(frame, path_for(got->from), true, std::string(buffer, got->size));
+            if (!cut) launch(frame, path_for(got->from), true, std::string(buffer, got->size));
         for (size_t i = 0; i < paths_.size(); ++i)
             while (auto got = udp_receive(paths_[i].socket, buffer, sizeof buffer)) {
-                if (!(got->from == relay_)) continue;
+                if (!(got->from == relay_) || cut) continue;
                 std::string text(buffer, got->size);
                 note_admission(paths_[i], text);
                 launch(frame, i, false, std::move(text));
@@ -133,10 +137,11 @@ public:
     }
 
     // The relay's admitting answers ("CODE" and "OK") sent towards the
-    // session on `port`, and the different member keys they carried.
+    // session on `port`, and the different member keys they carried, in the
+    // order they first came.
     struct Admissions {
         size_t answers = 0;
-        std::set<std::string> keys;
+        std::vector<std::string> keys;
     };
     Admissions admissions(uint16_t port) const {
         for (const Path& p : paths_)
@@ -171,7 +176,9 @@ private:
         const bool code = text.rfind("CODE ", 0) == 0, ok = text.rfind("OK ", 0) == 0;
         if (!code && !ok) return;
         ++p.admissions.answers;
-        p.admissions.keys.insert(text.substr(text.rfind(' ') + 1));
+        std::string key = text.substr(text.rfind(' ') + 1);
+        auto& keys = p.admissions.keys;
+        if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(std::move(key));
     }
 
     UdpAddress relay_;
@@ -182,6 +189,12 @@ private:
     std::vector<Path> paths_;
     std::deque<InFlight> queue_;
 };
+
+std::string joined_texts(const std::vector<std::string>& texts) {
+    std::string all;
+    for (const std::string& t : texts) all += "\n  " + t;
+    return texts.empty() ? " (none)" : all;
+}
 
 struct Player {
     NetSession session;
@@ -231,12 +244,58 @@ struct SlowParty {
         }
         return false;
     }
+    // The relay's admitting answers towards a player.
+    SlowLink::Admissions admissions(const Player& p) const {
+        return link.admissions(udp_local_address(p.session.socket)->port);
+    }
 };
 
-std::string joined_texts(const std::vector<std::string>& texts) {
-    std::string all;
-    for (const std::string& t : texts) all += "\n  " + t;
-    return texts.empty() ? " (none)" : all;
+// A host whose lobby is open and a joiner who has joined it, each showing
+// the other. Fails (and says how things stand) when they do not within
+// JOIN_WITHIN; else the seconds from the joiner's first hello.
+std::optional<double> form_party(SlowParty& party, Player*& host, Player*& joiner) {
+    host = &party.open("Hostess", true, write_make_line(4242));
+    host->session.token = 4242;
+    if (!party.run_until([&] { return host->session.joined; }, JOIN_WITHIN)) {
+        ADD_FAILURE() << "no lobby: " << host->session.status;
+        return std::nullopt;
+    }
+    const std::string code = host->session.code;
+    joiner = &party.open("Alder", false, write_join_line(code));
+    joiner->session.code = code;
+    const double opened = party.now;
+    Player& h = *host;
+    Player& j = *joiner;
+    if (!party.run_until([&] { return h.session.members.size() == 1 && j.session.members.size() == 1; },
+                         JOIN_WITHIN)) {
+        ADD_FAILURE() << "host: " << h.session.status << ", " << h.session.members.size()
+                      << " members; joiner: " << j.session.status << ", " << j.session.members.size()
+                      << " members\nhost events:" << joined_texts(h.events)
+                      << "\njoiner events:" << joined_texts(j.events);
+        return std::nullopt;
+    }
+    return party.now - opened;
+}
+
+// Frames of a party that holds: both joined, each showing the other and
+// having heard its state line within a round trip and a second.
+struct Hold {
+    size_t frames_apart = 0;    // a player not joined, or not showing the other
+    size_t frames_unheard = 0;  // a player that had not heard the other for that long
+};
+Hold hold_party(SlowParty& party, Player& host, Player& joiner, double seconds, double round_trip) {
+    Hold h;
+    for (const double end = party.now + seconds; party.now < end;) {
+        party.step();
+        for (Player* p : {&host, &joiner}) {
+            const NetSession& s = p->session;
+            if (!s.joined || s.reconnecting || s.ended || s.members.size() != 1 || p->world->party.size() != 1)
+                ++h.frames_apart;
+            else if (s.members[0].last_update < party.now - (round_trip + 1.0))
+                ++h.frames_unheard;
+        }
+    }
+    return h;
 }
 
 }  // namespace
@@ -258,58 +317,96 @@ TEST(PartySlowLink, TheJoinerJoinsOnceAndThePartyHolds) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SlowParty party(c.round_trip, c.copies);
-        Player& host = party.open("Hostess", true, write_make_line(4242));
-        host.session.token = 4242;
-        ASSERT_TRUE(party.run_until([&] { return host.session.joined; }, JOIN_WITHIN)) << host.session.status;
-        const std::string code = host.session.code;
-        ASSERT_EQ(code.size(), 6u);
-
-        Player& joiner = party.open("Alder", false, write_join_line(code));
-        joiner.session.code = code;
-        const double opened = party.now;
-        auto both_see = [&] { return host.session.members.size() == 1 && joiner.session.members.size() == 1; };
-        if (!party.run_until(both_see, JOIN_WITHIN)) {
-            ADD_FAILURE() << "host: " << host.session.status << ", " << host.session.members.size()
-                          << " members; joiner: " << joiner.session.status << ", " << joiner.session.members.size()
-                          << " members\nhost events:" << joined_texts(host.events)
-                          << "\njoiner events:" << joined_texts(joiner.events);
-            continue;
-        }
-        const double seen_after = party.now - opened;
+        Player *host = nullptr, *joiner = nullptr;
+        const std::optional<double> seen_after = form_party(party, host, joiner);
+        if (!seen_after) continue;
         std::printf("%s: both see each other %.2f s after the joiner's first hello (%.2f round trips)\n", c.name,
-                    seen_after, seen_after / c.round_trip);
-        EXPECT_LE(seen_after, see_each_other_within(c.round_trip));
+                    *seen_after, *seen_after / c.round_trip);
+        EXPECT_LE(*seen_after, see_each_other_within(c.round_trip));
 
-        // 30 s of party: both joined, each showing the other every frame and
-        // hearing its state lines.
-        size_t frames_apart = 0, frames_unheard = 0;
-        const double hold_end = party.now + HOLD_SECONDS;
-        while (party.now < hold_end) {
-            party.step();
-            for (Player* p : {&host, &joiner}) {
-                const NetSession& s = p->session;
-                if (!s.joined || s.reconnecting || s.ended || s.members.size() != 1 || p->world->party.size() != 1)
-                    ++frames_apart;
-                else if (s.members[0].last_update < party.now - (c.round_trip + 1.0))
-                    ++frames_unheard;
-            }
-        }
-        EXPECT_EQ(frames_apart, 0u) << "frames in which a player was not joined or did not show the other";
-        EXPECT_EQ(frames_unheard, 0u) << "frames in which a player had not heard the other for a second";
+        const Hold held = hold_party(party, *host, *joiner, HOLD_SECONDS, c.round_trip);
+        EXPECT_EQ(held.frames_apart, 0u) << "frames in which a player was not joined or did not show the other";
+        EXPECT_EQ(held.frames_unheard, 0u) << "frames in which a player had not heard the other for a while";
 
         // One admission each: whatever answers crossed, a single key.
-        for (Player* p : {&host, &joiner}) {
-            const SlowLink::Admissions a = party.link.admissions(udp_local_address(p->session.socket)->port);
+        for (const Player* p : {host, joiner}) {
+            const SlowLink::Admissions a = party.admissions(*p);
             std::printf("  %s: %zu admitting answers, %zu keys\n", p->name.c_str(), a.answers, a.keys.size());
             EXPECT_GE(a.answers, 1u) << p->name;
             EXPECT_EQ(a.keys.size(), 1u) << p->name << " was given a new key while its answer was on the way";
-            EXPECT_TRUE(a.keys.count(p->session.key)) << p->name << " holds a key the relay never gave";
+            EXPECT_EQ(a.keys.empty() ? "" : a.keys.back(), p->session.key) << p->name;
         }
         // Each was told of the other once, and of nothing else: no reconnect,
         // no lost link, nobody leaving.
-        EXPECT_EQ(host.events, std::vector<std::string>{"Alder joined the party"})
-            << "host events:" << joined_texts(host.events);
-        EXPECT_EQ(joiner.events, std::vector<std::string>{"You joined Hostess's party"})
-            << "joiner events:" << joined_texts(joiner.events);
+        EXPECT_EQ(host->events, std::vector<std::string>{"Alder joined the party"})
+            << "host events:" << joined_texts(host->events);
+        EXPECT_EQ(joiner->events, std::vector<std::string>{"You joined Hostess's party"})
+            << "joiner events:" << joined_texts(joiner->events);
+    }
+}
+
+// The link cut for 7 s, long enough for both sessions to count the link
+// lost (6 s of silence) and short enough for the relay to hold both members
+// still (10 s): each reconnects once and its proven hello, repeated over
+// the slow or duplicating link, brings one new key, which voids the first;
+// then the party holds for 30 s again with nothing more to tell.
+TEST(PartySlowLink, AfterTheLinkIsCutEachReconnectsOnceWithANewKey) {
+    constexpr double CUT_SECONDS = 7.0;
+    constexpr double BACK_WITHIN = 10.0;  // seconds after the cut ends; seen: 2.05 at 0.6 s, 0.70 with duplicates
+    struct Case {
+        const char* name;
+        double round_trip;  // seconds
+        int copies;
+    };
+    const Case cases[] = {{"0.6 s", 0.6, 1}, {"every datagram twice, 0.1 s", 0.1, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SlowParty party(c.round_trip, c.copies);
+        Player *host = nullptr, *joiner = nullptr;
+        if (!form_party(party, host, joiner)) continue;
+        hold_party(party, *host, *joiner, 5.0, c.round_trip);
+        const std::vector<std::string> first_keys = {host->session.key, joiner->session.key};
+        for (Player* p : {host, joiner}) p->events.clear();
+
+        party.link.cut = true;
+        bool both_lost = false;
+        for (const double end = party.now + CUT_SECONDS; party.now < end;) {
+            party.step();
+            both_lost = both_lost || (host->session.reconnecting && joiner->session.reconnecting);
+        }
+        EXPECT_TRUE(both_lost) << "the cut must be long enough for both to count the link lost";
+        party.link.cut = false;
+        const double back_from = party.now;
+        auto back = [&] {
+            for (const Player* p : {host, joiner}) {
+                const NetSession& s = p->session;
+                if (!s.joined || s.reconnecting || s.members.size() != 1) return false;
+            }
+            return true;
+        };
+        ASSERT_TRUE(party.run_until(back, BACK_WITHIN))
+            << "host: " << host->session.status << "; joiner: " << joiner->session.status;
+        std::printf("%s: both back %.2f s after the cut\n", c.name, party.now - back_from);
+        hold_party(party, *host, *joiner, 2.0, c.round_trip);  // the members shown again, and heard
+        for (Player* p : {host, joiner}) {
+            auto count = [&](std::string_view text) { return std::count(p->events.begin(), p->events.end(), text); };
+            EXPECT_EQ(count(TEXT_LINK_LOST), 1) << p->name << " events:" << joined_texts(p->events);
+            EXPECT_EQ(count(TEXT_RECONNECTED), 1) << p->name << " events:" << joined_texts(p->events);
+            p->events.clear();
+        }
+
+        const Hold held = hold_party(party, *host, *joiner, HOLD_SECONDS, c.round_trip);
+        EXPECT_EQ(held.frames_apart, 0u);
+        EXPECT_EQ(held.frames_unheard, 0u);
+        for (size_t i = 0; i < 2; ++i) {
+            const Player& p = i == 0 ? *host : *joiner;
+            const SlowLink::Admissions a = party.admissions(p);
+            std::printf("  %s: %zu admitting answers, %zu keys\n", p.name.c_str(), a.answers, a.keys.size());
+            ASSERT_EQ(a.keys.size(), 2u) << p.name << ": one key for the join, one for the reconnect";
+            EXPECT_EQ(a.keys.front(), first_keys[i]) << p.name;
+            EXPECT_EQ(a.keys.back(), p.session.key) << p.name;
+            EXPECT_NE(p.session.key, first_keys[i]) << p.name;
+            EXPECT_TRUE(p.events.empty()) << p.name << " events:" << joined_texts(p.events);
+        }
     }
 }

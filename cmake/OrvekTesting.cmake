@@ -1,9 +1,11 @@
 # Test helpers shared by every tests/<subsystem>/CMakeLists.txt.
 #
-#   orvek_add_unit_test(NAME name SOURCES a.cpp ... LIBS lib ... [SLOW] [EACH_TEST_ALONE])
+#   orvek_add_unit_test(NAME name SOURCES a.cpp ... LIBS lib ... [SLOW] [EACH_TEST_ALONE] [TIMEOUT s])
 #       A GoogleTest binary that needs no window. Label "unit"; runs in the
 #       sanitizer build too, there as one test a binary. SLOW: it takes half a
 #       minute or more under the sanitizers, which start it first.
+#       TIMEOUT: seconds each of its tests may take where each runs alone
+#       (the whole binary under the sanitizers keeps the common limit).
 #       EACH_TEST_ALONE: its few tests each take many seconds there, and run
 #       each in a process of its own, spread over the cores, as elsewhere.
 #   orvek_add_window_test(NAME name SOURCES ... LIBS ... [OWN_DISPLAY])
@@ -96,7 +98,7 @@ function(orvek_unit_test_needs)
 endfunction()
 
 function(_orvek_test_target kind)
-  cmake_parse_arguments(T "WINDOW;SLOW;EACH_TEST_ALONE;OWN_DISPLAY" "NAME" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "WINDOW;SLOW;EACH_TEST_ALONE;OWN_DISPLAY" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS})
   if(kind STREQUAL "bench")
@@ -139,6 +141,9 @@ function(_orvek_test_target kind)
       add_test(NAME ${T_NAME} COMMAND ${T_NAME})
       set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${ORVEK_WHOLE_BINARY_TIMEOUT} ${properties})
     else()
+      if(T_TIMEOUT)
+        list(APPEND properties TIMEOUT ${T_TIMEOUT})
+      endif()
       gtest_discover_tests(${T_NAME}
         DISCOVERY_MODE PRE_TEST
         PROPERTIES ${properties})

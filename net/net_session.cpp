@@ -66,15 +66,22 @@ void enter_reconnecting(NetSession& s, double now) {
     s.join_started = now;
     s.hello_timer = 0;
     s.refusals = 0;
+    s.proven_hellos = 0;
 }
 
 // The wait before the next hello: half a second, doubled for each refusal
 // while reconnecting, up to HELLO_BACKOFF_MAX (the relay allows a sender only
 // so many refused joins a minute, shared with everyone behind its address).
+// Once the relay has answered with a proof it is reachable and its answer
+// to the proven hello is on the way, however long the link takes: the wait
+// after each proven hello doubles too (0.5, 1, 2 s), up to
+// PROVEN_HELLO_WAIT_MAX, so a slow link carries few repeats of it.
 float hello_wait(const NetSession& s) {
-    float wait = HELLO_PERIOD;
-    for (uint8_t k = 0; k < s.refusals && wait < HELLO_BACKOFF_MAX; ++k) wait *= 2.0f;
-    return std::min(wait, HELLO_BACKOFF_MAX);
+    float refused = HELLO_PERIOD;
+    for (uint8_t k = 0; k < s.refusals && refused < HELLO_BACKOFF_MAX; ++k) refused *= 2.0f;
+    float proven = HELLO_PERIOD;
+    for (uint8_t k = 1; k < s.proven_hellos && proven < PROVEN_HELLO_WAIT_MAX; ++k) proven *= 2.0f;
+    return std::max(std::min(refused, HELLO_BACKOFF_MAX), std::min(proven, PROVEN_HELLO_WAIT_MAX));
 }
 
 void end_with_members_gone(NetSession& s, std::string status) {
@@ -112,6 +119,7 @@ void on_ok(Received& r) {
     s.joined = true;
     s.settle_left = JOIN_SETTLE_SECONDS;
     s.proof.clear();
+    s.proven_hellos = 0;
     s.status = TEXT_JOINED;
 }
 
@@ -156,6 +164,7 @@ void on_code(Received& r) {
     if (!s.joined) {
         s.joined = true;
         s.proof.clear();
+        s.proven_hellos = 0;
         s.status = TEXT_LOBBY_OPEN;
     }
 }
@@ -163,11 +172,15 @@ void on_code(Received& r) {
 // "PF <proof>": the relay is under pressure and wants this address proven
 // before it answers the hello. The hello goes again at once (in this poll),
 // as "PF <proof> <hello>", and so does every hello until one is answered; a
-// fresh proof replaces the one before. Joined or ended, nothing is sent.
+// fresh proof replaces the one before. The proof held already is the answer
+// to an earlier plain hello (sent again before the first answer came back):
+// its proven hello is on the way, and nothing goes at once. Joined or
+// ended, nothing is sent.
 void on_proof(Received& r) {
     NetSession& s = r.s;
-    if (s.joined || s.ended || !is_proof_text(r.tokens[1])) return;
+    if (s.joined || s.ended || !is_proof_text(r.tokens[1]) || r.tokens[1] == s.proof) return;
     s.proof.assign(r.tokens[1]);
+    s.proven_hellos = 0;
     s.hello_timer = 0;
 }
 
@@ -343,6 +356,7 @@ void run_not_joined(NetSession& s, double now, float dt) {
     if (s.ended) return;
     s.hello_timer -= dt;
     if (s.hello_timer <= 0) {
+        if (!s.proof.empty() && s.proven_hellos < UINT8_MAX) ++s.proven_hellos;
         s.hello_timer = hello_wait(s);
         if (s.proof.empty()) send_line(s, s.hello);
         else send_line(s, write_proven_line(s.proof, s.hello));
@@ -562,6 +576,7 @@ NetSession& NetSession::operator=(NetSession&& o) noexcept {
     last_poll = o.last_poll;
     silence = o.silence;
     refusals = o.refusals;
+    proven_hellos = o.proven_hellos;
     join_started = o.join_started;
     settle_left = o.settle_left;
     send_timer = o.send_timer;

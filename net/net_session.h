@@ -27,6 +27,7 @@ constexpr float KEEPALIVE_PERIOD = 2.0f;
 constexpr double JOIN_GIVE_UP_SECONDS = 10.0;
 constexpr double LINK_LOST_SECONDS = 6.0;       // of counted silence (see `silence`)
 constexpr float HELLO_BACKOFF_MAX = 8.0f;       // seconds between hellos of a reconnecting joiner refused again and again
+constexpr float PROVEN_HELLO_WAIT_MAX = 2.0f;   // seconds between proven hellos still unanswered (see hello_wait)
 constexpr double MEMBER_LOST_SECONDS = 8.0;
 constexpr double KEEPALIVE_WATCH_SECONDS = 0.25;  // the keep-alive worker looks at the poll count at least this often
 constexpr size_t VOICE_QUEUE_MAX = 64;        // packets waiting for the game loop
@@ -152,6 +153,7 @@ struct NetSession {
     bool self_hosted = false;
     bool reconnecting = false;
     uint8_t refusals = 0;                  // "NO" answers while reconnecting: the hello backs off
+    uint8_t proven_hellos = 0;             // hellos sent with the proof held: they back off too
     uint8_t own_id = 0;                    // 0 for a host; UNKNOWN_MEMBER_ID for a joiner until "OK"
     // Storage the poll reuses from frame to frame, so that a steady party
     // allocates nothing.

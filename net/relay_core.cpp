@@ -57,6 +57,7 @@ RelayMember new_member(uint8_t id, const UdpAddress& address, double now) {
     m.id = id;
     m.address = address;
     m.key = new_member_key();
+    m.key_given = now;
     m.last_seen = now;
     m.voice_window_start = now;
     m.state_window_start = now;
@@ -204,12 +205,24 @@ void answer_member(RelayState& state, double now, RelayMember& member, std::stri
 
 std::string_view key_text(const RelayMember& m) { return std::string_view(m.key.data(), m.key.size()); }
 
-// A member readmitted by a proven hello (its session reconnecting) gets a
-// new key with the answer, within its answer budget.
+// A proven hello from a member, answered within its answer budget. Its
+// session sends the hello again every beat until the answer comes, so on a
+// link whose round trip is longer than the beat, or that duplicates
+// datagrams, the same hello arrives after the member was admitted. Until a
+// line with its key has come (and for at most RELAY_KEY_REPEAT_SECONDS) it
+// gets the same answer with the same key: a new key would void the one its
+// session takes from the first answer, and every line it sends would then be
+// dropped. After that the hello is a reconnect (the session lost its link
+// or was opened again): a new key, and the old one is void.
 void readmit_member(RelayState& state, double now, RelayMember& member, bool host, const std::string& code,
                     uint64_t token, std::vector<RelaySend>& out) {
     if (!take_member_answer(state, now, member)) return;
-    member.key = new_member_key();
+    const bool repeated = !member.key_used && now - member.key_given <= RELAY_KEY_REPEAT_SECONDS;
+    if (!repeated) {
+        member.key = new_member_key();
+        member.key_given = now;
+        member.key_used = false;
+    }
     member.last_seen = now;
     send(out, member.address,
          host ? write_code_line(code, key_text(member)) : write_ok_line(member.id, token, key_text(member)));
@@ -719,6 +732,7 @@ void handle_keyed_line(RelayState& state, double now, const Sender& sender, std:
         return;
     member->last_seen = now;
     member->keyed = true;
+    member->key_used = true;
     if (tag == "KA") answer_member(state, now, *member, "KA", out);
     else if (tag == "LV") drop_relay_peer(state, from, out);
     else if (tag == "RP" || tag == "D")

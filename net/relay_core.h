@@ -27,6 +27,13 @@ constexpr uint32_t RELAY_EVICTION_PROBES = 8;      // entries looked at for one 
 constexpr size_t RELAY_SHARED_COUNTS = 65536;      // counts shared by IPv4 /16 (IPv6 /32) beside a full table
 constexpr size_t RELAY_PROOF_GROWTH = 8;           // a "PF <proof>" answer is at most this many bytes longer than its request
 constexpr double RELAY_PROOF_MINUTE = 60.0;        // seconds: a proof is made for one minute and holds for that one and the next
+// Seconds after a member's key was given during which a proven hello from
+// the member, while no line with that key has come, is its session's hello
+// repeated while the answer was on its way, and gets the same key again. A
+// join takes two round trips (the proof, then the hello) within the
+// session's 10 s, so no round trip it survives is this long; a session
+// reconnects no sooner than 6 s of silence after its answer came.
+constexpr double RELAY_KEY_REPEAT_SECONDS = 5.0;
 
 // Limits that bound what one sender can make the relay do. A peer that keeps
 // to the protocol never reaches them.
@@ -84,6 +91,7 @@ struct RelayMember {
     double answer_window_start = 0;   // seconds: the second its answers are counted in
     UdpAddress address;
     std::array<char, MEMBER_KEY_CHARS> key{};  // random, given in "CODE" or "OK"; every line of the member carries it
+    double key_given = 0;             // seconds, relay clock: when the current key was first given
     uint32_t voice_count = 0;         // voice lines in the current window
     uint32_t state_count = 0;         // state lines in the current window
     uint32_t report_count = 0;        // reports made
@@ -91,6 +99,7 @@ struct RelayMember {
     uint32_t answers = 0;             // answers to its own requests in the current second
     uint8_t id = 0;                   // 0 host, 1..3 joiners
     bool keyed = false;               // a line with its key came: it is a game that keys its lines
+    bool key_used = false;            // a line with the current key came: a hello now is a reconnect
     bool told_to_update = false;      // its unkeyed line got the notice that its game is too old
 };
 
@@ -173,6 +182,10 @@ RelayState new_relay_state(double now, RelayConfig config);
 // a member's line only as "M <key> <line>" from the member's address and
 // port, the key compared in constant time; <line> alone is forwarded. A line
 // from a member's address without its key changes nothing and gets no answer.
+// A proven hello from a member's own address is answered again with the
+// same key while no line with it has come and RELAY_KEY_REPEAT_SECONDS have
+// not passed since it was given (the session's hello repeated on a slow or
+// duplicating link), else with a new key that voids the old (a reconnect).
 //
 // Proof of the return address: every hello, and a stranger's request that
 // would add an entry to a count table half full or more, is answered only

@@ -1232,6 +1232,50 @@ TEST(NetSessionScripted, RefusedReconnectBacksOffButNeverGivesUp) {
     EXPECT_GE(quick, 2u);
 }
 
+// Once the relay has answered with a proof it is reachable, and its answer
+// to the proven hello is on its way however long the link takes: the proven
+// hello goes at once, then after waits of 0.5, 1 and 2 s, then every 2 s.
+// The same proof again (the relay's answer to a plain hello sent before the
+// first answer came back) sends nothing; a fresh proof sends at once and
+// starts the beat again.
+TEST(NetSessionScripted, ProvenHellosBackOffToTwoSeconds) {
+    for (const bool host : {false, true}) {
+        SCOPED_TRACE(host ? "host" : "joiner");
+        const std::string hello = host ? "MK 1" : "JN ABCDEF";
+        Scripted t(host, hello);
+        const float dt = 0.125f;  // exact in binary, so the beats are exact
+        std::vector<double> sent;  // seconds after the proof came
+        double proof_came = 0;
+        auto run = [&](int polls, const std::string& proven, const char* repeat_at_first_poll) {
+            for (int i = 0; i < polls; ++i) {
+                if (i == 1 && repeat_at_first_poll) {
+                    t.peer.say(repeat_at_first_poll);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                }
+                t.poll(dt);
+                for (const std::string& line : t.peer.drain(1)) {
+                    EXPECT_EQ(line, proven);
+                    sent.push_back(t.now - proof_came);
+                }
+            }
+        };
+        t.peer.say("PF ABCDEFGH");
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        proof_came = t.now + dt;
+        // 7.5 s, the same proof heard again in the first second.
+        run(61, "PF ABCDEFGH " + hello, "PF ABCDEFGH");
+        EXPECT_EQ(sent, (std::vector<double>{0.0, 0.5, 1.5, 3.5, 5.5, 7.5}));
+        EXPECT_FALSE(t.session.ended);
+
+        sent.clear();
+        t.peer.say("PF 23456789ZZ");
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        proof_came = t.now + dt;
+        run(5, "PF 23456789ZZ " + hello, nullptr);
+        EXPECT_EQ(sent, (std::vector<double>{0.0, 0.5}));
+    }
+}
+
 // The relay asks for proof of the session's address ("PF <proof>"): the
 // hello goes again in the same poll as "PF <proof> <hello>", and every hello
 // after it so until one is answered; a fresh proof replaces the one before.

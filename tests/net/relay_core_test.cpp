@@ -577,6 +577,59 @@ TEST(RelayCore, EveryHelloIsProvenFirstAndNothingIsStoredForIt) {
     EXPECT_EQ(core.send(host, "KA").at(0).text, "KA");
 }
 
+// A member's session sends its hello again every beat until the answer
+// comes, so on a link whose round trip is longer than the beat, or that
+// duplicates datagrams, the relay hears the proven hello again after it
+// admitted the member. Until the member has sent a line with its key, and
+// for at most RELAY_KEY_REPEAT_SECONDS, that hello gets the same answer with
+// the same key (a new one would void the key the session took from the
+// first answer). After a keyed line, or later than that, a hello is a
+// reconnect: a new key, the old one void; that new key is then repeated in
+// the same way.
+TEST(RelayCore, AHelloRepeatedBeforeTheKeyIsUsedGetsTheSameKey) {
+    struct Case {
+        const char* name;
+        bool host;
+        bool used;     // a keyed line came before the hello again
+        double later;  // seconds from the admission to the hello again
+        bool same_key;
+    };
+    const Case cases[] = {
+        {"joiner, at once", false, false, 0.0, true},
+        {"joiner, the window's last moment", false, false, RELAY_KEY_REPEAT_SECONDS, true},
+        {"joiner, past the window", false, false, RELAY_KEY_REPEAT_SECONDS + 0.01, false},
+        {"joiner, after a keyed line", false, true, 0.0, false},
+        {"host, at once", true, false, 0.0, true},
+        {"host, past the window", true, false, RELAY_KEY_REPEAT_SECONDS + 0.01, false},
+        {"host, after a keyed line", true, true, 0.0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Core core;
+        const UdpAddress host = addr(1, 1), joiner = addr(2, 1);
+        ASSERT_EQ(core.reply(host, "MK 4 ABCDEF"), "CODE ABCDEF");
+        ASSERT_EQ(core.reply(joiner, "JN ABCDEF"), "OK 1 4");
+        const UdpAddress who = c.host ? host : joiner;
+        const std::string hello = c.host ? "MK 4 ABCDEF" : "JN ABCDEF";
+        const std::string answer = c.host ? "CODE ABCDEF" : "OK 1 4";
+        const std::string first = core.keys[who];
+        if (c.used) {
+            ASSERT_EQ(core.send(who, "KA").at(0).text, "KA");
+        }
+        core.now += c.later;
+        EXPECT_EQ(core.reply(who, hello), answer);
+        const std::string second = core.keys[who];
+        EXPECT_EQ(second == first, c.same_key);
+        EXPECT_EQ(core.reply(who, hello), answer);  // and once more (a duplicate)
+        EXPECT_EQ(core.keys[who], second) << "a key not used yet is given again";
+        EXPECT_EQ(core.send(who, "KA").at(0).text, "KA") << "the key given works";
+        if (!c.same_key) {
+            EXPECT_TRUE(core.send_raw(who, "M " + first + " KA").empty()) << "the old key is void";
+        }
+        EXPECT_EQ(core.state.lobbies.at("ABCDEF").members.size(), 2u);
+    }
+}
+
 // Each kind of pressure: the relay answers an unproven stranger only "PF
 // <proof>", 8 to 16 characters of [A-Z2-9] and never more than 8 bytes
 // longer than the request, and stores and counts nothing for it; the same

@@ -39,11 +39,7 @@ void finish_loop(GameLoop& g) {
         loop->muted_names.clear();
         loop->reported_names.clear();
         loop->voice_chat.reset();
-        // A deliberate end (quitting, closing the window) leaves the party as
-        // going back to the title does: the others hear it now, not after
-        // the relay's time-out. Then the socket closes.
-        if (loop->net_session) send_lobby_leave(*loop->net_session);
-        loop->net_session.reset();
+        loop->net_session.reset();  // closes the socket; the others drop us by time-out
         loop->world.reset();
         loop->render_caches = RenderCaches{};  // GPU resources, while the context lives
         loop->audio = AudioState{};

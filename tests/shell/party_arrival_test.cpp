@@ -20,7 +20,6 @@
 #include "platform/input.h"
 #include "shell/frame.h"
 #include "shell/frame_rules.h"
-#include "shell/game_loop.h"
 #include "shell/loop_state.h"
 #include "shell/multiplayer_menu.h"
 #include "shell/party_step.h"
@@ -75,7 +74,7 @@ struct TwoGames : ::testing::Test {
         }
     }
     void TearDown() override {
-        if (host_box) host.net_session.reset();  // a test may have handed the host's game to the loop, which ended it
+        host.net_session.reset();
         joiner.net_session.reset();
         std::filesystem::remove_all(root);
     }
@@ -241,37 +240,4 @@ TEST_F(TwoGames, LeavingThePartyTakesItsNoticesAlong) {
     EXPECT_FALSE(has_toast(host, "Joina left the party")) << "shown on the title after the host left";
     EXPECT_FALSE(has_toast(host, "Joina joined the party"));
     EXPECT_TRUE(has_toast(host, "Update v9.9.9 is out: install it from the title screen"));
-}
-
-// The host saves and quits from the pause menu while a player is in its
-// party: the game's end tells the relay, and the joiner hears that the lobby
-// closed within a second (measured here: 11 to 130 ms), not some 11 s later
-// when the relay gives up on a member it no longer hears from. Closing the
-// window ends the game by the same path.
-TEST_F(TwoGames, AHostWhoQuitsClosesTheLobbyAtOnce) {
-    host_a_party();
-    join_the_party();
-    ASSERT_TRUE(frames_until([&] { return has_toast(host, "Joina joined the party"); }));
-
-    GameLoop game;
-    game.state = std::move(host_box);
-    game.phase = LoopPhase::Running;
-    game.state->screen = game.state->next_screen = ScreenState{Screen::Pause, 0, {}};
-    // "Save & quit game" at 1280 x 720 (s = 1): x0 + 710 with x0 = 640 - 439, y0 + 196 with y0 = 0.22 * 720.
-    input.next_frame(DT);
-    input.move_mouse(201 + 710, 0.22f * 720 + 196);
-    input.click(MOUSE_LEFT);
-    const auto quit_at = std::chrono::steady_clock::now();
-    EXPECT_FALSE(run_game_loop(game)) << "the host's game did not end";
-    input.unclick(MOUSE_LEFT);
-    ASSERT_EQ(game.phase, LoopPhase::Finished);
-
-    bool told = false;
-    while (!told && std::chrono::steady_clock::now() < quit_at + std::chrono::seconds(1)) {
-        input.next_frame(DT);
-        run_frame(joiner);
-        told = has_toast(joiner, std::string(TEXT_HOST_CLOSED));
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    EXPECT_TRUE(told) << "the joiner was not told within 1 s that the host closed the lobby";
 }

@@ -186,33 +186,22 @@ void apply_line(Settings& s, std::string_view key, std::string_view value, bool&
 
 // One control held by two actions (a hand-edited file) would fire both: the
 // rule of the settings screen, which never lets a control be taken twice,
-// holds for the file too. The action whose own default the control is keeps
-// it (so `attack=E` gives Attack its own button back rather than leaving
-// Interact without a key); otherwise the first action in table order keeps
-// it. Every other holder goes back to its own default, or is left unbound
-// when another action holds that as well. Each change is told in `changes`.
+// holds for the file too. The first action in table order keeps the control;
+// the later one goes back to its own default, or is left unbound when
+// another action holds that as well. Each change is told in `changes`.
 void settle_shared_controls(std::array<KeyBinding, BINDING_COUNT>& bindings, std::vector<std::string>* changes) {
-    auto held_by_another = [&](int action, const KeyBinding& control) {
-        for (int k = 0; k < BINDING_COUNT; ++k)
-            if (k != action && is_bound(bindings[k]) && same_control(bindings[k], control)) return true;
-        return false;
-    };
-    auto keeper_of = [&](const KeyBinding& control) {
-        int first = -1;
-        for (int k = 0; k < BINDING_COUNT; ++k) {
-            if (!is_bound(bindings[k]) || !same_control(bindings[k], control)) continue;
-            if (same_control(DEFAULT_BINDINGS[k], control)) return k;
-            if (first < 0) first = k;
-        }
-        return first;
+    auto held_by_another = [&](int action, const KeyBinding& control, int below) {
+        for (int k = 0; k < below; ++k)
+            if (k != action && is_bound(bindings[k]) && same_control(bindings[k], control)) return k;
+        return -1;
     };
     for (int i = 0; i < BINDING_COUNT; ++i) {
-        if (!is_bound(bindings[i]) || !held_by_another(i, bindings[i])) continue;
-        const int keeper = keeper_of(bindings[i]);
-        if (keeper == i) continue;
+        if (!is_bound(bindings[i])) continue;
+        const int keeper = held_by_another(i, bindings[i], i);
+        if (keeper < 0) continue;
         const KeyBinding shared = bindings[i];
         const KeyBinding fallback = DEFAULT_BINDINGS[i];
-        bindings[i] = held_by_another(i, fallback) ? UNBOUND : fallback;
+        bindings[i] = held_by_another(i, fallback, BINDING_COUNT) < 0 ? fallback : UNBOUND;
         if (!changes) continue;
         std::string text = std::string("settings.txt put ") + BINDING_ROWS[i].label + " on " +
                            binding_to_label(shared) + ", which " + BINDING_ROWS[keeper].label + " keeps; " +

@@ -90,10 +90,9 @@ PlayerCommand read_player_command(const std::array<KeyBinding, BINDING_COUNT>& b
 std::string build_settings_path();
 // With `notices` given, a settings.txt that can't be used is kept aside (see
 // read_save_file); without, it only reads as the defaults. A control the file
-// gives to two actions stays with the action whose default it is (else the
-// first in action order) and the other action goes back to its default, or
-// unbound when that is taken too; with `notices` given, each such change is
-// told there.
+// gives to two actions stays with the first (in action order) and the other
+// action goes back to its default, or unbound when that is taken too; with
+// `notices` given, each such change is told there.
 Settings load_settings(std::vector<std::string>* notices = nullptr);
 
 // A key that settings.txt may hold.

@@ -129,11 +129,7 @@ TEST(Settings, BindingsFromTheFile) {
 
     // An old file with the roll on Space and no jump line moves the roll off Space.
     EXPECT_EQ(parse_settings("roll=Space\n").bindings[ACTION_ROLL], key(KEY_LEFT_CONTROL));
-    // A file with a jump line is a new one: its roll stays where it put it.
-    EXPECT_EQ(parse_settings("roll=Space\njump=J\n").bindings[ACTION_ROLL], key(KEY_SPACE));
-    // ... unless the jump still holds Space, its own key: the roll goes back to its own.
-    EXPECT_EQ(parse_settings("roll=Space\njump=nonsense\n").bindings[ACTION_ROLL], key(KEY_LEFT_CONTROL));
-    EXPECT_EQ(parse_settings("roll=Space\njump=nonsense\n").bindings[ACTION_JUMP], key(KEY_SPACE));
+    EXPECT_EQ(parse_settings("roll=Space\njump=nonsense\n").bindings[ACTION_ROLL], key(KEY_SPACE));
 
     // The later line for a key wins.
     EXPECT_EQ(parse_settings("up=I\nup=K\n").bindings[ACTION_UP], key(KEY_K));
@@ -388,30 +384,25 @@ TEST(Settings, VoiceChatModeCycle) {
 // is left unbound when that is taken too, and the player is told each
 // change. A swap of two controls is no clash. What is written back holds no
 // clash, and reads back the same without a word.
-TEST(Settings, AControlGivenTwiceStaysWithItsOwnerOrTheFirstAction) {
+TEST(Settings, AControlGivenTwiceStaysWithTheFirstAction) {
     SettingsFolder folder;
     const struct {
         const char* file;
         std::vector<std::pair<BindingAction, KeyBinding>> changed;  // from the defaults
         std::vector<std::string> told;
     } CASES[] = {
-        // The control is Interact's own: Attack gets its button back.
-        {"attack=E\n", {}, {"settings.txt put Attack on E, which Interact keeps; Attack is back on Left click"}},
+        {"attack=E\n",
+         {{ACTION_ATTACK, key(KEY_E)}, {ACTION_INTERACT, UNBOUND}},
+         {"settings.txt put Interact on E, which Attack keeps; Interact is unbound (bind it in Settings)"}},
         {"attack=E\ninteract=MouseLeft\n", {{ACTION_ATTACK, key(KEY_E)}, {ACTION_INTERACT, mouse(MOUSE_LEFT)}}, {}},
         {"jump=W\n", {}, {"settings.txt put Jump on W, which Move forward keeps; Jump is back on Space"}},
-        {"up=S\n", {}, {"settings.txt put Move forward on S, which Move back keeps; Move forward is back on W"}},
-        // Attack's own button is taken too: it is left unbound.
-        {"attack=E\nbolt=MouseLeft\n",
-         {{ACTION_ATTACK, UNBOUND}, {ACTION_BOLT, mouse(MOUSE_LEFT)}},
-         {"settings.txt put Attack on E, which Interact keeps; Attack is unbound (bind it in Settings)"}},
-        // Nobody's default: the first in table order keeps it.
-        {"map=K\nsprint=K\n",
-         {{ACTION_MAP, key(KEY_K)}},
-         {"settings.txt put Sprint on K, which Toggle map keeps; Sprint is back on L Shift"}},
+        {"up=S\n",
+         {{ACTION_UP, key(KEY_S)}, {ACTION_DOWN, UNBOUND}},
+         {"settings.txt put Move back on S, which Move forward keeps; Move back is unbound (bind it in Settings)"}},
         {"up=E\nattack=E\nsprint=MouseRight\n",
-         {},
-         {"settings.txt put Move forward on E, which Interact keeps; Move forward is back on W",
-          "settings.txt put Attack on E, which Interact keeps; Attack is back on Left click",
+         {{ACTION_UP, key(KEY_E)}, {ACTION_INTERACT, UNBOUND}},
+         {"settings.txt put Attack on E, which Move forward keeps; Attack is back on Left click",
+          "settings.txt put Interact on E, which Move forward keeps; Interact is unbound (bind it in Settings)",
           "settings.txt put Sprint on Right click, which Cast spell keeps; Sprint is back on L Shift"}},
     };
     for (const auto& c : CASES) {

@@ -38,12 +38,6 @@ enum BindingAction : uint8_t {
 constexpr KeyBinding key_binding(uint16_t code) { return KeyBinding{CONTROL_KEY, 0, code}; }
 constexpr KeyBinding mouse_binding(uint8_t button) { return KeyBinding{CONTROL_MOUSE, button, 0}; }
 
-// An action with no control: what settings.txt leaves an action whose control
-// another action took, when its default is taken too. Written "None".
-inline constexpr KeyBinding UNBOUND = key_binding(KEY_NONE);
-inline constexpr const char* UNBOUND_NAME = "None";
-constexpr bool is_bound(const KeyBinding& b) { return b.kind == CONTROL_MOUSE || b.key != KEY_NONE; }
-
 // The bindings of a new player, in action order.
 inline constexpr std::array<KeyBinding, BINDING_COUNT> DEFAULT_BINDINGS = {{
     key_binding(KEY_W), key_binding(KEY_S), key_binding(KEY_A), key_binding(KEY_D),

@@ -145,7 +145,6 @@ uint64_t read_index(std::string_view value, uint64_t limit, uint64_t fallback) {
 }
 
 bool read_binding(std::string_view value, KeyBinding& out) {
-    if (value == UNBOUND_NAME) { out = UNBOUND; return true; }
     if (value == "MouseLeft") { out = mouse_binding(MOUSE_LEFT); return true; }
     if (value == "MouseRight") { out = mouse_binding(MOUSE_RIGHT); return true; }
     if (value == "MouseMiddle") { out = mouse_binding(MOUSE_MIDDLE); return true; }
@@ -184,37 +183,9 @@ void apply_line(Settings& s, std::string_view key, std::string_view value, bool&
     }
 }
 
-// One control held by two actions (a hand-edited file) would fire both: the
-// rule of the settings screen, which never lets a control be taken twice,
-// holds for the file too. The first action in table order keeps the control;
-// the later one goes back to its own default, or is left unbound when
-// another action holds that as well. Each change is told in `changes`.
-void settle_shared_controls(std::array<KeyBinding, BINDING_COUNT>& bindings, std::vector<std::string>* changes) {
-    auto held_by_another = [&](int action, const KeyBinding& control, int below) {
-        for (int k = 0; k < below; ++k)
-            if (k != action && is_bound(bindings[k]) && same_control(bindings[k], control)) return k;
-        return -1;
-    };
-    for (int i = 0; i < BINDING_COUNT; ++i) {
-        if (!is_bound(bindings[i])) continue;
-        const int keeper = held_by_another(i, bindings[i], i);
-        if (keeper < 0) continue;
-        const KeyBinding shared = bindings[i];
-        const KeyBinding fallback = DEFAULT_BINDINGS[i];
-        bindings[i] = held_by_another(i, fallback, BINDING_COUNT) < 0 ? fallback : UNBOUND;
-        if (!changes) continue;
-        std::string text = std::string("settings.txt put ") + BINDING_ROWS[i].label + " on " +
-                           binding_to_label(shared) + ", which " + BINDING_ROWS[keeper].label + " keeps; " +
-                           BINDING_ROWS[i].label;
-        text += is_bound(bindings[i]) ? " is back on " + binding_to_label(bindings[i])
-                                      : std::string(" is unbound (bind it in Settings)");
-        changes->push_back(std::move(text));
-    }
-}
-
 }  // namespace
 
-Settings parse_settings(std::string_view text, std::vector<std::string>* changes) {
+Settings parse_settings(std::string_view text) {
     Settings s;
     if (!is_valid_utf8(text)) return s;
     bool saw_jump = false;
@@ -224,14 +195,13 @@ Settings parse_settings(std::string_view text, std::vector<std::string>* changes
     // Files from before the jump existed had the roll on Space.
     if (!saw_jump && same_control(s.bindings[ACTION_ROLL], key_binding(KEY_SPACE)))
         s.bindings[ACTION_ROLL] = key_binding(KEY_LEFT_CONTROL);
-    settle_shared_controls(s.bindings, changes);
     return s;
 }
 
 Settings load_settings(std::vector<std::string>* notices) {
     auto text = read_save_file(SETTINGS_FILE, notices);
     if (!text) return Settings{};
-    return parse_settings(*text, notices);
+    return parse_settings(*text);
 }
 
 bool is_settings_key(std::string_view key) {
@@ -251,7 +221,6 @@ bool save_settings(const Settings& settings) {
 }
 
 std::string binding_to_config_name(const KeyBinding& b) {
-    if (!is_bound(b)) return UNBOUND_NAME;
     if (b.kind == CONTROL_MOUSE) {
         if (b.button == MOUSE_LEFT) return "MouseLeft";
         if (b.button == MOUSE_RIGHT) return "MouseRight";
@@ -263,7 +232,6 @@ std::string binding_to_config_name(const KeyBinding& b) {
 }
 
 std::string binding_to_label(const KeyBinding& b) {
-    if (!is_bound(b)) return "Unbound";
     std::string name = binding_to_config_name(b);
     static const struct { const char* name; const char* label; } LABELS[] = {
         {"MouseLeft", "Left click"}, {"MouseRight", "Right click"}, {"MouseMiddle", "Middle click"},
@@ -282,12 +250,10 @@ std::string binding_to_label(const KeyBinding& b) {
 }
 
 bool is_binding_down(const KeyBinding& b) {
-    if (!is_bound(b)) return false;
     return b.kind == CONTROL_MOUSE ? is_mouse_down(b.button) : is_key_down(b.key);
 }
 
 bool is_binding_pressed(const KeyBinding& b) {
-    if (!is_bound(b)) return false;
     return b.kind == CONTROL_MOUSE ? is_mouse_pressed(b.button) : is_key_pressed(b.key);
 }
 

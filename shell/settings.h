@@ -89,10 +89,7 @@ PlayerCommand read_player_command(const std::array<KeyBinding, BINDING_COUNT>& b
 
 std::string build_settings_path();
 // With `notices` given, a settings.txt that can't be used is kept aside (see
-// read_save_file); without, it only reads as the defaults. A control the file
-// gives to two actions stays with the first (in action order) and the other
-// action goes back to its default, or unbound when that is taken too; with
-// `notices` given, each such change is told there.
+// read_save_file); without, it only reads as the defaults.
 Settings load_settings(std::vector<std::string>* notices = nullptr);
 
 // A key that settings.txt may hold.
@@ -101,9 +98,7 @@ bool save_settings(const Settings& settings);
 
 // The file's text and its reading, apart from the disk.
 std::string format_settings(const Settings& settings);
-// `changes`, when given, receives a line for each control the text gave to
-// two actions (see load_settings).
-Settings parse_settings(std::string_view text, std::vector<std::string>* changes = nullptr);
+Settings parse_settings(std::string_view text);
 
 std::string binding_to_config_name(const KeyBinding& binding);
 std::string binding_to_label(const KeyBinding& binding);

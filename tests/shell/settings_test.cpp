@@ -316,13 +316,8 @@ TEST(Bindings, ConfigNamesAndLabels) {
 
 TEST(Bindings, EveryKeyNameReadsBackToItsCode) {
     for (const KeyName& k : KEY_NAMES) {
-        // Read into the action that has the key by default, if any: on
-        // another action it would clash with that one.
-        int action = ACTION_CROUCH;
-        for (int i = 0; i < BINDING_COUNT; ++i)
-            if (DEFAULT_BINDINGS[i] == key(k.code)) action = i;
-        Settings s = parse_settings(std::string(BINDING_ROWS[action].id) + "=" + k.name + "\n");
-        EXPECT_EQ(s.bindings[action], key(k.code)) << k.name;
+        Settings s = parse_settings(std::string("crouch=") + k.name + "\n");
+        EXPECT_EQ(s.bindings[ACTION_CROUCH], key(k.code)) << k.name;
         EXPECT_EQ(binding_to_config_name(key(k.code)), k.name);
     }
 }
@@ -377,54 +372,4 @@ TEST(Settings, VoiceChatModeCycle) {
     EXPECT_EQ(next_voice_chat_mode(VoiceChatMode(2)), 0);
     EXPECT_EQ(next_voice_chat_mode(VoiceChatMode(4)), 0);
     EXPECT_EQ(next_voice_chat_mode(VoiceChatMode(255)), 0);
-}
-
-// A hand-edited settings.txt that puts one control on two actions: the first
-// action in table order keeps it, the other goes back to its own default, or
-// is left unbound when that is taken too, and the player is told each
-// change. A swap of two controls is no clash. What is written back holds no
-// clash, and reads back the same without a word.
-TEST(Settings, AControlGivenTwiceStaysWithTheFirstAction) {
-    SettingsFolder folder;
-    const struct {
-        const char* file;
-        std::vector<std::pair<BindingAction, KeyBinding>> changed;  // from the defaults
-        std::vector<std::string> told;
-    } CASES[] = {
-        {"attack=E\n",
-         {{ACTION_ATTACK, key(KEY_E)}, {ACTION_INTERACT, UNBOUND}},
-         {"settings.txt put Interact on E, which Attack keeps; Interact is unbound (bind it in Settings)"}},
-        {"attack=E\ninteract=MouseLeft\n", {{ACTION_ATTACK, key(KEY_E)}, {ACTION_INTERACT, mouse(MOUSE_LEFT)}}, {}},
-        {"jump=W\n", {}, {"settings.txt put Jump on W, which Move forward keeps; Jump is back on Space"}},
-        {"up=S\n",
-         {{ACTION_UP, key(KEY_S)}, {ACTION_DOWN, UNBOUND}},
-         {"settings.txt put Move back on S, which Move forward keeps; Move back is unbound (bind it in Settings)"}},
-        {"up=E\nattack=E\nsprint=MouseRight\n",
-         {{ACTION_UP, key(KEY_E)}, {ACTION_INTERACT, UNBOUND}},
-         {"settings.txt put Attack on E, which Move forward keeps; Attack is back on Left click",
-          "settings.txt put Interact on E, which Move forward keeps; Interact is unbound (bind it in Settings)",
-          "settings.txt put Sprint on Right click, which Cast spell keeps; Sprint is back on L Shift"}},
-    };
-    for (const auto& c : CASES) {
-        ASSERT_TRUE(create_folders(save_folder()));
-        ASSERT_TRUE(write_file_replacing(build_settings_path(), c.file));
-        std::vector<std::string> told;
-        const Settings s = load_settings(&told);
-        std::array<KeyBinding, BINDING_COUNT> expected = DEFAULT_BINDINGS;
-        for (const auto& [action, binding] : c.changed) expected[action] = binding;
-        for (int i = 0; i < BINDING_COUNT; ++i)
-            EXPECT_EQ(s.bindings[i], expected[i]) << c.file << "action " << i << ": " << binding_to_label(s.bindings[i]);
-        EXPECT_EQ(told, c.told) << c.file;
-
-        ASSERT_TRUE(save_settings(s));
-        std::vector<std::string> again;
-        EXPECT_EQ(load_settings(&again), s) << c.file;
-        EXPECT_TRUE(again.empty()) << c.file;
-    }
-    // An unbound action is written as such and never held.
-    Settings unbound;
-    unbound.bindings[ACTION_JUMP] = UNBOUND;
-    EXPECT_NE(format_settings(unbound).find("\njump=None\n"), std::string::npos);
-    EXPECT_EQ(binding_to_label(UNBOUND), "Unbound");
-    EXPECT_FALSE(is_binding_down(UNBOUND));
 }

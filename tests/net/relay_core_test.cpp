@@ -37,7 +37,10 @@ struct Core {
         return false;
     }
     // A member's line keyed when its address was given a key; the answers
-    // with "CODE" and "OK" as they were before keys (the key taken).
+    // as they were before keys: "CODE" and "OK" without the key (taken),
+    // "M <key> <line>" with the recipient's key as <line>, "WHO <key>" with
+    // the key the address was given as "WHO". A line keyed with any other
+    // key stays as it came, so a test expecting the plain line sees it.
     std::vector<RelaySend> send(const UdpAddress& from, std::string_view line) {
         const auto key = keys.find(from);
         if (key != keys.end() && is_member_line(line)) return take_keys(send_raw(from, "M " + key->second + " " + std::string(line)));
@@ -45,6 +48,12 @@ struct Core {
     }
     std::vector<RelaySend> take_keys(std::vector<RelaySend> sent) {
         for (RelaySend& s : sent) {
+            const auto held = keys.find(s.to);
+            if (held != keys.end()) {
+                const std::string keyed = "M " + held->second + " ", who = "WHO " + held->second;
+                if (s.text.rfind(keyed, 0) == 0) s.text.erase(0, keyed.size());
+                else if (s.text == who) s.text = "WHO";
+            }
             const bool code = s.text.rfind("CODE ", 0) == 0, ok = s.text.rfind("OK ", 0) == 0;
             const auto fields = std::count(s.text.begin(), s.text.end(), ' ') + 1;
             if ((code && fields == 3) || (ok && fields == 4)) {

@@ -732,8 +732,9 @@ TEST(RelayCore, AProofHoldsForItsAddressThisMinuteAndTheNext) {
     EXPECT_EQ(core.reply(host, "PF " + fresh.substr(0, 10) + " MK 2 ABCDEF"), "CODE ABCDEF");
 }
 
-// Item 3 of issue 75 in the core, for a minute of the clock: forged "KA"
-// with a lone host's address and port, 120 at once and then 50 a second.
+// Forged keep-alives that would spend a member's answers, in the core, for a
+// minute of the clock: forged "KA" with a lone host's address and port, 120
+// at once and then 50 a second.
 // The answers go to the host's address whoever asked, at most a few a
 // second, so the host hears the relay every second and is never dropped;
 // its own keep-alive, once the forged ones pause, is answered at once.
@@ -763,9 +764,10 @@ TEST(RelayCore, ForgedRequestsWithAMembersAddressLeaveItAnswersEverySecond) {
     EXPECT_EQ(core.reply(host, "KA"), "KA");
 }
 
-// Item 1 of issue 75 in the core: 720,896 forged wrong codes, eleven from
-// different addresses of every /24 of 127/8, then 100 new joiners with the
-// right code from addresses all over the flooded /16s: every one let in.
+// Forged guessers that would fill the count table, in the core: 720,896
+// forged wrong codes, eleven from different addresses of every /24 of 127/8,
+// then 100 new joiners with the right code from addresses all over the
+// flooded /16s: every one let in.
 TEST(RelayCore, AFloodOfForgedGuessersLetsEveryNewJoinerIn) {
     Core core;
     const UdpAddress host = udp_ipv4(198, 51, 100, 7, 5000);
@@ -790,8 +792,8 @@ TEST(RelayCore, AFloodOfForgedGuessersLetsEveryNewJoinerIn) {
     EXPECT_EQ(let_in, 100);
 }
 
-// Issue 77 item 6: the networks of one block share its budget of tried
-// codes, and a code counts once for the block however many of its networks
+// A block's guessing budget: the networks of one block share its budget of
+// tried codes, and a code counts once for the block however many of its networks
 // try it. Six networks of one /24 try the same ten codes (each its own ten:
 // 60 tries, all answered "NO"); the block has spent 10, so 50 codes more
 // are answered from other networks of the block, then none. A network may

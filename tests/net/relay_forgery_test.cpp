@@ -14,21 +14,21 @@
 //      forged "KA" in turn.
 //
 // After each, a new host gets its code and a joiner with the right code its
-// "OK" within 2 s of real time, the host of item 3 is still linked, and a
+// "OK" within 2 s of real time, the host of the forged keep-alives is still linked, and a
 // real guesser (one that answers the relay from its own address) still meets
 // the budgets it meets without a forger: 10 new codes a minute from one
 // address, 60 from its /24.
 //
 // The forged datagrams come from any 127/8 address through one socket
-// (tests/net/forged_senders.h), or, for item 3, through the host's own socket:
+// (tests/net/forged_senders.h), or, for the forged keep-alives, through the host's own socket:
 // to the relay a datagram with the host's address and port is all a forged
 // one is. A forger on loopback could read the relay's answers to its forged
 // addresses (they come back to its socket); this one never looks at them, as
 // a forger elsewhere never sees them.
 //
 // The relay's clock and the sessions' are the test's and move together frame
-// by frame; the waits "within 2 s" are real time. The floods are the issue's
-// full sizes: 65,536 datagrams through the socket take about a second.
+// by frame; the waits "within 2 s" are real time. The floods are at the
+// attack's full sizes: 65,536 datagrams through the socket take about a second.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -372,7 +372,8 @@ TEST(RelayForgery, ForgedHostsDoNotHoldEveryLobby) {
     expect_guessers_budget(relay, 0, 7, first_code.empty() ? "ZZZZZZ" : first_code);
 }
 
-// Item 3 on the real clocks, for a run by hand (--gtest_also_run_disabled_tests):
+// The forged keep-alives on the real clocks, for a run by hand
+// (--gtest_also_run_disabled_tests):
 // the relay's loop on the steady clock and the host's session polled every
 // 16 ms with poll_net_session, as the game does, while 120 forged "KA" with
 // its address and port come at once and then 50 a second, for 30 s.

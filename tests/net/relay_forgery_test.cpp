@@ -496,8 +496,9 @@ TEST(RelayForgery, AMembersForgedLinesLeaveThePartyWhole) {
 // A blind reflector: forged "MK 1 PWNED2" from a made-up host, forged
 // "JN PWNED2" from three victims that never send anything, then forged
 // 1,480-byte state lines "from" the made-up host, kept going with forged
-// "KA". Before, the relay made the lobby and the members without a proof
-// and forwarded every state line to the three victims (x3 the bytes forged).
+// "KA", plain and keyed with a made-up key. Before, the relay made the lobby
+// and the members without a proof and forwarded every state line to the
+// three victims (x3 the bytes forged).
 // Now nothing forwarded reaches them: what they get is at most the answers
 // to the datagrams forged with their own addresses, each within 8 bytes of
 // its request.
@@ -526,7 +527,10 @@ TEST(RelayForgery, NoLobbyOrMemberForForgedSenders) {
     for (int round = 0; round < 100; ++round) {
         forge(made_up_host, state);
         if (round % 10 == 0)
-            for (uint32_t from : {made_up_host, victims[0], victims[1], victims[2]}) forge(from, "KA");
+            for (uint32_t from : {made_up_host, victims[0], victims[1], victims[2]}) {
+                forge(from, "KA");
+                forge(from, "M ABCDEFGHJKLMN KA");  // a keyed one learns "WHO <its key>": never longer
+            }
     }
     forger.finish();
     std::printf("blind reflector: %llu bytes forged, the three victims got %llu bytes (x%.3f), %llu forwarded lines\n",

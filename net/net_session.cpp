@@ -132,10 +132,10 @@ void on_no(Received& r) {
     end_with_members_gone(r.s, shown_rest(r.tokens));
 }
 
+// A keyed session gets here only for "WHO <its key>" (admit_line): the relay
+// echoes the key of the keyed line it no longer knows the sender for.
 void on_who(Received& r) {
-    // A keyed session reconnects only for "WHO <its key>": the relay echoes
-    // the key of the line it no longer knows the sender for.
-    if (!r.s.joined || (!r.s.key.empty() && !(r.tokens.size() >= 2 && same_member_key(r.s.key, r.tokens[1])))) return;
+    if (!r.s.joined) return;
     enter_reconnecting(r.s, r.now);
     r.s.status = TEXT_RECONNECTING;
 }

@@ -250,6 +250,63 @@ TEST(RelayCore, OneReconnectingJoinerLeavesItsHouseholdFreeToJoin) {
     EXPECT_EQ(guess.reply(addr(80, 2), "JN " + code), "OK 1 5");
 }
 
+// What the relay sends a member carries that member's key, so a session can
+// tell it from a line forged with the relay's address: a forwarded line with
+// the recipient's key in place of the sender's (as long as it came), the
+// keep-alive's and report's answers, a leave told to the others. A keyed
+// line from an address that is no member learns "WHO" with the key it
+// carried, and no more than it sent; one with a key that cannot be a key
+// learns nothing.
+TEST(RelayCore, EveryLineToAMemberCarriesItsKey) {
+    Core core;
+    const UdpAddress host = addr(1, 1), first = addr(2, 1), second = addr(3, 1), stranger = addr(9, 1);
+    const std::string code = core.reply(host, "MK 4").substr(5);
+    core.reply(first, "JN " + code);
+    core.reply(second, "JN " + code);
+    auto key = [&](const UdpAddress& a) { return core.keys.at(a); };
+    auto keyed = [](const std::string& k, const std::string& line) { return "M " + k + " " + line; };
+
+    const std::string line = keyed(key(first), state_line(1, "Wren"));
+    auto sent = core.send_raw(first, line);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].to, host);
+    EXPECT_EQ(sent[0].text, keyed(key(host), state_line(1, "Wren")));
+    EXPECT_EQ(sent[1].to, second);
+    EXPECT_EQ(sent[1].text, keyed(key(second), state_line(1, "Wren")));
+    for (const RelaySend& s : sent) EXPECT_EQ(s.text.size(), line.size());
+
+    sent = core.send_raw(first, keyed(key(first), "KA"));
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].text, keyed(key(first), "KA"));
+    sent = core.send_raw(first, keyed(key(first), "RP 0 reported from the pause menu"));
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].text, keyed(key(first), "RPOK"));
+
+    for (const std::string forged : {"M ABCDEFGHJKLMN KA", "M ABCDEFGHJKLMN D P 0 Ghost 0 0 0 0 0 1 0 0 100"}) {
+        sent = core.send_raw(stranger, forged);
+        ASSERT_EQ(sent.size(), 1u) << forged;
+        EXPECT_EQ(sent[0].to, stranger);
+        EXPECT_EQ(sent[0].text, "WHO ABCDEFGHJKLMN");
+        EXPECT_LE(sent[0].text.size(), forged.size());
+    }
+    EXPECT_TRUE(core.send_raw(stranger, "M ABCDEFGHJKLM KA").empty()) << "not a key: nothing to echo";
+    EXPECT_TRUE(core.send_raw(stranger, "M abcdefghjklmn KA").empty()) << "not a key: nothing to echo";
+    EXPECT_EQ(core.send_raw(stranger, "KA").at(0).text, "WHO") << "a game that keys nothing";
+
+    const std::string first_key = key(first);
+    sent = core.send_raw(first, keyed(first_key, "LV"));
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].text, keyed(key(host), "D BYE 1"));
+    EXPECT_EQ(sent[1].text, keyed(key(second), "D BYE 1"));
+    sent = core.send_raw(first, keyed(first_key, "KA"));
+    ASSERT_EQ(sent.size(), 1u) << "the relay no longer knows it";
+    EXPECT_EQ(sent[0].text, "WHO " + first_key);
+    sent = core.send_raw(host, keyed(key(host), "LV"));
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].to, second);
+    EXPECT_EQ(sent[0].text, keyed(key(second), "GONE"));
+}
+
 TEST(RelayCore, NothingForwardedIsLargerThanWhatCameIn) {
     struct Kind {
         const char* name;

@@ -101,7 +101,7 @@ struct Received {
 
 void on_ok(Received& r) {
     NetSession& s = r.s;
-    if (s.is_host || s.joined) return;
+    if (s.is_host || s.joined || s.ended) return;
     const auto id = parse_unsigned(r.tokens[1]);
     const uint64_t token = parse_unsigned(r.tokens[2]).value_or(0);
     if (s.reconnecting && token != s.token) {
@@ -140,6 +140,8 @@ void on_no(Received& r) {
     end_with_members_gone(r.s, shown_rest(r.tokens));
 }
 
+// A keyed session gets here only for "WHO <its key>" (admit_line): the relay
+// echoes the key of the keyed line it no longer knows the sender for.
 void on_who(Received& r) {
     if (!r.s.joined) return;
     enter_reconnecting(r.s, r.now);
@@ -155,7 +157,9 @@ void on_report_ok(Received& r) { add_event(r.s, NET_GOOD_NEWS, std::string(TEXT_
 
 void on_code(Received& r) {
     NetSession& s = r.s;
-    if (!s.is_host) return;
+    // Only the answer to its own hello: a joined host never takes another
+    // code (nor the key with it), whoever sends one.
+    if (!s.is_host || s.joined || s.ended) return;
     take_member_key(s, r.tokens, 2);
     if (!s.self_hosted) {
         s.code = sanitize_text(r.tokens[1], SHOWN_CODE_MAX);
@@ -300,6 +304,30 @@ constexpr LineRule LINE_RULES[] = {
     {"D", "P", 13, on_state},
 };
 
+// The answers to a hello, which come without a key: they admit the session
+// ("OK", "CODE": the key comes with them), refuse it or ask for a proof.
+constexpr std::string_view HELLO_ANSWER_TAGS[] = {"OK", "NO", "CODE", "PF"};
+
+// Whether a line reaches the handlers: without a key every line does (a
+// relay that gives no key); with one, "M <key> <line>" (its <line> part),
+// "WHO <key>", and while its hello waits (not joined) the hello's answers.
+// Anyone can write the relay's address and port on a datagram, so nothing
+// else from it is acted on, nor counts as hearing the relay.
+bool admit_line(Received& r) {
+    if (r.tokens.empty()) return false;
+    if (r.s.key.empty()) return true;
+    if (r.tokens[0] == MEMBER_TAG) {
+        if (r.tokens.size() < 3 || !same_member_key(r.s.key, r.tokens[1])) return false;
+        const char* inner = r.tokens[2].data();
+        r.text = std::string_view(inner, size_t(r.text.data() + r.text.size() - inner));
+        r.tokens = r.tokens.subspan(2);
+        return true;
+    }
+    if (r.tokens[0] == WHO_TAG) return r.tokens.size() >= 2 && same_member_key(r.s.key, r.tokens[1]);
+    return !r.s.joined &&
+           std::find(std::begin(HELLO_ANSWER_TAGS), std::end(HELLO_ANSWER_TAGS), r.tokens[0]) != std::end(HELLO_ANSWER_TAGS);
+}
+
 void dispatch(Received& r) {
     if (r.tokens.empty()) return;
     for (const LineRule& rule : LINE_RULES) {
@@ -316,19 +344,20 @@ bool receive_all(NetSession& s, double now) {
     char buffer[SESSION_RECEIVE_BYTES];
     while (auto got = udp_receive(s.socket, buffer, sizeof buffer)) {
         if (!(got->from == s.server)) continue;
-        heard = true;
         // A longer datagram gives its first bytes; no peer sends one.
         std::string& text = s.scratch.received;
         text.reserve(SESSION_RECEIVE_BYTES);  // once: lines of every length then fit
         decode_utf8_lossy_into(std::string_view(buffer, std::min(got->size, sizeof buffer)), text);
         std::vector<std::string_view>& tokens = s.scratch.fields;
         split_fields_into(text, tokens);
+        Received r{s, now, text, tokens};
+        if (!admit_line(r)) continue;
+        heard = true;
         s.last_receive = now;
         if (s.reconnecting && s.joined) {
             s.reconnecting = false;
             add_event(s, NET_GOOD_NEWS, std::string(TEXT_RECONNECTED));
         }
-        Received r{s, now, text, tokens};
         dispatch(r);
     }
     return heard;

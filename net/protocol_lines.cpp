@@ -8,6 +8,8 @@
 #include <numbers>
 #include <utility>
 
+#include <sodium.h>
+
 #include "platform/text.h"
 
 namespace {
@@ -392,6 +394,11 @@ bool is_proof_text(std::string_view text) {
     return text.size() >= PROOF_MIN_CHARS && text.size() <= PROOF_MAX_CHARS && proof_characters(text);
 }
 bool is_member_key_text(std::string_view text) { return text.size() == MEMBER_KEY_CHARS && proof_characters(text); }
+bool same_member_key(std::string_view key, std::string_view given) {
+    return key.size() == MEMBER_KEY_CHARS && given.size() == MEMBER_KEY_CHARS &&
+           sodium_memcmp(key.data(), given.data(), MEMBER_KEY_CHARS) == 0;
+}
+std::string write_who_line(std::string_view key) { return std::string(WHO_TAG) + " " + std::string(key); }
 void write_member_line_into(std::string_view key, std::string_view line, std::string& out) {
     out.clear();
     out.append(MEMBER_TAG).append(1, ' ').append(key).append(1, ' ').append(line);

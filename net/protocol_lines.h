@@ -146,6 +146,18 @@ inline constexpr std::string_view MEMBER_TAG = "M";
 constexpr size_t MEMBER_KEY_CHARS = 13;  // 65 bits
 // Whether the text can be a key: MEMBER_KEY_CHARS characters of [A-Z2-9].
 bool is_member_key_text(std::string_view text);
+// Whether `given` is `key`, compared in constant time (libsodium's
+// sodium_memcmp): a forger who tries keys learns nothing from the time taken.
+bool same_member_key(std::string_view key, std::string_view given);
+// The relay's lines to an admitted member go the same way, with the
+// recipient's key: "M <key> KA", "M <key> GONE", "M <key> D BYE 1", a
+// forwarded "M <key> D P ..." (the sender's key replaced by the recipient's,
+// so it is as long as what came in). A session that holds a key acts on no
+// relay line without it, so a datagram forged with the relay's address and
+// port changes nothing. "WHO <key>" answers a keyed line from an address the
+// relay holds no member for, echoing the key that line carried.
+inline constexpr std::string_view WHO_TAG = "WHO";
+std::string write_who_line(std::string_view key);
 // "M <key> <line>", into `out` (which keeps its storage).
 void write_member_line_into(std::string_view key, std::string_view line, std::string& out);
 std::string write_member_line(std::string_view key, std::string_view line);

@@ -46,6 +46,15 @@ void send(std::vector<RelaySend>& out, const UdpAddress& to, std::string text) {
     out.push_back(RelaySend{to, std::move(text)});
 }
 
+std::string_view key_text(const RelayMember& m) { return std::string_view(m.key.data(), m.key.size()); }
+
+// A line to an admitted member carries its key ("M <key> <line>"): its
+// session acts on no relay line without it, so one forged with the relay's
+// address and port changes nothing there.
+void send_to_member(std::vector<RelaySend>& out, const RelayMember& m, std::string_view line) {
+    send(out, m.address, write_member_line(key_text(m), line));
+}
+
 RelayMember* find_member(RelayLobby& lobby, const UdpAddress& address) {
     for (RelayMember& m : lobby.members)
         if (m.address == address) return &m;
@@ -198,12 +207,10 @@ bool take_member_answer(RelayState& state, double now, RelayMember& member) {
 }
 
 // An answer to a member's own request, within its budget.
-void answer_member(RelayState& state, double now, RelayMember& member, std::string line,
+void answer_member(RelayState& state, double now, RelayMember& member, std::string_view line,
                    std::vector<RelaySend>& out) {
-    if (take_member_answer(state, now, member)) send(out, member.address, std::move(line));
+    if (take_member_answer(state, now, member)) send_to_member(out, member, line);
 }
-
-std::string_view key_text(const RelayMember& m) { return std::string_view(m.key.data(), m.key.size()); }
 
 // A proven hello from a member, answered within its answer budget. Its
 // session sends the hello again every beat until the answer comes, so on a
@@ -253,13 +260,13 @@ bool take_log_line(RelayState& state, double now, const UdpAddress& from) {
     return true;
 }
 
-void send_announcement_to_peer(const RelayState& state, double now, const UdpAddress& to,
-                               std::vector<RelaySend>& out) {
+void send_announcement_to_member(const RelayState& state, double now, const RelayMember& to,
+                                 std::vector<RelaySend>& out) {
     if (!state.announcement) return;
     const double left = std::floor(state.announcement->deadline - now);
     if (!(left >= 2)) return;
     const uint32_t seconds = left > 4294967295.0 ? 4294967295u : uint32_t(left);
-    send(out, to, write_announcement_line(seconds, state.announcement->title, state.announcement->body));
+    send_to_member(out, to, write_announcement_line(seconds, state.announcement->title, state.announcement->body));
 }
 
 uint64_t random_u64() {
@@ -314,14 +321,13 @@ void handle_make(RelayState& state, double now, const Sender& sender, std::strin
     lobby.members.push_back(new_member(0, from, now));
     lobby.created = now;
     lobby.token = token;
-    const std::string key(key_text(lobby.members[0]));
-    state.lobbies.emplace(code, std::move(lobby));
+    const RelayMember& host = state.lobbies.emplace(code, std::move(lobby)).first->second.members[0];
     state.peers[from] = code;
     count_lobby(state, from, +1);
-    send(out, from, write_code_line(code, key));
+    send(out, from, write_code_line(code, key_text(host)));
     if (state.log_lobbies && state.console)
         state.console("lobby " + code + " opened (" + std::to_string(state.lobbies.size()) + " lobbies)\n");
-    send_announcement_to_peer(state, now, from, out);
+    send_announcement_to_member(state, now, host, out);
 }
 
 bool code_tried(const RelayHostCounts& c, uint32_t number) {
@@ -404,12 +410,14 @@ void handle_join(RelayState& state, double now, const Sender& sender, std::strin
     lobby.members.push_back(new_member(id, from, now));
     state.peers[from] = code;
     send(out, from, write_ok_line(id, lobby.token, key_text(lobby.members.back())));
-    send_announcement_to_peer(state, now, from, out);
+    send_announcement_to_member(state, now, lobby.members.back(), out);
 }
 
+// A member's line to the others, each with its own key in place of the
+// sender's: as long as the keyed line that came in.
 void forward(const RelayLobby& lobby, const UdpAddress& from, std::string_view text, std::vector<RelaySend>& out) {
     for (const RelayMember& m : lobby.members)
-        if (!(m.address == from)) send(out, m.address, std::string(text));
+        if (!(m.address == from)) send_to_member(out, m, text);
 }
 
 // The first fields of a data line: "P" or "V", the id, the name or payload,
@@ -443,7 +451,7 @@ void handle_state_line(RelayState& state, double now, const std::string& code, R
                 append_log(state, "names.log",
                            "BLOCKED " + clip_relay_text(name, RELAY_LOGGED_NAME_MAX) + " lobby=" + code);
             const UdpAddress sender = member.address;
-            send(out, sender, write_kick_line(*refusal));
+            send_to_member(out, member, write_kick_line(*refusal));
             drop_relay_peer(state, sender, out);
             return;
         }
@@ -499,7 +507,7 @@ void handle_member_line(RelayState& state, double now, const std::string& code, 
             append_log(state, "reports.log",
                        "lobby=" + code + " from=" + member->name + " target_id=" + std::to_string(target) +
                            " reason=" + quote_log_text(reason));
-        send(out, from, "RPOK");
+        send_to_member(out, *member, "RPOK");
         return;
     }
     // Every line the game sends is ASCII; anything else is not forwarded.
@@ -694,11 +702,11 @@ void drop_relay_peer(RelayState& state, const UdpAddress& address, std::vector<R
     const uint8_t id = members[at].id;
     members.erase(members.begin() + long(at));
     if (id != 0) {
-        for (const RelayMember& m : members) send(out, m.address, write_bye_line(id));
+        for (const RelayMember& m : members) send_to_member(out, m, write_bye_line(id));
         return;
     }
     for (const RelayMember& m : members) {
-        send(out, m.address, "GONE");
+        send_to_member(out, m, "GONE");
         state.peers.erase(m.address);
     }
     count_lobby(state, address, -1);
@@ -710,7 +718,11 @@ namespace {
 // "M <key> <line>": a member's line, handled only when it comes from the
 // member's address and port with that member's key. From an address the
 // relay holds no member for (it dropped or forgot it), a keep-alive or state
-// line is a stranger's and learns "WHO"; a wrong key gets nothing.
+// line is a stranger's and learns "WHO <key>" with the key it carried (its
+// session acts only on a "WHO" with its own key, so a forger's "KA" from
+// another address with the session's port makes it reconnect no more); the
+// answer tells nothing the sender did not send, and is no longer than its
+// line. A wrong key from a member's address gets nothing.
 void handle_keyed_line(RelayState& state, double now, const Sender& sender, std::string_view rest,
                        std::vector<RelaySend>& out) {
     const UdpAddress& from = sender.address;
@@ -725,11 +737,10 @@ void handle_keyed_line(RelayState& state, double now, const Sender& sender, std:
     auto lobby_it = peer == state.peers.end() ? state.lobbies.end() : state.lobbies.find(peer->second);
     RelayMember* member = lobby_it == state.lobbies.end() ? nullptr : find_member(lobby_it->second, from);
     if (!member) {
-        if (tag == "KA" || tag == "D") answer_stranger(state, now, sender, "WHO", out);
+        if ((tag == "KA" || tag == "D") && is_member_key_text(key)) answer_stranger(state, now, sender, write_who_line(key), out);
         return;
     }
-    if (key.size() != MEMBER_KEY_CHARS || sodium_memcmp(key.data(), member->key.data(), MEMBER_KEY_CHARS) != 0)
-        return;
+    if (!same_member_key(key_text(*member), key)) return;
     member->last_seen = now;
     member->keyed = true;
     member->key_used = true;

@@ -18,6 +18,33 @@
 
 #include "platform/udp_socket.h"
 
+// Sends `text` from socket `fd` to `to` (IPv4) with the source address
+// `from` (host order) in place of the one the socket would choose; the
+// source port stays the socket's. False when the system refused it.
+inline bool send_with_source(int fd, uint32_t from, const UdpAddress& to, std::string_view text) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(to.port);
+    std::memcpy(&address.sin_addr, to.bytes, 4);
+    iovec io{const_cast<char*>(text.data()), text.size()};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
+    msghdr msg{};
+    msg.msg_name = &address;
+    msg.msg_namelen = sizeof address;
+    msg.msg_iov = &io;
+    msg.msg_iovlen = 1;
+    msg.msg_control = control;
+    msg.msg_controllen = sizeof control;
+    cmsghdr* c = CMSG_FIRSTHDR(&msg);
+    c->cmsg_level = IPPROTO_IP;
+    c->cmsg_type = IP_PKTINFO;
+    c->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
+    in_pktinfo info{};
+    info.ipi_spec_dst.s_addr = htonl(from);
+    std::memcpy(CMSG_DATA(c), &info, sizeof info);
+    return ::sendmsg(fd, &msg, 0) >= 0;
+}
+
 class ForgedSenders {
 public:
     ForgedSenders() : fd_(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {
@@ -39,28 +66,8 @@ public:
     // Sends `text` to the relay (an IPv4 address on 127/8) from the source
     // address `from` (host order). False when the system refused it.
     bool send(uint32_t from, const UdpAddress& relay, std::string_view text) {
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(relay.port);
-        std::memcpy(&to.sin_addr, relay.bytes, 4);
-        iovec io{const_cast<char*>(text.data()), text.size()};
-        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
-        msghdr msg{};
-        msg.msg_name = &to;
-        msg.msg_namelen = sizeof to;
-        msg.msg_iov = &io;
-        msg.msg_iovlen = 1;
-        msg.msg_control = control;
-        msg.msg_controllen = sizeof control;
-        cmsghdr* c = CMSG_FIRSTHDR(&msg);
-        c->cmsg_level = IPPROTO_IP;
-        c->cmsg_type = IP_PKTINFO;
-        c->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
-        in_pktinfo info{};
-        info.ipi_spec_dst.s_addr = htonl(from);
-        std::memcpy(CMSG_DATA(c), &info, sizeof info);
         for (;;) {
-            if (::sendmsg(fd_, &msg, 0) >= 0) return true;
+            if (send_with_source(fd_, from, relay, text)) return true;
             if (errno != ENOBUFS && errno != EAGAIN) return false;
             ::usleep(200);  // the socket's buffer is full: wait for it, as a flood at line rate would
         }

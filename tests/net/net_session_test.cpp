@@ -668,7 +668,7 @@ TEST(NetSessionScripted, ARefusalAfterJoiningEndsTheSessionWhole) {
 // bring one).
 TEST(NetSessionScripted, AKeyedMemberKeysItsLinesAndIgnoresANoOnceJoined) {
     Scripted t(false, "JN ABCDEF");
-    t.hear({"OK 1 7 ABCDEFGHJKLMN", "D P 0 Hostess 10 10 0 0 3 0 0 0 80"});
+    t.hear({"OK 1 7 ABCDEFGHJKLMN", "M ABCDEFGHJKLMN D P 0 Hostess 10 10 0 0 3 0 0 0 80"});
     ASSERT_TRUE(t.session.joined);
     EXPECT_EQ(t.session.key, "ABCDEFGHJKLMN");
     t.poll(2.1f);
@@ -723,6 +723,51 @@ TEST(NetSessionScripted, OnlyProofsAndKeysOfTheAlphabetAreTaken) {
             send_lobby_leave(t.session);
             EXPECT_EQ(t.peer.drain(), std::vector<std::string>{c.taken ? "M " + c.text + " LV" : "LV"});
         }
+// A session that holds a key acts only on "M <its key> <line>", "WHO <its
+// key>" and, while its hello waits, the hello's answers. Anything else from
+// the relay's address and port (which a forger can write on a datagram)
+// changes nothing and does not count as hearing the relay, so forged lines
+// cannot hold up a dead link either; a key one character off is another key.
+TEST(NetSessionScripted, AKeyedSessionActsOnlyOnLinesWithItsKey) {
+    const std::string key = "ABCDEFGHJKLMN", near = "ABCDEFGHJKLMP";
+    Scripted t(false, "JN ABCDEF");
+    t.hear({"OK 1 7 " + key, "M " + key + " D P 0 Hostess 10 10 0 0 3 0 0 0 80"});
+    ASSERT_TRUE(t.session.joined);
+    ASSERT_EQ(t.session.members.size(), 1u);
+    t.session.events.clear();
+    const double heard_at = t.session.last_receive;
+    for (const std::string& line :
+         {std::string("GONE"), std::string("KICK Go away"), std::string("WHO"), std::string("WHO ") + near,
+          std::string("D BYE 0"), std::string("D P 2 Ghost 12 10 0 0 3 0 0 0 80"), std::string("KA"),
+          std::string("RPOK"), std::string("OK 2 7 ") + near, std::string("NO Go away"), std::string("PF ABCDEFGH"),
+          "M " + near + " GONE", "M " + near + " D BYE 0", "M " + key, "M " + key.substr(0, 12) + " GONE"}) {
+        SCOPED_TRACE(line);
+        t.hear({line});
+        EXPECT_TRUE(t.session.joined && !t.session.ended && !t.session.reconnecting);
+        EXPECT_EQ(t.session.status, "Joined");
+        EXPECT_TRUE(t.session.events.empty());
+        EXPECT_EQ(t.session.members.size(), 1u);
+        EXPECT_EQ(t.session.key, key);
+        EXPECT_EQ(t.session.own_id, 1);
+        EXPECT_DOUBLE_EQ(t.session.last_receive, heard_at) << "a forged line counted as hearing the relay";
+    }
+    t.hear({"M " + key + " KA"});
+    EXPECT_GT(t.session.last_receive, heard_at);
+    t.hear({"M " + key + " D BYE 0"});
+    EXPECT_TRUE(t.session.members.empty());
+    EXPECT_TRUE(has_event(t.session, "Hostess left the party", NET_MEMBER_LEFT));
+    t.hear({"WHO " + key});
+    EXPECT_TRUE(t.session.reconnecting && !t.session.joined);
+
+    // A host takes a code only as the answer to its hello, never once joined.
+    Scripted h(true, "MK 4242");
+    h.session.token = 4242;
+    h.hear({"CODE QQQQQQ " + key});
+    ASSERT_TRUE(h.session.joined);
+    h.hear({"CODE ZZZZZZ " + near});
+    EXPECT_EQ(h.session.code, "QQQQQQ");
+    EXPECT_EQ(h.session.hello, "MK 4242 QQQQQQ");
+    EXPECT_EQ(h.session.key, key);
 }
 
 // A poll that found nothing after a long wait (a loading step while the relay

@@ -38,7 +38,10 @@ struct Core {
         return false;
     }
     // A member's line keyed when its address was given a key; the answers
-    // with "CODE" and "OK" as they were before keys (the key taken).
+    // as they were before keys: "CODE" and "OK" without the key (taken),
+    // "M <key> <line>" with the recipient's key as <line>, "WHO <key>" with
+    // the key the address was given as "WHO". A line keyed with any other
+    // key stays as it came, so a test expecting the plain line sees it.
     std::vector<RelaySend> send(const UdpAddress& from, std::string_view line) {
         const auto key = keys.find(from);
         if (key != keys.end() && is_member_line(line)) return take_keys(send_raw(from, "M " + key->second + " " + std::string(line)));
@@ -46,6 +49,12 @@ struct Core {
     }
     std::vector<RelaySend> take_keys(std::vector<RelaySend> sent) {
         for (RelaySend& s : sent) {
+            const auto held = keys.find(s.to);
+            if (held != keys.end()) {
+                const std::string keyed = "M " + held->second + " ", who = "WHO " + held->second;
+                if (s.text.rfind(keyed, 0) == 0) s.text.erase(0, keyed.size());
+                else if (s.text == who) s.text = "WHO";
+            }
             const bool code = s.text.rfind("CODE ", 0) == 0, ok = s.text.rfind("OK ", 0) == 0;
             const auto fields = std::count(s.text.begin(), s.text.end(), ' ') + 1;
             if ((code && fields == 3) || (ok && fields == 4)) {
@@ -240,6 +249,63 @@ TEST(RelayCore, OneReconnectingJoinerLeavesItsHouseholdFreeToJoin) {
     EXPECT_EQ(guess.reply(guesser, "JN " + wrong[3]), "NO No lobby with that code.");
     guess.now += 61;
     EXPECT_EQ(guess.reply(addr(80, 2), "JN " + code), "OK 1 5");
+}
+
+// What the relay sends a member carries that member's key, so a session can
+// tell it from a line forged with the relay's address: a forwarded line with
+// the recipient's key in place of the sender's (as long as it came), the
+// keep-alive's and report's answers, a leave told to the others. A keyed
+// line from an address that is no member learns "WHO" with the key it
+// carried, and no more than it sent; one with a key that cannot be a key
+// learns nothing.
+TEST(RelayCore, EveryLineToAMemberCarriesItsKey) {
+    Core core;
+    const UdpAddress host = addr(1, 1), first = addr(2, 1), second = addr(3, 1), stranger = addr(9, 1);
+    const std::string code = core.reply(host, "MK 4").substr(5);
+    core.reply(first, "JN " + code);
+    core.reply(second, "JN " + code);
+    auto key = [&](const UdpAddress& a) { return core.keys.at(a); };
+    auto keyed = [](const std::string& k, const std::string& line) { return "M " + k + " " + line; };
+
+    const std::string line = keyed(key(first), state_line(1, "Wren"));
+    auto sent = core.send_raw(first, line);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].to, host);
+    EXPECT_EQ(sent[0].text, keyed(key(host), state_line(1, "Wren")));
+    EXPECT_EQ(sent[1].to, second);
+    EXPECT_EQ(sent[1].text, keyed(key(second), state_line(1, "Wren")));
+    for (const RelaySend& s : sent) EXPECT_EQ(s.text.size(), line.size());
+
+    sent = core.send_raw(first, keyed(key(first), "KA"));
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].text, keyed(key(first), "KA"));
+    sent = core.send_raw(first, keyed(key(first), "RP 0 reported from the pause menu"));
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].text, keyed(key(first), "RPOK"));
+
+    for (const std::string forged : {"M ABCDEFGHJKLMN KA", "M ABCDEFGHJKLMN D P 0 Ghost 0 0 0 0 0 1 0 0 100"}) {
+        sent = core.send_raw(stranger, forged);
+        ASSERT_EQ(sent.size(), 1u) << forged;
+        EXPECT_EQ(sent[0].to, stranger);
+        EXPECT_EQ(sent[0].text, "WHO ABCDEFGHJKLMN");
+        EXPECT_LE(sent[0].text.size(), forged.size());
+    }
+    EXPECT_TRUE(core.send_raw(stranger, "M ABCDEFGHJKLM KA").empty()) << "not a key: nothing to echo";
+    EXPECT_TRUE(core.send_raw(stranger, "M abcdefghjklmn KA").empty()) << "not a key: nothing to echo";
+    EXPECT_EQ(core.send_raw(stranger, "KA").at(0).text, "WHO") << "a game that keys nothing";
+
+    const std::string first_key = key(first);
+    sent = core.send_raw(first, keyed(first_key, "LV"));
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].text, keyed(key(host), "D BYE 1"));
+    EXPECT_EQ(sent[1].text, keyed(key(second), "D BYE 1"));
+    sent = core.send_raw(first, keyed(first_key, "KA"));
+    ASSERT_EQ(sent.size(), 1u) << "the relay no longer knows it";
+    EXPECT_EQ(sent[0].text, "WHO " + first_key);
+    sent = core.send_raw(host, keyed(key(host), "LV"));
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].to, second);
+    EXPECT_EQ(sent[0].text, keyed(key(second), "GONE"));
 }
 
 TEST(RelayCore, NothingForwardedIsLargerThanWhatCameIn) {
@@ -777,8 +843,9 @@ TEST(RelayCore, AProofHoldsForItsAddressThisMinuteAndTheNext) {
     EXPECT_EQ(core.reply(host, "PF " + fresh.substr(0, 10) + " MK 2 ABCDEF"), "CODE ABCDEF");
 }
 
-// Item 3 of issue 75 in the core, for a minute of the clock: forged "KA"
-// with a lone host's address and port, 120 at once and then 50 a second.
+// Forged keep-alives that would spend a member's answers, in the core, for a
+// minute of the clock: forged "KA" with a lone host's address and port, 120
+// at once and then 50 a second.
 // The answers go to the host's address whoever asked, at most a few a
 // second, so the host hears the relay every second and is never dropped;
 // its own keep-alive, once the forged ones pause, is answered at once.
@@ -808,9 +875,10 @@ TEST(RelayCore, ForgedRequestsWithAMembersAddressLeaveItAnswersEverySecond) {
     EXPECT_EQ(core.reply(host, "KA"), "KA");
 }
 
-// Item 1 of issue 75 in the core: 720,896 forged wrong codes, eleven from
-// different addresses of every /24 of 127/8, then 100 new joiners with the
-// right code from addresses all over the flooded /16s: every one let in.
+// Forged guessers that would fill the count table, in the core: 720,896
+// forged wrong codes, eleven from different addresses of every /24 of 127/8,
+// then 100 new joiners with the right code from addresses all over the
+// flooded /16s: every one let in.
 TEST(RelayCore, AFloodOfForgedGuessersLetsEveryNewJoinerIn) {
     Core core;
     const UdpAddress host = udp_ipv4(198, 51, 100, 7, 5000);
@@ -835,8 +903,8 @@ TEST(RelayCore, AFloodOfForgedGuessersLetsEveryNewJoinerIn) {
     EXPECT_EQ(let_in, 100);
 }
 
-// Issue 77 item 6: the networks of one block share its budget of tried
-// codes, and a code counts once for the block however many of its networks
+// A block's guessing budget: the networks of one block share its budget of
+// tried codes, and a code counts once for the block however many of its networks
 // try it. Six networks of one /24 try the same ten codes (each its own ten:
 // 60 tries, all answered "NO"); the block has spent 10, so 50 codes more
 // are answered from other networks of the block, then none. A network may

@@ -18,8 +18,9 @@
 // <hello>"), takes the member key from "CODE" and "OK", and sends its member
 // lines ("KA", "LV", "RP", "D ...") as "M <key> <line>". What it hands the
 // test is the relay's answers as they were before keys: "PF" answers taken
-// care of, "CODE" and "OK" without the key. send_raw and receive_raw skip
-// all of it.
+// care of, "CODE" and "OK" without the key, "M <its key> <line>" as <line>
+// and "WHO <its key>" as "WHO" (a line with another key stays as it came).
+// send_raw and receive_raw skip all of it.
 struct RelayClient {
     UdpSocket socket;
     UdpAddress relay;
@@ -70,6 +71,11 @@ struct RelayClient {
             if (got->rfind("PF ", 0) == 0 && !hello.empty()) {
                 send_raw(*got + " " + hello);
                 continue;
+            }
+            if (!key.empty()) {
+                const std::string keyed = "M " + key + " ";
+                if (got->rfind(keyed, 0) == 0) got->erase(0, keyed.size());
+                else if (*got == "WHO " + key) *got = "WHO";
             }
             const bool code = got->rfind("CODE ", 0) == 0, ok = got->rfind("OK ", 0) == 0;
             const size_t fields = size_t(std::count(got->begin(), got->end(), ' ')) + 1;
@@ -155,6 +161,10 @@ public:
     }
     int console_lines() const { return console_count_.load(); }
     UdpAddress relay() const { return relay_; }
+    // The relay's own socket: a datagram sent through it carries the relay's
+    // address and port, which is all a line forged "from the relay" is to a
+    // session.
+    UdpSocket socket() const { return socket_; }
     // Datagrams the relay has handled so far.
     uint64_t received() const { return received_.load(); }
 

@@ -14,22 +14,22 @@
 //      forged "KA" in turn.
 //
 // After each, a new host gets its code and a joiner with the right code its
-// "OK" within 2 s of real time, the host of item 3 is still linked, and a
+// "OK" within 2 s of real time, the host of the forged keep-alives is still linked, and a
 // real guesser (one that answers the relay from its own address) still meets
 // the budgets it meets without a forger: 10 new codes a minute from one
 // address, 60 from its /24.
 //
 // The forged datagrams come from any 127/8 address through one socket
-// (tests/net/forged_senders.h), or, for item 3, through the host's own socket:
+// (tests/net/forged_senders.h), or, for the forged keep-alives, through the host's own socket:
 // to the relay a datagram with the host's address and port is all a forged
 // one is. A forger on loopback could read the relay's answers to its forged
 // addresses (they come back to its socket); this one never looks at them, as
 // a forger elsewhere never sees them.
 //
 // The relay's clock and the sessions' are the test's and move together frame
-// by frame (item 3 also runs once on the real clocks); the waits "within 2 s"
-// are real time. The floods are full size: 65,536 datagrams through the
-// socket take about a second.
+// by frame (the forged keep-alives also run once on the real clocks); the
+// waits "within 2 s" are real time. The floods are at the attack's full
+// sizes: 65,536 datagrams through the socket take about a second.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -373,12 +373,12 @@ TEST(RelayForgery, ForgedHostsDoNotHoldEveryLobby) {
     expect_guessers_budget(relay, 0, 7, first_code.empty() ? "ZZZZZZ" : first_code);
 }
 
-// Item 3 on the real clocks: the relay's loop on the steady clock and the
-// host's session polled every 16 ms with poll_net_session, as the game does,
-// while 120 forged "KA" with its address and port come at once and then 50 a
-// second, for 30 s (three times the relay's silence limit and five times the
-// session's: a host that lost its link would show it). The test mostly
-// sleeps: 30 s of one test slot, little of a core.
+// The forged keep-alives on the real clocks: the relay's loop on the steady
+// clock and the host's session polled every 16 ms with poll_net_session, as
+// the game does, while 120 forged "KA" with its address and port come at once
+// and then 50 a second, for 30 s (three times the relay's silence limit and
+// five times the session's: a host that lost its link would show it). The
+// test mostly sleeps: 30 s of one test slot, little of a core.
 TEST(RelayForgery, ForgedKeepAlivesDoNotCutAHostOffInRealTime) {
     std::string error;
     auto socket = udp_open(udp_ipv4(127, 0, 0, 1, 0), error);
@@ -498,8 +498,9 @@ TEST(RelayForgery, AMembersForgedLinesLeaveThePartyWhole) {
 // A blind reflector: forged "MK 1 PWNED2" from a made-up host, forged
 // "JN PWNED2" from three victims that never send anything, then forged
 // 1,480-byte state lines "from" the made-up host, kept going with forged
-// "KA". Before, the relay made the lobby and the members without a proof
-// and forwarded every state line to the three victims (x3 the bytes forged).
+// "KA", plain and keyed with a made-up key. Before, the relay made the lobby
+// and the members without a proof and forwarded every state line to the
+// three victims (x3 the bytes forged).
 // Now nothing forwarded reaches them: what they get is at most the answers
 // to the datagrams forged with their own addresses, each within 8 bytes of
 // its request.
@@ -528,7 +529,10 @@ TEST(RelayForgery, NoLobbyOrMemberForForgedSenders) {
     for (int round = 0; round < 100; ++round) {
         forge(made_up_host, state);
         if (round % 10 == 0)
-            for (uint32_t from : {made_up_host, victims[0], victims[1], victims[2]}) forge(from, "KA");
+            for (uint32_t from : {made_up_host, victims[0], victims[1], victims[2]}) {
+                forge(from, "KA");
+                forge(from, "M ABCDEFGHJKLMN KA");  // a keyed one learns "WHO <its key>": never longer
+            }
     }
     forger.finish();
     std::printf("blind reflector: %llu bytes forged, the three victims got %llu bytes (x%.3f), %llu forwarded lines\n",
@@ -567,4 +571,186 @@ TEST(RelayForgery, ForgedMakeWithAnAnnouncementAmplifiesNothing) {
                     "%zu)\n", line, in, out, double(out) / double(in), in_payload, out_payload);
         EXPECT_LE(double(out), 1.5 * double(in)) << line;
     }
+}
+
+// Lines forged as the relay's. A session binds its socket on every local
+// address and reads whatever comes from the relay's address and port, and a
+// forger can write those on a datagram; the relay's lines to a member carry
+// the member's key, which the forger never sees. Each case: a host and a
+// joiner on the real relay, each seeing the other; one datagram forged with
+// the relay's address and port (sent through the relay's own socket, which
+// to a session is what such a datagram is) to one of them; then three
+// seconds of play. The party must be whole: both joined, each hearing the
+// other, no notice, no ghost member, the host's code and keys as they were.
+
+namespace {
+
+struct ForgedRelayLine {
+    const char* what;
+    bool to_host;  // else to the joiner
+    std::string line;
+};
+
+constexpr const char* MADE_UP_KEY = "ABCDEFGHJKLMN";
+
+// A host and a joiner on `relay`, each seeing the other, their notices so far cleared.
+void open_party(Players& players) {
+    NetSession& host = players.host(41);
+    ASSERT_GE(players.run_until([&] { return host.joined; }), 0.0);
+    NetSession& joiner = players.joiner(host.code);
+    ASSERT_GE(players.run_until([&] { return joiner.joined && joiner.members.size() == 1 && host.members.size() == 1; }),
+              0.0);
+    host.events.clear();
+    joiner.events.clear();
+}
+
+UdpAddress session_address(const NetSession& s) { return udp_ipv4(127, 0, 0, 1, udp_local_address(s.socket)->port); }
+
+// Three seconds of play with the relay keeping up, then: both joined, each
+// with the other alone as its member and heard in the last second, no
+// notice, the host's code and both keys unchanged.
+void expect_party_whole(Players& players, RelayServerFixture& relay, const std::string& code,
+                        const std::string& host_key, const std::string& joiner_key) {
+    for (int f = 0; f < 30; ++f) {
+        players.frame(0.1);
+        relay.wait_handled();
+    }
+    NetSession& host = players.sessions[0];
+    NetSession& joiner = players.sessions[1];
+    for (NetSession* s : {&host, &joiner}) {
+        const char* who = s == &host ? "host" : "joiner";
+        EXPECT_TRUE(s->joined && !s->ended && !s->reconnecting) << who << ": " << s->status;
+        ASSERT_EQ(s->members.size(), 1u) << who << " does not see exactly the other";
+        const SessionMember& other = s->members[0];
+        EXPECT_EQ(other.shown.member_id, s == &host ? 1 : 0) << who;
+        EXPECT_EQ(other.shown.name, s == &host ? "Alder" : "Hostess") << who;
+        EXPECT_GT(other.last_update, players.now - 1.0) << who << ": no state line heard in the last second";
+        const WorldState& world = *players.worlds[s == &host ? 0 : 1];
+        EXPECT_EQ(world.party.size(), 1u) << who << " draws a ghost or lost the other";
+        for (const NetEvent& e : s->events) ADD_FAILURE() << who << " event: " << e.text;
+    }
+    EXPECT_EQ(host.code, code);
+    EXPECT_EQ(host.hello, write_make_line(41, code));
+    EXPECT_EQ(host.key, host_key);
+    EXPECT_EQ(joiner.key, joiner_key);
+}
+
+}  // namespace
+
+TEST(RelayForgery, LinesForgedAsTheRelaysLeaveThePartyWhole) {
+    const std::string key = MADE_UP_KEY;
+    const std::vector<ForgedRelayLine> cases = {
+        {"GONE to the joiner", false, "GONE"},
+        {"KICK to the joiner", false, "KICK You were kicked by a forger."},
+        {"KICK to the host", true, "KICK You were kicked by a forger."},
+        {"CODE to the joined host", true, "CODE ZZZZZZ " + key},
+        {"WHO to the host", true, "WHO"},
+        {"WHO to the joiner", false, "WHO"},
+        {"WHO with a made-up key to the host", true, "WHO " + key},
+        {"D BYE 0 to the joiner", false, "D BYE 0"},
+        {"D BYE 1 to the host", true, "D BYE 1"},
+        {"a ghost's state line to the joiner", false, "D P 3 Ghost 1.000 1.000 0.00 0.000 0 1 0 0.00 100.0"},
+        {"OK to the joined joiner", false, "OK 3 41 " + key},
+        {"NO to the joiner", false, "NO Forged."},
+        {"GONE with a made-up key to the joiner", false, "M " + key + " GONE"},
+        {"D BYE 0 with a made-up key to the joiner", false, "M " + key + " D BYE 0"},
+    };
+    for (const ForgedRelayLine& c : cases) {
+        SCOPED_TRACE(c.what);
+        RelayServerFixture relay({}, 1700000000, RELAY_TURN_MS);
+        Players players{relay};
+        open_party(players);
+        if (HasFatalFailure()) return;
+        NetSession& host = players.sessions[0];
+        NetSession& joiner = players.sessions[1];
+        const std::string code = host.code, host_key = host.key, joiner_key = joiner.key;
+        ASSERT_TRUE(is_member_key_text(host_key) && is_member_key_text(joiner_key));
+
+        UdpSocket relays_own = relay.socket();
+        udp_send(relays_own, session_address(c.to_host ? host : joiner), c.line);
+        players.frame(0.0);  // read at once, before the relay's next real line
+        expect_party_whole(players, relay, code, host_key, joiner_key);
+    }
+}
+
+// A stranger's keep-alive forged from another local address with a
+// session's port: the relay answers that address and port, and the session,
+// whose socket listens on every local address, gets the answer from the
+// relay's own address and port. Three plain "KA" and a "KA" with a made-up
+// key, to the host and to the joiner: nobody reconnects.
+TEST(RelayForgery, AKeepAliveForgedFromAnotherLocalAddressMakesNoSessionReconnect) {
+    const std::string made_up = std::string("M ") + MADE_UP_KEY + " KA";
+    struct Case {
+        const char* what;
+        bool as_host;  // forged with the host's port, else the joiner's
+        std::string line;
+    };
+    const Case cases[] = {
+        {"KA with the host's port", true, "KA"},
+        {"KA with the joiner's port", false, "KA"},
+        {"a keyed KA with a made-up key and the host's port", true, made_up},
+        {"a keyed KA with a made-up key and the joiner's port", false, made_up},
+    };
+    const uint32_t other_local = ipv4(127, 0, 0, 2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RelayServerFixture relay({}, 1700000000, RELAY_TURN_MS);
+        Players players{relay};
+        open_party(players);
+        if (HasFatalFailure()) return;
+        NetSession& host = players.sessions[0];
+        NetSession& joiner = players.sessions[1];
+        const std::string code = host.code, host_key = host.key, joiner_key = joiner.key;
+        // Through the session's own socket: the port is the session's, the
+        // address another of this machine's.
+        const NetSession& forged = c.as_host ? host : joiner;
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_TRUE(send_with_source(forged.socket.handle, other_local, relay.relay(), c.line));
+            relay.wait_handled();
+            players.frame(0.0);
+        }
+        expect_party_whole(players, relay, code, host_key, joiner_key);
+    }
+}
+
+// The relay's own lines, keyed, still do what they did: a report is
+// thanked, a refused name is kicked with the relay's text, a leave is told
+// to the others, the host's leave closes the lobby for its joiner.
+TEST(RelayForgery, TheRelaysKeyedLinesStillReachTheParty) {
+    RelayServerFixture relay({}, 1700000000, RELAY_TURN_MS);
+    Players players{relay};
+    open_party(players);
+    ASSERT_FALSE(HasFatalFailure());
+    NetSession& host = players.sessions[0];
+    NetSession& joiner = players.sessions[1];
+
+    udp_send(joiner.socket, relay.relay(), write_member_line(joiner.key, write_report_line(0, "reported from the pause menu")));
+    ASSERT_GE(players.run_until([&] { return !joiner.events.empty(); }), 0.0);
+    EXPECT_EQ(joiner.events.back().text, TEXT_REPORT_SENT);
+
+    NetSession& rude = players.open("Dumbass", false, write_join_line(host.code));
+    ASSERT_GE(players.run_until([&] { return rude.ended; }), 0.0);
+    EXPECT_EQ(rude.status, "That name isn't allowed. Please pick a different one.");
+    ASSERT_FALSE(rude.events.empty());
+    EXPECT_EQ(rude.events.back().kind, NET_REFUSED);
+    EXPECT_EQ(rude.events.back().text, rude.status);
+
+    NetSession& third = players.open("Brin", false, write_join_line(host.code));
+    ASSERT_GE(players.run_until([&] { return host.members.size() == 2 && joiner.members.size() == 2; }), 0.0);
+    host.events.clear();
+    joiner.events.clear();
+    send_lobby_leave(third);
+    players.sessions.pop_back();  // the game drops a session it left
+    players.worlds.pop_back();
+    ASSERT_GE(players.run_until([&] { return host.members.size() == 1 && joiner.members.size() == 1; }), 0.0);
+    for (const NetSession* s : {&host, &joiner}) {
+        ASSERT_EQ(s->events.size(), 1u);
+        EXPECT_EQ(s->events[0].text, "Brin left the party");
+        EXPECT_EQ(s->events[0].kind, NET_MEMBER_LEFT);
+    }
+
+    send_lobby_leave(host);
+    ASSERT_GE(players.run_until([&] { return joiner.ended; }), 0.0);
+    EXPECT_EQ(joiner.status, "The host closed the lobby.");
+    EXPECT_TRUE(joiner.members.empty());
 }

@@ -13,7 +13,12 @@
 // gave that sender ("CODE" or "OK"), so keyed member lines are reached. A
 // datagram that is neither proven nor keyed with its sender's key (a line a
 // forger could send) must leave every membership as it was, and be answered
-// only to its sender, within 8 bytes of its size.
+// only to its sender, within 8 bytes of its size. Every line to a member
+// (before or after the datagram) carries that member's key as "M <key>
+// <line>", but for the answers to a hello ("CODE", "OK", "NO", "PF"); a
+// forwarded line is the sender's keyed line with the recipient's key in
+// place of the sender's, as long as it came; "WHO <key>" goes only to the
+// sender of a keyed line, echoing its key.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -99,6 +104,17 @@ std::vector<std::string> memberships(const RelayState& state) {
     return all;
 }
 
+// Every member's address and keys.
+using MemberKeys = std::unordered_multimap<UdpAddress, std::string, UdpAddressHash>;
+void add_member_keys(const RelayState& state, MemberKeys& keys) {
+    for (const auto& [code, lobby] : state.lobbies)
+        for (const RelayMember& m : lobby.members) keys.emplace(m.address, std::string(m.key.data(), m.key.size()));
+}
+bool holds_key(const MemberKeys& keys, const UdpAddress& to, std::string_view key) {
+    const auto [first, last] = keys.equal_range(to);
+    return std::any_of(first, last, [&](const auto& k) { return k.second == key; });
+}
+
 // The member key of a "CODE <code> <key>" or "OK <id> <token> <key>" answer; empty for any other line.
 std::string key_of(std::string_view line) {
     const size_t fields = size_t(std::count(line.begin(), line.end(), ' ')) + 1;
@@ -169,6 +185,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 if (m.address == from && bytes.substr(2, MEMBER_KEY_CHARS + 1) == std::string(m.key.data(), m.key.size()) + " ")
                     genuine = true;
         const std::vector<std::string> members_before = memberships(state);
+        MemberKeys member_keys;  // before the datagram and after it (and the sweep)
+        add_member_keys(state, member_keys);
         out.clear();
         const size_t before = counted(state);
         relay_receive(state, now, from, bytes, out);
@@ -181,11 +199,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 check(is_member_key_text(key));
                 keys[s.to] = key;
             }
-        // A forwarded line is what came after the member's key, never more.
+        const size_t keyed_head = MEMBER_TAG.size() + MEMBER_KEY_CHARS + 2;  // "M <key> "
+        // "WHO <key>": to the sender of a keyed line, with the key it sent.
         for (const RelaySend& s : out)
-            if (s.text.rfind("D P ", 0) == 0 || s.text.rfind("D V ", 0) == 0)
-                check(genuine && bytes.substr(0, 2) == "M " && bytes.size() > s.text.size() &&
-                      bytes.substr(bytes.size() - s.text.size() - 1) == " " + s.text);
+            if (s.text.rfind("WHO ", 0) == 0)
+                check(s.to == from && bytes.substr(0, keyed_head) == "M " + s.text.substr(4) + " " &&
+                      is_member_key_text(s.text.substr(4)));
         // "PF <proof>": alone, to the sender, within 8 bytes of the request,
         // and nothing stored or counted for it.
         for (const RelaySend& s : out)
@@ -196,9 +215,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 proofs[from] = s.text;
             }
         if (relay_sweep_due(state, now)) relay_sweep(state, now, out);
+        // And the keys given in this turn: a member admitted by the datagram
+        // may be gone again after the sweep (its lobby's host silent), told so.
+        add_member_keys(state, member_keys);
+        for (const RelaySend& s : out)
+            if (std::string key = key_of(s.text); !key.empty()) member_keys.emplace(s.to, key);
         for (const RelaySend& s : out) {
             check(s.text.size() <= RELAY_RECEIVE_BYTES);
-            read_as_member(s.text);
+            std::string_view line = s.text;
+            if (line.rfind("M ", 0) == 0) {
+                // To a member, with its own key.
+                check(line.size() > keyed_head && line[keyed_head - 1] == ' ');
+                check(holds_key(member_keys, s.to, line.substr(2, MEMBER_KEY_CHARS)));
+                line.remove_prefix(keyed_head);
+                // A forwarded line: the sender's keyed line, the key replaced, as long as it came.
+                if (line.rfind("D P ", 0) == 0 || line.rfind("D V ", 0) == 0)
+                    check(genuine && bytes.substr(0, 2) == "M " && bytes.size() == s.text.size() &&
+                          bytes.substr(keyed_head) == line);
+            } else {
+                check(line.rfind("D ", 0) != 0);  // nothing forwarded or told to members goes plain
+                // Unkeyed to a member's address: only the answers to a hello.
+                if (member_keys.count(s.to))
+                    check(line.rfind("CODE ", 0) == 0 || line.rfind("OK ", 0) == 0 || line.rfind("NO ", 0) == 0 ||
+                          line.rfind("PF ", 0) == 0);
+            }
+            read_as_member(line);
         }
         check_relay(state);
         read_as_member(bytes);

@@ -19,12 +19,18 @@ struct Member {
     std::string key;  // given with "CODE" or "OK"
 };
 
+// The next line from the relay; one keyed with the member's key ("M <key>
+// <line>", as the relay sends every line to an admitted member) as <line>.
 std::string receive(Member& m, const UdpAddress& relay) {
     char buffer[2048];
     for (int tries = 0; tries < 8; ++tries) {
         auto got = udp_receive(m.socket, buffer, sizeof buffer);
         if (!got) return {};
-        if (got->from == relay) return std::string(buffer, got->size);
+        if (!(got->from == relay)) continue;
+        std::string line(buffer, got->size);
+        const std::string keyed = m.key.empty() ? std::string() : write_member_line(m.key, "");
+        if (!keyed.empty() && line.rfind(keyed, 0) == 0) line.erase(0, keyed.size());
+        return line;
     }
     return {};
 }

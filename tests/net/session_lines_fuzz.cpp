@@ -1,15 +1,23 @@
 // Fuzz entry for the party session's reader: every line a relay (or whoever
 // answers on its address) can send a member — the relay's own answers ("OK",
 // "NO", "WHO", "KICK", "RPOK", "CODE", "GONE", "KA", "PF") and the forwarded "D P",
-// "D V", "D AN" and "D BYE" — as the session receives and applies them, over
-// 127.0.0.1 to the session's own socket.
+// "D V", "D AN" and "D BYE", plain or keyed as "M <key> <line>" — as the
+// session receives and applies them, over 127.0.0.1 to the session's own
+// socket.
 //
 // Input: byte 0 sets the session up (bit 0: host, bit 1: hosting on this PC,
-// bit 2: the joiner already joined as member 2 and is reconnecting); then
+// bit 2: the joiner already joined as member 2 and is reconnecting; bit 3:
+// already joined with the key KEY, a host under the code QQQQQQ); then
 // records in the relay fuzzer's layout: a sender byte (bit 7: from another
 // address than the relay's, which the session must ignore), a time step byte
-// (tenths of a second), a 2-byte little-endian length and the datagram. The
-// session is polled after each datagram, as the game loop polls it.
+// (tenths of a second), a 2-byte little-endian length and the datagram. A
+// datagram that begins "M ? " or "WHO ?" has the "?" replaced by the key the
+// session holds (KEY while it holds none), so keyed lines are reached. Each
+// record moves the clock and polls, then sends the datagram and polls again
+// at the same time, as the game loop polls. A session that holds a key must
+// be left as it was by a datagram without its key, unless that is an answer
+// to its hello ("OK", "NO", "CODE", "PF") while it is not joined; a joined
+// host's code never changes.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -27,6 +35,40 @@ namespace {
 
 void check(bool ok) {
     if (!ok) std::abort();
+}
+
+constexpr std::string_view KEY = "ABCDEFGHJKLMN";
+
+// What a line from the relay can change in a session, beyond its timers.
+struct Seen {
+    std::string status, code, hello, key, proof;
+    std::vector<std::string> members;  // id, name, reported position and health of each
+    bool joined, ended, reconnecting, announced;
+    uint8_t own_id, refusals;
+    uint64_t token;
+    double last_receive;
+    size_t events, voice;
+    bool operator==(const Seen&) const = default;
+};
+
+Seen seen(const NetSession& s) {
+    Seen out{s.status, s.code, s.hello, s.key, s.proof, {}, s.joined, s.ended, s.reconnecting,
+             s.announcement.has_value(), s.own_id, s.refusals, s.token, s.last_receive, s.events.size(),
+             s.voice_queue.size()};
+    for (const SessionMember& m : s.members)
+        out.members.push_back(std::to_string(m.shown.member_id) + m.shown.name + std::to_string(m.received_x) +
+                              std::to_string(m.received_z) + std::to_string(m.shown.health));
+    return out;
+}
+
+// Whether a session holding a key may act on the datagram: it carries the
+// key, or it is an answer to the hello while the session waits for one.
+bool may_act(const NetSession& s, std::string_view bytes) {
+    if (s.key.empty() || bytes.find(s.key) != std::string_view::npos) return true;
+    if (s.joined) return false;
+    const std::string text = decode_utf8_lossy(bytes.substr(0, SESSION_RECEIVE_BYTES));
+    const auto fields = split_fields(text);
+    return !fields.empty() && (fields[0] == "OK" || fields[0] == "NO" || fields[0] == "CODE" || fields[0] == "PF");
 }
 
 // Code points in a valid UTF-8 text.
@@ -93,6 +135,7 @@ void check_session(const NetSession& s, const WorldState& world) {
     }
     check(s.proof.empty() || is_proof_text(s.proof));
     check(!s.joined || s.proof.empty());  // a proof is held only until the hello is answered
+    check(s.key.empty() || is_member_key_text(s.key));
     check_shown(s.status, SHOWN_TEXT_MAX);
     check_shown(s.code, SHOWN_CODE_MAX);
     check(s.voice_queue.size() <= VOICE_QUEUE_MAX);
@@ -126,6 +169,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         s.token = 4242;
         s.reconnecting = true;
     }
+    if ((data[0] & 8) && !s.reconnecting) {
+        s.key = KEY;
+        s.joined = true;
+        s.status = host ? "Lobby open" : "Joined";
+        if (host && !s.self_hosted) {
+            s.code = "QQQQQQ";
+            s.hello = write_make_line(4242, s.code);
+        }
+        if (!host) {
+            s.own_id = 2;
+            s.token = 4242;
+        }
+    }
     const UdpAddress session_at = udp_ipv4(127, 0, 0, 1, udp_local_address(s.socket)->port);
     static WorldState* world = new WorldState;  // only its party list is written
 
@@ -134,13 +190,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const bool stranger = (data[at] & 0x80) != 0;
         const double step = data[at + 1] * 0.1;
         const size_t length = std::min<size_t>(size_t(data[at + 2]) | size_t(data[at + 3]) << 8, size - at - 4);
-        const std::string_view bytes(reinterpret_cast<const char*>(data + at + 4), length);
+        std::string_view bytes(reinterpret_cast<const char*>(data + at + 4), length);
         at += 4 + length;
+        std::string keyed;
+        for (std::string_view head : {std::string_view("M ? "), std::string_view("WHO ?")})
+            if (bytes.substr(0, head.size()) == head) {
+                const size_t mark = head.find('?');
+                keyed = std::string(bytes.substr(0, mark)) + std::string(s.key.empty() ? KEY : s.key) +
+                        std::string(bytes.substr(mark + 1));
+                if (keyed.size() <= SESSION_RECEIVE_BYTES) bytes = keyed;
+            }
 
-        udp_send(stranger ? net.other : net.relay, session_at, bytes);
         now += step;
         poll_net_session_at(s, now, float(std::min(step, 0.1)), *world);
         check_session(s, *world);
+        s.events.clear();
+        s.voice_queue.clear();
+        drain(net.relay, &s);
+        const Seen before = seen(s);
+        const bool joined_host = s.is_host && s.joined;
+        const bool forged = stranger || !may_act(s, bytes);
+        udp_send(stranger ? net.other : net.relay, session_at, bytes);
+        poll_net_session_at(s, now, 0.0f, *world);  // the same time: only the datagram can change anything
+        check_session(s, *world);
+        if (forged) check(seen(s) == before);
+        if (joined_host) check(s.code == before.code && s.hello == before.hello);
         s.events.clear();  // the game loop takes them, and the voice, every frame
         s.voice_queue.clear();
         drain(net.relay, &s);

@@ -723,6 +723,8 @@ TEST(NetSessionScripted, OnlyProofsAndKeysOfTheAlphabetAreTaken) {
             send_lobby_leave(t.session);
             EXPECT_EQ(t.peer.drain(), std::vector<std::string>{c.taken ? "M " + c.text + " LV" : "LV"});
         }
+}
+
 // A session that holds a key acts only on "M <its key> <line>", "WHO <its
 // key>" and, while its hello waits, the hello's answers. Anything else from
 // the relay's address and port (which a forger can write on a datagram)

@@ -44,11 +44,22 @@ bool open_lobby(ForgedSenders& senders, const UdpAddress& relay, uint32_t from, 
     return answer.rfind("CODE ", 0) == 0;
 }
 
+// Ends the relay when the test leaves, early (a failed assertion) or not:
+// a relay left behind would listen on after the test.
+struct EndsChild {
+    ChildProcess& child;
+    ~EndsChild() {
+        kill_child_process(child);
+        wait_child_process(child);
+    }
+};
+
 }  // namespace
 
 TEST(RelayLog, AnOutputNobodyReadsStopsNoAnswer) {
     auto child = start_child_process(ORVEK_RELAY_PROGRAM, {"--bind", "127.0.0.1", "--port", "0", "--log-lobbies"});
     ASSERT_TRUE(child);
+    const EndsChild ends_relay{*child};
     std::string said;
     const auto started = Clock::now();
     while (said.find('\n') == std::string::npos && seconds_since(started) < 5) read_child_output(*child, said, 100);
@@ -109,6 +120,4 @@ TEST(RelayLog, AnOutputNobodyReadsStopsNoAnswer) {
         EXPECT_GT(dropped, 0u) << "a pipe of 64 KiB and the relay's queue of 16 KiB hold fewer than 2,502 lines";
     }
     udp_close(*host);
-    kill_child_process(*child);
-    wait_child_process(*child);
 }

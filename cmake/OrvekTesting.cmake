@@ -62,8 +62,8 @@ set(ORVEK_FRESH_FOLDER_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/fresh_folder.cmake)
 # instead of holding a core until CTest's default of 1500 s; the test
 # `TestTimeLimits.EveryTestOfThisBuildHasALimitOfItsOwn` fails when one has
 # none. Each helper below gives its tests a default; a scripted test sets its
-# own beside its add_test. Each limit is some 3 to 5 times the slowest time
-# measured for its kind, on two busy cores, with the measured time beside it.
+# own beside its add_test. Each limit sits well clear of the slowest time
+# measured for its kind (some 3 to 7 times it), written beside it.
 # Seconds a unit test binary may take when it runs whole (the sanitizer
 # build); the slowest took under three minutes there on a loaded 2-core
 # machine (the level geometry's 76 s in a warm run).
@@ -81,9 +81,11 @@ set(ORVEK_SLOW_UNIT_TEST_TIMEOUT 300)
 # depth took 59 s in the warm runs on two cores, 89 s before the shared
 # shader cache; the next, a creature behind the savings, 36 to 55 s.
 set(ORVEK_WINDOW_TEST_TIMEOUT 300)
-# Seconds a benchmark may take (`./dev bench`): the render benchmark's village
-# took 159 s on a loaded machine.
-set(ORVEK_BENCH_TIMEOUT 900)
+# Seconds a benchmark may take (`./dev bench`): the longest, render_bench,
+# took 175 s over its nine scenes on the 8-core machine at load 3 to 4, with
+# all its cores (entering the village alone once 159 s on a loaded one); on
+# two cores several times that.
+set(ORVEK_BENCH_TIMEOUT 1200)
 # CTest's cost of a SLOW unit test binary under the sanitizers (CTest starts
 # the costliest first; the others have none until a run has timed them).
 set(ORVEK_SLOW_TEST_COST 100)

@@ -1,13 +1,15 @@
 # Test helpers shared by every tests/<subsystem>/CMakeLists.txt.
 #
-#   orvek_add_unit_test(NAME name SOURCES a.cpp ... LIBS lib ... [SLOW] [EACH_TEST_ALONE] [TIMEOUT s])
+#   orvek_add_unit_test(NAME name SOURCES a.cpp ... LIBS lib ... [SLOW] [EACH_TEST_ALONE]
+#                       [CASE_TIMEOUT seconds])
 #       A GoogleTest binary that needs no window. Label "unit"; runs in the
 #       sanitizer build too, there as one test a binary. SLOW: it takes half a
 #       minute or more under the sanitizers, which start it first.
-#       TIMEOUT: seconds each of its tests may take where each runs alone
-#       (the whole binary under the sanitizers keeps the common limit).
 #       EACH_TEST_ALONE: its few tests each take many seconds there, and run
 #       each in a process of its own, spread over the cores, as elsewhere.
+#       CASE_TIMEOUT: each of its cases may take this long, for a binary with
+#       a case that really needs more than the default (the time measured
+#       beside it).
 #   orvek_add_window_test(NAME name SOURCES ... LIBS ... [OWN_DISPLAY])
 #       A GoogleTest binary that opens a window or a GL context. Label "window";
 #       needs DISPLAY (the dev script and CI start Xvfb). OWN_DISPLAY: its
@@ -55,9 +57,35 @@ set(ORVEK_SHADER_CACHE_FIXTURE orvek_shader_cache)
 
 set(ORVEK_FRESH_FOLDER_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/fresh_folder.cmake)
 
+# Every test has a time limit of its own (CTest's TIMEOUT), so that a test
+# that hangs, or whose child spins, fails within minutes and names itself
+# instead of holding a core until CTest's default of 1500 s; the test
+# `TestTimeLimits.EveryTestOfThisBuildHasALimitOfItsOwn` fails when one has
+# none. Each helper below gives its tests a default; a scripted test sets its
+# own beside its add_test. Each limit sits well clear of the slowest time
+# measured for its kind (some 3 to 7 times it), written beside it.
 # Seconds a unit test binary may take when it runs whole (the sanitizer
-# build); the slowest took under three minutes there on a loaded 2-core machine.
-set(ORVEK_WHOLE_BINARY_TIMEOUT 1500)
+# build); the slowest took under three minutes there on a loaded 2-core
+# machine (the level geometry's 76 s in a warm run).
+set(ORVEK_WHOLE_BINARY_TIMEOUT 900)
+# Seconds one unit test case may take, run by itself: the slowest of the
+# plain build's unit run (two at a time on a shared 8-core machine), but for
+# the one named below, took 8.7 s (forged lines against a party).
+set(ORVEK_UNIT_TEST_TIMEOUT 60)
+# Seconds one case of a SLOW unit test binary may take (in the sanitizer
+# build, those of EACH_TEST_ALONE, each case a process of its own there):
+# the slowest in the same run, the party's hour of soak, 10.3 s; a bad save
+# file's start-up 6.6 s, several times that under the sanitizers.
+set(ORVEK_SLOW_UNIT_TEST_TIMEOUT 300)
+# Seconds one window test case may take: the walk from the title to the first
+# depth took 59 s in the warm runs on two cores, 89 s before the shared
+# shader cache; the next, a creature behind the savings, 36 to 55 s.
+set(ORVEK_WINDOW_TEST_TIMEOUT 300)
+# Seconds a benchmark may take (`./dev bench`): the longest, render_bench,
+# took 175 s over its nine scenes on the 8-core machine at load 3 to 4, with
+# all its cores (entering the village alone once 159 s on a loaded one); on
+# two cores several times that.
+set(ORVEK_BENCH_TIMEOUT 1200)
 # CTest's cost of a SLOW unit test binary under the sanitizers (CTest starts
 # the costliest first; the others have none until a run has timed them).
 set(ORVEK_SLOW_TEST_COST 100)
@@ -98,7 +126,7 @@ function(orvek_unit_test_needs)
 endfunction()
 
 function(_orvek_test_target kind)
-  cmake_parse_arguments(T "WINDOW;SLOW;EACH_TEST_ALONE;OWN_DISPLAY" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "WINDOW;SLOW;EACH_TEST_ALONE;OWN_DISPLAY" "NAME;CASE_TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS})
   if(kind STREQUAL "bench")
@@ -107,7 +135,8 @@ function(_orvek_test_target kind)
     if(T_WINDOW)
       list(APPEND labels window)
     endif()
-    set_tests_properties(${T_NAME} PROPERTIES LABELS "${labels}" ENVIRONMENT "${ORVEK_BENCH_ENVIRONMENT}")
+    set_tests_properties(${T_NAME} PROPERTIES LABELS "${labels}" ENVIRONMENT "${ORVEK_BENCH_ENVIRONMENT}"
+      TIMEOUT ${ORVEK_BENCH_TIMEOUT})
   else()
     target_link_libraries(${T_NAME} PRIVATE GTest::gtest GTest::gtest_main)
     target_compile_options(${T_NAME} PRIVATE ${ORVEK_TEST_CODE_OPTIONS})
@@ -120,9 +149,17 @@ function(_orvek_test_target kind)
     set_property(TARGET ${T_NAME} PROPERTY CROSSCOMPILING_EMULATOR env ${ORVEK_TEST_ENVIRONMENT})
     if(kind STREQUAL "window")
       set(properties LABELS window FIXTURES_REQUIRED ${ORVEK_SHADER_CACHE_FIXTURE})
+      set(case_timeout ${ORVEK_WINDOW_TEST_TIMEOUT})
       file(APPEND ${ORVEK_WINDOW_TEST_TARGETS} "${T_NAME}\n")
     else()
       set(properties LABELS ${kind})
+      set(case_timeout ${ORVEK_UNIT_TEST_TIMEOUT})
+      if(T_SLOW)
+        set(case_timeout ${ORVEK_SLOW_UNIT_TEST_TIMEOUT})
+      endif()
+      if(T_CASE_TIMEOUT)
+        set(case_timeout ${T_CASE_TIMEOUT})
+      endif()
       add_dependencies(orvek_unit_tests ${T_NAME})
     endif()
     if(ORVEK_SANITIZE AND T_SLOW)
@@ -141,12 +178,9 @@ function(_orvek_test_target kind)
       add_test(NAME ${T_NAME} COMMAND ${T_NAME})
       set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${ORVEK_WHOLE_BINARY_TIMEOUT} ${properties})
     else()
-      if(T_TIMEOUT)
-        list(APPEND properties TIMEOUT ${T_TIMEOUT})
-      endif()
       gtest_discover_tests(${T_NAME}
         DISCOVERY_MODE PRE_TEST
-        PROPERTIES ${properties})
+        PROPERTIES ${properties} TIMEOUT ${case_timeout})
     endif()
   endif()
 endfunction()

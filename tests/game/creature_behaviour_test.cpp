@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "game/creature_behaviour.h"
+#include "game/player_command.h"
 #include "game/sound_event.h"
 #include "game/world.h"
+#include "game/world_update.h"
 #include "tests/game/combat_worlds.h"
 
 namespace {
@@ -300,6 +302,58 @@ TEST(CreatureBehaviour, AnIdleCreatureNoticesASeenPlayerWithinRange) {
             ASSERT_EQ(w.floating_texts.size(), 1u);
             EXPECT_EQ(w.floating_texts[0].text, "!");
         }
+    }
+}
+
+// A creature that has idled for seconds (its attack cooldown long run down)
+// notices the player who steps close, and waits the notice time, 0.35 s,
+// before its attack can begin; then its wind-up runs, and the blow lands
+// with its lunge (a bite, a dash) or, for the Brute's slam, when the zone
+// lands as the wind-up ends. Whole world frames at 60 a second from the
+// noticing frame: the first damage may come no sooner than 0.35 + wind-up
+// (one frame's slack for the slam zone, stepped in the frame it is made),
+// and must come within the strike's time after that. Without the notice
+// time every blow comes 0.35 s (21 frames) early. Seen: the first blows
+// 48, 41, 63 and 66 frames after the noticing frame, against the bounds
+// 46..57, 37..57, 50..78 and 65..68.
+TEST(CreatureBehaviour, ANoticingCreatureWaitsItsNoticeTimeBeforeItsFirstBlow) {
+    struct Case {
+        uint8_t kind;
+        float d;       // from the player when it notices
+        float windup;  // seconds, its group's wind-up
+        float strike;  // seconds of the lunge or dash the blow lands in
+    };
+    const Case cases[] = {
+        {CREATURE_HOLLOW, 1.2f, 0.42f, 0.16f},
+        {CREATURE_CRAWLER, 2.0f, 0.28f, 0.3f},
+        {CREATURE_WRAITH, 3.0f, 0.5f, 0.42f},
+        {CREATURE_BRUTE, 1.5f, 0.75f, 0.0f},
+    };
+    constexpr float NOTICE_TIME = 0.35f;
+    constexpr uint8_t NO_VOICE_SPELL = 255;  // no spell heard by voice
+    for (const Case& k : cases) {
+        SCOPED_TRACE(creature_kind_row(k.kind).name);
+        // The player starts out of sight range; the creature idles 3 s.
+        WorldState w = open_room_world(40, 20, Vec2{5.0f, 10.0f});
+        add_creature(w, k.kind, Vec2{20.0f, 10.0f}, false);
+        for (int i = 0; i < 180; ++i) update_world(w, PlayerCommand{}, DT, NO_VOICE_SPELL);
+        ASSERT_EQ(w.creatures[0].alerted, 0);
+        ASSERT_LT(w.creatures[0].cooldown, 0.0f);
+        ASSERT_EQ(w.player.health, w.player.max_health);
+
+        w.player.player_pos = Vec2{20.0f - k.d, 10.0f};
+        update_world(w, PlayerCommand{}, DT, NO_VOICE_SPELL);
+        ASSERT_EQ(w.creatures[0].alerted, 1);
+        int first_blow = -1;  // frames after the noticing frame
+        for (int frame = 1; frame <= 120 && first_blow < 0; ++frame) {
+            const float before = w.player.health;
+            update_world(w, PlayerCommand{}, DT, NO_VOICE_SPELL);
+            if (w.player.health < before) first_blow = frame;
+        }
+        ASSERT_GE(first_blow, 0) << "no blow in two seconds";
+        const float t = float(first_blow) * DT;
+        EXPECT_GE(t, NOTICE_TIME + k.windup - DT) << first_blow << " frames";
+        EXPECT_LE(t, NOTICE_TIME + k.windup + k.strike + 2.0f * DT) << first_blow << " frames";
     }
 }
 

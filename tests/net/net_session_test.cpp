@@ -587,6 +587,46 @@ TEST(NetSessionScripted, MembersAreEasedAtTheirRates) {
     EXPECT_NEAR(m.walk_phase, 0.527382f, 1e-5f);
 }
 
+// A member's cast is shown for the 0.48 s a cast lasts, counted from the
+// clock its line gave, and ends then even when no later line comes (the
+// member's lines lost or its game stalled): the session runs the clock on
+// by the frame's step. Frames of 1/60 s after the line's own 0.05 s poll.
+TEST(NetSessionScripted, AMembersCastEndsOnTimeWhenItsLinesStop) {
+    struct Case {
+        uint8_t spell;
+        float clock;  // seconds into the cast when the line was sent
+    };
+    const Case cases[] = {{SPELL_SOUL_BOLT, 0.0f}, {SPELL_GRAVE_LANCE, 0.2f}, {SPELL_SILVER_WARD, 0.4f}};
+    constexpr float CAST_TIME = 0.48f;  // seconds
+    constexpr float FRAME = 1.0f / 60.0f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "spell " << int(c.spell) << " at " << c.clock);
+        Scripted t(false, "JN ABCDEF");
+        t.world.depth = 3;
+        t.world.in_village = 0;
+        const std::string line = "D P 0 Hostess 10 10 0 0 3 0 0 0 80 A 0 100 0 0 0 0 0 " + std::to_string(c.spell) +
+                                 " " + std::to_string(c.clock) + " 10 10 0 14 10";
+        t.hear({"OK 1 7", line});
+        float since_line = 0.05f;  // the poll that read it
+        float last_shown = -1.0f;
+        float first_gone = -1.0f;
+        while (since_line < 1.0f && first_gone < 0) {
+            ASSERT_EQ(t.world.party.size(), 1u);
+            const PartyMember& m = t.world.party[0];
+            if (m.casting_spell == c.spell) last_shown = since_line;
+            else if (m.casting_spell == 0xFF) first_gone = since_line;
+            else FAIL() << "shows spell " << int(m.casting_spell);
+            t.poll(FRAME);
+            since_line += FRAME;
+        }
+        const float end = CAST_TIME - c.clock;  // after the line
+        EXPECT_GE(last_shown, end - FRAME - 0.001f);
+        EXPECT_LE(last_shown, end + 0.001f);
+        ASSERT_GE(first_gone, 0.0f) << "still casting a second after the last line";
+        EXPECT_LE(first_gone, end + FRAME + 0.001f);
+    }
+}
+
 // Only the relay the session talks to is heard: another socket on the same
 // host (same address, another port) that knows the session's port changes
 // nothing with a state line, "GONE", "KICK" or "D BYE"; the same lines from

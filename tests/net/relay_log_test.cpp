@@ -78,6 +78,15 @@ UdpAddress start_and_find(ChildProcess& child, std::string& said) {
     if (at == std::string::npos) return {};
     return resolve_udp_address("127.0.0.1", uint16_t(std::stoi(said.substr(at + 23)))).value_or(UdpAddress{});
 }
+// Ends the relay when the test leaves, early (a failed assertion) or not:
+// a relay left behind would listen on after the test.
+struct EndsChild {
+    ChildProcess& child;
+    ~EndsChild() {
+        kill_child_process(child);
+        wait_child_process(child);
+    }
+};
 
 }  // namespace
 
@@ -89,6 +98,7 @@ UdpAddress start_and_find(ChildProcess& child, std::string& said) {
 TEST(RelayLog, AReaderThatLeavesCostsLinesNotTheRelay) {
     auto child = start_child_process(ORVEK_RELAY_PROGRAM, {"--bind", "127.0.0.1", "--port", "0", "--log-lobbies"});
     ASSERT_TRUE(child);
+    const EndsChild ends_relay{*child};
     std::string said;
     const UdpAddress relay = start_and_find(*child, said);
     ASSERT_NE(relay.port, 0) << said;
@@ -155,6 +165,7 @@ TEST(RelayLog, AFullOutputCostsLinesNotTheRelay) {
 TEST(RelayLog, AnOutputNobodyReadsStopsNoAnswer) {
     auto child = start_child_process(ORVEK_RELAY_PROGRAM, {"--bind", "127.0.0.1", "--port", "0", "--log-lobbies"});
     ASSERT_TRUE(child);
+    const EndsChild ends_relay{*child};
     std::string said;
     const auto started = Clock::now();
     while (said.find('\n') == std::string::npos && seconds_since(started) < 5) read_child_output(*child, said, 100);
@@ -215,6 +226,4 @@ TEST(RelayLog, AnOutputNobodyReadsStopsNoAnswer) {
         EXPECT_GT(dropped, 0u) << "a pipe of 64 KiB and the relay's queue of 16 KiB hold fewer than 2,502 lines";
     }
     udp_close(*host);
-    kill_child_process(*child);
-    wait_child_process(*child);
 }

@@ -5,13 +5,24 @@
 // kills inside a write every time, however slow or busy the machine; one
 // that waited a random time after fork could land before the first write or
 // between two, and then proved nothing.
+//
+// The child never outlives the test: a StoppedWriter that goes out of scope
+// still holding its child (a failed assertion returned early) kills it, and
+// a child whose parent is gone ends instead of going on with its writes (the
+// loop bodies below would otherwise write at full speed with no one to stop
+// them).
 #pragma once
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
+#include <cerrno>
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <utility>
 #include "platform/files.h"
 
 // Where the child stops: inside its `write`-th replacing write (from 1), at `step`.
@@ -36,6 +47,33 @@ struct StoppedWriter {
     pid_t pid = -1;          // -1: the child never reached the stop
     std::string temp_path;   // the temporary file of the stopped write
     int resume_fd = -1;      // a byte written here lets the child go on
+
+    StoppedWriter() = default;
+    StoppedWriter(const StoppedWriter&) = delete;
+    StoppedWriter& operator=(const StoppedWriter&) = delete;
+    StoppedWriter(StoppedWriter&& o) noexcept
+        : pid(std::exchange(o.pid, -1)), temp_path(std::move(o.temp_path)), resume_fd(std::exchange(o.resume_fd, -1)) {}
+    StoppedWriter& operator=(StoppedWriter&& o) noexcept {
+        if (this != &o) {
+            end_child();
+            pid = std::exchange(o.pid, -1);
+            temp_path = std::move(o.temp_path);
+            resume_fd = std::exchange(o.resume_fd, -1);
+        }
+        return *this;
+    }
+    ~StoppedWriter() { end_child(); }
+
+    // Kills a child still held and waits for it; closes the resume pipe.
+    void end_child() {
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+            pid = -1;
+        }
+        if (resume_fd >= 0) ::close(resume_fd);
+        resume_fd = -1;
+    }
 };
 
 namespace stopped_writer_detail {
@@ -49,8 +87,10 @@ inline void on_step(WriteStep step, const std::string& temp_path) {
     const std::string line = temp_path + "\n";
     if (::write(g_said_fd, line.data(), line.size()) != ssize_t(line.size())) ::_exit(90);
     char go = 0;
-    while (::read(g_resume_fd, &go, 1) < 0) {
-    }
+    ssize_t n = 0;
+    do n = ::read(g_resume_fd, &go, 1);
+    while (n < 0 && errno == EINTR);
+    if (n != 1) ::_exit(92);  // the parent closed the pipe or is gone: never go on alone
 }
 }  // namespace stopped_writer_detail
 
@@ -67,8 +107,13 @@ inline StoppedWriter start_stopped_writer(const std::function<int()>& body, Writ
         return {};
     }
     std::fflush(nullptr);
+    const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
     if (pid == 0) {
+#ifdef __linux__
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // killed with the test, wherever it stands
+#endif
+        if (::getppid() != parent) ::_exit(93);  // the test ended before that took hold
         ::close(said[0]);
         ::close(resume[1]);
         stopped_writer_detail::g_stop = stop;
@@ -114,6 +159,7 @@ inline bool kill_stopped_writer(StoppedWriter& w) {
     int status = 0;
     ::waitpid(w.pid, &status, 0);
     ::close(w.resume_fd);
+    w.resume_fd = -1;
     w.pid = -1;
     return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }
@@ -125,6 +171,7 @@ inline int resume_stopped_writer(StoppedWriter& w) {
     const char go = 'g';
     const bool told = ::write(w.resume_fd, &go, 1) == 1;
     ::close(w.resume_fd);
+    w.resume_fd = -1;
     int status = 0;
     ::waitpid(w.pid, &status, 0);
     w.pid = -1;

@@ -9,6 +9,8 @@ TEST(FilmRules, FramesAreTruncatedInSinglePrecision) {
     struct Case { float seconds; uint32_t frames; };
     const Case cases[] = {
         {1.0f, 29}, {2.0f, 59}, {0.0f, 0}, {0.02f, 0}, {0.034f, 1}, {-3.0f, 0},
+        // Exactly one and two frames' time: kept whole, not dropped or cut.
+        {FILM_STEP, 1}, {2.0f * FILM_STEP, 2}, {std::nextafter(FILM_STEP, 0.0f), 0},
         {std::numeric_limits<float>::quiet_NaN(), 0}, {std::numeric_limits<float>::infinity(), FILM_MAX_SCENE_FRAMES},
         {1e30f, FILM_MAX_SCENE_FRAMES},
     };

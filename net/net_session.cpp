@@ -60,7 +60,10 @@ std::optional<uint64_t> parse_unsigned(std::string_view t) {
     return v;
 }
 
+// A new attempt: its hello has a number of its own, and only the answers
+// to it are taken.
 void enter_reconnecting(NetSession& s, double now) {
+    if (s.attempt < UINT32_MAX) ++s.attempt;
     s.joined = false;
     s.reconnecting = true;
     s.join_started = now;
@@ -130,13 +133,6 @@ void on_no(Received& r) {
         r.s.hello_timer = hello_wait(r.s);
         return;
     }
-    // A relay that keys its members answers a joined member's lines with no
-    // "NO" (only a forged line could bring one, see relay_core.h): it is
-    // ignored. Without a key, a refusal that reaches a joined session (one
-    // that crossed its "OK" on the way) ends it whole: a session ended but
-    // still joined would read the silence that follows as a lost link and say
-    // it is reconnecting.
-    if (r.s.joined && !r.s.key.empty()) return;
     end_with_members_gone(r.s, shown_rest(r.tokens));
 }
 
@@ -157,8 +153,6 @@ void on_report_ok(Received& r) { add_event(r.s, NET_GOOD_NEWS, std::string(TEXT_
 
 void on_code(Received& r) {
     NetSession& s = r.s;
-    // Only the answer to its own hello: a joined host never takes another
-    // code (nor the key with it), whoever sends one.
     if (!s.is_host || s.joined || s.ended) return;
     take_member_key(s, r.tokens, 2);
     if (!s.self_hosted) {
@@ -173,13 +167,13 @@ void on_code(Received& r) {
     }
 }
 
-// "PF <proof>": the relay is under pressure and wants this address proven
-// before it answers the hello. The hello goes again at once (in this poll),
-// as "PF <proof> <hello>", and so does every hello until one is answered; a
-// fresh proof replaces the one before. The proof held already is the answer
-// to an earlier plain hello (sent again before the first answer came back):
-// its proven hello is on the way, and nothing goes at once. Joined or
-// ended, nothing is sent.
+// "PF <proof>" (its attempt already taken out): the relay wants this
+// address proven before it answers the hello. The hello goes again at once
+// (in this poll) with the proof in place of PROOF_STAND_IN, and so does
+// every hello until one is answered; a fresh proof replaces the one before.
+// The proof held already is the answer to an earlier hello without it (sent
+// again before the first answer came back): its proven hello is on the way,
+// and nothing goes at once. Joined or ended, nothing is sent.
 void on_proof(Received& r) {
     NetSession& s = r.s;
     if (s.joined || s.ended || !is_proof_text(r.tokens[1]) || r.tokens[1] == s.proof) return;
@@ -308,14 +302,35 @@ constexpr LineRule LINE_RULES[] = {
 // ("OK", "CODE": the key comes with them), refuse it or ask for a proof.
 constexpr std::string_view HELLO_ANSWER_TAGS[] = {"OK", "NO", "CODE", "PF"};
 
-// Whether a line reaches the handlers: without a key every line does (a
-// relay that gives no key); with one, "M <key> <line>" (its <line> part),
-// "WHO <key>", and while its hello waits (not joined) the hello's answers.
-// Anyone can write the relay's address and port on a datagram, so nothing
-// else from it is acted on, nor counts as hearing the relay.
+// Whether an answer is to the hello as it stands: the hello still waits (not
+// joined), and the answer echoes this attempt's value and number. Those two
+// tokens are then taken out, so its handler reads "OK <id> <token> <key>",
+// "NO <text>", "CODE <code> <key>" or "PF <proof>".
+bool answers_this_attempt(Received& r) {
+    NetSession& s = r.s;
+    if (s.joined || s.ended || r.tokens.size() < 3 || !same_attempt_value(s.attempt_value, r.tokens[1]))
+        return false;
+    const auto number = parse_unsigned(r.tokens[2]);
+    if (!number || *number != s.attempt) return false;
+    std::vector<std::string_view>& fields = s.scratch.fields;
+    fields.erase(fields.begin() + 1, fields.begin() + 3);
+    r.tokens = fields;
+    return true;
+}
+
+// Whether a line reaches the handlers. Anyone can write the relay's address
+// and port on a datagram, and only the relay and this session know the
+// attempt's value and the member key: the hello's answers count only with
+// the attempt (answers_this_attempt); once the relay has given a key,
+// "M <key> <line>" (its <line> part) and "WHO <key>"; with a relay that
+// gives none, every line once joined. Nothing else is acted on, nor counts
+// as hearing the relay.
 bool admit_line(Received& r) {
     if (r.tokens.empty()) return false;
-    if (r.s.key.empty()) return true;
+    if (std::find(std::begin(HELLO_ANSWER_TAGS), std::end(HELLO_ANSWER_TAGS), r.tokens[0]) !=
+        std::end(HELLO_ANSWER_TAGS))
+        return answers_this_attempt(r);
+    if (r.s.key.empty()) return r.s.joined;
     if (r.tokens[0] == MEMBER_TAG) {
         if (r.tokens.size() < 3 || !same_member_key(r.s.key, r.tokens[1])) return false;
         const char* inner = r.tokens[2].data();
@@ -324,8 +339,7 @@ bool admit_line(Received& r) {
         return true;
     }
     if (r.tokens[0] == WHO_TAG) return r.tokens.size() >= 2 && same_member_key(r.s.key, r.tokens[1]);
-    return !r.s.joined &&
-           std::find(std::begin(HELLO_ANSWER_TAGS), std::end(HELLO_ANSWER_TAGS), r.tokens[0]) != std::end(HELLO_ANSWER_TAGS);
+    return false;
 }
 
 void dispatch(Received& r) {
@@ -387,8 +401,8 @@ void run_not_joined(NetSession& s, double now, float dt) {
     if (s.hello_timer <= 0) {
         if (!s.proof.empty() && s.proven_hellos < UINT8_MAX) ++s.proven_hellos;
         s.hello_timer = hello_wait(s);
-        if (s.proof.empty()) send_line(s, s.hello);
-        else send_line(s, write_proven_line(s.proof, s.hello));
+        send_line(s, write_hello_line(s.proof.empty() ? PROOF_STAND_IN : std::string_view(s.proof), s.attempt_value,
+                                      s.attempt, s.hello));
         // The wait counts from the first hello, not from the opening: a
         // first frame slower than the wait would give up unheard.
         if (s.join_started < 0) s.join_started = now;
@@ -401,9 +415,12 @@ void run_not_joined(NetSession& s, double now, float dt) {
 
 void run_link(NetSession& s, double now, float dt) {
     if (s.joined && !s.ended) {
+        const bool overdue = s.silence > KEEPALIVE_OVERDUE_SECONDS;
         s.keepalive_timer -= dt;
+        // The first of the quicker keep-alives goes as the answer becomes overdue.
+        if (overdue && s.keepalive_timer > KEEPALIVE_RETRY_PERIOD) s.keepalive_timer = 0;
         if (s.keepalive_timer <= 0) {
-            s.keepalive_timer = KEEPALIVE_PERIOD;
+            s.keepalive_timer = overdue ? KEEPALIVE_RETRY_PERIOD : KEEPALIVE_PERIOD;
             send_member_line(s, "KA");
         }
     }
@@ -593,6 +610,8 @@ NetSession& NetSession::operator=(NetSession&& o) noexcept {
     voice_queue = std::move(o.voice_queue);
     events = std::move(o.events);
     hello = std::move(o.hello);
+    attempt_value = std::move(o.attempt_value);
+    attempt = o.attempt;
     proof = std::move(o.proof);
     key = std::move(o.key);
     announcement = std::move(o.announcement);
@@ -652,6 +671,7 @@ NetOpenResult new_net_session(const std::string& name, bool is_host, const std::
     s.name = name;
     s.status = is_host ? TEXT_OPENING : TEXT_JOINING;
     s.hello = hello;
+    s.attempt_value = new_attempt_value();
     s.server = *server;
     s.socket = *bound.socket;
     s.last_receive = now;

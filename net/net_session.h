@@ -24,6 +24,11 @@ struct WorldState;
 constexpr float STATE_LINE_PERIOD = 0.05f;
 constexpr float HELLO_PERIOD = 0.5f;
 constexpr float KEEPALIVE_PERIOD = 2.0f;
+// Once an answer is this overdue (counted silence, see `silence`), the
+// keep-alive goes every KEEPALIVE_RETRY_PERIOD: a few datagrams lost in a
+// row on a slow, lossy link then cost a second, not the link.
+constexpr double KEEPALIVE_OVERDUE_SECONDS = 3.0;
+constexpr float KEEPALIVE_RETRY_PERIOD = 0.5f;
 constexpr double JOIN_GIVE_UP_SECONDS = 10.0;
 constexpr double LINK_LOST_SECONDS = 6.0;       // of counted silence (see `silence`)
 constexpr float HELLO_BACKOFF_MAX = 8.0f;       // seconds between hellos of a reconnecting joiner refused again and again
@@ -116,10 +121,16 @@ struct NetSession {
     std::string port_status;               // hosting on this PC: the port-mapping outcome
     std::vector<VoicePacket> voice_queue;  // at most VOICE_QUEUE_MAX
     std::vector<NetEvent> events;
-    std::string hello;                     // the "MK" or "JN" line re-sent until answered
-    // The relay's proof of this session's address while it asks for one
-    // ("PF <proof>"): the hello then goes as "PF <proof> <hello>". Empty
-    // otherwise; forgotten once the hello is answered.
+    std::string hello;                     // the "MK" or "JN" request, re-sent until answered
+    // The hello's attempt (protocol_lines.h): a random value drawn when the
+    // session opens, and the attempt's number, 1 at first and one more at
+    // each reconnect. The hello goes as "PF <proof> HI <value> <number>
+    // <hello>", and only the relay's answers that echo both are taken.
+    std::string attempt_value;
+    uint32_t attempt = 1;
+    // The relay's proof of this session's address once it has given one
+    // ("PF <value> <number> <proof>"); before, the hello carries
+    // PROOF_STAND_IN in its place. Forgotten once the hello is answered.
     std::string proof;
     // The key the relay gave this member in "CODE" or "OK" (a new one each
     // time it admits it): every line sent once joined carries it as

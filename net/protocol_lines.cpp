@@ -10,6 +10,7 @@
 
 #include <sodium.h>
 
+#include "net/lobby_codes.h"
 #include "platform/text.h"
 
 namespace {
@@ -175,7 +176,7 @@ constexpr std::pair<uint32_t, uint32_t> FORMAT_CHARACTERS[] = {
     {0xE0020, 0xE007F},
 };
 
-std::string clean_text(std::string_view text, size_t limit, bool drop_format) {
+std::string clean_text(std::string_view text, size_t limit) {
     std::string out;
     size_t kept = 0, i = 0;
     while (i < text.size() && kept < limit) {
@@ -187,7 +188,7 @@ std::string clean_text(std::string_view text, size_t limit, bool drop_format) {
             continue;
         }
         const bool control = cp <= 0x1F || (cp >= 0x7F && cp <= 0x9F);
-        if (!control && !(drop_format && is_format_character(cp))) {
+        if (!control && !is_format_character(cp)) {
             append_utf8(out, cp);
             ++kept;
         }
@@ -204,9 +205,7 @@ bool is_format_character(uint32_t code_point) {
     return after != std::begin(FORMAT_CHARACTERS) && code_point <= std::prev(after)->second;
 }
 
-std::string sanitize_text(std::string_view text, size_t limit) { return clean_text(text, limit, false); }
-
-std::string sanitize_log_text(std::string_view text, size_t limit) { return clean_text(text, limit, true); }
+std::string sanitize_text(std::string_view text, size_t limit) { return clean_text(text, limit); }
 
 void write_state_line_into(const StateLine& s, std::string& line) {
     // Piece by piece into the caller's storage: each number is short enough
@@ -414,5 +413,39 @@ std::string write_proven_line(std::string_view proof, std::string_view line) {
     std::string out;
     out.reserve(PROOF_TAG.size() + proof.size() + line.size() + 2);
     out.append(PROOF_TAG).append(1, ' ').append(proof).append(1, ' ').append(line);
+    return out;
+}
+
+bool is_attempt_value_text(std::string_view text) {
+    return text.size() == ATTEMPT_VALUE_CHARS && proof_characters(text);
+}
+
+bool same_attempt_value(std::string_view value, std::string_view given) {
+    return value.size() == ATTEMPT_VALUE_CHARS && given.size() == ATTEMPT_VALUE_CHARS &&
+           sodium_memcmp(value.data(), given.data(), ATTEMPT_VALUE_CHARS) == 0;
+}
+
+std::string new_random_code_text(size_t chars) {
+    if (sodium_init() < 0) std::abort();  // no secure random source: values could be guessed
+    std::string text(chars, 'A');
+    for (char& c : text) c = CODE_ALPHABET[randombytes_uniform(uint32_t(CODE_ALPHABET.size()))];
+    return text;
+}
+
+std::string new_attempt_value() { return new_random_code_text(ATTEMPT_VALUE_CHARS); }
+
+std::string write_hello_line(std::string_view proof, std::string_view value, uint64_t number, std::string_view request) {
+    std::string line;
+    line.append(HELLO_TAG).append(1, ' ').append(value).append(1, ' ').append(std::to_string(number));
+    line.append(1, ' ').append(request);
+    return write_proven_line(proof, line);
+}
+
+std::string write_hello_answer(std::string_view line, std::string_view value, uint64_t number) {
+    const size_t space = line.find(' ');
+    const std::string_view tag = line.substr(0, space);
+    std::string out;
+    out.append(tag).append(1, ' ').append(value).append(1, ' ').append(std::to_string(number));
+    if (space != std::string_view::npos) out.append(line.substr(space));
     return out;
 }

@@ -19,11 +19,12 @@ constexpr int NAME_MAX_LETTERS = 16;            // a state line's name keeps at 
 inline constexpr std::string_view LINE_NO_LOBBY = "NO No lobby with that code.";
 inline constexpr std::string_view LINE_LOBBY_FULL = "NO That lobby is full (4 players).";
 inline constexpr std::string_view LINE_RELAY_FULL = "NO The relay is full. Try again later.";
-// To a member whose lines come without its key (a game from before the
-// keys): the longest of these within 8 bytes of that line.
+// To a hello of a game from before the hello's attempt ("MK ..." or "JN ..."
+// alone): the longest of these that is no longer than the hello, longest first.
 inline constexpr std::string_view LINE_UPDATE_GAME[] = {
     "NO This server needs a newer version of the game. Please update it.",
     "NO Please update the game.",
+    "NO Update the game.",
     "NO Update.",
 };
 inline constexpr std::string_view LINE_NETWORK_FULL = "NO Too many lobbies from your network. Try again later.";
@@ -38,18 +39,16 @@ bool is_unicode_space(uint32_t code_point);
 // stored (`into.size()` means "that many or more"). Allocates nothing.
 size_t split_leading_fields(std::string_view text, std::span<std::string_view> into);
 
-// Drops control characters (U+0000..U+001F, U+007F..U+009F) and keeps at most
-// `limit` characters.
+// Text from another party (a relay's message, a player's words) as it is
+// shown on screen or written in a log: control characters (U+0000..U+001F,
+// U+007F..U+009F) and format characters (is_format_character) dropped, at
+// most `limit` characters kept.
 std::string sanitize_text(std::string_view text, size_t limit);
 
 // Unicode's format characters (category Cf): invisible, yet they change how
 // the text around them reads: U+202E turns the rest of a line around, U+200B
 // hides where a word ends, U+2066..U+2069 isolate a stretch of it.
 bool is_format_character(uint32_t code_point);
-
-// sanitize_text for text a person reads in a log: format characters dropped
-// as well, so a player's words cannot disguise the line they are written in.
-std::string sanitize_log_text(std::string_view text, size_t limit);
 
 // One player's state as a "D P" line carries it.
 struct StateLine {
@@ -125,18 +124,53 @@ std::string write_code_line(std::string_view code, std::string_view key);
 std::string write_ok_line(uint8_t id, uint64_t token, std::string_view key);
 std::string write_kick_line(std::string_view message);
 
-// Proof of the return address. Under pressure (docs/net.md) the relay answers
-// a stranger's request only "PF <proof>"; the sender sends its line again as
-// "PF <proof> <line>", which the relay handles as <line> from a sender whose
-// address is proven. A proof is 8 to 16 characters of [A-Z2-9].
+// Proof of the return address. The relay answers a hello (and, under
+// pressure, a stranger's request) only "PF <proof>"; the sender sends its
+// line again as "PF <proof> <line>", which the relay handles as <line> from a
+// sender whose address is proven. A proof is 8 to 16 characters of [A-Z2-9].
+// No answer to a sender whose address is not proven is longer than its
+// datagram, so a hello goes as "PF <proof> <hello>" from the start, with
+// PROOF_STAND_IN where the proof will be: the relay's "PF" then has room for
+// a whole proof.
 inline constexpr std::string_view PROOF_TAG = "PF";
 constexpr size_t PROOF_MIN_CHARS = 8;
 constexpr size_t PROOF_MAX_CHARS = 16;
+inline constexpr std::string_view PROOF_STAND_IN = "----------------";  // PROOF_MAX_CHARS characters, never a proof
 // Whether the text can be a proof: 8 to 16 characters of [A-Z2-9].
 bool is_proof_text(std::string_view text);
 std::string write_proof_line(std::string_view proof);
 // "PF <proof> <line>".
 std::string write_proven_line(std::string_view proof, std::string_view line);
+
+// The hello's attempt. A session draws a random value when it opens
+// (ATTEMPT_VALUE_CHARS characters of [A-Z2-9], 65 bits) and numbers its
+// attempts to join: 1 for its first hello, one more each time it starts to
+// reconnect. Its hello carries both, "HI <value> <number> <request>" with
+// the request "MK <token> [<code>]" or "JN <code>", and the relay's answers
+// to it echo both after their tag:
+//   "PF <value> <number> <proof>"            "NO <value> <number> <text>"
+//   "CODE <value> <number> <code> <key>"     "OK <value> <number> <id> <token> <key>"
+// Only a reader of the hello knows the value, so a datagram forged with the
+// relay's address answers no hello; and the relay answers a hello it has
+// admitted again with the same key whenever a copy of it comes (see
+// relay_core.h).
+inline constexpr std::string_view HELLO_TAG = "HI";
+constexpr size_t ATTEMPT_VALUE_CHARS = 13;  // 65 bits
+// Whether the text can be an attempt's value.
+bool is_attempt_value_text(std::string_view text);
+// Whether `given` is the attempt's `value`, compared in constant time.
+bool same_attempt_value(std::string_view value, std::string_view given);
+// A fresh value from the system's secure random source.
+std::string new_attempt_value();
+// "PF <proof> HI <value> <number> <request>": the hello as a session sends it,
+// `proof` being PROOF_STAND_IN until the relay has given one.
+std::string write_hello_line(std::string_view proof, std::string_view value, uint64_t number, std::string_view request);
+// An answer to a hello: `line` ("CODE QQQQQQ <key>", "NO <text>", "PF <proof>")
+// with the attempt's value and number after its tag.
+std::string write_hello_answer(std::string_view line, std::string_view value, uint64_t number);
+// The characters of the code alphabet's random text (member keys, attempt
+// values), `chars` long, from the system's secure random source.
+std::string new_random_code_text(size_t chars);
 
 // A member's key: the relay gives it in the answer that admits the member
 // ("CODE", "OK"), and every line the member sends from then on carries it as

@@ -25,15 +25,7 @@ constexpr uint32_t RELAY_REPORTS_ANSWERED = 5;     // a member's reports beyond 
 constexpr const char* RELAY_OLD_LOG_SUFFIX = ".1"; // a full log is moved to this name (the one before is lost)
 constexpr uint32_t RELAY_EVICTION_PROBES = 8;      // entries looked at for one to give up when the counts are full
 constexpr size_t RELAY_SHARED_COUNTS = 65536;      // counts shared by IPv4 /16 (IPv6 /32) beside a full table
-constexpr size_t RELAY_PROOF_GROWTH = 8;           // a "PF <proof>" answer is at most this many bytes longer than its request
 constexpr double RELAY_PROOF_MINUTE = 60.0;        // seconds: a proof is made for one minute and holds for that one and the next
-// Seconds after a member's key was given during which a proven hello from
-// the member, while no line with that key has come, is its session's hello
-// repeated while the answer was on its way, and gets the same key again. A
-// join takes two round trips (the proof, then the hello) within the
-// session's 10 s, so no round trip it survives is this long; a session
-// reconnects no sooner than 6 s of silence after its answer came.
-constexpr double RELAY_KEY_REPEAT_SECONDS = 5.0;
 
 // Limits that bound what one sender can make the relay do. A peer that keeps
 // to the protocol never reaches them.
@@ -91,16 +83,16 @@ struct RelayMember {
     double answer_window_start = 0;   // seconds: the second its answers are counted in
     UdpAddress address;
     std::array<char, MEMBER_KEY_CHARS> key{};  // random, given in "CODE" or "OK"; every line of the member carries it
-    double key_given = 0;             // seconds, relay clock: when the current key was first given
+    // The attempt of the hello that admitted it with `key` (protocol_lines.h):
+    // the session's value and the attempt's number.
+    std::array<char, ATTEMPT_VALUE_CHARS> attempt_value{};
+    uint64_t attempt = 0;
     uint32_t voice_count = 0;         // voice lines in the current window
     uint32_t state_count = 0;         // state lines in the current window
     uint32_t report_count = 0;        // reports made
     uint32_t name_changes = 0;        // new names in the current minute
     uint32_t answers = 0;             // answers to its own requests in the current second
     uint8_t id = 0;                   // 0 host, 1..3 joiners
-    bool keyed = false;               // a line with its key came: it is a game that keys its lines
-    bool key_used = false;            // a line with the current key came: a hello now is a reconnect
-    bool told_to_update = false;      // its unkeyed line got the notice that its game is too old
 };
 
 struct RelayLobby {
@@ -176,22 +168,30 @@ RelayState new_relay_state(double now, RelayConfig config);
 
 // Handles one received datagram (at most 1500 bytes) and appends what to send.
 //
-// Members: a lobby is opened and a member added only for a hello that came
-// as "PF <proof> <hello>"; a plain hello ("MK", "JN") gets "PF <proof>".
-// The admitting answer gives the member a random key, and the relay acts on
-// a member's line only as "M <key> <line>" from the member's address and
-// port, the key compared in constant time; <line> alone is forwarded. A line
-// from a member's address without its key changes nothing and gets no answer.
-// A proven hello from a member's own address is answered again with the
-// same key while no line with it has come and RELAY_KEY_REPEAT_SECONDS have
-// not passed since it was given (the session's hello repeated on a slow or
-// duplicating link), else with a new key that voids the old (a reconnect).
+// Members: a lobby is opened and a member added only for a hello from a
+// proven address, "PF <proof> HI <value> <number> <request>"
+// (protocol_lines.h); a hello whose proof is missing, wrong or stale gets
+// "PF <value> <number> <proof>". The admitting answer gives the member a
+// random key, and the relay acts on a member's line only as "M <key>
+// <line>" from the member's address and port, the key compared in constant
+// time; <line> alone is forwarded. A line from a member's address without
+// its key changes nothing and gets no answer.
 //
-// Proof of the return address: every hello, and a stranger's request that
-// would add an entry to a count table half full or more, is answered only
-// "PF <proof>", and nothing is stored or counted for it. "PF <proof> <line>" with a proof
-// valid for the sender is handled as <line> from a proven sender, which
-// meets every budget as before; a wrong or stale proof gets a fresh "PF".
+// The member keeps the value and number of the hello that admitted it. A
+// proven hello from its own address and port with the same value and
+// number is that hello again (a copy, or the session's repeat while the
+// answer was on its way): it gets the same answer with the same key, at any
+// time. The same value with a lower number is a copy of an older attempt
+// and gets nothing. A higher number, or another value (another session from
+// that address and port), is a new attempt: a new key, and the old one is
+// void. A hello without "HI" (a game from before the attempts) is answered
+// only with a notice to update no longer than itself.
+//
+// No answer to a sender whose address is not proven is longer than its
+// datagram. A stranger's request that would add an entry to a count table
+// half full or more is answered only "PF <proof>", and nothing is stored or
+// counted for it; "PF <proof> <line>" with a proof valid for the sender is
+// handled as <line> from a proven sender, which meets every budget as before.
 void relay_receive(RelayState& state, double now, const UdpAddress& from, std::string_view bytes,
                    std::vector<RelaySend>& out);
 
@@ -214,9 +214,19 @@ std::string new_lobby_code(const RelayState& state);
 std::string clip_relay_text(std::string_view text, size_t limit);
 
 // `text` in double quotes, each double quote and backslash in it escaped
-// with a backslash: the last field of a log line, whose words then cannot
-// pass for the line's own fields.
+// with a backslash: a player's words in a log line then cannot pass for the
+// line's own fields.
 std::string quote_log_text(std::string_view text);
+
+// The lines after the time in names.log: "ok <name> lobby=<code>" for a name
+// a member goes by (letters, digits and "_" only), "BLOCKED "<name>"
+// lobby=<code>" for a refused one, cleaned, cut to RELAY_LOGGED_NAME_MAX
+// characters and quoted.
+std::string names_log_line(bool refused, std::string_view name, std::string_view code);
+// The line after the time in reports.log: "lobby=<code> from=<name>
+// target_id=<id> reason="<reason>"", the reason cleaned, cut to
+// RELAY_REPORT_REASON_MAX characters and quoted.
+std::string reports_log_line(std::string_view code, std::string_view from, uint8_t target, std::string_view reason);
 
 void load_block_list(RelayState& state, double now);
 

@@ -54,6 +54,7 @@ TEST(NetSessionAllocation, SteadyPartyFramesAllocateNothing) {
     world.in_village = 0;
     world.player.player_pos = Vec2{5, 6};
     double now = 10.0;
+    static constexpr std::string_view KEY = "ABCDEFGHJKLMN";  // the member key the relay gives
     NetOpenResult opened = new_net_session("Wandererofthefen", false, "JN ABCDEF", peer.address, now);
     ASSERT_TRUE(opened.session) << opened.error;
     NetSession& session = *opened.session;
@@ -80,9 +81,9 @@ TEST(NetSessionAllocation, SteadyPartyFramesAllocateNothing) {
             line.spell = 2;
             line.cast_clock = 0.04f * float(i % 10);
         }
-        lines.push_back(write_state_line(line));
+        lines.push_back(write_member_line(KEY, write_state_line(line)));  // as the relay forwards it
     }
-    udp_send(peer.socket, peer.session, "OK 1 7");
+    udp_send(peer.socket, peer.session, write_hello_answer("OK 1 7 " + std::string(KEY), session.attempt_value, session.attempt));
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     const auto frame = [&](int i) {
         udp_send(peer.socket, peer.session, lines[size_t(i)]);

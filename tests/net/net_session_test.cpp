@@ -335,11 +335,29 @@ struct Scripted {
         now += seconds;
         poll_net_session_at(session, now, CAPPED_FRAME_STEP, world);
     }
-    // The peer says the lines; the session reads them in one poll.
+    // The peer says the lines as a relay writes them (an answer to the hello,
+    // "OK", "NO", "CODE" or "PF", with the session's attempt after its tag);
+    // the session reads them in one poll.
     void hear(std::initializer_list<std::string_view> lines) {
+        for (std::string_view l : lines) peer.say(as_answer(l));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        poll();
+    }
+    // The same with the lines as they are, as a forger writes them.
+    void hear_raw(std::initializer_list<std::string_view> lines) {
         for (std::string_view l : lines) peer.say(l);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         poll();
+    }
+    std::string as_answer(std::string_view line) const {
+        for (std::string_view tag : {"OK", "NO", "CODE", "PF"})
+            if (line.substr(0, tag.size()) == tag && (line.size() == tag.size() || line[tag.size()] == ' '))
+                return write_hello_answer(line, session.attempt_value, session.attempt);
+        return std::string(line);
+    }
+    // The hello the session sends now, with the stand-in or `proof`.
+    std::string hello_sent(std::string_view proof = PROOF_STAND_IN) const {
+        return write_hello_line(proof, session.attempt_value, session.attempt, session.hello);
     }
 };
 
@@ -364,7 +382,7 @@ TEST(NetSessionScripted, NoServerHelloEveryHalfSecondThenGivesUp) {
         for (int i = 0; i <= 12 * 8; ++i) {
             poll_net_session_at(s, party.now, i == 0 ? 0.0f : dt, *party.worlds[0]);
             for (const std::string& line : silent.drain(2)) {
-                EXPECT_EQ(line, "JN " + c.code);
+                EXPECT_EQ(line, write_hello_line(PROOF_STAND_IN, s.attempt_value, 1, "JN " + c.code));
                 hello_times.push_back(party.now - 100.0);
             }
             if (s.ended && ended_at == 0) ended_at = party.now - 100.0;
@@ -427,6 +445,137 @@ TEST(NetSessionScripted, RelayTextsAreCleanedAndCapped) {
         EXPECT_EQ(t.session.hello, "MK 9 ABCDEF");
         EXPECT_EQ(t.session.status, "Lobby open");
     }
+}
+
+// A relay's texts are a stranger's text (a game can be pointed at any
+// relay): what the player reads of "NO", "KICK", "CODE" and an announcement
+// loses Unicode's format characters as well as control characters. U+202E
+// would turn the rest of a line around, U+200B hide where a word ends,
+// U+2066..U+2069 isolate a stretch, U+00AD and U+FEFF hide in it.
+TEST(NetSessionScripted, RelayTextsLoseFormatCharacters) {
+    struct Case {
+        const char* what;
+        bool host;
+        std::vector<std::string> lines;  // heard in order
+        std::string status, code, title, body;
+    };
+    const Case cases[] = {
+        {"NO", false, {"NO You are \u202Ebanned\u202C. Visit \u200Bevil\u2066.\u2069example"}, "You are banned. Visit evil.example"},
+        {"KICK", false, {"OK 1 7", "KICK Bad\u00ADname\uFEFF, \u202Dgo\u202C."}, "Badname, go."},
+        {"CODE", true, {"CODE AB\u200BCD\u2060EF"}, "Lobby open", "ABCDEF"},
+        {"an announcement", false, {"OK 1 7", "D AN 30 Ser\u202Ever news|Back at \u2067noon\u2069"}, "Joined", "", "Server news",
+         "Back at noon"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scripted t(c.host, c.host ? "MK 9" : "JN ABCDEF");
+        t.session.token = 9;
+        for (const std::string& line : c.lines) t.hear({line});
+        EXPECT_EQ(t.session.status, c.status);
+        for (const NetEvent& e : t.session.events) EXPECT_EQ(e.text, c.status);
+        if (!c.code.empty()) EXPECT_EQ(t.session.code, c.code);
+        if (!c.title.empty()) {
+            ASSERT_TRUE(t.session.announcement);
+            EXPECT_EQ(t.session.announcement->title, c.title);
+            EXPECT_EQ(t.session.announcement->body, c.body);
+        }
+    }
+}
+
+// An answer to the hello counts only as the answer to this attempt: while
+// the hello waits, "OK", "NO", "CODE" and "PF" act only with the session's
+// attempt value and number after their tag. Without them, with a value one
+// character off, another attempt's number or a made-up value (what a
+// forger who writes the relay's address on a datagram can send), they
+// change nothing and do not count as hearing the relay; nor does any other
+// line before the relay has admitted the session.
+TEST(NetSessionScripted, AnAnswerCountsOnlyWithTheHellosAttempt) {
+    for (const bool reconnecting : {false, true}) {
+        SCOPED_TRACE(reconnecting ? "reconnecting" : "first join");
+        Scripted t(false, "JN ABCDEF");
+        if (reconnecting) {
+            t.hear({"OK 1 7 ABCDEFGHJKLMN"});
+            ASSERT_TRUE(t.session.joined);
+            t.hear({"WHO ABCDEFGHJKLMN"});
+            ASSERT_TRUE(t.session.reconnecting);
+            ASSERT_EQ(t.session.attempt, 2u);
+        }
+        const std::string value = t.session.attempt_value;
+        std::string near = value;
+        near.back() = near.back() == 'A' ? 'B' : 'A';
+        const std::string number = std::to_string(t.session.attempt);
+        const std::string other = std::to_string(t.session.attempt + 1);
+        const std::string made_up = "PQRSTUVWXYZ23";
+        std::vector<std::string> forged;
+        for (const std::string& echo : {std::string(), value + " " + other, near + " " + number, made_up + " " + number,
+                                        made_up + " 1", number})
+            for (const char* answer : {"NO Banned.", "OK 1 999 ABCDEFGHJKLMN", "CODE ZZZZZZ ABCDEFGHJKLMN", "PF ABCDEFGH"}) {
+                const std::string_view a = answer;
+                const size_t space = a.find(' ');
+                forged.push_back(std::string(a.substr(0, space)) + (echo.empty() ? "" : " " + echo) +
+                                 std::string(a.substr(space)));
+            }
+        if (!reconnecting)
+            for (const char* line : {"KICK Go away.", "GONE", "WHO", "D BYE 0", "D P 0 Ghost 1 1 0 0 3 0 0 0 80", "KA"})
+                forged.push_back(line);
+        const double heard_at = t.session.last_receive;
+        const std::string status = t.session.status;
+        for (const std::string& line : forged) {
+            SCOPED_TRACE(line);
+            t.hear_raw({line});
+            EXPECT_FALSE(t.session.joined || t.session.ended);
+            EXPECT_EQ(t.session.status, status);
+            EXPECT_TRUE(t.session.proof.empty());
+            EXPECT_TRUE(t.session.members.empty());
+            EXPECT_EQ(t.session.refusals, 0);
+            EXPECT_DOUBLE_EQ(t.session.last_receive, heard_at) << "a forged line counted as hearing the relay";
+        }
+        t.session.events.clear();
+        t.hear({"OK 1 7 ABCDEFGHJKLMP"});  // the real answer, with the attempt
+        EXPECT_TRUE(t.session.joined);
+        EXPECT_EQ(t.session.key, "ABCDEFGHJKLMP");
+        EXPECT_EQ(t.session.token, 7u);
+    }
+}
+
+// A joined session whose keep-alive goes unanswered sends it again every
+// 0.5 s once 3 s of silence have passed (a few datagrams lost in a row on a
+// slow link), not every 2 s; 6 s of silence still lose the link, and an
+// answer brings the 2-s beat back.
+TEST(NetSessionScripted, AnOverdueKeepAliveGoesAgainEveryHalfSecond) {
+    Scripted t(false, "JN ABCDEF");
+    t.hear({"OK 1 7 ABCDEFGHJKLMN"});
+    ASSERT_TRUE(t.session.joined);
+    const double joined_at = t.now;
+    auto keepalive_times = [&](int polls) {
+        std::vector<double> at;
+        for (int i = 0; i < polls; ++i) {
+            t.poll(0.125f);
+            for (const std::string& line : t.peer.drain(1))
+                if (line == "M ABCDEFGHJKLMN KA") at.push_back(t.now - joined_at);
+        }
+        return at;
+    };
+    // The first "KA" went in the "OK"'s poll (read by the first drain, at
+    // 0.125 s); the next 2 s on, and from 3 s of silence (the poll that
+    // counts more than 3 s) at once and then every 0.5 s.
+    const std::vector<double> sent = keepalive_times(47);  // to 5.875 s
+    EXPECT_EQ(sent, (std::vector<double>{0.125, 2.0, 3.125, 3.625, 4.125, 4.625, 5.125, 5.625})) << "seconds after the OK";
+    EXPECT_TRUE(t.session.joined);
+    t.hear({"M ABCDEFGHJKLMN KA"});  // an answer: the beat is 2 s again
+    const double answered = t.now;
+    std::vector<double> after;
+    for (int i = 0; i < 23; ++i) {  // to 2.875 s: the silence is not overdue yet
+        t.poll(0.125f);
+        for (const std::string& line : t.peer.drain(1))
+            if (line == "M ABCDEFGHJKLMN KA") after.push_back(t.now - answered);
+    }
+    // The half-second wait running at the answer ends first (0.25 s on), then 2 s.
+    EXPECT_EQ(after, (std::vector<double>{0.25, 2.25})) << "seconds after the answer";
+    // Silence on: the link is lost after 6 s of it, as before.
+    for (int i = 0; i < 40 && t.session.joined; ++i) t.poll(0.125f);
+    EXPECT_FALSE(t.session.joined);
+    EXPECT_TRUE(has_event(t.session, TEXT_LINK_LOST, NET_WARNING));
 }
 
 TEST(NetSessionScripted, ReconnectingJoinerRefusesAnotherLobby) {
@@ -679,27 +828,32 @@ TEST(NetSessionScripted, SilenceLosesTheLinkAndRecoversOnTheNextLine) {
     EXPECT_TRUE(t.session.reconnecting);
     EXPECT_TRUE(has_event(t.session, "Connection lost. Reconnecting\u2026", NET_WARNING));
     auto sent = t.peer.drain();
-    EXPECT_NE(std::find(sent.begin(), sent.end(), "JN ABCDEF"), sent.end());  // the hello at once
+    EXPECT_NE(std::find(sent.begin(), sent.end(), t.hello_sent()), sent.end());  // the hello at once
     // A reconnecting session never gives up.
     for (int i = 0; i < 30; ++i) t.poll(1.0f);
     EXPECT_FALSE(t.session.ended);
 }
 
-// A refusal that arrives after the "OK" ends the session as it ends a joining
-// one: its members go, and the silence after it is no lost link.
-TEST(NetSessionScripted, ARefusalAfterJoiningEndsTheSessionWhole) {
-    Scripted t(false, "JN ABCDEF");
-    t.hear({"OK 1 7", "D P 0 Hostess 10 10 0 0 3 0 0 0 80"});
-    ASSERT_EQ(t.session.members.size(), 1u);
-    t.hear({"NO No lobby with that code."});
-    ASSERT_TRUE(t.session.ended);
-    EXPECT_FALSE(t.session.joined);
-    EXPECT_TRUE(t.session.members.empty());
-    t.session.events.clear();
-    for (int i = 0; i < 80; ++i) t.poll(0.125f);  // 10 s of frames with nothing heard
-    EXPECT_EQ(t.session.status, "No lobby with that code.");
-    EXPECT_FALSE(t.session.reconnecting);
-    EXPECT_TRUE(t.session.events.empty());
+// An answer to the hello that comes once the session is joined (its hello,
+// repeated while the first answer was on its way, answered again; or a
+// refusal a relay sends when the lobby went meanwhile) changes nothing: the
+// session took the first answer, and a joined one takes no other.
+TEST(NetSessionScripted, AnAnswerToTheHelloOnceJoinedChangesNothing) {
+    for (const char* late : {"NO No lobby with that code.", "OK 2 8", "PF ABCDEFGH", "CODE ZZZZZZ"}) {
+        SCOPED_TRACE(late);
+        Scripted t(false, "JN ABCDEF");
+        t.hear({"OK 1 7", "D P 0 Hostess 10 10 0 0 3 0 0 0 80"});
+        ASSERT_EQ(t.session.members.size(), 1u);
+        t.session.events.clear();
+        t.hear({late});
+        EXPECT_TRUE(t.session.joined && !t.session.ended && !t.session.reconnecting);
+        EXPECT_EQ(t.session.status, "Joined");
+        EXPECT_EQ(t.session.own_id, 1);
+        EXPECT_EQ(t.session.token, 7u);
+        EXPECT_TRUE(t.session.proof.empty());
+        EXPECT_EQ(t.session.members.size(), 1u);
+        EXPECT_TRUE(t.session.events.empty());
+    }
 }
 
 // With a relay that keys its members, the session keys every member line,
@@ -746,7 +900,7 @@ TEST(NetSessionScripted, OnlyProofsAndKeysOfTheAlphabetAreTaken) {
         t.hear({"PF " + c.text});
         EXPECT_EQ(t.session.proof, c.taken ? c.text : "");
         const auto sent = t.peer.drain();
-        EXPECT_EQ(sent, c.taken ? std::vector<std::string>{"PF " + c.text + " JN ABCDEF"} : std::vector<std::string>{});
+        EXPECT_EQ(sent, c.taken ? std::vector<std::string>{t.hello_sent(c.text)} : std::vector<std::string>{});
     }
     const Case keys[] = {{"AZ29AZ29AZ29A", true},  {"ABCDEFGHJKLM0", false}, {"1BCDEFGHJKLMN", false},
                          {"ABCDEFGHJKLMn", false}, {"@BCDEFGHJKLMN", false}, {"ABCDEFGHJKLM[", false},
@@ -1199,13 +1353,13 @@ TEST(NetSessionScripted, KeepAliveWorkerSendsOnlyWhileJoined) {
         bool host;
         const char* hello;
         const char* accepted;
-        const char* end;
+        std::vector<const char*> end;  // heard one after the other
     };
     const Case cases[] = {
-        {"the host closed the lobby", false, "JN ABCDEF", "OK 1 7", "GONE"},
-        {"kicked", false, "JN ABCDEF", "OK 1 7", "KICK Be kind."},
-        {"refused once joined", false, "JN ABCDEF", "OK 1 7", "NO No lobby with that code."},
-        {"a kicked host", true, "MK 4242", "CODE QQQQQQ", "KICK Be kind."},
+        {"the host closed the lobby", false, "JN ABCDEF", "OK 1 7", {"GONE"}},
+        {"kicked", false, "JN ABCDEF", "OK 1 7", {"KICK Be kind."}},
+        {"its lobby gone while it reconnected", false, "JN ABCDEF", "OK 1 7", {"WHO", "OK 2 99"}},
+        {"a kicked host", true, "MK 4242", "CODE QQQQQQ", {"KICK Be kind."}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1233,7 +1387,7 @@ TEST(NetSessionScripted, KeepAliveWorkerSendsOnlyWhileJoined) {
         EXPECT_GE(session_keepalives_sent(t.session) - joined_at, 3u) << "while joined";
         EXPECT_GE(heard, 3u);
 
-        t.hear({c.end});
+        for (const char* line : c.end) t.hear({line});
         ASSERT_TRUE(t.session.ended);
         std::this_thread::sleep_for(IN_FLIGHT);
         t.peer.drain();
@@ -1285,9 +1439,9 @@ TEST(NetSessionScripted, RefusedReconnectBacksOffButNeverGivesUp) {
     for (int i = 0; i < 240; ++i) {
         t.poll(0.25f);
         for (const std::string& line : t.peer.drain(1)) {
-            if (line != "JN ABCDEF") continue;
+            if (line != t.hello_sent()) continue;
             hellos.push_back(t.now);
-            t.peer.say("NO No lobby with that code.");
+            t.peer.say(t.as_answer("NO No lobby with that code."));
         }
     }
     EXPECT_FALSE(t.session.ended);
@@ -1302,7 +1456,7 @@ TEST(NetSessionScripted, RefusedReconnectBacksOffButNeverGivesUp) {
     size_t late = 0;
     for (int i = 0; i < 40; ++i) {
         t.poll(0.25f);
-        for (const std::string& line : t.peer.drain(1)) late += line == "JN ABCDEF" ? 1 : 0;
+        for (const std::string& line : t.peer.drain(1)) late += line == t.hello_sent() ? 1 : 0;
     }
     EXPECT_GE(late, 1u);
     EXPECT_FALSE(t.session.ended);
@@ -1314,7 +1468,7 @@ TEST(NetSessionScripted, RefusedReconnectBacksOffButNeverGivesUp) {
     size_t quick = 0;
     for (int i = 0; i < 21; ++i) {
         t.poll(0.05f);
-        for (const std::string& line : t.peer.drain(1)) quick += line == "JN ABCDEF" ? 1 : 0;
+        for (const std::string& line : t.peer.drain(1)) quick += line == t.hello_sent() ? 1 : 0;
     }
     EXPECT_GE(quick, 2u);
 }
@@ -1322,7 +1476,7 @@ TEST(NetSessionScripted, RefusedReconnectBacksOffButNeverGivesUp) {
 // Once the relay has answered with a proof it is reachable, and its answer
 // to the proven hello is on its way however long the link takes: the proven
 // hello goes at once, then after waits of 0.5, 1 and 2 s, then every 2 s.
-// The same proof again (the relay's answer to a plain hello sent before the
+// The same proof again (the relay's answer to a hello without it sent before the
 // first answer came back) sends nothing; a fresh proof sends at once and
 // starts the beat again.
 TEST(NetSessionScripted, ProvenHellosBackOffToTwoSeconds) {
@@ -1336,7 +1490,7 @@ TEST(NetSessionScripted, ProvenHellosBackOffToTwoSeconds) {
         auto run = [&](int polls, const std::string& proven, const char* repeat_at_first_poll) {
             for (int i = 0; i < polls; ++i) {
                 if (i == 1 && repeat_at_first_poll) {
-                    t.peer.say(repeat_at_first_poll);
+                    t.peer.say(t.as_answer(repeat_at_first_poll));
                     std::this_thread::sleep_for(std::chrono::milliseconds(20));
                 }
                 t.poll(dt);
@@ -1346,19 +1500,19 @@ TEST(NetSessionScripted, ProvenHellosBackOffToTwoSeconds) {
                 }
             }
         };
-        t.peer.say("PF ABCDEFGH");
+        t.peer.say(t.as_answer("PF ABCDEFGH"));
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         proof_came = t.now + dt;
         // 7.5 s, the same proof heard again in the first second.
-        run(61, "PF ABCDEFGH " + hello, "PF ABCDEFGH");
+        run(61, t.hello_sent("ABCDEFGH"), "PF ABCDEFGH");
         EXPECT_EQ(sent, (std::vector<double>{0.0, 0.5, 1.5, 3.5, 5.5, 7.5}));
         EXPECT_FALSE(t.session.ended);
 
         sent.clear();
-        t.peer.say("PF 23456789ZZ");
+        t.peer.say(t.as_answer("PF 23456789ZZ"));
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         proof_came = t.now + dt;
-        run(5, "PF 23456789ZZ " + hello, nullptr);
+        run(5, t.hello_sent("23456789ZZ"), nullptr);
         EXPECT_EQ(sent, (std::vector<double>{0.0, 0.5}));
     }
 }
@@ -1367,7 +1521,7 @@ TEST(NetSessionScripted, ProvenHellosBackOffToTwoSeconds) {
 // hello goes again in the same poll as "PF <proof> <hello>", and every hello
 // after it so until one is answered; a fresh proof replaces the one before.
 // Once joined the session holds no proof, a "PF" then changes nothing, and a
-// reconnect starts with the plain hello. A "PF" that is not 8 to 16
+// reconnect starts with the stand-in again. A "PF" that is not 8 to 16
 // characters of [A-Z2-9] is ignored.
 TEST(NetSessionScripted, AskedForProofTheHelloGoesAgainWithIt) {
     for (const bool host : {false, true}) {
@@ -1379,11 +1533,11 @@ TEST(NetSessionScripted, AskedForProofTheHelloGoesAgainWithIt) {
         EXPECT_TRUE(t.peer.drain().empty()) << "nothing sent at once for a bad proof";
 
         t.hear({"PF ABCDEFGH"});
-        EXPECT_EQ(t.peer.drain(), std::vector<std::string>{"PF ABCDEFGH " + hello}) << "at once, in the same poll";
+        EXPECT_EQ(t.peer.drain(), std::vector<std::string>{t.hello_sent("ABCDEFGH")}) << "at once, in the same poll";
         for (int i = 0; i < 10; ++i) t.poll(0.05f);  // half a second: the next hello
-        EXPECT_EQ(t.peer.drain(), std::vector<std::string>{"PF ABCDEFGH " + hello});
+        EXPECT_EQ(t.peer.drain(), std::vector<std::string>{t.hello_sent("ABCDEFGH")});
         t.hear({"PF 23456789ZZ"});
-        EXPECT_EQ(t.peer.drain(), std::vector<std::string>{"PF 23456789ZZ " + hello});
+        EXPECT_EQ(t.peer.drain(), std::vector<std::string>{t.hello_sent("23456789ZZ")});
 
         t.hear({host ? "CODE ABCDEF" : "OK 1 0"});
         ASSERT_TRUE(t.session.joined);
@@ -1393,7 +1547,7 @@ TEST(NetSessionScripted, AskedForProofTheHelloGoesAgainWithIt) {
         EXPECT_TRUE(t.session.proof.empty()) << "a joined session is asked nothing";
         for (const std::string& line : t.peer.drain()) EXPECT_NE(line.substr(0, 3), "PF ") << line;
 
-        t.hear({"WHO"});  // its membership is gone: it reconnects with the plain hello
+        t.hear({"WHO"});  // its membership is gone: it reconnects, a new attempt with the stand-in
         ASSERT_FALSE(t.session.joined);
         std::vector<std::string> sent = t.peer.drain();
         for (int i = 0; i < 12 && sent.empty(); ++i) {
@@ -1401,6 +1555,7 @@ TEST(NetSessionScripted, AskedForProofTheHelloGoesAgainWithIt) {
             sent = t.peer.drain(2);
         }
         ASSERT_FALSE(sent.empty());
-        EXPECT_EQ(sent.back(), t.session.hello);
+        EXPECT_EQ(sent.back(), t.hello_sent()) << "the stand-in again, and the new attempt's number";
+        EXPECT_EQ(t.session.attempt, 2u);
     }
 }

@@ -194,7 +194,7 @@ TEST(AnnouncementLine, TitleBodySecondsAndClamps) {
     EXPECT_EQ(long_body->body.size(), 220u);
 }
 
-// The format characters dropped from log text: the first and last of each
+// The format characters dropped from another party's text: the first and last of each
 // run of category Cf, and the code points either side of each run, as
 // Python's unicodedata (Unicode 14.0) gives them.
 TEST(ProtocolLines, FormatCharactersAreUnicodesCategoryCf) {
@@ -209,10 +209,10 @@ TEST(ProtocolLines, FormatCharactersAreUnicodesCategoryCf) {
                         0xFFFCu,  0x110BCu, 0x110BEu, 0x110CCu, 0x110CEu, 0x1342Fu, 0x1BC9Fu, 0x1BCA4u, 0x1D172u,
                         0x1D17Bu, 0xE0000u, 0xE0002u, 0xE001Fu, 0xE0080u, 0x10FFFFu})
         EXPECT_FALSE(is_format_character(cp)) << std::hex << cp;
-    // The game's own text cleaner keeps them; the log's drops them, and
-    // counts only what it keeps against its limit.
-    EXPECT_EQ(sanitize_text("a\u202Eb", 10), "a\u202Eb");
-    EXPECT_EQ(sanitize_log_text("\u202E\u202Eab\u200Bc\x01d", 3), "abc");
+    // The text cleaner (another party's text, on screen or in a log) drops
+    // them, and counts only what it keeps against its limit.
+    EXPECT_EQ(sanitize_text("a\u202Eb", 10), "ab");
+    EXPECT_EQ(sanitize_text("\u202E\u202Eab\u200Bc\x01d", 3), "abc");
 }
 
 // The text cleaner on raw bytes: a UTF-8-encoded surrogate (U+D800..U+DFFF,

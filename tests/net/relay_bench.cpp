@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "hello_attempt.h"
 #include "net/protocol_lines.h"
 #include "net/relay_server.h"
 #include "platform/udp_socket.h"
@@ -134,13 +135,16 @@ int main() {
         char buffer[256];
         UdpSocket& s = party.members[size_t(member)];
         udp_set_receive_timeout(s, 2000);
-        udp_send(s, relay_address, line);
+        const HelloAttempt attempt;
+        udp_send(s, relay_address, attempt.hello(line));
         auto got = udp_receive(s, buffer, sizeof buffer);
         std::string answer = got ? std::string(buffer, got->size) : std::string();
+        attempt.strip(answer);
         if (answer.rfind("PF ", 0) == 0) {
-            udp_send(s, relay_address, answer + " " + line);
+            udp_send(s, relay_address, attempt.hello(line, std::string_view(answer).substr(3)));
             got = udp_receive(s, buffer, sizeof buffer);
             answer = got ? std::string(buffer, got->size) : std::string();
+            attempt.strip(answer);
         }
         std::vector<std::string> fields;
         for (std::string_view f : split_fields(answer)) fields.emplace_back(f);

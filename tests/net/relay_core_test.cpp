@@ -9,6 +9,7 @@
 #include <set>
 #include <unordered_map>
 
+#include "hello_attempt.h"
 #include "net/lobby_codes.h"
 #include "net/relay_core.h"
 
@@ -17,34 +18,60 @@ namespace {
 UdpAddress addr(uint8_t last, uint16_t port) { return udp_ipv4(203, 0, 113, last, port); }
 
 // The relay core, and players that speak to it as the game's session does:
-// hellos proven whenever the relay asks with "PF <proof>" (a forger cannot:
-// it never sees the answer), the member key taken from "CODE" and "OK", and
-// member lines ("KA", "LV", "RP", "D ...") sent as "M <key> <line>".
-// `send_raw` sends a line as it is, as a forger would.
+// each address a session with an attempt of its own (a random value and the
+// number 1; `new_attempt` numbers the next), its hellos sent as "PF
+// <stand-in> HI <value> <number> <hello>" and proven whenever the relay asks
+// with "PF <value> <number> <proof>" (a forger cannot: it never sees the
+// answer), the member key taken from "CODE" and "OK", and member lines
+// ("KA", "LV", "RP", "D ...") sent as "M <key> <line>". `send_raw` sends a
+// line as it is, as a forger would.
 struct Core {
+    using Attempt = HelloAttempt;
     RelayState state;
     double now = 100;
     std::vector<RelaySend> out;
     std::unordered_map<UdpAddress, std::string, UdpAddressHash> keys;  // the key last given to each address
+    std::unordered_map<UdpAddress, Attempt, UdpAddressHash> attempts;  // each address's session
+    std::string last_sent;  // the datagram `send` sent last, as it went
     explicit Core(RelayConfig config = {}) : state(new_relay_state(100, std::move(config))) {}
     std::vector<RelaySend> send_raw(const UdpAddress& from, std::string_view line) {
         out.clear();
+        last_sent = std::string(line);
         relay_receive(state, now, from, line, out);
         return out;
     }
+    static bool starts_with_tag(std::string_view line, std::string_view tag) {
+        return line.substr(0, tag.size()) == tag && (line.size() == tag.size() || line[tag.size()] == ' ');
+    }
     static bool is_member_line(std::string_view line) {
         for (std::string_view tag : {"KA", "LV", "RP", "D"})
-            if (line.substr(0, tag.size()) == tag && (line.size() == tag.size() || line[tag.size()] == ' ')) return true;
+            if (starts_with_tag(line, tag)) return true;
         return false;
     }
-    // A member's line keyed when its address was given a key; the answers
-    // as they were before keys: "CODE" and "OK" without the key (taken),
-    // "M <key> <line>" with the recipient's key as <line>, "WHO <key>" with
-    // the key the address was given as "WHO". A line keyed with any other
-    // key stays as it came, so a test expecting the plain line sees it.
+    static bool is_hello(std::string_view line) { return starts_with_tag(line, "MK") || starts_with_tag(line, "JN"); }
+    // The session at `from` starts a new attempt (it reconnects).
+    void new_attempt(const UdpAddress& from) { ++attempts[from].number; }
+    // The hello as the session at `from` sends it, with `proof` (or the stand-in).
+    std::string hello_line(const UdpAddress& from, std::string_view request, std::string_view proof = PROOF_STAND_IN) {
+        return attempts[from].hello(request, proof);
+    }
+    // A member's line keyed when its address was given a key, a hello in
+    // the session's form ("PF <proof> <hello>" keeps its proof); the answers
+    // as they were before keys and attempts: "PF", "CODE", "OK" and "NO" to
+    // the address's attempt without its value and number, "CODE" and "OK"
+    // without the key (taken), "M <key> <line>" with the recipient's key as
+    // <line>, "WHO <key>" with the key the address was given as "WHO". A
+    // line with any other key or attempt stays as it came, so a test
+    // expecting the plain line sees it.
     std::vector<RelaySend> send(const UdpAddress& from, std::string_view line) {
         const auto key = keys.find(from);
         if (key != keys.end() && is_member_line(line)) return take_keys(send_raw(from, "M " + key->second + " " + std::string(line)));
+        if (is_hello(line)) return take_keys(send_raw(from, hello_line(from, line)));
+        if (starts_with_tag(line, "PF")) {
+            const size_t space = line.find(' ', 3);
+            if (space != std::string_view::npos && is_hello(line.substr(space + 1)))
+                return take_keys(send_raw(from, hello_line(from, line.substr(space + 1), line.substr(3, space - 3))));
+        }
         return take_keys(send_raw(from, line));
     }
     std::vector<RelaySend> take_keys(std::vector<RelaySend> sent) {
@@ -55,9 +82,11 @@ struct Core {
                 if (s.text.rfind(keyed, 0) == 0) s.text.erase(0, keyed.size());
                 else if (s.text == who) s.text = "WHO";
             }
+            const auto attempt = attempts.find(s.to);
+            const bool answer = attempt != attempts.end() && attempt->second.strip(s.text);
             const bool code = s.text.rfind("CODE ", 0) == 0, ok = s.text.rfind("OK ", 0) == 0;
             const auto fields = std::count(s.text.begin(), s.text.end(), ' ') + 1;
-            if ((code && fields == 3) || (ok && fields == 4)) {
+            if (answer && ((code && fields == 3) || (ok && fields == 4))) {
                 const size_t space = s.text.rfind(' ');
                 keys[s.to] = s.text.substr(space + 1);
                 s.text.resize(space);
@@ -79,6 +108,10 @@ struct Core {
     }
 };
 
+// A line from a sender that is no member, which the relay answers "WHO" (a
+// plain "KA" is too short for that answer: it gets none).
+const std::string STRANGER_LINE = "D P 1 Sneak";
+
 std::string state_line(int id, const std::string& name) { return "D P " + std::to_string(id) + " " + name + " 0 0 0 0 0 1 0 0 100"; }
 
 }  // namespace
@@ -94,7 +127,7 @@ TEST(RelayCore, ForwardsInMemberOrder) {
     EXPECT_EQ(sent[2].to, addr(4, 1));
     for (const auto& s : sent) EXPECT_EQ(s.text, state_line(2, "Wren"));
     // Addresses compare with their ports: another port of the same host is a stranger.
-    EXPECT_EQ(core.reply(addr(3, 2), "KA"), "WHO");
+    EXPECT_EQ(core.reply(addr(3, 2), STRANGER_LINE), "WHO");
 }
 
 TEST(RelayCore, InGameRelayOpensLobbiesOnlyForItsOwnMachine) {
@@ -292,7 +325,8 @@ TEST(RelayCore, EveryLineToAMemberCarriesItsKey) {
     }
     EXPECT_TRUE(core.send_raw(stranger, "M ABCDEFGHJKLM KA").empty()) << "not a key: nothing to echo";
     EXPECT_TRUE(core.send_raw(stranger, "M abcdefghjklmn KA").empty()) << "not a key: nothing to echo";
-    EXPECT_EQ(core.send_raw(stranger, "KA").at(0).text, "WHO") << "a game that keys nothing";
+    EXPECT_EQ(core.send_raw(stranger, STRANGER_LINE).at(0).text, "WHO") << "a game that keys nothing";
+    EXPECT_TRUE(core.send_raw(stranger, "KA").empty()) << "\"WHO\" is longer than a plain \"KA\"";
 
     const std::string first_key = key(first);
     sent = core.send_raw(first, keyed(first_key, "LV"));
@@ -400,14 +434,14 @@ TEST(RelayCore, WhoIsAnsweredWithinAPerAddressBudget) {
     Core core(config);
     size_t answers = 0;
     for (int i = 0; i < 1000; ++i) {
-        answers += core.send(addr(90, uint16_t(1 + i % 7)), i % 2 ? "D" : "KA").size();
+        answers += core.send(addr(90, uint16_t(1 + i % 7)), i % 2 ? STRANGER_LINE : "M ABCDEFGHJKLMN KA").size();
         core.now += 0.05;
     }
     // 50 s of asking: one minute's budget.
     EXPECT_EQ(answers, size_t(config.limits.stranger_answers_per_minute));
-    EXPECT_EQ(core.reply(addr(91, 1), "D"), "WHO");  // another address is not held back
+    EXPECT_EQ(core.reply(addr(91, 1), STRANGER_LINE), "WHO");  // another address is not held back
     core.now += 61;
-    EXPECT_EQ(core.reply(addr(90, 1), "KA"), "WHO");
+    EXPECT_EQ(core.reply(addr(90, 1), STRANGER_LINE), "WHO");
 }
 
 namespace {
@@ -569,7 +603,7 @@ TEST(RelayCore, ForgedSendersCannotRenewAGuessersBudget) {
     for (int i = 0; i < 10; ++i)
         EXPECT_EQ(core.reply(guesser, "JN " + guess_code(guess++, code)), "NO No lobby with that code.");
     EXPECT_TRUE(core.ask(guesser, "JN " + guess_code(guess++, code)).empty());
-    for (uint32_t n = 0; n < 10000; ++n) core.send(forged(n), "KA");
+    for (uint32_t n = 0; n < 10000; ++n) core.send(forged(n), STRANGER_LINE);
     EXPECT_EQ(core.state.networks.entries.size(), 32u) << "unproven senders fill half the table";
     for (uint32_t n = 0; n < 10000; ++n) core.ask(forged(n + 10000), "JN *");  // answered "NO": no code tried
     EXPECT_EQ(core.state.networks.entries.size(), 64u);
@@ -602,26 +636,29 @@ bool is_proof_answer(const std::vector<RelaySend>& sent, const UdpAddress& to) {
 
 }  // namespace
 
-// Without pressure the protocol's lines are as they were: no "PF" for a host,
-// a joiner, a keep-alive, a guess or a stranger.
-// Every hello is proven first, however idle the relay: a plain "MK", "JN"
-// or "JN *" gets only "PF <proof>" within 8 bytes of the request, and
-// nothing is stored or counted for it (so a forged hello makes no lobby and
-// no member); the hello with its proof is answered as before, with the
-// member's key.
+// Every hello is proven first, however idle the relay: a hello in the
+// session's form ("PF <stand-in> HI <value> <number> <request>", for "MK",
+// "MK" with a code, "JN" and "JN *") gets only "PF <value> <number>
+// <proof>", no longer than the hello, and nothing is stored or counted for
+// it (so a forged hello makes no lobby and no member); the hello with its
+// proof is answered as before, with the member's key.
 TEST(RelayCore, EveryHelloIsProvenFirstAndNothingIsStoredForIt) {
     Core core;
     const UdpAddress host = addr(1, 1), joiner = addr(2, 1), guesser = addr(3, 1);
     for (const auto& [from, line] : {std::pair(host, std::string("MK 4")), std::pair(host, std::string("MK 4 ABCDEF")),
                                      std::pair(joiner, std::string("JN ABCDEF")), std::pair(guesser, std::string("JN *"))}) {
         const size_t before = stored(core.state);
-        const auto sent = core.send_raw(from, line);
+        const auto sent = core.send(from, line);
         ASSERT_TRUE(is_proof_answer(sent, from)) << line;
-        EXPECT_LE(sent[0].text.size(), line.size() + RELAY_PROOF_GROWTH) << line;
+        const Core::Attempt& a = core.attempts[from];
+        const std::string raw = write_hello_answer(sent[0].text, a.value, a.number);
+        EXPECT_LE(raw.size(), core.last_sent.size()) << line;
+        EXPECT_EQ(sent[0].text.size() - 3, PROOF_MAX_CHARS) << "the stand-in leaves room for the whole proof";
         EXPECT_EQ(stored(core.state), before) << line;
     }
     EXPECT_TRUE(core.state.lobbies.empty());
-    EXPECT_TRUE(core.send_raw(host, "MK").empty()) << "too short for a proof within 8 bytes";
+    EXPECT_TRUE(core.send_raw(host, "HI " + core.attempts[host].value + " 1 MK 4").empty())
+        << "a hello without the stand-in has no room for a proof";
     const auto made = core.ask(host, "MK 4 ABCDEF");
     ASSERT_EQ(made.size(), 1u);
     EXPECT_EQ(made[0].text, "CODE ABCDEF");
@@ -630,76 +667,97 @@ TEST(RelayCore, EveryHelloIsProvenFirstAndNothingIsStoredForIt) {
     EXPECT_NE(core.keys[joiner], core.keys[host]);
     EXPECT_EQ(core.send(host, "KA").at(0).text, "KA");
     for (int i = 0; i < 5; ++i) EXPECT_EQ(core.reply(guesser, "JN " + guess_code(uint32_t(i), "ABCDEF")), LINE_NO_LOBBY);
-    EXPECT_EQ(core.send(addr(4, 1), "KA").at(0).text, "WHO");
-    // A host's proven hello again (its session reconnecting): the same lobby, a new key.
+    EXPECT_EQ(core.send(addr(4, 1), STRANGER_LINE).at(0).text, "WHO");
+    // A host's new attempt (its session reconnecting): the same lobby, a new key.
     const std::string first_key = core.keys[host];
+    core.new_attempt(host);
     EXPECT_EQ(core.reply(host, "MK 4 ABCDEF"), "CODE ABCDEF");
     EXPECT_NE(core.keys[host], first_key);
     EXPECT_TRUE(core.send_raw(host, "M " + first_key + " KA").empty()) << "the old key is a stranger's";
     EXPECT_EQ(core.send(host, "KA").at(0).text, "KA");
     // A host asking to join its own lobby changes nothing.
+    core.new_attempt(host);
     EXPECT_TRUE(core.ask(host, "JN ABCDEF").empty());
     EXPECT_EQ(core.state.lobbies.at("ABCDEF").members.size(), 2u);
     EXPECT_EQ(core.send(host, "KA").at(0).text, "KA");
 }
 
-// A member's session sends its hello again every beat until the answer
-// comes, so on a link whose round trip is longer than the beat, or that
-// duplicates datagrams, the relay hears the proven hello again after it
-// admitted the member. Until the member has sent a line with its key, and
-// for at most RELAY_KEY_REPEAT_SECONDS, that hello gets the same answer with
-// the same key (a new one would void the key the session took from the
-// first answer). After a keyed line, or later than that, a hello is a
-// reconnect: a new key, the old one void; that new key is then repeated in
-// the same way.
-TEST(RelayCore, AHelloRepeatedBeforeTheKeyIsUsedGetsTheSameKey) {
+// A hello is answered by its attempt. The same hello again (a copy that
+// lingered on the path, or the session's repeat while the answer was on its
+// way) gets the same answer with the same key, whenever it comes; a copy of
+// an older attempt's hello gets nothing and voids nothing; a newer attempt
+// (the session reconnecting) or another session's value from the member's
+// address and port gets a new key, and the old one is void.
+TEST(RelayCore, AHelloIsAnsweredByItsAttempt) {
+    enum class Then { same_key, nothing, new_key };
     struct Case {
         const char* name;
         bool host;
-        bool used;     // a keyed line came before the hello again
-        double later;  // seconds from the admission to the hello again
-        bool same_key;
+        bool keyed_line;  // a line with the key came before the hello again
+        double later;     // seconds from the admission to the hello again
+        int attempt_step; // the hello's number beside the admitting one's (-1: an older attempt)
+        bool other_value; // another session's value
+        Then then;
     };
     const Case cases[] = {
-        {"joiner, at once", false, false, 0.0, true},
-        {"joiner, the window's last moment", false, false, RELAY_KEY_REPEAT_SECONDS, true},
-        {"joiner, past the window", false, false, RELAY_KEY_REPEAT_SECONDS + 0.01, false},
-        {"joiner, after a keyed line", false, true, 0.0, false},
-        {"host, at once", true, false, 0.0, true},
-        {"host, past the window", true, false, RELAY_KEY_REPEAT_SECONDS + 0.01, false},
-        {"host, after a keyed line", true, true, 0.0, false},
+        {"joiner, the same hello at once", false, false, 0.0, 0, false, Then::same_key},
+        {"joiner, the same hello after a keyed line", false, true, 0.0, 0, false, Then::same_key},
+        {"joiner, the same hello ten minutes on", false, true, 600.0, 0, false, Then::same_key},
+        {"joiner, an older attempt's hello", false, true, 3.0, -1, false, Then::nothing},
+        {"joiner, a newer attempt", false, true, 7.0, 1, false, Then::new_key},
+        {"joiner, another session's value", false, false, 0.0, -1, true, Then::new_key},
+        {"host, the same hello after a keyed line", true, true, 30.0, 0, false, Then::same_key},
+        {"host, an older attempt's hello", true, true, 3.0, -1, false, Then::nothing},
+        {"host, a newer attempt", true, true, 7.0, 1, false, Then::new_key},
+        {"host, another session's value", true, false, 0.0, 0, true, Then::new_key},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Core core;
         const UdpAddress host = addr(1, 1), joiner = addr(2, 1);
+        const UdpAddress who = c.host ? host : joiner;
+        core.attempts[who].number = 5;  // the session's fifth attempt admits it
         ASSERT_EQ(core.reply(host, "MK 4 ABCDEF"), "CODE ABCDEF");
         ASSERT_EQ(core.reply(joiner, "JN ABCDEF"), "OK 1 4");
-        const UdpAddress who = c.host ? host : joiner;
         const std::string hello = c.host ? "MK 4 ABCDEF" : "JN ABCDEF";
         const std::string answer = c.host ? "CODE ABCDEF" : "OK 1 4";
         const std::string first = core.keys[who];
-        if (c.used) {
+        if (c.keyed_line) {
             ASSERT_EQ(core.send(who, "KA").at(0).text, "KA");
         }
-        core.now += c.later;
-        EXPECT_EQ(core.reply(who, hello), answer);
-        const std::string second = core.keys[who];
-        EXPECT_EQ(second == first, c.same_key);
-        EXPECT_EQ(core.reply(who, hello), answer);  // and once more (a duplicate)
-        EXPECT_EQ(core.keys[who], second) << "a key not used yet is given again";
-        EXPECT_EQ(core.send(who, "KA").at(0).text, "KA") << "the key given works";
-        if (!c.same_key) {
+        for (double t = 0; t < c.later; t += 2.0) {  // both stay, keeping alive
+            core.now += std::min(2.0, c.later - t);
+            core.send(host, "KA");
+            core.send(joiner, "KA");
+        }
+        Core::Attempt& attempt = core.attempts[who];
+        attempt.number = uint64_t(5 + c.attempt_step);
+        if (c.other_value) attempt.value = new_attempt_value();
+        const auto sent = core.ask(who, hello);
+        if (c.then == Then::nothing) {
+            EXPECT_TRUE(sent.empty()) << sent.at(0).text;
+            EXPECT_EQ(core.keys[who], first);
+        } else {
+            ASSERT_EQ(sent.size(), 1u);
+            EXPECT_EQ(sent[0].text, answer);
+            EXPECT_EQ(core.keys[who] == first, c.then == Then::same_key);
+        }
+        EXPECT_EQ(core.send(who, "KA").at(0).text, "KA") << "the key the session holds works";
+        if (c.then == Then::new_key) {
             EXPECT_TRUE(core.send_raw(who, "M " + first + " KA").empty()) << "the old key is void";
+            const std::string second = core.keys[who];
+            core.now += 1.5;  // past the second whose answers the member has spent
+            EXPECT_EQ(core.reply(who, hello), answer);  // the new attempt's hello again: its key again
+            EXPECT_EQ(core.keys[who], second);
         }
         EXPECT_EQ(core.state.lobbies.at("ABCDEF").members.size(), 2u);
     }
 }
 
 // Each kind of pressure: the relay answers an unproven stranger only "PF
-// <proof>", 8 to 16 characters of [A-Z2-9] and never more than 8 bytes
-// longer than the request, and stores and counts nothing for it; the same
-// request with the proof is handled as before.
+// <proof>", 8 to 16 characters of [A-Z2-9] and never longer than the
+// request, and stores and counts nothing for it; the same request with the
+// proof is handled as before.
 TEST(RelayCore, UnderPressureAStrangerIsAskedForProofAndNothingIsStored) {
     struct Case {
         const char* name;
@@ -717,20 +775,20 @@ TEST(RelayCore, UnderPressureAStrangerIsAskedForProofAndNothingIsStored) {
         {"the counts' table half full: a new network's guess",
          [&](Core& core) {
              open_lobby(core);
-             for (uint8_t i = 0; i < 3; ++i) core.send(addr(uint8_t(100 + i), 1), "KA");
+             for (uint8_t i = 0; i < 3; ++i) core.send(addr(uint8_t(100 + i), 1), STRANGER_LINE);
          },
          udp_ipv4(192, 0, 2, 1, 1), "JN ZZZZZZ", "NO "},
         {"the counts' table half full: a new network's right code", [&](Core& core) {
              open_lobby(core);
-             for (uint8_t i = 0; i < 3; ++i) core.send(addr(uint8_t(100 + i), 1), "KA");
+             for (uint8_t i = 0; i < 3; ++i) core.send(addr(uint8_t(100 + i), 1), STRANGER_LINE);
          },
          udp_ipv4(192, 0, 2, 1, 1), "JN " + code, "OK 1 4"},
         {"the counts' table half full: a new host", [&](Core& core) {
-             for (uint8_t i = 0; i < 4; ++i) core.send(addr(uint8_t(100 + i), 1), "KA");
+             for (uint8_t i = 0; i < 4; ++i) core.send(addr(uint8_t(100 + i), 1), STRANGER_LINE);
          },
          udp_ipv4(192, 0, 2, 1, 1), "MK 123456789", "CODE "},
         {"the counts' table half full: \"JN *\" on a public relay", [&](Core& core) {
-             for (uint8_t i = 0; i < 4; ++i) core.send(addr(uint8_t(100 + i), 1), "KA");
+             for (uint8_t i = 0; i < 4; ++i) core.send(addr(uint8_t(100 + i), 1), STRANGER_LINE);
          },
          udp_ipv4(192, 0, 2, 1, 1), "JN *", "NO "},
         {"half the network's codes tried", [&](Core& core) {
@@ -766,7 +824,8 @@ TEST(RelayCore, UnderPressureAStrangerIsAskedForProofAndNothingIsStored) {
         ASSERT_TRUE(is_proof_answer(asked, c.from)) << (asked.empty() ? "(nothing)" : asked[0].text);
         const std::string proof = asked[0].text.substr(3);
         EXPECT_TRUE(is_proof_text(proof)) << proof;
-        EXPECT_LE(asked[0].text.size(), c.line.size() + RELAY_PROOF_GROWTH);
+        const Core::Attempt& a = core.attempts[c.from];
+        EXPECT_LE(write_hello_answer(asked[0].text, a.value, a.number).size(), core.last_sent.size());
         EXPECT_EQ(stored(core.state), before) << "stored or counted for a request answered \"PF\"";
         // Asked again and again, still nothing stored.
         for (int i = 0; i < 100; ++i) core.send(c.from, c.line);
@@ -777,25 +836,50 @@ TEST(RelayCore, UnderPressureAStrangerIsAskedForProofAndNothingIsStored) {
     }
 }
 
-// The proof's length follows the request's: "PF " and 8 characters need a
-// request of 3 bytes; a 2-byte "KA" or "MK" under pressure gets nothing.
-TEST(RelayCore, AProofAnswerIsNeverMoreThanEightBytesLongerThanItsRequest) {
+// No answer to a sender that has not proven its address is longer than
+// what it sent: the proof's length follows the request's. A stranger's
+// request under pressure gets "PF " and as many characters as fit, 8 at
+// least (a 2-byte "KA" gets nothing); a hello "PF <value> <number>" and
+// the proof, which the session's stand-in leaves room for.
+TEST(RelayCore, AProofAnswerIsNeverLongerThanItsRequest) {
     RelayConfig config;
     config.limits.counted_networks = 2;
     Core core(config);
-    core.send(addr(100, 1), "KA");  // half the table
+    core.send(addr(100, 1), STRANGER_LINE);  // half the table
     const UdpAddress stranger = udp_ipv4(192, 0, 2, 1, 1);
-    for (const std::string line : {"KA", "D", "MK", "JN", "MK 1", "JN *", "MK 12", "JN ABCDEF", "MK 4242 ABCDEF",
-                                   "MK 18446744073709551615 ABCDEF"}) {
-        const auto sent = core.send(stranger, line);
-        if (line.size() + RELAY_PROOF_GROWTH < 3 + PROOF_MIN_CHARS) {
-            EXPECT_TRUE(sent.empty()) << line;
+    const std::string value = core.attempts[stranger].value;
+    const std::string echo = "PF " + value + " 1 ";
+    struct Case {
+        std::string line;
+        size_t proof_chars;  // 0: no answer
+    };
+    const Case cases[] = {
+        {"KA", 0},
+        {"D", 0},
+        {"D P 1", 0},
+        {"D P 1 Alder", 8},
+        {"M ABCDEFGHJKLMN KA", 15},
+        {"M ABCDEFGHJKLMN D P 1 Alder 1 2 0 0 3 0 0 0 80", 16},
+        {"HI " + value + " 1 JN *", 0},
+        {"HI " + value + " 1 MK 18446744073709551615", 16},
+        {"PF - HI " + value + " 1 JN *", 9},
+        {"PF -- HI " + value + " 1 JN *", 10},
+        {write_hello_line(PROOF_STAND_IN, value, 1, "JN *"), 16},
+        {write_hello_line(PROOF_STAND_IN, value, 1, "MK 1"), 16},
+    };
+    for (const Case& c : cases) {
+        const auto sent = core.send_raw(stranger, c.line);
+        if (c.proof_chars == 0) {
+            EXPECT_TRUE(sent.empty()) << c.line;
             continue;
         }
-        ASSERT_TRUE(is_proof_answer(sent, stranger)) << line;
-        EXPECT_LE(sent[0].text.size(), line.size() + RELAY_PROOF_GROWTH) << line;
-        EXPECT_EQ(sent[0].text.size() - 3, std::min<size_t>(PROOF_MAX_CHARS, line.size() + RELAY_PROOF_GROWTH - 3))
-            << line;
+        ASSERT_EQ(sent.size(), 1u) << c.line;
+        const bool hello = c.line.find(" HI ") != std::string::npos || c.line.rfind("HI ", 0) == 0;
+        const std::string head = hello ? echo : "PF ";
+        ASSERT_EQ(sent[0].text.rfind(head, 0), 0u) << c.line << " -> " << sent[0].text;
+        EXPECT_LE(sent[0].text.size(), c.line.size()) << c.line;
+        EXPECT_EQ(sent[0].text.size() - head.size(), c.proof_chars) << c.line;
+        EXPECT_TRUE(is_proof_text(sent[0].text.substr(head.size()))) << c.line;
     }
 }
 
@@ -966,31 +1050,49 @@ TEST(RelayCore, AFewNetworksHoldAFewLobbies) {
     EXPECT_EQ(small.reply(udp_ipv4(198, 18, 9, 1, 5), "MK 7").rfind("CODE ", 0), 0u);
 }
 
-// A game from before the keys proves its hello and is admitted like any
-// other, but its lines come without its key: its first is answered once with
-// a notice to update (the longest within 8 bytes of the line), and nothing of
-// it is forwarded. A member that has sent its key is never told so, whatever
-// a forger sends with its address.
-TEST(RelayCore, AGameFromBeforeTheKeysIsToldToUpdate) {
+// A game from before the hello's attempt sends its hello plain ("MK 41",
+// "JN <code>") and proven ("PF <proof> MK 41"): either is answered only
+// with a notice to update, the longest that is no longer than the hello,
+// and nothing is stored for it. A line without a key from a member's
+// address (a forger's, or a game older still) changes nothing and gets no
+// answer.
+TEST(RelayCore, AGameFromBeforeTheAttemptsIsToldToUpdate) {
     Core core;
-    const UdpAddress old_host = addr(1, 1), old_joiner = addr(2, 1), new_host = addr(3, 1);
-    const std::string code = core.reply(old_host, "MK 4").substr(5);
-    ASSERT_EQ(core.reply(old_joiner, "JN " + code), "OK 1 4");
-    StateLine game_line;  // the whole line as a game writes it
-    game_line.name = "Oldie";
-    const auto told = core.send_raw(old_host, write_state_line(game_line));
-    ASSERT_EQ(told.size(), 1u);
-    EXPECT_EQ(told[0].to, old_host);
-    EXPECT_EQ(told[0].text, LINE_UPDATE_GAME[0]);
-    EXPECT_TRUE(core.send_raw(old_host, state_line(0, "Oldie")).empty()) << "told once";
-    const auto short_told = core.send_raw(old_joiner, "KA");
-    ASSERT_EQ(short_told.size(), 1u);
-    EXPECT_EQ(short_told[0].text, "NO Update.");
+    const UdpAddress old_game = addr(1, 1);
+    struct Case {
+        std::string hello;
+        std::string_view notice;  // empty: none fits
+    };
+    const std::string proof(PROOF_MAX_CHARS, 'A');
+    const Case cases[] = {
+        {"JN *", ""},
+        {"JN ABCDEF", ""},
+        {"MK 4242424242", "NO Update."},
+        {"MK 18446744073709551615", "NO Update the game."},
+        {"PF " + proof + " JN ABCDEF", "NO Please update the game."},
+        {"PF " + proof + " MK 18446744073709551615 ABCDEF", "NO Please update the game."},
+        {"PF " + proof + " MK 18446744073709551615 ABCDEF" + std::string(30, ' '), LINE_UPDATE_GAME[0]},
+    };
+    for (const Case& c : cases) {
+        const auto sent = core.send_raw(old_game, c.hello);
+        if (c.notice.empty()) {
+            EXPECT_TRUE(sent.empty()) << c.hello;
+        } else {
+            ASSERT_EQ(sent.size(), 1u) << c.hello;
+            EXPECT_EQ(sent[0].text, c.notice) << c.hello;
+            EXPECT_LE(sent[0].text.size(), c.hello.size());
+        }
+        EXPECT_TRUE(core.state.lobbies.empty()) << c.hello;
+        EXPECT_TRUE(core.state.peers.empty()) << c.hello;
+    }
 
-    core.reply(new_host, "MK 5");
-    EXPECT_EQ(core.send(new_host, "KA").at(0).text, "KA");
-    EXPECT_TRUE(core.send_raw(new_host, state_line(0, "Forged")).empty());
-    EXPECT_TRUE(core.send_raw(new_host, "KA").empty());
+    const UdpAddress host = addr(3, 1);
+    const std::string code = core.reply(host, "MK 5").substr(5);
+    EXPECT_EQ(core.send(host, "KA").at(0).text, "KA");
+    EXPECT_TRUE(core.send_raw(host, state_line(0, "Forged")).empty());
+    EXPECT_TRUE(core.send_raw(host, "KA").empty());
+    EXPECT_TRUE(core.send_raw(host, "LV").empty());
+    EXPECT_EQ(core.state.lobbies.at(code).members.size(), 1u);
 }
 
 namespace {
@@ -1100,7 +1202,7 @@ TEST(RelayCore, AFullCountTableGivesUpAnIdleEntryButNeverAGuessers) {
     relay_sweep(core.state, core.now, core.out);
     ASSERT_TRUE(core.state.networks.entries.empty());
     const UdpAddress forger = udp_ipv4(203, 0, 113, 9, 1);
-    const auto forged_answer = core.send_raw(forger, "KA");
+    const auto forged_answer = core.send_raw(forger, STRANGER_LINE);
     ASSERT_EQ(forged_answer.size(), 1u);
     EXPECT_EQ(forged_answer[0].text, "WHO");
     // The /16's shared count (begun at start + 5) is still spent, but the

@@ -2,9 +2,11 @@
 // writers: `relay_corpus_writer <file>`. A host makes a lobby, two players
 // join (one over loopback, one from a public address), and all of them send
 // full state lines, voice frames of a tone and leave, as the game's session
-// sends them: each hello plain and then proven ("PF ? <hello>"), each member
-// line with its key ("M ? <line>"); then the lines a forger would send with
-// the members' addresses (no key, a made-up key, a plain hello). The record
+// sends them: each hello with the stand-in and then proven ("PF ? HI ? 1
+// <hello>", the sender's own attempt value in place of the second "?"), a
+// copy of it and an older attempt's, each member line with its key ("M ?
+// <line>"); then the lines a forger would send with the members' addresses
+// (no key, a made-up key, a hello without an attempt, a made-up attempt). The record
 // format is relay_fuzz.cpp's: sender byte, time step byte, 2-byte length, datagram.
 #include <cmath>
 #include <cstdint>
@@ -53,10 +55,13 @@ StateLine state_of(uint8_t id, const char* name, float t) {
     return s;
 }
 
-// A hello as the session sends it: plain, then with the proof it was asked for.
-void add_hello(std::string& out, uint8_t sender, uint8_t step, const std::string& hello) {
-    add(out, sender, step, hello);
-    add(out, sender, 0, "PF ? " + hello);
+// A hello as the session sends it: with the stand-in, then with the proof
+// it was asked for, then that again (a copy on the way).
+void add_hello(std::string& out, uint8_t sender, uint8_t step, const std::string& hello, int attempt = 1) {
+    const std::string attempted = "HI ? " + std::to_string(attempt) + " " + hello;
+    add(out, sender, step, std::string("PF ") + std::string(PROOF_STAND_IN) + " " + attempted);
+    add(out, sender, 0, "PF ? " + attempted);
+    add(out, sender, 1, "PF ? " + attempted);
 }
 
 // A member's line with its key.
@@ -92,6 +97,9 @@ int main(int argc, char** argv) {
     add(out, PUBLIC_JOINER, 0, write_state_line(state_of(2, "Dumbass", 0)));
     add(out, PUBLIC_JOINER, 0, "M AAAAAAAAAAAAA LV");
     add(out, LOOPBACK_JOINER, 0, write_make_line(5));
+    add(out, PUBLIC_JOINER, 0, "PF ? HI ABCDEFGHJKLMN 1 " + write_join_line("ABCDEF"));
+    add_hello(out, LOOPBACK_JOINER, 3, write_join_line("ABCDEF"), 2);  // a reconnect
+    add(out, LOOPBACK_JOINER, 1, "PF ? HI ? 1 " + write_join_line("ABCDEF"));  // a copy of the older attempt
     add_member(out, PUBLIC_JOINER, 2, "LV");
     add_member(out, LOOPBACK_JOINER, 50, write_state_line(state_of(1, "Ash", 5)));
     if (!write_file_replacing(argv[1], out)) return 1;

@@ -10,27 +10,34 @@
 #include <thread>
 #include <vector>
 
+#include "hello_attempt.h"
 #include "net/relay_server.h"
 #include "platform/udp_socket.h"
 
-// A client that speaks as the game's session does: it proves its address
-// when the relay asks ("PF <proof>": the hello goes again as "PF <proof>
-// <hello>"), takes the member key from "CODE" and "OK", and sends its member
-// lines ("KA", "LV", "RP", "D ...") as "M <key> <line>". What it hands the
-// test is the relay's answers as they were before keys: "PF" answers taken
-// care of, "CODE" and "OK" without the key, "M <its key> <line>" as <line>
-// and "WHO <its key>" as "WHO" (a line with another key stays as it came).
-// send_raw and receive_raw skip all of it.
+// A client that speaks as the game's session does: a session with an
+// attempt of its own (a random value, the number 1; `new_attempt` numbers
+// the next), its hellos sent as "PF <stand-in> HI <value> <number> <hello>"
+// and proven when the relay asks ("PF <value> <number> <proof>": the hello
+// goes again with the proof), the member key taken from "CODE" and "OK",
+// and its member lines ("KA", "LV", "RP", "D ...") sent as "M <key> <line>".
+// What it hands the test is the relay's answers as they were before keys
+// and attempts: "PF" answers taken care of, "CODE", "OK" and "NO" to its
+// attempt without the value and number, "CODE" and "OK" without the key,
+// "M <its key> <line>" as <line> and "WHO <its key>" as "WHO" (a line with
+// another key or attempt stays as it came). send_raw and receive_raw skip
+// all of it.
 struct RelayClient {
     UdpSocket socket;
     UdpAddress relay;
     UdpAddress address;  // where the relay sees it
     std::string key;     // the member key last given; empty before
     std::string hello;   // the last "MK" or "JN" sent
+    HelloAttempt attempt;
 
     RelayClient(UdpSocket s, UdpAddress r, UdpAddress a) : socket(s), relay(r), address(a) {}
     RelayClient(RelayClient&& o) noexcept
-        : socket(o.socket), relay(o.relay), address(o.address), key(std::move(o.key)), hello(std::move(o.hello)) {
+        : socket(o.socket), relay(o.relay), address(o.address), key(std::move(o.key)), hello(std::move(o.hello)),
+          attempt(std::move(o.attempt)) {
         o.socket.handle = -1;
     }
     RelayClient(const RelayClient&) = delete;
@@ -43,9 +50,23 @@ struct RelayClient {
         }
         return false;
     }
+    static bool is_hello(const std::string& line) { return line.rfind("MK", 0) == 0 || line.rfind("JN", 0) == 0; }
+    // The session reconnects: its next hello is a new attempt.
+    void new_attempt() { ++attempt.number; }
     void send_raw(const std::string& line) { udp_send(socket, relay, line); }
+    // A hello goes in the session's form ("PF <proof> <hello>" keeps its proof).
     void send(const std::string& line) {
-        if (line.rfind("MK", 0) == 0 || line.rfind("JN", 0) == 0) hello = line;
+        if (is_hello(line)) {
+            hello = line;
+            return send_raw(attempt.hello(line));
+        }
+        if (line.rfind("PF ", 0) == 0) {
+            const size_t space = line.find(' ', 3);
+            if (space != std::string::npos && is_hello(line.substr(space + 1))) {
+                hello = line.substr(space + 1);
+                return send_raw(attempt.hello(hello, std::string_view(line).substr(3, space - 3)));
+            }
+        }
         send_raw(!key.empty() && is_member_line(line) ? "M " + key + " " + line : line);
     }
     // The next datagram from the relay, waiting up to `ms`.
@@ -68,8 +89,9 @@ struct RelayClient {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             auto got = receive_raw(int(std::max<long long>(left.count(), 1)));
             if (!got) return got;
-            if (got->rfind("PF ", 0) == 0 && !hello.empty()) {
-                send_raw(*got + " " + hello);
+            const bool answer = attempt.strip(*got);
+            if (answer && got->rfind("PF ", 0) == 0 && !hello.empty()) {
+                send_raw(attempt.hello(hello, std::string_view(*got).substr(3)));
                 continue;
             }
             if (!key.empty()) {
@@ -79,7 +101,7 @@ struct RelayClient {
             }
             const bool code = got->rfind("CODE ", 0) == 0, ok = got->rfind("OK ", 0) == 0;
             const size_t fields = size_t(std::count(got->begin(), got->end(), ' ')) + 1;
-            if ((code && fields == 3) || (ok && fields == 4)) {
+            if (answer && ((code && fields == 3) || (ok && fields == 4))) {
                 const size_t space = got->rfind(' ');
                 key = got->substr(space + 1);
                 got->resize(space);

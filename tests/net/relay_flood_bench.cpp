@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "hello_attempt.h"
 #include "forged_senders.h"
 #include "platform/child_process.h"
 #include "platform/udp_socket.h"
@@ -30,14 +31,15 @@ long resident_kib(int64_t pid) {
 }
 
 // Sends `hello` every 0.5 s until an answer starting with `expect` comes;
-// the seconds it took, or -1 after `give_up` seconds. Asked "PF <proof>",
-// it sends "PF <proof> <hello>" at once and from then on, as the game does.
+// the seconds it took, or -1 after `give_up` seconds. Asked for a proof, it
+// sends the hello with it at once and from then on, as the game does.
 double ask(UdpSocket& s, const UdpAddress& relay, const std::string& hello, const std::string& expect,
            double give_up, std::string& answer) {
     const auto start = Clock::now();
     udp_set_receive_timeout(s, 50);
     double next = 0;
-    std::string line = hello;
+    const HelloAttempt attempt;
+    std::string line = attempt.hello(hello);
     char buf[1500];
     while (seconds_since(start) < give_up) {
         if (seconds_since(start) >= next) {
@@ -46,9 +48,10 @@ double ask(UdpSocket& s, const UdpAddress& relay, const std::string& hello, cons
         }
         if (auto got = udp_receive(s, buf, sizeof buf); got && got->from == relay) {
             answer.assign(buf, got->size);
+            attempt.strip(answer);
             if (answer.rfind(expect, 0) == 0) return seconds_since(start);
             if (answer.rfind("PF ", 0) == 0) {
-                line = answer + " " + hello;
+                line = attempt.hello(hello, std::string_view(answer).substr(3));
                 next = 0;
             }
         }

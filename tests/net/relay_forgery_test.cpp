@@ -165,11 +165,13 @@ public:
     Guesser(const Guesser&) = delete;
     Guesser& operator=(const Guesser&) = delete;
 
-    // The relay's answer to `line`, the address proven whenever asked; none
-    // when the relay answered nothing.
+    // The relay's answer to the hello `line` (sent in the session's form, the
+    // answer read without its attempt), the address proven whenever asked;
+    // none when the relay answered nothing.
     std::optional<std::string> ask(const std::string& line) {
-        std::optional<std::string> answer = exchange(line);
-        for (int i = 0; i < 3 && answer && answer->rfind("PF ", 0) == 0; ++i) answer = exchange(*answer + " " + line);
+        std::optional<std::string> answer = exchange(attempt_.hello(line));
+        for (int i = 0; i < 3 && answer && answer->rfind("PF ", 0) == 0; ++i)
+            answer = exchange(attempt_.hello(line, std::string_view(*answer).substr(3)));
         return answer;
     }
 
@@ -184,7 +186,11 @@ private:
         for (;;) {
             const bool handled = relay_.handled(mark);  // before the look: an answer sent by then is waiting
             while (auto got = udp_receive(socket_, buffer, sizeof buffer))
-                if (got->from == relay_.relay()) return std::string(buffer, got->size);
+                if (got->from == relay_.relay()) {
+                    std::string answer(buffer, got->size);
+                    attempt_.strip(answer);
+                    return answer;
+                }
             if (handled || Clock::now() > give_up) return std::nullopt;
             std::this_thread::sleep_for(std::chrono::microseconds(100));
         }
@@ -192,6 +198,7 @@ private:
 
     RelayServerFixture& relay_;
     UdpSocket socket_;
+    HelloAttempt attempt_;
 };
 
 // A real guesser in the /24 127.b.c.0 meets today's budgets: from one address

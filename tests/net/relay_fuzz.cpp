@@ -6,21 +6,28 @@
 // many datagram bytes. Each datagram goes through the relay and through every
 // reader a party member applies; the relay's records are checked after each.
 // A datagram that begins "PF ? " has the "?" replaced by the proof the relay
-// last gave that sender ("PF <proof>"), so proven lines are reached too; a
-// "PF" answer must be within 8 bytes of its request, and the relay must
-// store and count nothing for a request it answers so. Likewise a datagram
-// that begins "M ? " has the "?" replaced by the member key the relay last
-// gave that sender ("CODE" or "OK"), so keyed member lines are reached. A
-// datagram that is neither proven nor keyed with its sender's key (a line a
-// forger could send) must leave every membership as it was, and be answered
-// only to its sender, within 8 bytes of its size. Every line to a member
-// (before or after the datagram) carries that member's key as "M <key>
-// <line>", but for the answers to a hello ("CODE", "OK", "NO", "PF"); a
-// forwarded line is the sender's keyed line with the recipient's key in
-// place of the sender's, as long as it came; "WHO <key>" goes only to the
-// sender of a keyed line, echoing its key.
+// last gave that sender ("PF <proof>" or "PF <value> <number> <proof>"), so
+// proven lines are reached too; a "PF" answer must be no longer than its
+// request, and the relay must store and count nothing for a request it
+// answers so. In a datagram (after "PF <proof> ") that begins "HI ? ", the
+// "?" is replaced by the sender's own attempt value (one per sender), so a
+// hello's attempts repeat and follow one another as a session's do; the
+// number is the input's. Likewise a datagram that begins "M ? " has the "?"
+// replaced by the member key the relay last gave that sender ("CODE" or
+// "OK"), so keyed member lines are reached. A datagram that is neither
+// proven nor keyed with its sender's key (a line a forger could send) must
+// leave every membership as it was, and be answered only to its sender, no
+// longer than it came. A member's key changes only with a new attempt: a
+// hello with the value and number that admitted it (or an older number)
+// leaves its key. Every answer to a hello echoes the hello's value and
+// number. Every line to a member (before or after the datagram) carries
+// that member's key as "M <key> <line>", but for the answers to a hello
+// ("CODE", "OK", "NO", "PF"); a forwarded line is the sender's keyed line
+// with the recipient's key in place of the sender's, as long as it came;
+// "WHO <key>" goes only to the sender of a keyed line, echoing its key.
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -94,6 +101,37 @@ void read_as_member(std::string_view bytes) {
     validate_player_name(text, {"grimbold"});
 }
 
+// Every member's attempt (value and number) and key, by address.
+struct Admitted {
+    std::string value;
+    uint64_t attempt = 0;
+    std::string key;
+};
+std::unordered_map<UdpAddress, Admitted, UdpAddressHash> admitted(const RelayState& state) {
+    std::unordered_map<UdpAddress, Admitted, UdpAddressHash> all;
+    for (const auto& [code, lobby] : state.lobbies)
+        for (const RelayMember& m : lobby.members)
+            all[m.address] = Admitted{std::string(m.attempt_value.data(), m.attempt_value.size()), m.attempt,
+                                      std::string(m.key.data(), m.key.size())};
+    return all;
+}
+
+// The value and number of the hello in `bytes` ("[PF <proof> ]HI <value> <number> ..."); none when it is no hello.
+std::optional<std::pair<std::string, std::string>> hello_attempt(std::string_view bytes) {
+    if (bytes.substr(0, 3) == "PF ") {
+        const size_t space = bytes.find(' ', 3);
+        if (space == std::string_view::npos) return std::nullopt;
+        bytes.remove_prefix(space + 1);
+    }
+    if (bytes.substr(0, 3) != "HI ") return std::nullopt;
+    const size_t value_end = bytes.find(' ', 3);
+    if (value_end == std::string_view::npos) return std::nullopt;
+    const size_t number_end = bytes.find(' ', value_end + 1);
+    if (number_end == std::string_view::npos) return std::nullopt;
+    return std::pair(std::string(bytes.substr(3, value_end - 3)),
+                     std::string(bytes.substr(value_end + 1, number_end - value_end - 1)));
+}
+
 // Every member: its lobby, address, id and key. A forger's line changes none.
 std::vector<std::string> memberships(const RelayState& state) {
     std::vector<std::string> all;
@@ -115,11 +153,19 @@ bool holds_key(const MemberKeys& keys, const UdpAddress& to, std::string_view ke
     return std::any_of(first, last, [&](const auto& k) { return k.second == key; });
 }
 
-// The member key of a "CODE <code> <key>" or "OK <id> <token> <key>" answer; empty for any other line.
+// The member key of a "CODE <value> <number> <code> <key>" or "OK <value>
+// <number> <id> <token> <key>" answer; empty for any other line.
 std::string key_of(std::string_view line) {
     const size_t fields = size_t(std::count(line.begin(), line.end(), ' ')) + 1;
-    const bool admits = (line.rfind("CODE ", 0) == 0 && fields == 3) || (line.rfind("OK ", 0) == 0 && fields == 4);
+    const bool admits = (line.rfind("CODE ", 0) == 0 && fields == 5) || (line.rfind("OK ", 0) == 0 && fields == 6);
     return admits ? std::string(line.substr(line.rfind(' ') + 1)) : std::string();
+}
+
+// Whether `line` is an answer to a hello: "CODE", "OK", "NO" or "PF".
+bool is_hello_answer(std::string_view line) {
+    for (std::string_view tag : {"CODE ", "OK ", "NO ", "PF "})
+        if (line.substr(0, tag.size()) == tag) return true;
+    return false;
 }
 
 }  // namespace
@@ -133,8 +179,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     state.console = [](std::string_view) {};
     double now = 0;
     std::vector<RelaySend> out;
-    std::unordered_map<UdpAddress, std::string, UdpAddressHash> proofs;  // the last "PF" answer to each sender
+    std::unordered_map<UdpAddress, std::string, UdpAddressHash> proofs;  // the last proof given to each sender
     std::unordered_map<UdpAddress, std::string, UdpAddressHash> keys;    // the last key given to each sender
+    std::unordered_map<UdpAddress, std::string, UdpAddressHash> values;  // each sender's attempt value
     size_t at = 0;
     while (at + 4 <= size) {
         const uint8_t sender = data[at];
@@ -163,8 +210,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::string proven;
         if (bytes.substr(0, 5) == "PF ? ") {
             const auto p = proofs.find(from);
-            proven = (p == proofs.end() ? std::string("PF AAAAAAAA") : p->second) + std::string(bytes.substr(4));
+            proven = "PF " + (p == proofs.end() ? std::string("AAAAAAAA") : p->second) + std::string(bytes.substr(4));
             if (proven.size() <= RELAY_RECEIVE_BYTES) bytes = proven;
+        }
+        std::string hello;
+        {
+            const size_t head = bytes.substr(0, 3) == "PF " ? bytes.find(' ', 3) + 1 : 0;
+            if (head != 0 || bytes.substr(0, 3) == "HI ")
+                if (head < bytes.size() && bytes.substr(head, 5) == "HI ? ") {
+                    auto [v, made] = values.try_emplace(from, std::string());
+                    if (made) v->second = new_attempt_value();
+                    hello = std::string(bytes.substr(0, head + 3)) + v->second + std::string(bytes.substr(head + 4));
+                    if (hello.size() <= RELAY_RECEIVE_BYTES) bytes = hello;
+                }
         }
         std::string keyed;
         if (bytes.substr(0, 4) == "M ? ") {
@@ -185,6 +243,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 if (m.address == from && bytes.substr(2, MEMBER_KEY_CHARS + 1) == std::string(m.key.data(), m.key.size()) + " ")
                     genuine = true;
         const std::vector<std::string> members_before = memberships(state);
+        const auto admitted_before = admitted(state);
+        const auto attempt = hello_attempt(bytes);
         MemberKeys member_keys;  // before the datagram and after it (and the sweep)
         add_member_keys(state, member_keys);
         out.clear();
@@ -192,8 +252,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         relay_receive(state, now, from, bytes, out);
         if (!genuine) {
             check(memberships(state) == members_before);
-            for (const RelaySend& s : out) check(s.to == from && s.text.size() <= bytes.size() + RELAY_PROOF_GROWTH);
+            for (const RelaySend& s : out) check(s.to == from && s.text.size() <= bytes.size());
         }
+        // A key changes only with a new attempt of the session at its address.
+        for (const auto& [address, now_held] : admitted(state)) {
+            const auto was = admitted_before.find(address);
+            if (was != admitted_before.end() && was->second.value == now_held.value && now_held.attempt <= was->second.attempt)
+                check(now_held.key == was->second.key && now_held.attempt == was->second.attempt);
+        }
+        // The answers to a hello echo its value and number.
+        if (attempt)
+            for (const RelaySend& s : out)
+                if (s.to == from && is_hello_answer(s.text)) {
+                    const auto fields = split_fields(s.text);
+                    check(fields.size() >= 3 && fields[1] == attempt->first && fields[2] == std::to_string(*parse_u64(attempt->second)));
+                }
         for (const RelaySend& s : out)
             if (std::string key = key_of(s.text); !key.empty()) {
                 check(is_member_key_text(key));
@@ -205,14 +278,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (s.text.rfind("WHO ", 0) == 0)
                 check(s.to == from && bytes.substr(0, keyed_head) == "M " + s.text.substr(4) + " " &&
                       is_member_key_text(s.text.substr(4)));
-        // "PF <proof>": alone, to the sender, within 8 bytes of the request,
-        // and nothing stored or counted for it.
+        // "PF <proof>" ("PF <value> <number> <proof>" to a hello): alone, to
+        // the sender, no longer than the request, and nothing stored or
+        // counted for it.
         for (const RelaySend& s : out)
             if (s.text.rfind("PF ", 0) == 0) {
-                check(out.size() == 1 && s.to == from && s.text.size() <= bytes.size() + RELAY_PROOF_GROWTH);
-                check(is_proof_text(s.text.substr(3)));
+                check(out.size() == 1 && s.to == from && s.text.size() <= bytes.size());
+                const std::string proof = s.text.substr(s.text.rfind(' ') + 1);
+                check(is_proof_text(proof));
                 check(counted(state) <= before);
-                proofs[from] = s.text;
+                proofs[from] = proof;
             }
         if (relay_sweep_due(state, now)) relay_sweep(state, now, out);
         // And the keys given in this turn: a member admitted by the datagram

@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "forged_senders.h"
+#include "hello_attempt.h"
 #include "platform/child_process.h"
 #include "platform/udp_socket.h"
 
@@ -44,11 +45,14 @@ std::string answer_to(ForgedSenders& senders, uint32_t from, int ms) {
 // Opens a lobby from `from` as the game's session does (proving its address
 // when asked); whether the relay gave a code.
 bool open_lobby(ForgedSenders& senders, const UdpAddress& relay, uint32_t from, const std::string& hello) {
-    senders.send(from, relay, hello);
+    const HelloAttempt attempt;
+    senders.send(from, relay, attempt.hello(hello));
     std::string answer = answer_to(senders, from, 500);
+    attempt.strip(answer);
     if (answer.rfind("PF ", 0) == 0) {
-        senders.send(from, relay, answer + " " + hello);
+        senders.send(from, relay, attempt.hello(hello, std::string_view(answer).substr(3)));
         answer = answer_to(senders, from, 500);
+        attempt.strip(answer);
     }
     return answer.rfind("CODE ", 0) == 0;
 }
@@ -194,13 +198,15 @@ TEST(RelayLog, AnOutputNobodyReadsStopsNoAnswer) {
     ASSERT_TRUE(host) << error;
     udp_set_receive_timeout(*host, 100);
     const auto asked = Clock::now();
-    std::string line = "MK 77", answer;
+    const HelloAttempt attempt;
+    std::string line = attempt.hello("MK 77"), answer;
     char buffer[1500];
     while (answer.rfind("CODE ", 0) != 0 && seconds_since(asked) < 2) {
         udp_send(*host, *relay, line);
         if (auto got = udp_receive(*host, buffer, sizeof buffer)) {
             answer.assign(buffer, got->size);
-            if (answer.rfind("PF ", 0) == 0) line = answer + " MK 77";
+            attempt.strip(answer);
+            if (answer.rfind("PF ", 0) == 0) line = attempt.hello("MK 77", std::string_view(answer).substr(3));
         }
     }
     EXPECT_EQ(answer.rfind("CODE ", 0), 0u) << "the host got no code within 2 s: " << answer;

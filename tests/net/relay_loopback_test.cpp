@@ -142,13 +142,14 @@ TEST(RelayLoopback, FullLobbyRejoinAndIdReuse) {
 TEST(RelayLoopback, KeepAliveWhoAndIgnoredLines) {
     RelayServerFixture relay;
     auto stranger = relay.client();
-    stranger.send("KA");
-    EXPECT_EQ(stranger.receive(), "WHO");
     stranger.send(state_line(0, "Rowan"));
     EXPECT_EQ(stranger.receive(), "WHO");
-    for (const char* line : {"KA\n", "", "RP 1 reason", "LV", "ka", "HELLO", "D"}) {
+    stranger.send("M ABCDEFGHJKLMN KA");
+    EXPECT_EQ(stranger.receive(), "WHO ABCDEFGHJKLMN");
+    // "WHO" is longer than a plain "KA" or "D": no answer is longer than what a stranger sent.
+    for (const char* line : {"KA", "D", "KA\n", "", "RP 1 reason", "LV", "ka", "HELLO", "D P"}) {
         stranger.send(line);
-        if (std::string_view(line) == "D") {
+        if (std::string_view(line) == "D P") {
             EXPECT_EQ(stranger.receive(), "WHO");
         } else {
             EXPECT_TRUE(stranger.silent()) << "line: " << line;
@@ -323,7 +324,7 @@ TEST(RelayLoopback, NamesLogHoldsOnlyWhatMembersSee) {
     j.send(state_line(1, "Gr\x7fim\x1b[2Jbold"));
     EXPECT_EQ(j.receive(), "KICK Use letters, numbers and _ only, starting with a letter.");
     EXPECT_EQ(read_text(folder.path / "names.log"),
-              "1700000000 ok Wren lobby=" + code + "\n" + "1700000000 BLOCKED Grim[2Jbold lobby=" + code + "\n");
+              "1700000000 ok Wren lobby=" + code + "\n" + "1700000000 BLOCKED \"Grim[2Jbold\" lobby=" + code + "\n");
 }
 
 TEST(RelayLoopback, BlockedNameIsKickedAndLogged) {
@@ -359,9 +360,9 @@ TEST(RelayLoopback, BlockedNameIsKickedAndLogged) {
     EXPECT_EQ(h.receive(), "KICK That name isn't allowed. Please pick a different one.");
     EXPECT_EQ(read_text(folder.path / "names.log"),
               "1700000000 ok Hostess lobby=" + code + "\n" +
-              "1700000000 BLOCKED Grimbold_7 lobby=" + code + "\n" +
-              "1700000000 BLOCKED 9Lives lobby=" + code + "\n" +
-              "1700000000 BLOCKED Hitler lobby=" + code + "\n");
+              "1700000000 BLOCKED \"Grimbold_7\" lobby=" + code + "\n" +
+              "1700000000 BLOCKED \"9Lives\" lobby=" + code + "\n" +
+              "1700000000 BLOCKED \"Hitler\" lobby=" + code + "\n");
     auto again = relay.client();
     EXPECT_EQ(join(again, code), "NO No lobby with that code.");
 }
@@ -428,6 +429,7 @@ TEST(RelayLoopback, JoiningAnotherLobbyLeavesTheFirst) {
     auto j = relay.client(), k = relay.client();
     EXPECT_EQ(join(j, code_a), "OK 1 1");
     EXPECT_EQ(join(k, code_a), "OK 2 1");
+    j.new_attempt();  // another hello from the same address and port: a new attempt
     EXPECT_EQ(join(j, code_b), "OK 1 2");
     EXPECT_EQ(a.receive(), "D BYE 1");
     EXPECT_EQ(k.receive(), "D BYE 1");
@@ -437,10 +439,12 @@ TEST(RelayLoopback, JoiningAnotherLobbyLeavesTheFirst) {
     EXPECT_TRUE(a.silent());
 
     // A joiner that opens a lobby of its own leaves the one it was in.
+    k.new_attempt();
     const std::string code_k = host(k, "MK 3");
     EXPECT_NE(code_k, code_a);
     EXPECT_EQ(a.receive(), "D BYE 2");
     // A host that joins elsewhere closes its lobby.
+    a.new_attempt();
     EXPECT_EQ(join(a, code_k), "OK 1 3");
     auto late = relay.client();
     EXPECT_EQ(join(late, code_a), "NO No lobby with that code.");

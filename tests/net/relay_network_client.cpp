@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "hello_attempt.h"
 #include "net/relay_core.h"
 
 #ifndef IPV6_FREEBIND
@@ -68,10 +69,17 @@ bool send_to_relay(int fd, bool v6, uint16_t port, const std::string& line) {
     return ::sendto(fd, line.data(), line.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to) >= 0;
 }
 
+// Every sender's hellos are in the game's form, "PF <proof or stand-in> HI
+// <value> <number> <hello>", of one attempt (none of them is a member).
+const HelloAttempt& attempt() {
+    static const HelloAttempt* made = new HelloAttempt;
+    return *made;
+}
+
 // Every datagram waiting on the sockets within `ms` of quiet, counted. Like
-// the game's session, a sender asked "PF <proof>" sends its last line again
-// as "PF <proof> <line>" (`last` holds each socket's last line); those
-// requests for proof are not counted.
+// the game's session, a sender asked "PF <value> <number> <proof>" sends its
+// last hello again with the proof (`last` holds each socket's last hello);
+// those requests for proof are not counted.
 size_t count_answers(const std::vector<int>& fds, int ms, bool v6 = false, uint16_t port = 0,
                      const std::vector<std::string>* last = nullptr) {
     size_t n = 0;
@@ -84,8 +92,10 @@ size_t count_answers(const std::vector<int>& fds, int ms, bool v6 = false, uint1
         for (size_t i = 0; i < p.size(); ++i)
             for (ssize_t got; (p[i].revents & POLLIN) && (got = ::recv(p[i].fd, buf, sizeof buf, MSG_DONTWAIT)) > 0;) {
                 any = true;
-                const std::string answer(buf, size_t(got));
-                if (answer.rfind("PF ", 0) == 0 && last) send_to_relay(p[i].fd, v6, port, answer + " " + (*last)[i]);
+                std::string answer(buf, size_t(got));
+                attempt().strip(answer);
+                if (answer.rfind("PF ", 0) == 0 && last)
+                    send_to_relay(p[i].fd, v6, port, attempt().hello((*last)[i], std::string_view(answer).substr(3)));
                 else ++n;
             }
     }
@@ -108,7 +118,7 @@ int main(int argc, char** argv) {
     }
     const uint16_t port = uint16_t(std::stoul(argv[1]));
     const int host = bound_socket("::1");
-    if (host < 0 || !send_to_relay(host, true, port, "MK 7")) return 2;
+    if (host < 0 || !send_to_relay(host, true, port, attempt().hello("MK 7"))) return 2;
     const std::vector<std::string> host_hello = {"MK 7"};
     if (count_answers({host}, 1000, true, port, &host_hello) != 1) {
         std::fprintf(stderr, "relay_network_client: no lobby opened\n");
@@ -149,7 +159,7 @@ int main(int argc, char** argv) {
         for (int k = 0; k < 10; ++k) {
             for (size_t i = 0; i < fds.size(); ++i) {
                 last[i] = "JN " + code_of(guess++);
-                send_to_relay(fds[i], v6, port, last[i]);
+                send_to_relay(fds[i], v6, port, attempt().hello(last[i]));
                 if (++sent % 64 == 0) answered += count_answers(fds, 2, v6, port, &last);  // the relay keeps up
             }
             answered += count_answers(fds, 20, v6, port, &last);  // each proof asked for is given before the next line

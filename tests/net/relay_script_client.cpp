@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "hello_attempt.h"
 #include "net/protocol_lines.h"
 #include "platform/text.h"
 #include "platform/udp_socket.h"
@@ -17,6 +18,7 @@ struct Member {
     UdpSocket socket;
     std::string name;
     std::string key;  // given with "CODE" or "OK"
+    HelloAttempt attempt;
 };
 
 // The next line from the relay; one keyed with the member's key ("M <key>
@@ -35,14 +37,17 @@ std::string receive(Member& m, const UdpAddress& relay) {
     return {};
 }
 
-// A hello as the game's session sends it: plain, then again with the proof
-// the relay asks for. The answer, its key (the last field) taken off.
+// A hello as the game's session sends it: with the stand-in, then again
+// with the proof the relay asks for. The answer, its attempt and its key
+// (the last field) taken off.
 std::string hello(Member& m, const UdpAddress& relay, const std::string& line) {
-    udp_send(m.socket, relay, line);
+    udp_send(m.socket, relay, m.attempt.hello(line));
     std::string answer = receive(m, relay);
+    m.attempt.strip(answer);
     if (answer.rfind("PF ", 0) == 0) {
-        udp_send(m.socket, relay, write_proven_line(answer.substr(3), line));
+        udp_send(m.socket, relay, m.attempt.hello(line, answer.substr(3)));
         answer = receive(m, relay);
+        m.attempt.strip(answer);
     }
     const size_t space = answer.rfind(' ');
     if (space != std::string::npos && is_member_key_text(answer.substr(space + 1))) {

@@ -12,12 +12,16 @@
 // address than the relay's, which the session must ignore), a time step byte
 // (tenths of a second), a 2-byte little-endian length and the datagram. A
 // datagram that begins "M ? " or "WHO ?" has the "?" replaced by the key the
-// session holds (KEY while it holds none), so keyed lines are reached. Each
-// record moves the clock and polls, then sends the datagram and polls again
-// at the same time, as the game loop polls. A session that holds a key must
-// be left as it was by a datagram without its key, unless that is an answer
-// to its hello ("OK", "NO", "CODE", "PF") while it is not joined; a joined
-// host's code never changes.
+// session holds (KEY while it holds none), so keyed lines are reached; one
+// that begins "OK ? ", "NO ? ", "CODE ? " or "PF ? " has it replaced by the
+// session's attempt value and number, so the answers to its hello are
+// reached. Each record moves the clock and polls, then sends the datagram
+// and polls again at the same time, as the game loop polls. A session is
+// left as it was by an answer to a hello ("OK", "NO", "CODE", "PF") that
+// does not echo its attempt's value and number or comes once it is joined,
+// by any other line without its key once it holds one, and by every other
+// line before it is joined; a joined host's code never changes. Every hello
+// it sends is "PF <proof or stand-in> HI <its value> <its number> <hello>".
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -61,14 +65,18 @@ Seen seen(const NetSession& s) {
     return out;
 }
 
-// Whether a session holding a key may act on the datagram: it carries the
-// key, or it is an answer to the hello while the session waits for one.
+// Whether a session may act on the datagram: an answer to its hello while
+// it waits for one, with its attempt's value and number; any other line with
+// its key, or without one from a relay that gave none once joined.
 bool may_act(const NetSession& s, std::string_view bytes) {
-    if (s.key.empty() || bytes.find(s.key) != std::string_view::npos) return true;
-    if (s.joined) return false;
     const std::string text = decode_utf8_lossy(bytes.substr(0, SESSION_RECEIVE_BYTES));
     const auto fields = split_fields(text);
-    return !fields.empty() && (fields[0] == "OK" || fields[0] == "NO" || fields[0] == "CODE" || fields[0] == "PF");
+    if (fields.empty()) return false;
+    if (fields[0] == "OK" || fields[0] == "NO" || fields[0] == "CODE" || fields[0] == "PF")
+        return !s.joined && fields.size() >= 3 && fields[1] == s.attempt_value &&
+               parse_u64(fields[2]) == uint64_t(s.attempt);
+    if (s.key.empty()) return s.joined;
+    return bytes.find(s.key) != std::string_view::npos;
 }
 
 // Code points in a valid UTF-8 text.
@@ -107,16 +115,18 @@ Loopback& loopback() {
     return *l;
 }
 
-// What the session sent, read and dropped so the buffer never fills. A line
-// with a proof is "PF <proof> <its hello>".
+// What the session sent, read and dropped so the buffer never fills. A hello
+// is "PF <proof or stand-in> HI <value> <number> <its hello>".
 void drain(UdpSocket& socket, const NetSession* s = nullptr) {
     char buffer[2048];
     while (auto got = udp_receive(socket, buffer, sizeof buffer)) {
         const std::string_view line(buffer, got->size);
         if (!s || line.substr(0, 3) != "PF ") continue;
         const size_t space = line.find(' ', 3);
-        check(space != std::string_view::npos && is_proof_text(line.substr(3, space - 3)));
-        check(line.substr(space + 1) == s->hello);
+        check(space != std::string_view::npos);
+        const std::string_view proof = line.substr(3, space - 3);
+        check(is_proof_text(proof) || proof == PROOF_STAND_IN);
+        check(line.substr(space + 1) == "HI " + s->attempt_value + " " + std::to_string(s->attempt) + " " + s->hello);
     }
 }
 
@@ -136,6 +146,7 @@ void check_session(const NetSession& s, const WorldState& world) {
     check(s.proof.empty() || is_proof_text(s.proof));
     check(!s.joined || s.proof.empty());  // a proof is held only until the hello is answered
     check(s.key.empty() || is_member_key_text(s.key));
+    check(is_attempt_value_text(s.attempt_value) && s.attempt >= 1);
     check_shown(s.status, SHOWN_TEXT_MAX);
     check_shown(s.code, SHOWN_CODE_MAX);
     check(s.voice_queue.size() <= VOICE_QUEUE_MAX);
@@ -168,6 +179,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         s.own_id = 2;
         s.token = 4242;
         s.reconnecting = true;
+        s.attempt = 2;
     }
     if ((data[0] & 8) && !s.reconnecting) {
         s.key = KEY;
@@ -199,6 +211,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 keyed = std::string(bytes.substr(0, mark)) + std::string(s.key.empty() ? KEY : s.key) +
                         std::string(bytes.substr(mark + 1));
                 if (keyed.size() <= SESSION_RECEIVE_BYTES) bytes = keyed;
+            }
+        std::string answer;
+        for (std::string_view head : {"OK ? ", "NO ? ", "CODE ? ", "PF ? "})
+            if (bytes.substr(0, head.size()) == head) {
+                const size_t mark = head.find('?');
+                answer = std::string(bytes.substr(0, mark)) + s.attempt_value + " " + std::to_string(s.attempt) +
+                         std::string(bytes.substr(mark + 1));
+                if (answer.size() <= SESSION_RECEIVE_BYTES) bytes = answer;
             }
 
         now += step;

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 #include <ostream>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "depth_check.h"
@@ -414,6 +416,80 @@ TEST(ArenaLayout, FixedRoomsRoadAndObstacles) {
     // The road swings to +x in variant 0 and to −x in variant 1.
     EXPECT_GT(arena_road_centre(0, 50.0f), 36.0f);
     EXPECT_LT(arena_road_centre(1, 50.0f), 36.0f);
+}
+
+// Steps from a map's start to every cell a player can walk to: a
+// breadth-first walk over open cells (floor, nothing built on it, inside the
+// 192 x 168 grid), four neighbours a step, with no limit on the length of
+// the way; -1 where the walk never comes. Written here, apart from the
+// game's distance field.
+std::vector<int32_t> steps_from_start(const DepthMap& map) {
+    auto open = [&map](int32_t x, int32_t y) {
+        return x >= 0 && y >= 0 && x < 192 && y < 168 && map.floor[at(x, y)] == 1 && map.blocked[at(x, y)] == 0;
+    };
+    std::vector<int32_t> steps(192u * 168u, -1);
+    const int32_t sx = static_cast<int32_t>(std::floor(map.start.x));
+    const int32_t sy = static_cast<int32_t>(std::floor(map.start.y));
+    if (!open(sx, sy)) return steps;
+    std::vector<std::pair<int32_t, int32_t>> queue{{sx, sy}};
+    steps[at(sx, sy)] = 0;
+    for (size_t next = 0; next < queue.size(); ++next) {
+        const auto [x, y] = queue[next];
+        for (const auto& [nx, ny] : {std::pair{x + 1, y}, std::pair{x - 1, y}, std::pair{x, y + 1}, std::pair{x, y - 1}}) {
+            if (!open(nx, ny) || steps[at(nx, ny)] >= 0) continue;
+            steps[at(nx, ny)] = steps[at(x, y)] + 1;
+            queue.emplace_back(nx, ny);
+        }
+    }
+    return steps;
+}
+
+// The way down can be walked to from where the depth begins, for every
+// generator and many seeds of each: caves of the four biomes, rooms and
+// corridors at the room limits of depths 2 (36 rooms) and 5 on (39), and the
+// three arenas (each map the one a seeded run of that seed meets at that
+// depth). And it lies within the reach of the game's distance field,
+// 401 steps, by which the bot run tells a reachable exit: the exit room is
+// the farthest room that reach finds. A room depth often has rooms beyond
+// it; an exit put in one of them (a pick that takes the field's "never
+// reached" mark for the greatest distance) is still walkable but out of that
+// reach. Seen so: 12 of 300 maps at depth 2 and 16 of 300 at depth 5 (seed
+// 19 of depth 5: 447 steps); none of the caves, whose rooms all lie within
+// the reach.
+TEST(DepthReach, TheExitCanBeWalkedToFromTheStart) {
+    constexpr int32_t WAY_FINDING_REACH = 401;  // steps
+    struct Case {
+        const char* generator;
+        uint32_t depth;  // picks the generator, the biome, the room limit or the arena
+        uint64_t seeds;
+    };
+    const Case cases[] = {
+        {"caves, forest", 1, 50}, {"caves, ember", 4, 50}, {"caves, frost", 7, 50}, {"caves, ash", 10, 50},
+        {"rooms, 36", 2, 300},    {"rooms, 39", 5, 300},   {"arena 0", 3, 10},      {"arena 1", 6, 10},
+        {"arena 2", 9, 10},
+    };
+    for (const Case& c : cases) {
+        int unreached = 0, too_far = 0;
+        for (uint64_t seed = 1; seed <= c.seeds; ++seed) {
+            uint64_t rng = seed_depth_random_state(seed, c.depth);
+            const DepthMap map = generate_depth_map(rng, c.depth);
+            const std::vector<int32_t> steps = steps_from_start(map);
+            const int32_t ex = static_cast<int32_t>(std::floor(map.exit.x));
+            const int32_t ey = static_cast<int32_t>(std::floor(map.exit.y));
+            ASSERT_TRUE(ex >= 0 && ey >= 0 && ex < 192 && ey < 168) << c.generator << " seed " << seed;
+            const int32_t to_exit = steps[at(ex, ey)];
+            if (to_exit >= 0 && to_exit <= WAY_FINDING_REACH) continue;
+            (to_exit < 0 ? unreached : too_far) += 1;
+            if (unreached + too_far <= 3)
+                ADD_FAILURE() << c.generator << ", seed " << seed << ": the exit (" << map.exit.x << ", " << map.exit.y
+                              << ") in room " << map.exit_room << " is "
+                              << (to_exit < 0 ? std::string("never reached") : std::to_string(to_exit) + " steps")
+                              << " from the start (" << map.start.x << ", " << map.start.y << ")";
+        }
+        EXPECT_EQ(unreached, 0) << c.generator << ": depths of " << c.seeds << " whose exit cannot be walked to";
+        EXPECT_EQ(too_far, 0) << c.generator << ": depths of " << c.seeds << " whose exit lies beyond "
+                              << WAY_FINDING_REACH << " steps";
+    }
 }
 
 TEST(DepthSweep, EveryDepthOfTenSeedsIsSound) {

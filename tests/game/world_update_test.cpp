@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
 
 #include "game/boons.h"
 #include "game/bosses.h"
@@ -17,6 +18,7 @@
 #include "game/village_services.h"
 #include "game/world_update.h"
 #include "village/village_services.h"
+#include "village/village_tavern.h"
 #include "tests/game/combat_worlds.h"
 
 namespace {
@@ -537,6 +539,167 @@ TEST(WeepingSaint, PrayerRefillsTheFlasksToTheirMaximumWithHealthAndFocus) {
         EXPECT_EQ(p.flasks, 0u);
         EXPECT_EQ(p.health, 30.0f);
         EXPECT_LT(p.focus, 11.0f);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A dodge roll makes the player untouchable for 0.3 s from the frame it
+// starts (the roll itself lasts 0.34 s). Played through update_world: the
+// player stands with a wall just ahead, so the roll (toward the facing,
+// with no move key held) carries the player nowhere and whatever was coming
+// still lands where it was aimed; the roll is pressed so many frames before
+// the blow lands. Frames of 1/64 s: the roll's own frame sets 0.3 s after
+// that frame's count-down, so at a blow k frames later 0.3 − k/64 s are
+// left: k = 19 leaves 0.003 s (untouchable), k = 20 none, with the roll
+// still on for 0.34 − 21/64 = 0.012 s (the blow lands); k = 22 comes after
+// the roll.
+// The blows: a Hollow's lunge from behind, its wind-up of 0.8 s over on its
+// 52nd frame and the lunge in reach on the next; and a creature bolt from 6
+// units behind at 16 units a second (0.25 a frame), in reach (0.2 + 0.26)
+// once 6 − 0.25k < 0.46, from frame 23, for three frames before it strikes
+// the wall. A roll 17 frames before the bolt covers its whole pass; one 18
+// frames before ends while it is still passing, and it lands two frames on.
+TEST(WorldUpdate, ADodgeRollLetsABlowOrABoltPassWithoutHarm) {
+    constexpr float FRAME = 1.0f / 64.0f;  // exact in binary
+    constexpr float WALL_X = 25.0f;
+    const Vec2 stand{WALL_X - 0.28f - 0.005f, 15.5f};  // any step forward is refused
+    enum class Blow { Lunge, Bolt };
+    auto world_with = [&](Blow blow) {
+        WorldState w = open_room_world(40, 30, stand);
+        fill_rock(w, 25, 1, 25, 28);
+        w.player.yaw = 0.0f;  // facing the wall
+        if (blow == Blow::Lunge) {
+            Creature& c = add_creature(w, CREATURE_HOLLOW, Vec2{stand.x - 0.9f, stand.y});
+            c.state = CREATURE_WINDUP;
+            c.state_timer = 0.8f;
+            c.aim = Vec2{1.0f, 0.0f};
+        } else {
+            fire_hostile_shot(w, stand.x - 6.0f, stand.y, 0.0f, 16.0f, 0.2f, 7.0f, 3.0f, LOOK_BOLT);
+        }
+        return w;
+    };
+    // Plays frames 1 to `last`, pressing the roll on frame `roll_at` (0 for
+    // none): the first frame that cost health (0 when none did), and whether
+    // the player was rolling on it.
+    struct Played {
+        int hurt_at = 0;
+        bool rolling = false;
+    };
+    auto play = [&](WorldState& w, int last, int roll_at) {
+        Played p;
+        for (int frame = 1; frame <= last; ++frame) {
+            PlayerCommand command;
+            command.roll = frame == roll_at;
+            update_world(w, command, FRAME, 255);
+            if (p.hurt_at == 0 && w.player.health < 100.0f) p = Played{frame, w.player.roll_timer > 0.0f};
+        }
+        return p;
+    };
+
+    struct RollCase {
+        Blow blow;
+        int frames_before;  // the roll pressed so many frames before the blow lands
+        int hurt_after;     // frames after its landing frame that the blow hurts; -1: never
+        bool rolling;       // still rolling when it hurts
+    };
+    const RollCase cases[] = {
+        {Blow::Lunge, 0, -1, false}, {Blow::Lunge, 1, -1, false}, {Blow::Lunge, 10, -1, false},
+        {Blow::Lunge, 19, -1, false}, {Blow::Lunge, 20, 0, true},  {Blow::Lunge, 22, 0, false},
+        {Blow::Bolt, 0, -1, false},  {Blow::Bolt, 1, -1, false},  {Blow::Bolt, 10, -1, false},
+        {Blow::Bolt, 17, -1, false}, {Blow::Bolt, 18, 2, true},   {Blow::Bolt, 20, 0, true},
+        {Blow::Bolt, 22, 0, false},
+    };
+    for (const RollCase& r : cases) {
+        const char* name = r.blow == Blow::Lunge ? "lunge" : "bolt";
+        // Unhindered, the blow lands on its frame.
+        WorldState plain = world_with(r.blow);
+        const float damage = r.blow == Blow::Lunge ? plain.creatures[0].damage : 7.0f;
+        const int lands_at = r.blow == Blow::Lunge ? 53 : 23;
+        ASSERT_EQ(play(plain, 80, 0).hurt_at, lands_at) << name;
+        ASSERT_FLOAT_EQ(plain.player.health, 100.0f - damage) << name;
+
+        SCOPED_TRACE(testing::Message() << name << ", the roll " << r.frames_before << " frames before");
+        WorldState w = world_with(r.blow);
+        // Then long enough for the lunge to end and the bolt to reach the wall.
+        const Played p = play(w, lands_at + 30, lands_at - r.frames_before);
+        if (r.hurt_after < 0) {
+            EXPECT_EQ(p.hurt_at, 0);
+            EXPECT_EQ(w.player.health, 100.0f);
+            EXPECT_EQ(w.player.player_pos, stand);  // the roll went into the wall: the blow passed through
+        } else {
+            EXPECT_EQ(p.hurt_at, lands_at + r.hurt_after);
+            if (p.hurt_at != 0) {
+                EXPECT_EQ(p.rolling, r.rolling);
+            }
+            EXPECT_FLOAT_EQ(w.player.health, 100.0f - damage);
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The Lucky Stout (brew bit 3) doubles the chances of the materials creatures
+// give: a common creature's Iron Ore from 0.07 to 0.14 and, from depth 4, its
+// Ember Shard from 0.035 to 0.07; an elite's shard (from depth 4) from 0.3 to
+// 0.6, its Iron Ore being certain either way. Measured over many deaths of
+// seeded worlds: the share of deaths that gave each, bound well clear of the
+// chance it should be and of the chance a brew left out (or put on the other
+// material) would give.
+TEST(WorldUpdate, TheLuckyStoutDoublesTheIronAndShardsCreaturesGive) {
+    constexpr uint8_t LUCKY_STOUT = 1u << 3;
+    struct LuckCase {
+        const char* name;
+        uint32_t depth;
+        bool elite, stout;
+        int worlds;  // of 200 deaths each
+        double iron, ember;         // the chances
+        double iron_by, ember_by;   // the bounds: measured within so much of them
+    };
+    // Measured (shares of the deaths, in the order of the rows): Iron Ore
+    // 0.0688, 0.1363, 0.0696, 0.1388, 1, 1; Ember Shard 0, 0, 0.0357, 0.0709,
+    // 0.3005, 0.5975. Without the brew's doubling of the ore, the Lucky Stout
+    // rows would measure about 0.07, outside 0.14 ± 0.015.
+    const LuckCase cases[] = {
+        {"common, depth 1", 1, false, false, 100, 0.07, 0.0, 0.015, 0.0},
+        {"common, depth 1, Lucky Stout", 1, false, true, 100, 0.14, 0.0, 0.015, 0.0},
+        {"common, depth 5", 5, false, false, 100, 0.07, 0.035, 0.015, 0.01},
+        {"common, depth 5, Lucky Stout", 5, false, true, 100, 0.14, 0.07, 0.015, 0.01},
+        {"elite, depth 5", 5, true, false, 20, 1.0, 0.3, 0.0, 0.05},
+        {"elite, depth 5, Lucky Stout", 5, true, true, 20, 1.0, 0.6, 0.0, 0.05},
+    };
+    for (const LuckCase& k : cases) {
+        SCOPED_TRACE(k.name);
+        uint64_t deaths = 0, iron = 0, ember = 0;
+        for (int seed = 1; seed <= k.worlds; ++seed) {
+            WorldState w = open_room_world(40, 30, Vec2{20.0f, 15.0f}, static_cast<uint64_t>(seed));
+            w.depth = k.depth;
+            if (k.stout) {  // bought at the tavern before the expedition
+                w.player.souls = 55;
+                ASSERT_TRUE(buy_brew(w, 3));
+                ASSERT_EQ(w.player.brew, LUCKY_STOUT);
+            }
+            for (int i = 0; i < 200; ++i) {
+                Creature& c = add_creature(w, CREATURE_HOLLOW, Vec2{5.0f + 0.1f * static_cast<float>(i % 100), 5.0f});
+                c.elite = k.elite ? 1 : 0;
+                c.health = 0.0f;
+            }
+            run_death_step(w);
+            ASSERT_TRUE(w.creatures.empty());
+            deaths += 200;
+            iron += w.village.inv[2];   // Iron Ore
+            ember += w.village.inv[6];  // Ember Shard
+        }
+        const double iron_share = static_cast<double>(iron) / static_cast<double>(deaths);
+        const double ember_share = static_cast<double>(ember) / static_cast<double>(deaths);
+        std::printf("%s: Iron Ore %.4f, Ember Shard %.4f of %llu deaths\n", k.name, iron_share, ember_share,
+                    static_cast<unsigned long long>(deaths));
+        EXPECT_NEAR(iron_share, k.iron, k.iron_by);
+        EXPECT_NEAR(ember_share, k.ember, k.ember_by);
     }
 }
 

@@ -7,7 +7,9 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
+#include <utility>
 #include "platform/env.h"
 #ifdef _WIN32
 #include <fcntl.h>
@@ -120,17 +122,45 @@ struct TempFile {
     int error = 0;  // errno of the failure when fd < 0
 };
 
+// A failure a test asked for partway through a write
+// (fail_write_partway_for_test), carried by the write that meets it.
+struct PartwayFailure {
+    int error = 0;  // errno value; 0: none
+    WritePart part = WritePart::Writing;
+    bool cut_short = false;  // Writing: the short write has been made
+};
+
+// The bytes of `size` that the next system write may take as a failure
+// partway leaves it: all of them without one; half of them (a short write)
+// the first time; none after, with errno set to the failure's error.
+size_t bytes_before_failure(size_t size, PartwayFailure& fail) {
+    if (fail.error == 0 || fail.part != WritePart::Writing) return size;
+    const size_t allowed = fail.cut_short ? 0 : size / 2;
+    fail.cut_short = true;
+    if (allowed == 0) errno = fail.error;
+    return allowed;
+}
+
+// False, with errno set, when the failure partway comes at the flush.
+bool flush_allowed(const PartwayFailure& fail) {
+    if (fail.error == 0 || fail.part != WritePart::Syncing) return true;
+    errno = fail.error;
+    return false;
+}
+
 #ifdef _WIN32
-bool write_all(int fd, std::string_view data) {
+bool write_all(int fd, std::string_view data, PartwayFailure& fail) {
     while (!data.empty()) {
-        const unsigned chunk = unsigned(std::min<size_t>(data.size(), 1u << 30));
+        const size_t allowed = bytes_before_failure(data.size(), fail);
+        if (allowed == 0) return false;
+        const unsigned chunk = unsigned(std::min<size_t>(allowed, 1u << 30));
         const int n = _write(fd, data.data(), chunk);
         if (n <= 0) return false;
         data.remove_prefix(size_t(n));
     }
     return true;
 }
-bool flush_to_disk(int fd) { return _commit(fd) == 0; }
+bool flush_to_disk(int fd, const PartwayFailure& fail) { return flush_allowed(fail) && _commit(fd) == 0; }
 bool close_file(int fd) { return _close(fd) == 0; }
 void remove_name(const std::string& path) { _wunlink(fs::path(path).wstring().c_str()); }
 
@@ -150,16 +180,18 @@ TempFile create_temp_file(const std::string& path, std::optional<unsigned>) {
     return {-1, {}, EEXIST};
 }
 #else
-bool write_all(int fd, std::string_view data) {
+bool write_all(int fd, std::string_view data, PartwayFailure& fail) {
     while (!data.empty()) {
-        ssize_t n = ::write(fd, data.data(), data.size());
+        const size_t allowed = bytes_before_failure(data.size(), fail);
+        if (allowed == 0) return false;
+        ssize_t n = ::write(fd, data.data(), allowed);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         data.remove_prefix(size_t(n));
     }
     return true;
 }
-bool flush_to_disk(int fd) { return ::fsync(fd) == 0; }
+bool flush_to_disk(int fd, const PartwayFailure& fail) { return flush_allowed(fail) && ::fsync(fd) == 0; }
 bool close_file(int fd) { return ::close(fd) == 0; }
 void remove_name(const std::string& path) { ::unlink(path.c_str()); }
 
@@ -336,12 +368,34 @@ WriteResult failed_write(int error) {
 // A failure a test asked for, as the next write's (0: none).
 std::atomic<int> g_fail_next_write{0};
 
+// A failure partway a test asked for, and the name of the file whose next
+// write meets it (fail_write_partway_for_test).
+struct PartwayRequest {
+    std::mutex lock;
+    std::string file_name;
+    PartwayFailure failure;
+};
+PartwayRequest& partway_request() {
+    static PartwayRequest request;
+    return request;
+}
+
+// The failure partway that a write of `path` is to meet, taken from the
+// request (none when there is none for that file).
+PartwayFailure take_partway_failure(const std::string& path) {
+    PartwayRequest& request = partway_request();
+    std::lock_guard<std::mutex> guard(request.lock);
+    if (request.failure.error == 0 || file_name_of(path) != request.file_name) return {};
+    return std::exchange(request.failure, PartwayFailure{});
+}
+
 }  // namespace
 
 WriteResult write_file_replacing_checked(const std::string& path_given, std::string_view data) {
     const std::optional<std::string> target = replacing_target(path_given);
     if (!target) return WriteResult{WriteFailure::Refused, {}};
     if (const int injected = g_fail_next_write.exchange(0)) return failed_write(injected);
+    PartwayFailure partway = take_partway_failure(path_given);
     const std::string& path = *target;
     std::optional<unsigned> keep_mode;
 #ifndef _WIN32
@@ -355,9 +409,9 @@ WriteResult write_file_replacing_checked(const std::string& path_given, std::str
     // writer between them.
     const size_t first = g_write_step_hook.load() ? data.size() / 2 : data.size();
     int error = 0;
-    bool ok = write_all(temp.fd, data.substr(0, first));
+    bool ok = write_all(temp.fd, data.substr(0, first), partway);
     if (ok && first < data.size()) reached(WriteStep::HalfWritten, temp.path);
-    ok = ok && write_all(temp.fd, data.substr(first)) && flush_to_disk(temp.fd);
+    ok = ok && write_all(temp.fd, data.substr(first), partway) && flush_to_disk(temp.fd, partway);
     if (!ok) error = errno;
     if (ok) reached(WriteStep::Synced, temp.path);
 #ifdef _WIN32
@@ -578,6 +632,13 @@ std::string save_folder() {
 void fail_next_rename_for_test() { g_fail_next_rename = true; }
 
 void fail_next_write_for_test(int error_number) { g_fail_next_write = error_number; }
+
+void fail_write_partway_for_test(const std::string& file_name, int error_number, WritePart part) {
+    PartwayRequest& request = partway_request();
+    std::lock_guard<std::mutex> guard(request.lock);
+    request.file_name = file_name;
+    request.failure = PartwayFailure{error_number, part, false};
+}
 
 void set_write_step_hook_for_test(WriteStepHook hook) { g_write_step_hook = hook; }
 

@@ -130,6 +130,17 @@ void fail_next_rename_for_test();
 // before anything is written. Cleared by that write.
 void fail_next_write_for_test(int error_number);
 
+// Test seam: the next write_file_replacing of a file named `file_name` (the
+// last part of the path it is given) fails partway, as a disc that fills
+// under it would make it fail, with the system's error `error_number` (an
+// errno value). At WritePart::Writing the system takes the first half of the
+// bytes (one short write, as a filling disc gives) and refuses the next write
+// of its temporary file (a text of two bytes or more); at WritePart::Syncing
+// every byte goes out and the flush to disc is refused. Cleared by that
+// write; other files' writes go on as ever.
+enum class WritePart : uint8_t { Writing, Syncing };
+void fail_write_partway_for_test(const std::string& file_name, int error_number, WritePart part);
+
 // Test seam: while set, rename_file first asks it, and a rename it answers
 // true for is refused (false, nothing renamed), as a folder that refuses a
 // rename would; none (nullptr) by default. write_file_replacing's own rename

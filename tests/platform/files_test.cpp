@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -603,4 +605,74 @@ TEST(Files, ReplacingWriteKeepsThePermissionBits) {
     struct stat st{};
     ASSERT_EQ(::stat(dir.file("fresh.txt").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0644 & ~mask);
+}
+
+namespace {
+// The temporary file of the write in progress, held open from its creation so
+// that its bytes can still be counted once the failed write has removed its
+// name.
+int g_held_temp_fd = -1;
+void hold_temp_file(WriteStep step, const std::string& temp_path) {
+    if (step != WriteStep::Created) return;
+    g_held_temp_fd = ::open(temp_path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Let go before the first byte: a watched write goes in two halves, this
+    // one is to go as any write goes.
+    set_write_step_hook_for_test(nullptr);
+}
+}  // namespace
+
+// A write that the disc refuses partway, while its bytes go out (after a
+// short write) or at the flush once they all went out, is told by the cause
+// it met there: a full disc or a spent quota as DiscFull, another error in
+// the system's own words, never as a write that merely did not complete. The
+// old file keeps its bytes, no temporary file stays, a write of another file
+// meanwhile is not touched, and the next write of the file is whole.
+TEST(Files, AWriteRefusedPartwayTellsTheCauseMetThere) {
+    std::string text;
+    for (int i = 0; text.size() < 65536; ++i) text += "line " + std::to_string(i) + "\n";
+    text.resize(65536);
+    const struct {
+        const char* name;
+        WritePart part;
+        int error;
+        WriteFailure want;
+        const char* words;  // system_message of an Other failure
+        off_t bytes_out;    // in the temporary file when the failure came
+    } CASES[] = {
+        {"disc full while writing", WritePart::Writing, ENOSPC, WriteFailure::DiscFull, "", 32768},
+        {"disc full at the flush", WritePart::Syncing, ENOSPC, WriteFailure::DiscFull, "", 65536},
+        {"quota spent while writing", WritePart::Writing, EDQUOT, WriteFailure::DiscFull, "", 32768},
+        {"quota spent at the flush", WritePart::Syncing, EDQUOT, WriteFailure::DiscFull, "", 65536},
+        {"device error while writing", WritePart::Writing, EIO, WriteFailure::Other, "Input/output error", 32768},
+        {"device error at the flush", WritePart::Syncing, EIO, WriteFailure::Other, "Input/output error", 65536},
+    };
+    for (const auto& c : CASES) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string save = dir.file("save.txt");
+        ASSERT_TRUE(write_file_replacing(save, "old contents\n"));
+        fail_write_partway_for_test("save.txt", c.error, c.part);
+        ASSERT_TRUE(write_file_replacing(dir.file("other.txt"), text)) << "another file's write met the failure";
+
+        set_write_step_hook_for_test(hold_temp_file);
+        const WriteResult result = write_file_replacing_checked(save, text);
+        set_write_step_hook_for_test(nullptr);
+        ASSERT_GE(g_held_temp_fd, 0) << "no temporary file was made";
+        struct stat st{};
+        ASSERT_EQ(::fstat(g_held_temp_fd, &st), 0);
+        ::close(g_held_temp_fd);
+        g_held_temp_fd = -1;
+        EXPECT_EQ(st.st_size, c.bytes_out) << "the failure did not come where it was asked for";
+        EXPECT_EQ(st.st_nlink, 0u) << "the temporary file kept its name";
+
+        EXPECT_EQ(int(result.failure), int(c.want)) << "told as: " << result.system_message;
+        EXPECT_EQ(result.system_message, c.words);
+        EXPECT_EQ(read_file(save), "old contents\n");
+        std::set<std::string> names;
+        for (const std::string& name : list_folder(dir.path.string())) names.insert(name);
+        EXPECT_EQ(names, (std::set<std::string>{"save.txt", "other.txt"}));
+
+        EXPECT_TRUE(write_file_replacing(save, text));  // the failure is used up
+        EXPECT_EQ(read_file(save), text);
+    }
 }

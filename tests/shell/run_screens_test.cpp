@@ -1,13 +1,23 @@
 // The screens of an expedition's interruptions and end, driven frame by
 // frame with no window, and their rules.
 #include <gtest/gtest.h>
+#ifdef __linux__
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+#endif
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
 #include "game/boons.h"
 #include "game/descent.h"
 #include "platform/files.h"
 #include "platform/window.h"
+#include "shell/playing_screen.h"
 #include "shell/run_file.h"
 #include "shell/run_screen_rules.h"
 #include "village/village_home.h"
@@ -536,6 +546,7 @@ TEST_F(LoopFixture, ASaveFailureNamesItsCauseAndFolder) {
         {EROFS, "it is read-only"},
         {ENOSPC, "the disc is full"},
         {EACCES, "permission denied"},
+        {EPERM, "permission denied"},  // an immutable file: "operation not permitted" to the system
         {EIO, "input/output error"},
     };
     ASSERT_TRUE(create_folders(save_folder()));
@@ -690,5 +701,194 @@ TEST_F(LoopFixture, ContinuingPastAnUnusableProfileKeepsItAside) {
         load_village(back, *written, true);
         EXPECT_EQ(back.village.inv[ITEM_BREAD], 2u);
         EXPECT_EQ(back.player.owned[1], 1);
+    }
+}
+
+namespace {
+// How often `part` stands in `text`.
+size_t count_of(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+    return n;
+}
+
+// The names in the save folder that a replacing write uses for its
+// temporary files.
+std::vector<std::string> temp_files_in_save_folder() {
+    std::vector<std::string> found;
+    for (const std::string& name : list_folder(save_folder()))
+        if (is_replacing_temp_name(name)) found.push_back(name);
+    return found;
+}
+
+// Sets or clears the immutable flag of a file or a folder (chattr +i: a
+// rename over it or a file made in it is refused with "operation not
+// permitted"); false where the system or the user can't.
+bool set_immutable(const std::string& path, bool on) {
+#ifdef __linux__
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (ok) {
+        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return ok;
+#else
+    (void)path, (void)on;
+    return false;
+#endif
+}
+
+// An entry kept immutable while this lives, so that a failed check never
+// leaves behind a folder that nobody can remove.
+struct Immutable {
+    std::string path;
+    bool held;
+    explicit Immutable(std::string p) : path(std::move(p)), held(set_immutable(path, true)) {}
+    ~Immutable() { let_go(); }
+    void let_go() {
+        if (held) held = !set_immutable(path, false);
+    }
+};
+}  // namespace
+
+// The village's save of profile.txt (every 1800th frame) on a disc that
+// fills while the file is written, after a short write, or at its flush once
+// every byte went out, a quota spent the same ways: the toast the player
+// reads says the disc is full, not that the write did not complete, and
+// profile.txt keeps what it held. With room again, the next save writes it.
+TEST_F(LoopFixture, TheVillagesSaveOnAFillingDiscSaysTheDiscIsFull) {
+    const struct {
+        const char* name;
+        WritePart part;
+        int error;
+    } CASES[] = {
+        {"disc full while writing", WritePart::Writing, ENOSPC},
+        {"disc full at the flush", WritePart::Syncing, ENOSPC},
+        {"quota spent while writing", WritePart::Writing, EDQUOT},
+        {"quota spent at the flush", WritePart::Syncing, EDQUOT},
+    };
+    WorldState& w = *loop.world;
+    return_home(w, true);
+    ASSERT_TRUE(w.in_village);
+    ASSERT_TRUE(save_profile(w));
+    const std::optional<std::string> old = read_file(build_profile_path());
+    ASSERT_TRUE(old.has_value());
+    w.player.souls += 500;  // what the next save is to keep
+    show(Screen::Playing);
+    for (const auto& c : CASES) {
+        SCOPED_TRACE(c.name);
+        loop.toasts.clear();
+        fail_write_partway_for_test("profile.txt", c.error, c.part);
+        loop.frame_count = VILLAGE_SAVE_FRAMES - 1;
+        frame();  // frame 1800: the village's save
+        ASSERT_EQ(loop.screen.id, Screen::Playing);
+        ASSERT_EQ(loop.toasts.size(), 1u);
+        EXPECT_EQ(loop.toasts[0].text, "Could not save profile.txt in " + save_folder() + ": the disc is full");
+        EXPECT_EQ(read_file(build_profile_path()), old);
+        EXPECT_EQ(temp_files_in_save_folder(), std::vector<std::string>{});
+    }
+    loop.toasts.clear();
+    loop.frame_count = 2 * VILLAGE_SAVE_FRAMES - 1;
+    frame();
+    EXPECT_TRUE(loop.toasts.empty());
+    EXPECT_EQ(read_file(build_profile_path()), format_village(w));
+}
+
+// The files of one pause save that fail in the same folder for different
+// causes are told apart, each under its own cause: run.txt refused
+// (permission denied, before a byte is written) and profile.txt on a disc
+// that fills while it is written make two notices, not one under the first
+// cause. Two files failing for the same cause, one before any byte and one
+// partway, still make one. save.txt, written, is in none.
+TEST_F(LoopFixture, SaveFailuresOfDifferentCausesAreToldApart) {
+    const std::string in = " in " + save_folder() + ": ";
+    const struct {
+        const char* name;
+        int run_error;      // run.txt's, before any byte
+        int profile_error;  // profile.txt's, partway through its bytes
+        std::vector<std::string> notices;
+    } CASES[] = {
+        {"refused, then a full disc", EACCES, ENOSPC,
+         {"Could not save run.txt" + in + "permission denied", "Could not save profile.txt" + in + "the disc is full"}},
+        {"read-only, then a device error", EROFS, EIO,
+         {"Could not save run.txt" + in + "it is read-only", "Could not save profile.txt" + in + "input/output error"}},
+        {"a full disc twice", ENOSPC, ENOSPC, {"Could not save run.txt and profile.txt" + in + "the disc is full"}},
+    };
+    ASSERT_TRUE(create_folders(save_folder()));
+    WorldState& w = *loop.world;
+    w.depth = 1;
+    enter_next_depth(w);  // depth 2
+    for (const auto& c : CASES) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(build_save_path());
+        show(Screen::Pause);
+        fail_next_write_for_test(c.run_error);  // run.txt, the first of the three
+        fail_write_partway_for_test("profile.txt", c.profile_error, WritePart::Writing);
+        click_at(*this, PAUSE_BX, PAUSE_Y0 + 139);  // "Save & exit to title"
+        ASSERT_EQ(loop.screen.id, Screen::Pause);
+        const std::string& told = loop.pause_save_problem;
+        EXPECT_EQ(count_of(told, "Could not save"), c.notices.size()) << told;
+        for (const std::string& notice : c.notices) EXPECT_EQ(count_of(told, notice), 1u) << told;
+        EXPECT_EQ(count_of(told, "save.txt"), 0u) << told;
+        EXPECT_TRUE(file_exists(build_save_path()));
+        EXPECT_EQ(temp_files_in_save_folder(), std::vector<std::string>{});
+        press(KEY_ESCAPE);
+        ASSERT_EQ(loop.screen.id, Screen::Playing);
+    }
+}
+
+// A save file, or the whole save folder, made immutable (chattr +i): the
+// system refuses the write with "operation not permitted" (EPERM), and the
+// player reads "permission denied", as for a file they may not write. The
+// files keep their bytes, no temporary file stays, and once the flag is off
+// the same button saves and leaves.
+TEST_F(LoopFixture, AnImmutableSaveIsToldAsPermissionDenied) {
+    const std::string in = " in " + save_folder() + ": ";
+    const struct {
+        const char* name;
+        std::string immutable;
+        std::string notice;
+    } CASES[] = {
+        {"profile.txt", build_profile_path(), "Could not save profile.txt" + in + "permission denied"},
+        {"the save folder", save_folder(), "Could not save run.txt, profile.txt and save.txt" + in + "permission denied"},
+    };
+    WorldState& w = *loop.world;
+    for (const auto& c : CASES) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(root);
+        ASSERT_TRUE(create_folders(save_folder()));
+        w.depth = 1;
+        enter_next_depth(w);  // depth 2
+        loop.lifetime = LifetimeRecord{1, 0, 3, 0.7f};
+        ASSERT_TRUE(save_run(w) && save_profile(w) && save_lifetime_record(loop.lifetime));
+        const std::string paths[] = {build_run_path(), build_profile_path(), build_save_path()};
+        std::vector<std::optional<std::string>> before;
+        for (const std::string& p : paths) before.push_back(read_file(p));
+        w.kills = 4;
+        w.player.souls += 300;
+
+        Immutable flag(c.immutable);
+        if (!flag.held) GTEST_SKIP() << "the immutable flag can't be set here (not root, or the file system has none)";
+        show(Screen::Pause);
+        click_at(*this, PAUSE_BX, PAUSE_Y0 + 139);  // "Save & exit to title"
+        ASSERT_EQ(loop.screen.id, Screen::Pause);
+        EXPECT_EQ(count_of(loop.pause_save_problem, c.notice), 1u) << loop.pause_save_problem;
+        EXPECT_EQ(count_of(loop.pause_save_problem, "Could not save"), 1u) << loop.pause_save_problem;
+        EXPECT_EQ(read_file(build_profile_path()), before[1]);
+        if (c.immutable == save_folder()) {
+            for (size_t i = 0; i < std::size(paths); ++i) EXPECT_EQ(read_file(paths[i]), before[i]) << paths[i];
+        }
+        EXPECT_EQ(temp_files_in_save_folder(), std::vector<std::string>{});
+
+        flag.let_go();
+        ASSERT_FALSE(flag.held);
+        click_at(*this, PAUSE_BX, PAUSE_Y0 + 139);
+        EXPECT_EQ(loop.screen.id, Screen::Title);
+        EXPECT_EQ(read_file(build_profile_path()), format_village(w));
+        EXPECT_EQ(load_lifetime_record().kills, 7u);  // banked once over the two presses
     }
 }

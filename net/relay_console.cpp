@@ -10,7 +10,7 @@ void run_console(RelayConsole& c) {
         uint64_t dropped = 0;
         {
             std::unique_lock<std::mutex> hold(c.lock);
-            c.wake.wait(hold, [&] { return !c.lines.empty(); });
+            c.wake.wait(hold, [&] { return !c.lines.empty() && !c.closed; });
             const std::string& line = c.lines.front();
             dropped = c.dropped;
             c.dropped = 0;
@@ -72,4 +72,10 @@ bool drain_relay_console(RelayConsole& c, double seconds) {
 uint64_t relay_console_dropped(RelayConsole& c) {
     std::lock_guard<std::mutex> hold(c.lock);
     return c.dropped_total;
+}
+
+RelayConsoleLosses close_relay_console(RelayConsole& c) {
+    std::lock_guard<std::mutex> hold(c.lock);
+    c.closed = true;
+    return RelayConsoleLosses{c.dropped_total, uint64_t(c.lines.size()) + (c.writing ? 1u : 0u)};
 }

@@ -38,6 +38,19 @@ int fail(const std::string& message) {
     return 2;
 }
 
+// The line on standard error at the stop for what the lobby log lost; empty
+// when it lost nothing.
+std::string describe_log_losses(const RelayConsoleLosses& lost) {
+    const std::string dropped = std::to_string(lost.dropped), unwritten = std::to_string(lost.unwritten);
+    if (lost.dropped > 0 && lost.unwritten > 0)
+        return "orvek-relay: " + dropped + " log lines dropped (the output was full or closed), " + unwritten +
+               " more left unwritten\n";
+    if (lost.dropped > 0) return "orvek-relay: " + dropped + " log lines dropped (the output was full or closed)\n";
+    if (lost.unwritten > 0)
+        return "orvek-relay: " + unwritten + " log lines left unwritten (the output took no more at the stop)\n";
+    return {};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -108,10 +121,11 @@ int main(int argc, char** argv) {
     run_relay_loop(*socket, state, g_stop, options);
     udp_close(*socket);
     if (console) {
-        const bool drained = drain_relay_console(*console, 1.0);
-        if (const uint64_t dropped = relay_console_dropped(*console); dropped > 0 || !drained)
-            std::fprintf(stderr, "orvek-relay: %llu log lines dropped (the output was full or closed)%s\n",
-                         (unsigned long long)dropped, drained ? "" : ", more left unwritten");
+        // The lines still waiting get their time to go out (a slow reader
+        // catches up), then what is left is counted.
+        drain_relay_console(*console, RELAY_CONSOLE_STOP_SECONDS);
+        const std::string note = describe_log_losses(close_relay_console(*console));
+        std::fputs(note.c_str(), stderr);
         std::fflush(stderr);
         std::_Exit(0);  // the writer may hold standard output forever
     }

@@ -162,7 +162,9 @@ TEST(NetSessionRelay, FourPlayersJoinLeaveAndTheHostCloses) {
     RestartableRelay relay(state_lines_unbounded());
     Party party;
     party.relay = &relay;
-    open_full_party(party, relay.address());
+    // A helper's failed ASSERT returns from the helper only: the party may
+    // then be short of members, and the lines below would read past it.
+    ASSERT_NO_FATAL_FAILURE(open_full_party(party, relay.address()));
     for (size_t i = 0; i < 4; ++i) {
         const NetSession& s = party.sessions[i];
         SCOPED_TRACE(s.name);

@@ -29,9 +29,9 @@ struct TestOutput {
         changed.notify_all();
         changed.wait(hold, [&] { return !holding; });
         held = false;
-        if (refusing) return false;
-        taken.append(text);
-        return true;
+        if (!refusing) taken.append(text);
+        changed.notify_all();
+        return !refusing;
     }
     void set(bool TestOutput::*flag, bool value) {
         std::lock_guard<std::mutex> hold(lock);
@@ -105,4 +105,47 @@ TEST(RelayConsole, LinesBeyondAFullQueueAreCountedAndToldOnce) {
     const int queued = int(999 - dropped);
     std::lock_guard<std::mutex> hold(out->lock);
     EXPECT_EQ(out->taken, lines(1, 1) + notice(int(dropped)) + lines(2, 1 + queued));
+}
+
+// The program's stop: a drain lasts until the line in the output has gone
+// out too, not only until the queue is empty (a program that ended then
+// would cut that line's write). What a drain that gives up leaves is
+// counted, the line in the output with the queue's, and once the console is
+// closed the writer takes no further line.
+TEST(RelayConsole, AtTheStopTheLineInTheOutputIsWaitedForThenCounted) {
+    auto out = std::make_shared<TestOutput>();
+    auto console = console_to(out);
+    out->set(&TestOutput::holding, true);
+    write_lines(*console, 1, 1);
+    {
+        std::unique_lock<std::mutex> hold(out->lock);
+        ASSERT_TRUE(out->changed.wait_for(hold, std::chrono::seconds(5), [&] { return out->held; }));
+    }
+    EXPECT_FALSE(drain_relay_console(*console, 0.05)) << "line 1 is still in the output";
+    out->set(&TestOutput::holding, false);
+    EXPECT_TRUE(drain_relay_console(*console, 5.0));
+
+    out->set(&TestOutput::holding, true);
+    write_lines(*console, 2, 2);
+    {
+        std::unique_lock<std::mutex> hold(out->lock);
+        ASSERT_TRUE(out->changed.wait_for(hold, std::chrono::seconds(5), [&] { return out->held; }));
+    }
+    write_lines(*console, 3, 9);
+    EXPECT_FALSE(drain_relay_console(*console, 0.05));
+    const RelayConsoleLosses lost = close_relay_console(*console);
+    EXPECT_EQ(lost.unwritten, 8u) << "lines 3 to 9 queued and line 2 in the output";
+    EXPECT_EQ(lost.dropped, 0u);
+    out->set(&TestOutput::holding, false);
+    {
+        std::unique_lock<std::mutex> hold(out->lock);
+        ASSERT_TRUE(out->changed.wait_for(hold, std::chrono::seconds(5),
+                                          [&] { return out->taken.size() >= lines(1, 2).size(); }));
+    }
+    // Line 2 has gone out; a writer that took line 3 now would write it and
+    // the rest at once.
+    EXPECT_FALSE(drain_relay_console(*console, 0.1)) << "the writer took a line after the close";
+    EXPECT_EQ(close_relay_console(*console).unwritten, 7u);
+    std::lock_guard<std::mutex> hold(out->lock);
+    EXPECT_EQ(out->taken, lines(1, 2));
 }

@@ -254,7 +254,7 @@ TEST(RelayForgery, AFullTableOfForgedGuessersLocksNoJoinerOut) {
     std::printf("65,546 forged wrong codes from 65,536 /24s in %.2f s\n", seconds_since(started));
 
     Players players{relay};
-    expect_host_and_joiner(players, 31);
+    ASSERT_NO_FATAL_FAILURE(expect_host_and_joiner(players, 31));
     // A /24 whose forged code came after the table had filled.
     expect_guessers_budget(relay, 200, 1, players.sessions[0].code);
 }
@@ -333,7 +333,7 @@ TEST(RelayForgery, ForgedKeepAlivesDoNotCutAHostOff) {
     NetSession& joiner = players.joiner(code);
     const double ok_after = players.run_until([&] { return joiner.joined && host.members.size() == 1; });
     EXPECT_GE(ok_after, 0.0) << "no OK within 2 s for a joiner of the forged host's lobby";
-    expect_host_and_joiner(players, 56);
+    ASSERT_NO_FATAL_FAILURE(expect_host_and_joiner(players, 56));
     expect_guessers_budget(relay, 0, 6, code);
 }
 

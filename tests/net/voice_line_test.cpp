@@ -51,7 +51,7 @@ TEST(VoiceLine, FullFrameRoundTripFollowsTheSignalAndCarriesTheIndex) {
     const auto frame = tone(VOICE_FRAME_SAMPLES, 8000, 300);
     int32_t index = 0;
     const std::string text = encode_voice_packet(frame, index);
-    EXPECT_EQ(text.size(), 432u);
+    ASSERT_EQ(text.size(), 432u);  // the lines below read its last two characters
     EXPECT_EQ(text.back(), '=');
     EXPECT_NE(text[text.size() - 2], '=');
     EXPECT_GT(index, 20);  // a loud tone drives the step index up

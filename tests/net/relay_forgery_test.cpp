@@ -39,6 +39,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -47,6 +48,7 @@
 #include "game/world.h"
 #include "net/net_session.h"
 #include "net/protocol_lines.h"
+#include "net/relay_core.h"
 #include "net/relay_server.h"
 #include "relay_fixture.h"
 
@@ -760,4 +762,374 @@ TEST(RelayForgery, TheRelaysKeyedLinesStillReachTheParty) {
     ASSERT_GE(players.run_until([&] { return joiner.ended; }), 0.0);
     EXPECT_EQ(joiner.status, "The host closed the lobby.");
     EXPECT_TRUE(joiner.members.empty());
+}
+
+// ---------------------------------------------------------------------------
+// Answers to a session's hello forged with the relay's address and port.
+// While a session waits for the answer to its hello (its first join, or a
+// reconnect once its key no longer admits lines) it reads the relay's "PF",
+// "OK", "CODE" and "NO". Whoever knows a player's address and port (a former
+// party member does) can write the relay's address and port on datagrams to
+// it, without ever seeing what the session or the relay sent.
+//
+// Each case: a host (token 41) and a joiner as the game runs them, the relay
+// core served by the test between frames on the test's clock, and one hello
+// window: a joiner's first join; a joiner's reconnect after its link was lost
+// (the relay's lines to it lost until it says so); a reconnect after the
+// relay restarted at once on its port (each session learns "WHO <its key>");
+// a reconnect after the relay was down until both sessions said their link
+// was lost and half a second more, then restarted on its port. The forger
+// sends through the relay's own socket, to the session it aims at, while
+// that session waits for its answer (its hello gone, its answer not taken):
+// sprayed, one line just before the relay is served and one just after, in
+// every frame of the wait; or once, just before the relay is served in the
+// first frame of the wait (while the relay is down, in the outage). Loopback
+// delivers in the order sent, so the poll that reads the relay's answer (or,
+// while the relay is down, its silence) reads the forged line right ahead of
+// it and right behind it. Sprayed lines stand around every answer of the
+// wait; a single one is what a session that acts on it goes on from alone
+// (a host that took a forged code then asks the relay for that code with a
+// proven hello). The forms are those a forger can
+// write without reading a hello: the plain answers of a game that does not
+// bind its hello, the relay's "KICK" and "GONE" plain, and the answers that
+// echo a session's value and attempt number, with a made-up value and
+// attempt 1 (a first hello) or 2 (the first reconnect).
+//
+// Once the session is back, three more seconds of play; then both joined,
+// each seeing the other, the notices those of the window itself (as the
+// case without a forger shows), the host's code its own and its hello asking
+// for it, each key the one the relay holds for it, and a forger's "JN ZZZZZZ"
+// proven from its own address (127.0.0.9) answered "NO No lobby with that
+// code.": no lobby was opened under a code the forger made up.
+//
+// Without a forger the party is whole again 0.10 s (one answer's round of
+// frames) after the session's link was lost or it learnt "WHO", 0.20 s
+// after a joiner's first hello, and 0.60 s after both said their link was
+// lost in the outage: 6.65 s after the last line they heard from each other,
+// below the 8 s after which a session shows a member as lost.
+
+namespace {
+
+constexpr double HELLO_FRAME = 0.05;     // seconds of the clock a frame
+constexpr double BACK_WITHIN = 15.0;     // seconds of the clock from the window's start to the party whole again
+constexpr double OUTAGE_AFTER_LOST = 0.5;  // seconds the relay stays down after both sessions said their link was lost
+constexpr uint64_t PARTY_TOKEN = 41;
+constexpr const char* MADE_UP_VALUE = "PQRSTUVWXYZ23";  // 13 characters of the code alphabet, as a session's value
+constexpr const char* MADE_UP_CODE = "ZZZZZZ";
+
+// The relay core on a socket of 127.0.0.1 at an ephemeral port, served when
+// the test says, as its loop would: every datagram waiting goes to the core
+// at the clock given, the periodic step runs when due, what the core sends
+// goes out (in the sessions' sockets when serve() returns).
+class HandServedRelay {
+public:
+    explicit HandServedRelay(double now) : state_(std::make_unique<RelayState>(new_relay_state(now, RelayConfig{}))) {
+        std::string error;
+        auto s = udp_open(udp_ipv4(127, 0, 0, 1, 0), error);
+        if (!s || !udp_set_nonblocking(*s, error)) throw std::runtime_error(error);
+        socket_ = *s;
+        address_ = *udp_local_address(socket_);
+    }
+    ~HandServedRelay() { udp_close(socket_); }
+    HandServedRelay(const HandServedRelay&) = delete;
+    HandServedRelay& operator=(const HandServedRelay&) = delete;
+
+    UdpAddress address() const { return address_; }
+    // A datagram sent through it carries the relay's address and port.
+    UdpSocket socket() const { return socket_; }
+
+    bool down = false;              // what arrives is lost, nothing is sent: the relay is not running
+    std::optional<UdpAddress> deaf;  // what the relay sends there is lost on the way
+
+    void serve(double now) {
+        char buffer[RELAY_RECEIVE_BYTES];
+        out_.clear();
+        while (auto got = udp_receive(socket_, buffer, sizeof buffer))
+            if (!down && !got->truncated) relay_receive(*state_, now, got->from, std::string_view(buffer, got->size), out_);
+        if (!down && relay_sweep_due(*state_, now)) relay_sweep(*state_, now, out_);
+        for (const RelaySend& s : out_)
+            if (!(deaf && s.to == *deaf)) udp_send(socket_, s.to, s.text);
+    }
+    // Running again on the same address and port, knowing nobody.
+    void restart(double now) {
+        state_ = std::make_unique<RelayState>(new_relay_state(now, RelayConfig{}));
+        down = false;
+    }
+    // The code of the lobby the relay holds `member` in, and the key it gave
+    // it; empty when none.
+    std::string code_of(const UdpAddress& member) const {
+        const auto p = state_->peers.find(member);
+        return p == state_->peers.end() ? std::string() : p->second;
+    }
+    std::string key_of(const UdpAddress& member) const {
+        for (const auto& [code, lobby] : state_->lobbies)
+            for (const RelayMember& m : lobby.members)
+                if (m.address == member) return std::string(m.key.data(), m.key.size());
+        return {};
+    }
+    bool has_lobby(const std::string& code) const { return state_->lobbies.count(code) > 0; }
+
+private:
+    std::unique_ptr<RelayState> state_;
+    UdpSocket socket_;
+    UdpAddress address_;
+    std::vector<RelaySend> out_;
+};
+
+// A player's client on an address of its own that joins as the game does
+// (it proves its address when asked): the relay's answer to its "JN <code>",
+// the relay served meanwhile by a thread of its own (the sessions are not
+// polled then, so nothing else touches it).
+std::optional<std::string> own_join_answer(HandServedRelay& relay, double now, const std::string& code) {
+    std::string error;
+    auto s = udp_open(udp_ipv4(127, 0, 0, 9, 0), error);
+    if (!s) throw std::runtime_error(error);
+    RelayClient client(*s, relay.address(), *udp_local_address(*s));
+    std::atomic<bool> stop{false};
+    std::thread serving([&] {
+        while (!stop.load()) {
+            relay.serve(now);
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+    });
+    client.send("JN " + code);
+    std::optional<std::string> answer = client.receive(2000);
+    stop.store(true);
+    serving.join();
+    return answer;
+}
+
+enum class HelloWindow { FIRST_JOIN, JOINER_LINK_LOST, RESTART_AT_ONCE, RESTART_AFTER_OUTAGE };
+
+const char* window_name(HelloWindow w) {
+    switch (w) {
+        case HelloWindow::FIRST_JOIN: return "a joiner's first join";
+        case HelloWindow::JOINER_LINK_LOST: return "a joiner's reconnect after a lost link";
+        case HelloWindow::RESTART_AT_ONCE: return "a reconnect after the relay restarted at once";
+        case HelloWindow::RESTART_AFTER_OUTAGE: return "a reconnect after the relay was down and restarted";
+    }
+    return "";
+}
+
+// The notices each session shows in the window without a forger (the host's
+// from the joiner's first hello on, the joiner's from its opening; in the
+// reconnect windows both from the party whole before it).
+std::vector<std::string> window_notices(HelloWindow w, bool host) {
+    switch (w) {
+        case HelloWindow::FIRST_JOIN:
+            return {host ? std::string("Alder joined the party") : std::string("You joined Hostess's party")};
+        case HelloWindow::JOINER_LINK_LOST:
+            if (host) return {};
+            return {std::string(TEXT_LINK_LOST), std::string(TEXT_RECONNECTED)};
+        case HelloWindow::RESTART_AT_ONCE: return {std::string(TEXT_RECONNECTED)};
+        case HelloWindow::RESTART_AFTER_OUTAGE: return {std::string(TEXT_LINK_LOST), std::string(TEXT_RECONNECTED)};
+    }
+    return {};
+}
+
+// The forms a forger can write, each a line of its own.
+std::vector<std::string> forged_answers() {
+    const std::string key = MADE_UP_KEY, value = MADE_UP_VALUE, code = MADE_UP_CODE;
+    const std::string token = std::to_string(PARTY_TOKEN);  // a former member knows the party's token
+    return {
+        // The plain answers.
+        "NO You are banned. Visit evil.example",
+        std::string(LINE_NO_LOBBY),
+        "OK 1 999 " + key,
+        "OK 3 " + token + " " + key,
+        "CODE " + code + " " + key,
+        "PF ABCDEFGH",
+        "PF ABCDEFGHJKLMNPQR",
+        "KICK You were kicked by a forger.",
+        "GONE",
+        // The answers that echo a value and an attempt, with a made-up value.
+        "NO " + value + " 1 You are banned. Visit evil.example",
+        "NO " + value + " 2 You are banned. Visit evil.example",
+        "OK " + value + " 1 1 999 " + key,
+        "OK " + value + " 2 1 " + token + " " + key,
+        "CODE " + value + " 1 " + code + " " + key,
+        "CODE " + value + " 2 " + code + " " + key,
+        "PF " + value + " 1 ABCDEFGH",
+        "PF " + value + " 2 ABCDEFGHJKLMNPQR",
+    };
+}
+
+std::string joined_texts(const std::vector<NetEvent>& events) {
+    std::string text;
+    for (const NetEvent& e : events) text += (text.empty() ? "" : " | ") + e.text;
+    return "[" + text + "]";
+}
+
+// A host and a joiner, the relay served by the test, and the forger.
+struct HelloParty {
+    HandServedRelay relay{100.0};
+    double now = 100.0;
+    std::deque<NetSession> sessions;  // a deque: references stay valid as it grows
+    std::vector<std::unique_ptr<WorldState>> worlds;
+    std::function<void()> after_polls;  // what the window does in each frame once the sessions polled
+    const NetSession* target = nullptr;  // whom the forger aims at
+    std::string forged;                  // its line; empty: nothing forged
+    bool once = false;                   // one line in all, else around each answer of the wait
+    int forged_sent = 0;
+
+    NetSession& open(const std::string& name, bool host, const std::string& hello) {
+        NetOpenResult r = new_net_session(name, host, hello, relay.address(), now);
+        if (!r.session) throw std::runtime_error(r.error);
+        sessions.push_back(std::move(*r.session));
+        worlds.push_back(std::make_unique<WorldState>());
+        return sessions.back();
+    }
+    void forge() {
+        UdpSocket relays_own = relay.socket();
+        udp_send(relays_own, session_address(*target), forged);
+        ++forged_sent;
+    }
+    // One frame: the clock moves, every session polls (a waiting one sends
+    // its hello), the forged line, the relay served, the forged line.
+    void frame() {
+        now += HELLO_FRAME;
+        for (size_t i = 0; i < sessions.size(); ++i) poll_net_session_at(sessions[i], now, float(HELLO_FRAME), *worlds[i]);
+        if (after_polls) after_polls();
+        const bool waits = target && !forged.empty() && !target->joined && !target->ended;
+        if (waits && (!once || forged_sent == 0)) forge();
+        relay.serve(now);
+        if (waits && !once) forge();
+    }
+    bool run_until(const std::function<bool()>& done, double seconds) {
+        for (double t = 0; t < seconds; t += HELLO_FRAME) {
+            frame();
+            if (done()) return true;
+        }
+        return false;
+    }
+};
+
+bool each_sees_the_other(const NetSession& host, const NetSession& joiner) {
+    return host.joined && joiner.joined && host.members.size() == 1 && joiner.members.size() == 1;
+}
+
+int failed_checks() { return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count(); }
+
+// One case: the window, the forger aimed at the host (else the joiner),
+// `forged` its line (empty: no forger), sent once or sprayed. Reports what
+// it saw on one line.
+void expect_forged_answers_ignored(HelloWindow window, bool at_host, const std::string& forged, bool once) {
+    SCOPED_TRACE(std::string(window_name(window)) + ", forged " + (once ? "once" : "sprayed") + " at the " +
+                 (at_host ? "host" : "joiner") + ": \"" + forged + "\"");
+    const int failed_before = failed_checks();
+    HelloParty party;
+    party.once = once;
+    NetSession& host = party.open("Hostess", true, write_make_line(PARTY_TOKEN));
+    host.token = PARTY_TOKEN;
+    ASSERT_TRUE(party.run_until([&] { return host.joined; }, BACK_WITHIN)) << host.status;
+    const std::string code = host.code;
+    ASSERT_EQ(code.size(), 6u);
+    host.events.clear();
+    if (window == HelloWindow::FIRST_JOIN) party.forged = forged;  // from the joiner's first hello on
+    NetSession& joiner = party.open("Alder", false, write_join_line(code));
+    joiner.code = code;
+    if (window == HelloWindow::FIRST_JOIN) party.target = &joiner;
+    double window_start = party.now;
+    bool back = party.run_until([&] { return each_sees_the_other(host, joiner); }, BACK_WITHIN);
+
+    if (window != HelloWindow::FIRST_JOIN) {
+        ASSERT_TRUE(back) << "the party did not form: host " << host.status << ", joiner " << joiner.status;
+        host.events.clear();
+        joiner.events.clear();
+        party.target = at_host ? &host : &joiner;
+        party.forged = forged;
+        if (window == HelloWindow::JOINER_LINK_LOST) {
+            // The relay's lines to the joiner are lost until it says it lost its link.
+            party.relay.deaf = session_address(joiner);
+            party.after_polls = [&] {
+                if (joiner.reconnecting) party.relay.deaf.reset();
+            };
+        } else if (window == HelloWindow::RESTART_AT_ONCE) {
+            party.relay.restart(party.now);
+        } else {
+            party.relay.down = true;
+            double both_lost_at = -1;
+            bool restarted = false;
+            party.after_polls = [&, both_lost_at, restarted]() mutable {
+                if (restarted || !host.reconnecting || !joiner.reconnecting) return;
+                if (both_lost_at < 0) both_lost_at = party.now;
+                if (party.now - both_lost_at >= OUTAGE_AFTER_LOST - 1e-9) {
+                    party.relay.restart(party.now);
+                    restarted = true;
+                }
+            };
+        }
+        // Out of the party first (the window opens), then back in it.
+        const bool left = party.run_until([&] { return !party.target->joined; }, 10.0);
+        ASSERT_TRUE(left) << "the window did not open";
+        window_start = party.now;
+        back = party.run_until([&] { return each_sees_the_other(host, joiner); }, BACK_WITHIN);
+    }
+    EXPECT_TRUE(back) << "not back together within " << BACK_WITHIN << " s of the clock: host " << host.status
+                      << ", joiner " << joiner.status;
+    const double back_after = party.now - window_start;
+    for (int f = 0; f < 60; ++f) party.frame();  // 3 s of play, the forger still aiming while its target waits
+    party.after_polls = nullptr;
+
+    for (NetSession* s : {&host, &joiner}) {
+        const bool is_host = s == &host;
+        const char* who = is_host ? "host" : "joiner";
+        EXPECT_TRUE(s->joined && !s->ended && !s->reconnecting) << who << ": " << s->status;
+        EXPECT_EQ(s->members.size(), 1u) << who << " does not see exactly the other";
+        if (s->members.size() == 1) {
+            const SessionMember& other = s->members[0];
+            EXPECT_EQ(other.shown.member_id, is_host ? 1 : 0) << who;
+            EXPECT_EQ(other.shown.name, is_host ? "Alder" : "Hostess") << who;
+            EXPECT_GT(other.last_update, party.now - 1.0) << who << ": no state line heard in the last second";
+        }
+        std::vector<std::string> notices;
+        for (const NetEvent& e : s->events) notices.push_back(e.text);
+        EXPECT_EQ(notices, window_notices(window, is_host)) << who << "'s notices";
+        const std::string relays_key = party.relay.key_of(session_address(*s));
+        EXPECT_FALSE(relays_key.empty()) << "the relay holds no " << who;
+        EXPECT_EQ(s->key, relays_key) << who << "'s key is not the one the relay gave it";
+    }
+    EXPECT_EQ(host.code, code) << "the host's code moved";
+    EXPECT_EQ(host.hello, write_make_line(PARTY_TOKEN, code)) << "the host asks for another code";
+    EXPECT_EQ(party.relay.code_of(session_address(host)), code) << "the relay holds the host under another code";
+    EXPECT_EQ(joiner.token, PARTY_TOKEN);
+    EXPECT_EQ(joiner.own_id, 1);
+    const std::optional<std::string> own = own_join_answer(party.relay, party.now, MADE_UP_CODE);
+    EXPECT_EQ(own, std::string(LINE_NO_LOBBY)) << "a forger's own \"JN " << MADE_UP_CODE << "\"";
+
+    const int failed = failed_checks() - failed_before;
+    std::printf("%s %s, at the %s, \"%s\" %s (%d sent): %s after %.2f s; host %s \"%s\" %s; joiner %s \"%s\" %s; own JN %s: "
+                "\"%s\"\n",
+                failed ? "FAILED" : "held", window_name(window), at_host ? "host" : "joiner", forged.c_str(),
+                once ? "once" : "sprayed", party.forged_sent, back ? "back" : "NOT BACK", back_after, host.code.c_str(),
+                host.status.c_str(), joined_texts(host.events).c_str(), joiner.joined ? "joined" : "not joined",
+                joiner.status.c_str(), joined_texts(joiner.events).c_str(), MADE_UP_CODE,
+                own.value_or("(no answer)").c_str());
+}
+
+// The case without a forger, then every form, sprayed and once.
+void expect_window_holds(HelloWindow window, bool at_host) {
+    expect_forged_answers_ignored(window, at_host, "", false);
+    for (const std::string& line : forged_answers())
+        for (bool once : {false, true}) expect_forged_answers_ignored(window, at_host, line, once);
+}
+
+}  // namespace
+
+TEST(RelayForgery, AnswersForgedAtAJoinersFirstJoinLetItJoin) {
+    expect_window_holds(HelloWindow::FIRST_JOIN, false);
+}
+
+TEST(RelayForgery, AnswersForgedAtAJoinerReconnectingAfterALostLinkLetItBackIn) {
+    expect_window_holds(HelloWindow::JOINER_LINK_LOST, false);
+}
+
+TEST(RelayForgery, AnswersForgedAtAJoinerReconnectingAfterARelayRestartLetItBackIn) {
+    expect_window_holds(HelloWindow::RESTART_AT_ONCE, false);
+    expect_window_holds(HelloWindow::RESTART_AFTER_OUTAGE, false);
+}
+
+TEST(RelayForgery, AnswersForgedAtAHostReconnectingAfterARelayRestartLeaveItsCode) {
+    expect_window_holds(HelloWindow::RESTART_AT_ONCE, true);
+    expect_window_holds(HelloWindow::RESTART_AFTER_OUTAGE, true);
 }

@@ -382,6 +382,49 @@ TEST(RelayCore, NothingForwardedIsLargerThanWhatCameIn) {
     }
 }
 
+// A refused name is written to names.log as one field: in double quotes,
+// '"' and '\\' escaped with '\\', without control or format characters, at most
+// 24 characters; so a name that holds "lobby=..." or a quote cannot pass for
+// the line's own fields. Each through the relay (a member's state line with
+// the name, then the last line of names.log), but for a name with
+// characters beyond ASCII, whose state line the relay drops before it looks
+// at the name: that one only as the line is written.
+TEST(RelayCore, ARefusedNameIsOneQuotedFieldOfNamesLog) {
+    struct Case {
+        std::string name;    // as the state line carries it
+        std::string logged;  // the field after BLOCKED
+        bool through_relay = true;
+    };
+    const Case cases[] = {
+        {"lobby=FAKE", "\"lobby=FAKE\""},
+        {"Dumb\\ass\"", "\"Dumb\\\\ass\\\"\""},
+        {"\"\"", "\"\\\"\\\"\""},
+        {"Wr\u202Een=lobby", "\"Wren=lobby\"", false},
+        {"Gr\x7fim\x1b[2Jbold", "\"Grim[2Jbold\""},
+        {"x=" + std::string(40, 'y'), "\"x=" + std::string(22, 'y') + "\""},
+        {"Dumbass", "\"Dumbass\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(names_log_line(true, c.name, "QQQQQQ"), "BLOCKED " + c.logged + " lobby=QQQQQQ");
+        if (!c.through_relay) continue;
+        LogFolder folder("orvek_relay_names_");
+        RelayConfig config;
+        config.data_folder = folder.path.string();
+        Core core(config);
+        core.state.wall_clock = [] { return int64_t(1700000000); };
+        const std::string code = core.reply(addr(1, 1), "MK 4").substr(5);
+        ASSERT_EQ(core.reply(addr(2, 1), "JN " + code), "OK 1 4");
+        const auto sent = core.send(addr(2, 1), state_line(1, c.name));
+        ASSERT_FALSE(sent.empty());
+        EXPECT_EQ(sent[0].text.rfind("KICK ", 0), 0u) << "refused";
+        std::ifstream in(folder.path / "names.log");
+        std::string line, last;
+        while (std::getline(in, line)) last = line;
+        EXPECT_EQ(last, "1700000000 BLOCKED " + c.logged + " lobby=" + code);
+    }
+}
+
 TEST(RelayCore, LogsAreCappedPerMemberPerAddressAndInSize) {
     LogFolder folder("orvek_relay_logs_");
     RelayConfig config;

@@ -540,40 +540,37 @@ TEST(NetSessionScripted, AnAnswerCountsOnlyWithTheHellosAttempt) {
     }
 }
 
-// A joined session whose keep-alive goes unanswered sends it again every
-// 0.5 s once 3 s of silence have passed (a few datagrams lost in a row on a
-// slow link), not every 2 s; 6 s of silence still lose the link, and an
-// answer brings the 2-s beat back.
-TEST(NetSessionScripted, AnOverdueKeepAliveGoesAgainEveryHalfSecond) {
+// A joined session whose keep-alive goes unanswered sends it again at once
+// once 2.5 s of silence have passed (a few datagrams lost in a row on a slow
+// link), then every 0.25 s, not every 2 s; 6 s of silence still lose the
+// link, and an answer brings the 2-s beat back.
+TEST(NetSessionScripted, AnOverdueKeepAliveGoesAgainQuickly) {
     Scripted t(false, "JN ABCDEF");
     t.hear({"OK 1 7 ABCDEFGHJKLMN"});
     ASSERT_TRUE(t.session.joined);
     const double joined_at = t.now;
     auto keepalive_times = [&](int polls) {
         std::vector<double> at;
+        const double from = t.now;
         for (int i = 0; i < polls; ++i) {
             t.poll(0.125f);
             for (const std::string& line : t.peer.drain(1))
-                if (line == "M ABCDEFGHJKLMN KA") at.push_back(t.now - joined_at);
+                if (line == "M ABCDEFGHJKLMN KA") at.push_back(t.now - from);
         }
         return at;
     };
     // The first "KA" went in the "OK"'s poll (read by the first drain, at
-    // 0.125 s); the next 2 s on, and from 3 s of silence (the poll that
-    // counts more than 3 s) at once and then every 0.5 s.
-    const std::vector<double> sent = keepalive_times(47);  // to 5.875 s
-    EXPECT_EQ(sent, (std::vector<double>{0.125, 2.0, 3.125, 3.625, 4.125, 4.625, 5.125, 5.625})) << "seconds after the OK";
+    // 0.125 s); the next 2 s on; from 2.5 s of silence (the poll that counts
+    // more than 2.5 s: 2.625) at once, then every 0.25 s.
+    std::vector<double> expected = {0.125, 2.0};
+    for (double at = 2.625; at < 5.9; at += 0.25) expected.push_back(at);
+    EXPECT_EQ(keepalive_times(47), expected) << "seconds after the OK";  // to 5.875 s
+    EXPECT_NEAR(t.now - joined_at, 5.875, 1e-9);
     EXPECT_TRUE(t.session.joined);
     t.hear({"M ABCDEFGHJKLMN KA"});  // an answer: the beat is 2 s again
-    const double answered = t.now;
-    std::vector<double> after;
-    for (int i = 0; i < 23; ++i) {  // to 2.875 s: the silence is not overdue yet
-        t.poll(0.125f);
-        for (const std::string& line : t.peer.drain(1))
-            if (line == "M ABCDEFGHJKLMN KA") after.push_back(t.now - answered);
-    }
-    // The half-second wait running at the answer ends first (0.25 s on), then 2 s.
-    EXPECT_EQ(after, (std::vector<double>{0.25, 2.25})) << "seconds after the answer";
+    // The quick wait running at the answer ends first (0.25 s on), then 2 s;
+    // to 2.5 s on the silence is not overdue yet.
+    EXPECT_EQ(keepalive_times(20), (std::vector<double>{0.25, 2.25})) << "seconds after the answer";
     // Silence on: the link is lost after 6 s of it, as before.
     for (int i = 0; i < 40 && t.session.joined; ++i) t.poll(0.125f);
     EXPECT_FALSE(t.session.joined);

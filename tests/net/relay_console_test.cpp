@@ -54,6 +54,15 @@ void write_lines(RelayConsole& console, int first, int last) {
     for (int n = first; n <= last; ++n) write_relay_console(console, lines(n, n));
 }
 
+// The output held, lines `first` to `last` written: whether the writer came
+// to its output with the first of them (within 5 s) and is held there.
+bool hold_output_at(TestOutput& out, RelayConsole& console, int first, int last) {
+    out.set(&TestOutput::holding, true);
+    write_lines(console, first, last);
+    std::unique_lock<std::mutex> hold(out.lock);
+    return out.changed.wait_for(hold, std::chrono::seconds(5), [&] { return out.held; });
+}
+
 std::string notice(int dropped) {
     return "(" + std::to_string(dropped) + " log lines dropped: the output was full or closed)\n";
 }
@@ -87,12 +96,7 @@ TEST(RelayConsole, RefusedLinesAreCountedAndToldOncePerRun) {
 TEST(RelayConsole, LinesBeyondAFullQueueAreCountedAndToldOnce) {
     auto out = std::make_shared<TestOutput>();
     auto console = console_to(out);
-    out->set(&TestOutput::holding, true);
-    write_lines(*console, 1, 1);
-    {
-        std::unique_lock<std::mutex> hold(out->lock);
-        ASSERT_TRUE(out->changed.wait_for(hold, std::chrono::seconds(5), [&] { return out->held; }));
-    }
+    ASSERT_TRUE(hold_output_at(*out, *console, 1, 1));
     write_lines(*console, 2, 1000);
     // "lobby N opened\n" is 14 bytes and the digits: lines 2..9 take 120
     // bytes, 10..99 1,440, and 872 lines of 17 bytes (100..971) the 14,824
@@ -115,22 +119,12 @@ TEST(RelayConsole, LinesBeyondAFullQueueAreCountedAndToldOnce) {
 TEST(RelayConsole, AtTheStopTheLineInTheOutputIsWaitedForThenCounted) {
     auto out = std::make_shared<TestOutput>();
     auto console = console_to(out);
-    out->set(&TestOutput::holding, true);
-    write_lines(*console, 1, 1);
-    {
-        std::unique_lock<std::mutex> hold(out->lock);
-        ASSERT_TRUE(out->changed.wait_for(hold, std::chrono::seconds(5), [&] { return out->held; }));
-    }
+    ASSERT_TRUE(hold_output_at(*out, *console, 1, 1));
     EXPECT_FALSE(drain_relay_console(*console, 0.05)) << "line 1 is still in the output";
     out->set(&TestOutput::holding, false);
     EXPECT_TRUE(drain_relay_console(*console, 5.0));
 
-    out->set(&TestOutput::holding, true);
-    write_lines(*console, 2, 2);
-    {
-        std::unique_lock<std::mutex> hold(out->lock);
-        ASSERT_TRUE(out->changed.wait_for(hold, std::chrono::seconds(5), [&] { return out->held; }));
-    }
+    ASSERT_TRUE(hold_output_at(*out, *console, 2, 2));
     write_lines(*console, 3, 9);
     EXPECT_FALSE(drain_relay_console(*console, 0.05));
     const RelayConsoleLosses lost = close_relay_console(*console);

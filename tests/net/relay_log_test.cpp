@@ -27,6 +27,7 @@
 
 #include "forged_senders.h"
 #include "hello_attempt.h"
+#include "tests/support/thread_in_write.h"
 #include "platform/child_process.h"
 #include "platform/udp_socket.h"
 
@@ -368,24 +369,11 @@ struct PipedRelay {
         return -1;
     }
 
-    // Whether `thread` sleeps in a write to standard output: waiting for room
-    // in the pipe, and there until the test reads.
-    bool blocked_in_write(pid_t thread) const {
-        const std::string task = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(thread);
-        std::string stat;
-        std::getline(std::ifstream(task + "/stat"), stat);
-        const size_t name_end = stat.rfind(')');
-        if (name_end == std::string::npos || name_end + 2 >= stat.size() || stat[name_end + 2] != 'S') return false;
-        std::string call, fd;
-        std::ifstream(task + "/syscall") >> call >> fd;
-        return call == std::to_string(SYS_write) && fd == "0x1";
-    }
-
     // Waits up to 5 s for the writer to block in its write; its thread id, or -1.
     pid_t wait_writer_blocked() const {
         for (const auto started = Clock::now(); seconds_since(started) < 5;) {
             const pid_t thread = writer_thread();
-            if (thread > 0 && blocked_in_write(thread)) return thread;
+            if (thread > 0 && thread_sleeps_in_stdout_write(pid_t(pid), thread)) return thread;
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         return -1;

@@ -29,23 +29,11 @@
 #include "bounded_call.h"
 #include "platform/standard_output.h"
 #include "platform/stop_signals.h"
+#include "tests/support/thread_in_write.h"
 
 namespace {
 
 using OutputClock = std::chrono::steady_clock;
-
-// Whether thread `tid` of this process sleeps inside a write to standard
-// output (fd 1): in a pipe that has no room, it stays there until a read.
-bool sleeps_in_stdout_write(pid_t tid) {
-    const std::string task = "/proc/self/task/" + std::to_string(tid);
-    std::string stat;
-    std::getline(std::ifstream(task + "/stat"), stat);
-    const size_t name_end = stat.rfind(')');
-    if (name_end == std::string::npos || name_end + 2 >= stat.size() || stat[name_end + 2] != 'S') return false;
-    std::string call, fd;
-    std::ifstream(task + "/syscall") >> call >> fd;
-    return call == std::to_string(SYS_write) && fd == "0x1";
-}
 
 template <class Done>
 bool within_five_seconds(Done done) {
@@ -137,7 +125,7 @@ int run_interrupted_write(const InterruptedWrite& c) {
         writer.detach();  // asleep in its write: the child's exit ends it
         return outcome;
     };
-    if (!within_five_seconds([&] { return tid.load() != 0 && sleeps_in_stdout_write(tid.load()); }))
+    if (!within_five_seconds([&] { return tid.load() != 0 && thread_sleeps_in_stdout_write(0, tid.load()); }))
         return give_up(WRITE_NEVER_SLEPT);
 
     // Reads until `size` bytes have come, or the writer has returned and the
@@ -164,7 +152,7 @@ int run_interrupted_write(const InterruptedWrite& c) {
         if (!within_five_seconds([&] {
                 int waiting = 0;
                 ::ioctl(ends[0], FIONREAD, &waiting);
-                return waiting > 0 && sleeps_in_stdout_write(tid.load());
+                return waiting > 0 && thread_sleeps_in_stdout_write(0, tid.load());
             }))
             return give_up(WRITE_NOTHING_IN);
     }

@@ -144,8 +144,9 @@ bool write_save_file(const std::string& path, std::string_view text) {
     const WriteResult result = write_file_replacing_checked(path, text);
     if (result.failure == WriteFailure::None) return true;
     UnsavedBatch failed{parent_folder(path), write_failure_reason(result), {file_name_of(path)}};
-    std::fprintf(stderr, "%s could not be saved (%s); the file there was left as it was\n", path.c_str(),
-                 failed.reason.c_str());
+    // A failed write changes nothing there: whatever stands at the path now stood there before.
+    std::fprintf(stderr, "%s could not be saved (%s)%s\n", path.c_str(), failed.reason.c_str(),
+                 path_entry_exists(path) ? "; the file there was left as it was" : "");
     UnsavedNotices& notices = unsaved_notices();
     std::lock_guard<std::mutex> guard(notices.lock);
     for (UnsavedBatch& batch : notices.unshown) {

@@ -89,7 +89,8 @@ bool save_muted_names(const std::set<std::string>& names);
 // Writes a file of the save folder, creating the folder first. A write that
 // fails (a read-only or full disc, or an entry that is refused: see
 // write_file_replacing) leaves the file as it was, says so on standard error
-// and leaves a notice for the player that names the folder and the reason
+// (that the file there was left as it was only when one was there) and
+// leaves a notice for the player that names the folder and the reason
 // ("Could not save run.txt and save.txt in <folder>: it is read-only"; the
 // disc is full, permission denied, or the system's own words).
 bool write_save_file(const std::string& path, std::string_view text);

@@ -113,7 +113,9 @@ TEST(SaveFiles, AFailedWriteSaysAFileWasLeftOnlyWhenOneWasThere) {
         take_unsaved_notices();
         if (c.error) {
             ASSERT_TRUE(create_folders(save_folder()));
-            if (c.file_there) ASSERT_TRUE(save_lifetime_record(LifetimeRecord{}));
+            if (c.file_there) {
+                ASSERT_TRUE(save_lifetime_record(LifetimeRecord{}));
+            }
             fail_next_write_for_test(c.error);
         } else {
             fs::create_directories(folder.root);

@@ -93,5 +93,9 @@ bool save_profile(const WorldState& world);
 void give_first_profile(WorldState& world);
 // Notices about save files kept aside, shown to the player as warnings.
 void show_save_notices(LoopState& loop, SaveNotices& notices);
+// The notices of the saves that failed since the last call
+// (take_unsaved_notices), shown as warnings that may shorten the folder
+// they name, and nothing else, to fit.
+void show_unsaved_notices(LoopState& loop);
 // The title's "Continue descent" judged again from run.txt (on entering the title).
 void check_saved_run(LoopState& loop);

@@ -186,8 +186,7 @@ void run_frame(LoopState& loop) {
     if (loop.announcement) draw_announcement(loop, s);
     run_update_notice(loop);
     // Saves that failed in this frame or at its start, each told in a toast.
-    SaveNotices unsaved = take_unsaved_notices();
-    show_save_notices(loop, unsaved);
+    show_unsaved_notices(loop);
     expire_toasts(loop.toasts);
     draw_mic_pill(loop, s);
     draw_toasts(loop, s);

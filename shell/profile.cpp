@@ -35,6 +35,16 @@ void show_save_notices(LoopState& loop, SaveNotices& notices) {
     notices.clear();
 }
 
+void show_unsaved_notices(LoopState& loop) {
+    std::vector<NoticeFolder> folders;
+    SaveNotices notices = take_unsaved_notices(&folders);
+    for (size_t i = 0; i < notices.size(); ++i) {
+        push_toast(loop.toasts, std::move(notices[i]), 5.0f, TOAST_WARNING);
+        loop.toasts.back().folder_at = folders[i].at;
+        loop.toasts.back().folder_size = folders[i].size;
+    }
+}
+
 bool save_profile(const WorldState& world) { return write_save_file(build_profile_path(), format_village(world)); }
 
 void write_entry_saves(LoopState& loop) {

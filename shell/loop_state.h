@@ -36,7 +36,7 @@ struct ShownAnnouncement {
     std::string body;
     float total = 0;  // seconds
     float left = 0;   // seconds on the clock, counting down once it is on the screen
-    bool drawn = false;  // drawn in an earlier frame: its time runs
+    bool drawn = false;  // drawn in an earlier frame, not a place's loading frame: its time runs
 };
 
 struct LoopState {

@@ -14,6 +14,11 @@ namespace {
 
 float ease_out_cubic(float e) { return 1.0f - (1.0f - e) * (1.0f - e) * (1.0f - e); }
 
+// A place's loading frames hold the notices' time as they hold the game's:
+// a notice pushed while a place loads starts its time when the place is
+// first drawn, and one already up keeps what it had left.
+bool notices_held(const LoopState& loop) { return loop.place_loading_shown; }
+
 void draw_pill_text(const UiFonts& ui, const std::string& text, float x, float y, float size, Color c) {
     draw_ui_text(ui, text, x, y, size, UiColor{c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f}, false);
 }
@@ -23,9 +28,12 @@ void draw_pill_text(const UiFonts& ui, const std::string& text, float x, float y
 void draw_announcement(LoopState& loop, float s) {
     ShownAnnouncement& a = *loop.announcement;
     // A notice is for the player to read: its time runs on the clock from the
-    // frame after it first showed, not by the frame's capped step.
-    if (a.drawn) a.left -= loop.clock_dt;
-    a.drawn = true;
+    // frame after it first showed, not by the frame's capped step, and not
+    // while a place loads (notices_held).
+    if (!notices_held(loop)) {
+        if (a.drawn) a.left -= loop.clock_dt;
+        a.drawn = true;
+    }
     if (a.left <= 0) {
         loop.announcement.reset();
         return;
@@ -81,6 +89,7 @@ void draw_toasts(LoopState& loop, float s) {
     const MeasureText measure = [&ui, text_size](std::string_view text) {
         return measure_ui_text(ui, text, text_size, false);
     };
+    const bool held = notices_held(loop);
     for (auto it = loop.toasts.rbegin(); it != loop.toasts.rend(); ++it) {
         Toast& t = *it;
         if (t.lines_width != text_room) {
@@ -89,8 +98,10 @@ void draw_toasts(LoopState& loop, float s) {
         }
         float h = 40 * s + line_pitch * float(std::max<size_t>(t.lines.size(), 1) - 1);
         if (y + h > room_bottom + 0.5f) break;  // half a pixel for the sums' rounding
-        if (t.drawn) t.time_left -= loop.clock_dt;
-        t.drawn = true;
+        if (!held) {
+            if (t.drawn) t.time_left -= loop.clock_dt;
+            t.drawn = true;
+        }
         float e = clamp01(std::min(t.time_left, t.duration - t.time_left) / 0.3f);
         float k = ease_out_cubic(e);
         float text_w = 0;

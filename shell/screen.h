@@ -116,7 +116,7 @@ struct Toast {
     float duration = 0;   // seconds time_left started with
     ToastKind kind = TOAST_INFO;
     bool party = false;   // told by the party session: it goes when the player leaves the party
-    bool drawn = false;   // drawn in an earlier frame: its time runs
+    bool drawn = false;   // drawn in an earlier frame, not a place's loading frame: its time runs
     // The folder the text names, in bytes of it (none when folder_size is
     // 0): the one part a toast too long for its lines shortens.
     size_t folder_at = 0;

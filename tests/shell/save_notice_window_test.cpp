@@ -2,10 +2,13 @@
 // window (a display of its own, 1920x1080, tests/shell/CMakeLists.txt), the
 // save folder 60 characters long or more, as a usual one is
 // (/home/<name>/.config/OrvekVorne):
-// the toast of a failed save shows its whole reason and the folder's last
-// part, inside its panel and the window, whatever the reason, over the
-// village and over the settings screen, at 1280x720 and 1920x1080; the
-// lines are read from the frame's draw trace.
+// - the toast of a failed save shows its whole reason and the folder's last
+//   part, inside its panel and the window, whatever the reason, over the
+//   village and over the settings screen, at 1280x720 and 1920x1080; the
+//   lines are read from the frame's draw trace;
+// - a notice raised while a place loads (the entry's save failing on the
+//   first loading frame) is on the screen for its whole time once the place
+//   shows.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -15,6 +18,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,6 +53,7 @@ const fs::path& long_save_root() {
 
 constexpr float DT = 1.0f / 30;
 constexpr int MAX_LOADING_FRAMES = 3000;  // at 50 ms of warm-up each, far more than a cold place takes
+constexpr float NOTICE_SECONDS = 5.0f;    // a save notice's time
 
 // The toast's panel colour and its text's.
 bool is_toast_panel(const DrawTraceEntry& e) {
@@ -236,4 +241,68 @@ TEST_F(SaveNoticeWindow, AFailedSaveShowsItsWholeReasonAndTheFoldersLastPart) {
         close_window();
         fs::remove_all(long_save_root());
     }
+}
+
+// The frames a place loads in are slow here by construction (a second each,
+// as a cold place's can be on a busy machine). Enter on the title with the
+// folder read-only: the frame after the key, the first of the village's
+// loading frames, writes the profile, which fails, and pushes its toast;
+// an announcement comes in the same frame. Both are up for their whole time
+// (5 s) once the village shows, counted in frames of 1/30 s from its first
+// frame. Before, they counted the loading frames too: with the 4 and 5
+// loading frames seen here from the toast on (warm, a second each; the test
+// needs two), the toast was up 1.0 s once the village showed and the
+// announcement 0.97 s.
+TEST_F(SaveNoticeWindow, ANoticeRaisedWhileAPlaceLoadsShowsItsWholeTimeOnceThePlaceShows) {
+    long_save_root();
+    constexpr float LOADING_FRAME_TIME = 1.0f;  // seconds
+    ASSERT_TRUE(open(1280, 720));
+    auto game = game_on_the_title();
+    LoopState& loop = *game->state;
+    ASSERT_TRUE(poll(*game));
+    fail_next_write_for_test(EROFS);  // the next write: the village's profile
+    ASSERT_TRUE(poll(*game, DT, KEY_ENTER));
+    ASSERT_TRUE(loop.place_loading_shown) << "Enter showed no loading picture";
+    ASSERT_TRUE(loop.toasts.empty());
+    loop.announcement = ShownAnnouncement{"Night falls", "The relay restarts in an hour.", NOTICE_SECONDS,
+                                          NOTICE_SECONDS};
+
+    ASSERT_TRUE(poll(*game, LOADING_FRAME_TIME));  // its start writes the profile
+    ASSERT_TRUE(loop.place_loading_shown) << "the village was ready in its first loading frame";
+    ASSERT_EQ(loop.toasts.size(), 1u);
+    const std::string notice = "Could not save profile.txt in " + save_folder() + ": it is read-only";
+    ASSERT_EQ(loop.toasts[0].text, notice);
+    int loading_frames = 1;
+    for (; loading_frames < MAX_LOADING_FRAMES && place_is_loading(loop); ++loading_frames)
+        ASSERT_TRUE(poll(*game, LOADING_FRAME_TIME));
+    ASSERT_FALSE(place_is_loading(loop)) << "the village never got ready";
+    std::printf("%d loading frames from the toast on\n", loading_frames);
+    ASSERT_GE(loading_frames, 2) << "a loading frame after the toast's first is what this test needs";
+
+    int frames = 0;
+    std::optional<int> toast_gone, announcement_gone;
+    bool toast_seen_slid_in = false;
+    while ((!toast_gone || !announcement_gone) && frames < 300) {
+        std::vector<DrawTraceEntry> trace;
+        ASSERT_TRUE(poll(*game, DT, KEY_NONE, &trace));
+        ++frames;
+        ASSERT_FALSE(loop.place_loading_shown);
+        for (const DrawTraceEntry& e : trace)
+            toast_seen_slid_in = toast_seen_slid_in || (is_toast_panel(e) && e.x >= 0 && e.y > 0);
+        if (!toast_gone && loop.toasts.empty()) toast_gone = frames;
+        if (!announcement_gone && !loop.announcement) announcement_gone = frames;
+    }
+    ASSERT_TRUE(toast_gone && announcement_gone) << "still up after 10 s";
+    // The frame that first draws a notice does not count; the ones after
+    // it count DT each: gone in the frame whose count passes 5 s.
+    const float toast_shown = float(*toast_gone - 1) * DT, announcement_shown = float(*announcement_gone - 1) * DT;
+    std::printf("after the village showed: the toast up %.2f s, the announcement %.2f s\n", toast_shown,
+                announcement_shown);
+    EXPECT_GE(toast_shown, NOTICE_SECONDS - 1e-3f);
+    EXPECT_LE(toast_shown, NOTICE_SECONDS + 2 * DT + 1e-3f);
+    EXPECT_GE(announcement_shown, NOTICE_SECONDS - 1e-3f);
+    EXPECT_LE(announcement_shown, NOTICE_SECONDS + 2 * DT + 1e-3f);
+    EXPECT_TRUE(toast_seen_slid_in) << "the toast was never drawn inside the window over the village";
+    end_game(*game);
+    close_window();
 }

@@ -128,7 +128,7 @@ void run_frame(LoopState& loop) {
         loop.fullscreen = !loop.fullscreen;
         set_fullscreen(loop.fullscreen);
         loop.settings.fullscreen = loop.fullscreen;
-        save_settings(loop.settings);  // a failed write is told in a toast; play goes on
+        save_changed_settings(loop);  // a failed write is told in a toast; play goes on
     }
 
     WorldState& world = *loop.world;  // the screen may replace the world: not used after it runs

@@ -41,6 +41,10 @@ struct ShownAnnouncement {
 
 struct LoopState {
     Settings settings;
+    // What settings.txt holds as far as the game knows: the settings read at
+    // start (before any change of the player's), then each one written. A
+    // change whose write failed differs from it until a later write works.
+    Settings settings_written;
     SettingsScreenState settings_screen;        // the state of each built screen that keeps any
     std::optional<PresenceHandle> presence;
     int64_t presence_start = 0;                 // game start for the presence, unix seconds; 0: never (harness)

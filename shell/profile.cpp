@@ -51,6 +51,8 @@ void write_entry_saves(LoopState& loop) {
     if (loop.world) {
         if (loop.profile_save_due) save_profile(*loop.world);  // a failed write is told in a toast, as everywhere
         if (loop.run_save_due) save_run(*loop.world);
+        // A change of the settings that could not be written then is written with them.
+        if (loop.profile_save_due || loop.run_save_due) save_unsaved_settings(loop);
     }
     loop.profile_save_due = loop.run_save_due = false;
 }

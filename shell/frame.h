@@ -17,6 +17,15 @@ void replace_world(LoopState& loop, std::unique_ptr<WorldState> world);
 // Runs the current screen's code for this frame (it may write next_screen).
 void run_current_screen(LoopState& loop, float s);
 
+// Writes settings.txt from the loop's settings, after the player changed
+// one; what a failed write leaves unwritten is written by the next save
+// that works (save_unsaved_settings). True when written.
+bool save_changed_settings(LoopState& loop);
+// Writes settings.txt when the loop's settings differ from what it holds (a
+// change whose write failed): with the pause menu's saves and a place's
+// entry saves. True when nothing is left unwritten.
+bool save_unsaved_settings(LoopState& loop);
+
 // The front screens, each run once per frame with the UI scale s.
 void run_intro_screen(LoopState& loop, float s);
 void run_title_screen(LoopState& loop, float s);       // the title and its help page
@@ -86,12 +95,17 @@ std::string run_saveload_selftest();
 // end (loop.profile_save_due).
 std::unique_ptr<WorldState> load_profile(LoopState& loop, uint64_t seed);
 // Writes the saves a place's entry left due (profile.txt, run.txt) of the
-// loop's world, and clears them.
+// loop's world, with settings.txt when a change is not in it yet
+// (save_unsaved_settings), and clears them.
 void write_entry_saves(LoopState& loop);
 bool save_profile(const WorldState& world);
 // A first profile: weapon slot 1 owned and two loaves in the village store.
 void give_first_profile(WorldState& world);
 // Notices about save files kept aside, shown to the player as warnings.
 void show_save_notices(LoopState& loop, SaveNotices& notices);
+// The notices of the saves that failed since the last call
+// (take_unsaved_notices), shown as warnings that may shorten the folder
+// they name, and nothing else, to fit.
+void show_unsaved_notices(LoopState& loop);
 // The title's "Continue descent" judged again from run.txt (on entering the title).
 void check_saved_run(LoopState& loop);

@@ -39,7 +39,12 @@ bool switch_screen(ScreenState& screen, const ScreenState& next) {
 }
 
 void push_toast(std::vector<Toast>& toasts, std::string text, float seconds, ToastKind kind, bool party) {
-    toasts.push_back(Toast{std::move(text), seconds, seconds, kind, party});
+    Toast toast;
+    toast.text = std::move(text);
+    toast.time_left = toast.duration = seconds;
+    toast.kind = kind;
+    toast.party = party;
+    toasts.push_back(std::move(toast));
 }
 
 void drop_party_toasts(std::vector<Toast>& toasts) {
@@ -50,6 +55,115 @@ void expire_toasts(std::vector<Toast>& toasts) {
     toasts.erase(std::remove_if(toasts.begin(), toasts.end(), [](const Toast& t) { return t.time_left <= 0; }),
                  toasts.end());
     if (toasts.size() > MAX_TOASTS_SHOWN) toasts.resize(MAX_TOASTS_SHOWN);
+}
+
+namespace {
+
+constexpr std::string_view ELLIPSIS = "\u2026";
+
+bool is_utf8_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// Where `text`'s character starting at or after `at` begins (its size when none does).
+size_t next_character(std::string_view text, size_t at) {
+    while (at < text.size() && is_utf8_continuation(text[at])) ++at;
+    return at;
+}
+
+// `text` cut short to end in "…" within `width`: its last characters
+// dropped one by one until it fits, or fewer than 6 bytes are left.
+std::string cut_with_ellipsis(std::string text, float width, const MeasureText& measure) {
+    for (;;) {
+        while (!text.empty()) {  // the last character, up to its first byte
+            const char dropped = text.back();
+            text.pop_back();
+            if (!is_utf8_continuation(dropped)) break;
+        }
+        std::string shown = text + std::string(ELLIPSIS);
+        if (text.size() < 6 || measure(shown) <= width) return shown;
+    }
+}
+
+// Where a word wider than a line breaks: after the last path separator of
+// its longest start that fits, or else at the end of that start; at least
+// one character.
+size_t word_break(std::string_view word, float width, const MeasureText& measure) {
+    size_t fit = 0;
+    for (size_t end = next_character(word, 1); end <= word.size(); end = next_character(word, end + 1)) {
+        if (measure(word.substr(0, end)) > width) break;
+        fit = end;
+        if (end == word.size()) break;
+    }
+    if (fit == 0) return next_character(word, 1);
+    const size_t separator = word.substr(0, fit).find_last_of("/\\");
+    return separator != std::string_view::npos && separator + 1 < fit ? separator + 1 : fit;
+}
+
+// The words of `text` (split at spaces) in lines at most `width` wide.
+std::vector<std::string> wrap_words(std::string_view text, float width, const MeasureText& measure) {
+    std::vector<std::string> lines;
+    std::string line;
+    for (size_t at = 0; at < text.size();) {
+        if (text[at] == ' ') {
+            ++at;
+            continue;
+        }
+        const size_t end = std::min(text.find(' ', at), text.size());
+        std::string_view word = text.substr(at, end - at);
+        at = end;
+        if (!line.empty()) {
+            const std::string longer = line + ' ' + std::string(word);
+            if (measure(longer) <= width) {
+                line = longer;
+                continue;
+            }
+            lines.push_back(std::move(line));
+        }
+        while (word.size() > 1 && measure(word) > width) {
+            const size_t cut = word_break(word, width, measure);
+            if (cut >= word.size()) break;
+            lines.emplace_back(word.substr(0, cut));
+            word.remove_prefix(cut);
+        }
+        line = std::string(word);
+    }
+    if (!line.empty()) lines.push_back(std::move(line));
+    return lines;
+}
+
+}  // namespace
+
+std::vector<std::string> lay_out_toast_text(std::string_view text, size_t folder_at, size_t folder_size,
+                                            float width, const MeasureText& measure) {
+    const bool names_folder = folder_size > 0 && folder_at <= text.size() && folder_size <= text.size() - folder_at;
+    if (!names_folder) {
+        if (text.size() < 9 || measure(text) <= width) return {std::string(text)};
+        return {cut_with_ellipsis(std::string(text), width, measure)};
+    }
+    std::vector<std::string> lines = wrap_words(text, width, measure);
+    // The folder's start, of which `keep` bytes stay, and its last part.
+    const std::string_view folder = text.substr(folder_at, folder_size);
+    const size_t last_part = folder.find_last_of("/\\");
+    const bool shortens = last_part != std::string_view::npos && last_part > 0;
+    const auto shortened = [&](size_t keep) {
+        return std::string(text.substr(0, folder_at)) + std::string(folder.substr(0, keep)) + std::string(ELLIPSIS) +
+               std::string(text.substr(folder_at + last_part));
+    };
+    for (size_t most = TOAST_FOLDER_LINES; most <= TOAST_MOST_LINES; ++most) {
+        if (lines.size() <= most) return lines;
+        if (!shortens) continue;
+        for (size_t keep = last_part; keep-- > 0;) {
+            if (is_utf8_continuation(folder[keep])) continue;
+            std::vector<std::string> fewer = wrap_words(shortened(keep), width, measure);
+            if (fewer.size() <= most) return fewer;
+        }
+    }
+    // Too long even so: the shortest folder, cut after the last line there is room for.
+    if (shortens) lines = wrap_words(shortened(0), width, measure);
+    lines.resize(TOAST_MOST_LINES);
+    std::string& last = lines.back();
+    last = measure(last + std::string(ELLIPSIS)) <= width ? last + std::string(ELLIPSIS)
+                                                          : cut_with_ellipsis(last, width, measure);
+    return lines;
 }
 
 void collect_sound_events(std::vector<SoundEvent>& queue, std::vector<std::pair<uint8_t, float>>& scratch) {

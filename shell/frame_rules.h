@@ -2,8 +2,10 @@
 // music, the screen switch, the toast list and the sound-event drain.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 #include "game/sound_event.h"
@@ -48,6 +50,27 @@ void push_toast(std::vector<Toast>& toasts, std::string text, float seconds, Toa
 void drop_party_toasts(std::vector<Toast>& toasts);
 // Drops finished toasts and keeps the oldest five.
 void expire_toasts(std::vector<Toast>& toasts);
+
+// Lines a save notice's toast fills before the folder it names is
+// shortened, and the most it ever takes.
+constexpr size_t TOAST_FOLDER_LINES = 2;
+constexpr size_t TOAST_MOST_LINES = 3;
+
+// A text's width as drawn (logical pixels).
+using MeasureText = std::function<float(std::string_view)>;
+
+// The lines a toast's text shows in, each at most `width` wide. A text
+// that names a folder (`folder_at`, `folder_size`: bytes of it; none when
+// the size is 0), a save notice, is shown whole when it can be: its words
+// wrapped (a word wider than a line broken after its last path separator
+// that fits, or else where it must); past two lines the folder loses
+// characters from its middle, its start and its last part kept
+// ("/home/a…/OrvekVorne"), until the text takes two, or else three; nothing
+// else of it is shortened. Past three lines, the third ends in "…" where it
+// is cut. Any other text takes one line: one of 9 bytes or more that is
+// wider ends in "…" where it is cut (or once fewer than 6 bytes are left).
+std::vector<std::string> lay_out_toast_text(std::string_view text, size_t folder_at, size_t folder_size,
+                                            float width, const MeasureText& measure);
 
 // Empties the queue into `scratch`: one entry per effect id, in the order of
 // first request, with the loudest volume asked (NaN never wins).

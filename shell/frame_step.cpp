@@ -128,7 +128,7 @@ void run_frame(LoopState& loop) {
         loop.fullscreen = !loop.fullscreen;
         set_fullscreen(loop.fullscreen);
         loop.settings.fullscreen = loop.fullscreen;
-        save_settings(loop.settings);  // a failed write is told in a toast; play goes on
+        save_changed_settings(loop);  // a failed write is told in a toast; play goes on
     }
 
     WorldState& world = *loop.world;  // the screen may replace the world: not used after it runs
@@ -186,8 +186,7 @@ void run_frame(LoopState& loop) {
     if (loop.announcement) draw_announcement(loop, s);
     run_update_notice(loop);
     // Saves that failed in this frame or at its start, each told in a toast.
-    SaveNotices unsaved = take_unsaved_notices();
-    show_save_notices(loop, unsaved);
+    show_unsaved_notices(loop);
     expire_toasts(loop.toasts);
     draw_mic_pill(loop, s);
     draw_toasts(loop, s);

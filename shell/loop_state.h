@@ -36,11 +36,15 @@ struct ShownAnnouncement {
     std::string body;
     float total = 0;  // seconds
     float left = 0;   // seconds on the clock, counting down once it is on the screen
-    bool drawn = false;  // drawn in an earlier frame: its time runs
+    bool drawn = false;  // drawn in an earlier frame, not a place's loading frame: its time runs
 };
 
 struct LoopState {
     Settings settings;
+    // What settings.txt holds as far as the game knows: the settings read at
+    // start (before any change of the player's), then each one written. A
+    // change whose write failed differs from it until a later write works.
+    Settings settings_written;
     SettingsScreenState settings_screen;        // the state of each built screen that keeps any
     std::optional<PresenceHandle> presence;
     int64_t presence_start = 0;                 // game start for the presence, unix seconds; 0: never (harness)

@@ -6,6 +6,7 @@
 #include "platform/draw.h"
 #include "platform/input.h"
 #include "shell/frame.h"
+#include "shell/frame_rules.h"
 #include "shell/hud.h"
 #include "shell/screen_colours.h"
 
@@ -13,28 +14,10 @@ namespace {
 
 float ease_out_cubic(float e) { return 1.0f - (1.0f - e) * (1.0f - e) * (1.0f - e); }
 
-// Drops the last UTF-8 character of `text`.
-void pop_utf8_char(std::string& text) {
-    while (!text.empty()) {
-        unsigned char c = static_cast<unsigned char>(text.back());
-        text.pop_back();
-        if ((c & 0xC0) != 0x80) break;  // reached the lead byte
-    }
-}
-
-const char* ELLIPSIS = "\u2026";
-
-// Shortens a toast text that does not fit `max_width` with a trailing ellipsis.
-std::string fit_toast_text(const UiFonts& ui, const std::string& text, float size, float max_width) {
-    if (text.size() < 9 || measure_ui_text(ui, text, size, false) <= max_width) return text;
-    std::string body = text;
-    std::string shown;
-    for (;;) {
-        pop_utf8_char(body);
-        shown = body + ELLIPSIS;
-        if (body.size() < 6 || measure_ui_text(ui, shown, size, false) <= max_width) return shown;
-    }
-}
+// A place's loading frames hold the notices' time as they hold the game's:
+// a notice pushed while a place loads starts its time when the place is
+// first drawn, and one already up keeps what it had left.
+bool notices_held(const LoopState& loop) { return loop.place_loading_shown; }
 
 void draw_pill_text(const UiFonts& ui, const std::string& text, float x, float y, float size, Color c) {
     draw_ui_text(ui, text, x, y, size, UiColor{c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f}, false);
@@ -45,9 +28,12 @@ void draw_pill_text(const UiFonts& ui, const std::string& text, float x, float y
 void draw_announcement(LoopState& loop, float s) {
     ShownAnnouncement& a = *loop.announcement;
     // A notice is for the player to read: its time runs on the clock from the
-    // frame after it first showed, not by the frame's capped step.
-    if (a.drawn) a.left -= loop.clock_dt;
-    a.drawn = true;
+    // frame after it first showed, not by the frame's capped step, and not
+    // while a place loads (notices_held).
+    if (!notices_held(loop)) {
+        if (a.drawn) a.left -= loop.clock_dt;
+        a.drawn = true;
+    }
     if (a.left <= 0) {
         loop.announcement.reset();
         return;
@@ -85,20 +71,43 @@ void draw_toasts(LoopState& loop, float s) {
     // toast, a wide world message under the banner the second. The other
     // screens have no HUD: there they stack from the top left, above the
     // title's name.
+    //
+    // A save notice too long for one line wraps onto two, or three
+    // (lay_out_toast_text): its reason whole and its folder's last part, the
+    // folder shortened in its middle when it would take more than two. Each
+    // line more makes the toast 20 units taller and the ones under it lower,
+    // but the stack keeps to the room five one-line toasts take: a toast
+    // that would reach past it waits, its time held, with the older ones
+    // under it, until the toasts above it leave room.
     const bool over_hud = loop.screen.id == Screen::Playing;
     float y = over_hud ? hud_left_room_top(loop.screen_h, s) : 52 * s;
+    const float room_bottom = y + float(MAX_TOASTS_SHOWN) * 48 * s - 8 * s;
     const float widest =
         over_hud ? std::min(0.45f * loop.screen_w, loop.screen_w / 2 - 128 * s) : 0.45f * loop.screen_w;
-    for (auto it = loop.toasts.rbegin(); it != loop.toasts.rend(); ++it, y += 48 * s) {
+    const float text_room = widest - 60 * s;
+    const float text_size = 16 * s, line_pitch = 20 * s;
+    const MeasureText measure = [&ui, text_size](std::string_view text) {
+        return measure_ui_text(ui, text, text_size, false);
+    };
+    const bool held = notices_held(loop);
+    for (auto it = loop.toasts.rbegin(); it != loop.toasts.rend(); ++it) {
         Toast& t = *it;
-        if (t.drawn) t.time_left -= loop.clock_dt;
-        t.drawn = true;
+        if (t.lines_width != text_room) {
+            t.lines = lay_out_toast_text(t.text, t.folder_at, t.folder_size, text_room, measure);
+            t.lines_width = text_room;
+        }
+        float h = 40 * s + line_pitch * float(std::max<size_t>(t.lines.size(), 1) - 1);
+        if (y + h > room_bottom + 0.5f) break;  // half a pixel for the sums' rounding
+        if (!held) {
+            if (t.drawn) t.time_left -= loop.clock_dt;
+            t.drawn = true;
+        }
         float e = clamp01(std::min(t.time_left, t.duration - t.time_left) / 0.3f);
         float k = ease_out_cubic(e);
-        float text_w = measure_ui_text(ui, t.text, 16 * s, false);
+        float text_w = 0;
+        for (const std::string& line : t.lines) text_w = std::max(text_w, measure_ui_text(ui, line, text_size, false));
         float w = std::max(std::min(text_w + 64 * s, widest), 220 * s);
         float x = k * (22 * s + w) - w;
-        float h = 40 * s;
         const int* ac = ACCENT[t.kind & 3];
         draw_rectangle(x + 3 * s, y + 4 * s, w, h, byte_rgba(0, 0, 0, 0.3f * k));
         draw_rectangle(x, y, w, h, byte_rgba(16, 12, 20, std::max(k, 0.2f) * 0.94f));
@@ -118,8 +127,10 @@ void draw_toasts(LoopState& loop, float s) {
             draw_ui_text(ui, MARK[t.kind & 3], cx - mark_w / 2 + d, base + d, size, UiColor{0, 0, 0, 0.8f}, true);
             draw_ui_text(ui, MARK[t.kind & 3], cx - mark_w / 2, base, size, ui_rgb(ac[0], ac[1], ac[2]), true);
         }
-        std::string shown = fit_toast_text(ui, t.text, 16 * s, w - 60 * s);
-        draw_ui_text(ui, shown, x + 44 * s, y + 25 * s, 16 * s, ui_rgb(234, 224, 206), false);
+        for (size_t i = 0; i < t.lines.size(); ++i)
+            draw_ui_text(ui, t.lines[i], x + 44 * s, y + 25 * s + line_pitch * float(i), text_size,
+                         ui_rgb(234, 224, 206), false);
+        y += h + 8 * s;
     }
 }
 

@@ -94,13 +94,13 @@ void draw_voice_controls(LoopState& loop, float s) {
     const char* mic_value = off ? "Off" : settings.mic_muted ? "Muted" : "On";
     if (draw_ui_button(ui, "Microphone", mic_value, cx, vy, bw, 34 * s, !off)) {
         settings.mic_muted = !settings.mic_muted;
-        save_settings(settings);
+        save_changed_settings(loop);
         click_sound(loop);
     }
     if (draw_ui_button(ui, "Mode", voice_mode_name(settings.voice_chat), cx + bw + 10 * s, vy, bw, 34 * s, true)) {
         settings.voice_chat = next_voice_chat_mode(settings.voice_chat);
         loop.mic_open = false;
-        save_settings(settings);
+        save_changed_settings(loop);
         click_sound(loop);
     }
     const std::string hint =
@@ -109,7 +109,7 @@ void draw_voice_controls(LoopState& loop, float s) {
     settings.voice_vol = draw_level_slider(ui, "Voice volume", cx, vy + 76 * s, 476 * s, settings.voice_vol);
     settings.mic_sens =
         draw_level_slider(ui, "Mic sensitivity (always-on mode)", cx, vy + 124 * s, 476 * s, settings.mic_sens);
-    if (is_mouse_released(MOUSE_LEFT)) save_settings(settings);
+    if (is_mouse_released(MOUSE_LEFT)) save_changed_settings(loop);
 }
 
 }  // namespace

@@ -35,12 +35,24 @@ void show_save_notices(LoopState& loop, SaveNotices& notices) {
     notices.clear();
 }
 
+void show_unsaved_notices(LoopState& loop) {
+    std::vector<NoticeFolder> folders;
+    SaveNotices notices = take_unsaved_notices(&folders);
+    for (size_t i = 0; i < notices.size(); ++i) {
+        push_toast(loop.toasts, std::move(notices[i]), 5.0f, TOAST_WARNING);
+        loop.toasts.back().folder_at = folders[i].at;
+        loop.toasts.back().folder_size = folders[i].size;
+    }
+}
+
 bool save_profile(const WorldState& world) { return write_save_file(build_profile_path(), format_village(world)); }
 
 void write_entry_saves(LoopState& loop) {
     if (loop.world) {
         if (loop.profile_save_due) save_profile(*loop.world);  // a failed write is told in a toast, as everywhere
         if (loop.run_save_due) save_run(*loop.world);
+        // A change of the settings that could not be written then is written with them.
+        if (loop.profile_save_due || loop.run_save_due) save_unsaved_settings(loop);
     }
     loop.profile_save_due = loop.run_save_due = false;
 }

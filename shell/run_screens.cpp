@@ -28,10 +28,12 @@ void draw_scene_behind(LoopState& loop, float alpha) {
 
 constexpr float SAVE_REFUSED_VOLUME = 0.6f;  // the front screens' soft refusal
 
-// The pause menu's save; when a file could not be written, the notices of
-// the failures stay on the menu (and no toast repeats them).
+// The pause menu's save, with settings.txt when a change of the settings is
+// not in it yet; when a file could not be written, the notices of the
+// failures stay on the menu (and no toast repeats them).
 bool save_or_tell_why(LoopState& loop, bool raise_best) {
-    const bool saved = save_from_pause(*loop.world, loop.lifetime, raise_best);
+    bool saved = save_from_pause(*loop.world, loop.lifetime, raise_best);
+    saved = save_unsaved_settings(loop) && saved;
     loop.pause_save_problem.clear();
     for (const std::string& notice : take_unsaved_notices()) {
         if (!loop.pause_save_problem.empty()) loop.pause_save_problem += ". ";

@@ -128,13 +128,15 @@ std::string write_failure_reason(const WriteResult& result) {
 }
 
 std::string format_unsaved_notice(const std::vector<std::string>& files, const std::string& folder,
-                                  const std::string& reason) {
+                                  const std::string& reason, NoticeFolder& named) {
     std::string text = "Could not save ";
     for (size_t i = 0; i < files.size(); ++i) {
         if (i > 0) text += i + 1 == files.size() ? " and " : ", ";
         text += files[i];
     }
-    return text + " in " + folder + ": " + reason;
+    text += " in ";
+    named = NoticeFolder{text.size(), folder.size()};
+    return text + folder + ": " + reason;
 }
 
 }  // namespace
@@ -144,8 +146,9 @@ bool write_save_file(const std::string& path, std::string_view text) {
     const WriteResult result = write_file_replacing_checked(path, text);
     if (result.failure == WriteFailure::None) return true;
     UnsavedBatch failed{parent_folder(path), write_failure_reason(result), {file_name_of(path)}};
-    std::fprintf(stderr, "%s could not be saved (%s); the file there was left as it was\n", path.c_str(),
-                 failed.reason.c_str());
+    // A failed write changes nothing there: whatever stands at the path now stood there before.
+    std::fprintf(stderr, "%s could not be saved (%s)%s\n", path.c_str(), failed.reason.c_str(),
+                 path_entry_exists(path) ? "; the file there was left as it was" : "");
     UnsavedNotices& notices = unsaved_notices();
     std::lock_guard<std::mutex> guard(notices.lock);
     for (UnsavedBatch& batch : notices.unshown) {
@@ -158,12 +161,15 @@ bool write_save_file(const std::string& path, std::string_view text) {
     return false;
 }
 
-SaveNotices take_unsaved_notices() {
+SaveNotices take_unsaved_notices(std::vector<NoticeFolder>* folders) {
     UnsavedNotices& notices = unsaved_notices();
     std::lock_guard<std::mutex> guard(notices.lock);
     SaveNotices texts;
-    for (const UnsavedBatch& batch : notices.unshown)
-        texts.push_back(format_unsaved_notice(batch.files, batch.folder, batch.reason));
+    for (const UnsavedBatch& batch : notices.unshown) {
+        NoticeFolder named;
+        texts.push_back(format_unsaved_notice(batch.files, batch.folder, batch.reason, named));
+        if (folders) folders->push_back(named);
+    }
     notices.unshown.clear();
     return texts;
 }

@@ -89,11 +89,21 @@ bool save_muted_names(const std::set<std::string>& names);
 // Writes a file of the save folder, creating the folder first. A write that
 // fails (a read-only or full disc, or an entry that is refused: see
 // write_file_replacing) leaves the file as it was, says so on standard error
-// and leaves a notice for the player that names the folder and the reason
+// (that the file there was left as it was only when one was there) and
+// leaves a notice for the player that names the folder and the reason
 // ("Could not save run.txt and save.txt in <folder>: it is read-only"; the
 // disc is full, permission denied, or the system's own words).
 bool write_save_file(const std::string& path, std::string_view text);
 
+// Where a notice names its folder, in bytes of its text: a notice too long
+// for its place may shorten the folder, in its middle, and nothing else.
+struct NoticeFolder {
+    size_t at = 0;
+    size_t size = 0;
+};
+
 // The notices of failed writes since the last call, for the game loop to
 // show: one for each folder and reason, naming every file that failed so.
-SaveNotices take_unsaved_notices();
+// With `folders` given, where each notice names its folder is added to it,
+// in the same order.
+SaveNotices take_unsaved_notices(std::vector<NoticeFolder>* folders = nullptr);

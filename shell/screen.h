@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 enum class Screen : uint8_t {
     Intro = 0,
@@ -115,7 +116,15 @@ struct Toast {
     float duration = 0;   // seconds time_left started with
     ToastKind kind = TOAST_INFO;
     bool party = false;   // told by the party session: it goes when the player leaves the party
-    bool drawn = false;   // drawn in an earlier frame: its time runs
+    bool drawn = false;   // drawn in an earlier frame, not a place's loading frame: its time runs
+    // The folder the text names, in bytes of it (none when folder_size is
+    // 0): the one part a toast too long for its lines shortens.
+    size_t folder_at = 0;
+    size_t folder_size = 0;
+    // The text as last laid out (lay_out_toast_text), for a text room of
+    // lines_width logical pixels; laid out again when the room changes.
+    std::vector<std::string> lines;
+    float lines_width = -1;
 };
 
 constexpr size_t MAX_TOASTS_SHOWN = 5;

@@ -96,7 +96,7 @@ const Color NORMAL_FILL = Color{21, 18, 25, 235};
 const Color NORMAL_EDGE = Color{78, 65, 61, 255};
 
 void changed(LoopState& loop) {
-    save_settings(loop.settings);  // a failed write is told in a toast; the change lasts for this run
+    save_changed_settings(loop);  // a failed write is told in a toast; the change waits for a save that works
     play_effect(loop, SFX_CLICK, 1.0f);
 }
 
@@ -127,6 +127,16 @@ void draw_binding_row(LoopState& loop, int action, float x, float y, float w, fl
 }
 
 }  // namespace
+
+bool save_changed_settings(LoopState& loop) {
+    if (!save_settings(loop.settings)) return false;
+    loop.settings_written = loop.settings;
+    return true;
+}
+
+bool save_unsaved_settings(LoopState& loop) {
+    return loop.settings == loop.settings_written || save_changed_settings(loop);
+}
 
 void run_settings_screen(LoopState& loop, float s) {
     float w = loop.screen_w, h = loop.screen_h;
@@ -192,7 +202,7 @@ void run_settings_screen(LoopState& loop, float s) {
                                  left, view + 38 * s, left_w, set.sens);
     set.fov = draw_level_slider(ui, label_with_value(label, "Field of view  ", "%.0f", std::lround(fov_degrees_of(set.fov))),
                                 left, view + 78 * s, left_w, set.fov);
-    if (released) save_settings(set);  // slider changes are saved when the button comes up
+    if (released) save_changed_settings(loop);  // slider changes are saved when the button comes up
 
     // 6. Switches.
     float row = view + 78 * s + 25 * s;

@@ -2,6 +2,8 @@
 #include <cmath>
 #include <set>
 #include <string>
+#include <vector>
+#include "platform/text.h"
 #include "shell/frame_rules.h"
 #include "shell/menu_motes.h"
 
@@ -110,6 +112,68 @@ TEST(FrameRules, SixToastsKeepTheOldestFive) {
     expire_toasts(toasts);
     ASSERT_EQ(toasts.size(), 3u);
     EXPECT_EQ(toasts[1].text, "t2");
+}
+
+// A toast's lines, measured here one unit a character (so "…" is one): a
+// save notice's words wrap; its folder loses its middle (its start and its
+// last part kept) only past two lines, and only as much as two lines need;
+// the reason is never cut. Other toasts keep one line, cut as before. Each
+// expected layout worked out by hand, with the line lengths in the
+// comments.
+TEST(FrameRules, ToastTextWrapsAndShortensOnlyItsFolder) {
+    const MeasureText characters = [](std::string_view text) {
+        float n = 0;
+        for (char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        return n;
+    };
+    const std::string LONG = "/home/a-player-with-a-long-name/.config/OrvekVorne";  // 50 characters
+    struct Case {
+        const char* name;
+        std::string before, folder, after;  // the text, and the part of it that is the folder (may be empty)
+        float width;
+        std::vector<std::string> want;
+    };
+    const Case cases[] = {
+        {"one line", "Friend left the party", "", "", 40, {"Friend left the party"}},
+        {"two lines, the folder whole",  // 60, 15
+         "Could not save settings.txt in ", "/home/ada/.config/OrvekVorne", ": it is read-only", 60,
+         {"Could not save settings.txt in /home/ada/.config/OrvekVorne:", "it is read-only"}},
+        {"four lines whole: the folder keeps 8 characters of its start",  // 38, 40
+         "Could not save profile.txt and run.txt in ", LONG, ": it is read-only", 40,
+         {"Could not save profile.txt and run.txt", "in /home/a-\u2026/OrvekVorne: it is read-only"}},
+        {"three lines whole: as wide as two lines need, .config goes",  // 41, 60
+         "Could not save profile.txt and run.txt in ", LONG, ": it is read-only", 60,
+         {"Could not save profile.txt and run.txt in",
+          "/home/a-player-with-a-long-name\u2026/OrvekVorne: it is read-only"}},
+        {"a folder of two-byte letters is cut between letters",  // 26, 40
+         "Could not save save.txt in ", "/home/J\u00f6rg-M\u00fcller-L\u00fcdenscheid/.config/OrvekVorne",
+         ": the disc is full", 40, {"Could not save save.txt in", "/home/J\u00f6rg\u2026/OrvekVorne: the disc is full"}},
+        {"three lines that no shortening makes two keep the folder whole",  // 39, 34, 40
+         "Could not save run.txt, profile.txt and save.txt in ", "/srv/OrvekVorne",
+         ": not a regular file, nor a link straight to one", 40,
+         {"Could not save run.txt, profile.txt and", "save.txt in /srv/OrvekVorne: not a",
+          "regular file, nor a link straight to one"}},
+        {"past three lines the shortest folder, the third line cut",  // 7, 15, 16
+         "Save in ", "/aaaa/OrvekVorne", ": x y z w v u t s r q p o n m", 16,
+         {"Save in", "\u2026/OrvekVorne: x", "y z w v u t s r\u2026"}},
+        {"a folder wider than a line keeps as much as one line holds",  // 2, 20
+         "In ", "/home/someone/.config/OrvekVorne", "", 20, {"In", "/home/so\u2026/OrvekVorne"}},
+        {"a text without a folder takes one line, cut", "one two three four five six seven eight", "", "", 10,
+         {"one two t\u2026"}},
+        {"a text without a folder shorter than 9 bytes stands", "a b c d", "", "", 4, {"a b c d"}},
+    };
+    for (const Case& c : cases) {
+        const std::string text = c.before + c.folder + c.after;
+        const std::vector<std::string> lines =
+            lay_out_toast_text(text, c.before.size(), c.folder.size(), c.width, characters);
+        EXPECT_EQ(lines, c.want) << c.name;
+        for (const std::string& line : lines) {
+            if (line.size() >= 9) {
+                EXPECT_LE(characters(line), c.width) << c.name << ": " << line;
+            }
+            EXPECT_TRUE(is_valid_utf8(line)) << c.name << ": " << line;
+        }
+    }
 }
 
 TEST(FrameRules, SoundEventsPlayOncePerIdAtTheLoudestVolume) {

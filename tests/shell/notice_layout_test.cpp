@@ -6,8 +6,10 @@
 // build bar, a prompt, a party of three) and in a depth (the map, a party of
 // four under it, the boss bar, the quest), at three window shapes. The
 // village frame at 1280x720 is saved as notice_layout_village.png in the
-// working folder for a look. Then the screens without a HUD: the toasts keep
-// above the title's name and the intro's title.
+// working folder for a look. The same with a save notice of two lines for
+// the newest: the stack keeps to its room, the oldest waiting. Then the
+// screens without a HUD: the toasts keep above the title's name and the
+// intro's title.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -112,9 +114,10 @@ protected:
     }
 
     // One frame: the backdrop, then the HUD and panels when asked, then the
-    // toasts when asked; read back.
+    // toasts when asked (the newest a save notice of a long folder, when
+    // asked); read back.
     static std::vector<uint8_t> draw(const WorldState* world, const NetSession* session, bool toasts, float w,
-                                     float h) {
+                                     float h, bool save_notice = false) {
         begin_draw_frame();
         draw_rectangle(0, 0, float(WINDOW_W), float(WINDOW_H), BACKDROP);
         if (world) {
@@ -132,7 +135,15 @@ protected:
             push_toast(loop_->toasts, "Mirela_of_Ash left the party", 3.5f, TOAST_INFO, true);
             push_toast(loop_->toasts, "Connection lost. Reconnecting\u2026", 5.0f, TOAST_WARNING, true);
             push_toast(loop_->toasts, "Can't reach the multiplayer server.", 5.0f, TOAST_ERROR, true);
-            push_toast(loop_->toasts, "You joined Brannoc's party", 3.5f, TOAST_GOOD, true);
+            if (save_notice) {
+                const std::string before = "Could not save profile.txt and run.txt in ";
+                const std::string folder = "/home/a-player-with-a-long-name/.config/OrvekVorne";
+                push_toast(loop_->toasts, before + folder + ": the disc is full", 5.0f, TOAST_WARNING);
+                loop_->toasts.back().folder_at = before.size();
+                loop_->toasts.back().folder_size = folder.size();
+            } else {
+                push_toast(loop_->toasts, "You joined Brannoc's party", 3.5f, TOAST_GOOD, true);
+            }
             for (Toast& t : loop_->toasts) t.time_left = t.duration / 2;  // fully slid in
             draw_toasts(*loop_, ui_scale_for(w, h));
         }
@@ -151,6 +162,9 @@ protected:
 // over the HUD in every case. With the toasts at the top left (before):
 // 4,751 to 10,403 in each, over the place's name, the resource line and the
 // quest. The toasts themselves change 52,000 pixels or more, the HUD 135,000.
+// With a two-line save notice for the newest, 0 over the HUD too, the oldest
+// toast waiting; drawn with it (no room kept), 400 to 1,453 in the village
+// (the first 484 pixels down at 720 high, 404 at 600).
 constexpr int MOST_OVER_HUD = 20;
 constexpr int LEAST_DRAWN = 20000;
 
@@ -163,28 +177,32 @@ TEST_F(NoticeLayout, ToastsCoverNothingTheHudShows) {
         const NetSession session = party(world, scene.village ? 2 : 3);
         for (const auto& [w, h] : sizes) {
             const std::vector<uint8_t> hud = draw(&world, &session, false, w, h);
-            const std::vector<uint8_t> both = draw(&world, &session, true, w, h);
-            if (scene.village && w == 1280 && h == 720) write_png_file("notice_layout_village.png", WINDOW_W, WINDOW_H, both);
-            int over_hud = 0, toast_pixels = 0, hud_pixels = 0;
-            int first_x = -1, first_y = -1;
-            for (int y = 0; y < int(h); ++y) {
-                for (int x = 0; x < int(w); ++x) {
-                    const size_t i = (size_t(y) * WINDOW_W + size_t(x)) * 4;
-                    const bool hud_drawn = differs(&hud[i], &backdrop[i]);
-                    const bool toast_drawn = differs(&both[i], &hud[i]);
-                    hud_pixels += hud_drawn;
-                    toast_pixels += toast_drawn;
-                    if (hud_drawn && toast_drawn && over_hud++ == 0) first_x = x, first_y = y;
+            for (const bool save_notice : {false, true}) {
+                const std::vector<uint8_t> both = draw(&world, &session, true, w, h, save_notice);
+                if (scene.village && w == 1280 && h == 720 && !save_notice)
+                    write_png_file("notice_layout_village.png", WINDOW_W, WINDOW_H, both);
+                int over_hud = 0, toast_pixels = 0, hud_pixels = 0;
+                int first_x = -1, first_y = -1;
+                for (int y = 0; y < int(h); ++y) {
+                    for (int x = 0; x < int(w); ++x) {
+                        const size_t i = (size_t(y) * WINDOW_W + size_t(x)) * 4;
+                        const bool hud_drawn = differs(&hud[i], &backdrop[i]);
+                        const bool toast_drawn = differs(&both[i], &hud[i]);
+                        hud_pixels += hud_drawn;
+                        toast_pixels += toast_drawn;
+                        if (hud_drawn && toast_drawn && over_hud++ == 0) first_x = x, first_y = y;
+                    }
                 }
+                const std::string where = std::string(scene.name) + " at " + std::to_string(int(w)) + "x" +
+                                          std::to_string(int(h)) + (save_notice ? ", a save notice newest" : "");
+                std::printf("%s: HUD %d pixels, toasts %d, toasts over the HUD %d\n", where.c_str(), hud_pixels,
+                            toast_pixels, over_hud);
+                EXPECT_GT(hud_pixels, LEAST_DRAWN) << where << ": the HUD drew too little to check against";
+                EXPECT_GT(toast_pixels, LEAST_DRAWN) << where << ": the toasts drew too little";
+                EXPECT_LE(over_hud, MOST_OVER_HUD) << where << ": toasts over " << over_hud
+                                                   << " of the HUD's pixels, the first at (" << first_x << ", "
+                                                   << first_y << ")";
             }
-            const std::string where = std::string(scene.name) + " at " + std::to_string(int(w)) + "x" +
-                                      std::to_string(int(h));
-            std::printf("%s: HUD %d pixels, toasts %d, toasts over the HUD %d\n", where.c_str(), hud_pixels,
-                        toast_pixels, over_hud);
-            EXPECT_GT(hud_pixels, LEAST_DRAWN) << where << ": the HUD drew too little to check against";
-            EXPECT_GT(toast_pixels, LEAST_DRAWN) << where << ": the toasts drew too little";
-            EXPECT_LE(over_hud, MOST_OVER_HUD) << where << ": toasts over " << over_hud << " of the HUD's pixels, the first at ("
-                                               << first_x << ", " << first_y << ")";
         }
     }
 }

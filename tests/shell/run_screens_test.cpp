@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "shell/playing_screen.h"
 #include "shell/run_file.h"
 #include "shell/run_screen_rules.h"
+#include "shell/settings.h"
 #include "village/village_home.h"
 #include "tests/shell/continue_run.h"
 #include "tests/shell/loop_fixture.h"
@@ -576,6 +578,99 @@ TEST_F(LoopFixture, ASaveFailureNamesItsCauseAndFolder) {
     press(KEY_ESCAPE);
     EXPECT_EQ(loop.screen.id, Screen::Playing);
     EXPECT_TRUE(loop.pause_save_problem.empty());
+}
+
+// A setting changed while settings.txt could not be written (a folder stood
+// where the file should be; the toast said so) is kept until it is written:
+// once the file can be written, the next save that works writes it, each of
+// the pause menu's save buttons, the portal's saves, and the next change of
+// a setting. While it still can't be, the pause menu's save stays on the
+// menu and names settings.txt with the other files. Before, only the next
+// change wrote it: the three saves left Screen shake on in the file.
+TEST_F(LoopFixture, ASettingChangedWhileItCouldNotBeSavedIsWrittenByTheNextSaveThatWorks) {
+    // The settings screen's rows at 1280 x 720: Screen shake and Head bob.
+    constexpr float SETTINGS_X = 640 - 490 + 200, SHAKE_Y = 0.19f * 720 + 168 + 78 + 25 + 39 + 20;
+    constexpr float HEAD_BOB_Y = SHAKE_Y + 39;
+    const auto in_depth = [](LoopFixture& f) {
+        f.loop.world->depth = 2;
+        enter_next_depth(*f.loop.world);  // depth 3
+        f.show(Screen::Pause);
+    };
+    const struct {
+        const char* save;
+        void (*before)(LoopFixture&);   // before the change
+        std::function<void(LoopFixture&)> place;  // once the change is made
+        void (*save_that_works)(LoopFixture&);
+    } CASES[] = {
+        {"Save & quit game", nullptr, in_depth,
+         [](LoopFixture& f) {
+             click_at(f, PAUSE_BX, PAUSE_Y0 + 196);
+             EXPECT_TRUE(f.loop.quit);
+         }},
+        {"Save & exit to title", nullptr, in_depth,
+         [](LoopFixture& f) {
+             click_at(f, PAUSE_BX, PAUSE_Y0 + 139);
+             EXPECT_EQ(f.loop.screen.id, Screen::Title);
+         }},
+        {"the portal",
+         [](LoopFixture& f) {
+             f.show(Screen::Title);
+             f.press(KEY_ENTER);  // the village
+         },
+         [](LoopFixture& f) {
+             WorldState& village = *f.loop.world;
+             village.player.player_pos = Vec2{village.map.exit.x + 0.5f, village.map.exit.y};
+             f.show(Screen::Playing);
+             f.frame();
+         },
+         [](LoopFixture& f) {
+             f.press(KEY_E);
+             EXPECT_EQ(f.loop.world->in_village, 0);
+             EXPECT_EQ(f.loop.world->depth, 1u);
+         }},
+        {"the next change", nullptr, [](LoopFixture& f) { f.show(Screen::SettingsMenu); },
+         [](LoopFixture& f) {
+             f.click(SETTINGS_X, HEAD_BOB_Y);
+             EXPECT_FALSE(f.loop.settings.camfx);
+         }},
+    };
+    for (const auto& c : CASES) {
+        SCOPED_TRACE(c.save);
+        std::filesystem::remove_all(root);
+        loop.world = std::make_unique<WorldState>(new_game_state(5));
+        loop.settings = loop.settings_written = Settings{};
+        loop.quit = false;
+        if (c.before) c.before(*this);
+
+        ASSERT_TRUE(create_folders(build_settings_path()));  // settings.txt can't be written
+        loop.settings_return = ScreenState{Screen::Pause, 0, {}};
+        show(Screen::SettingsMenu);
+        click(SETTINGS_X, SHAKE_Y);
+        ASSERT_FALSE(loop.settings.shake) << "the click missed Screen shake";
+        ASSERT_TRUE(std::filesystem::is_directory(build_settings_path()));
+        ASSERT_TRUE(std::filesystem::remove(build_settings_path()));  // and now it can
+
+        c.place(*this);
+        c.save_that_works(*this);
+        const std::optional<std::string> text = read_file(build_settings_path());
+        EXPECT_TRUE(text.has_value()) << "settings.txt not written";
+        EXPECT_FALSE(parse_settings(text.value_or("")).shake) << "the change was not written";
+    }
+
+    // A change that still can't be written keeps the pause menu's save on the menu.
+    std::filesystem::remove_all(root);
+    loop.settings = loop.settings_written = Settings{};
+    loop.quit = false;
+    ASSERT_TRUE(create_folders(build_settings_path()));
+    show(Screen::SettingsMenu);
+    click(SETTINGS_X, SHAKE_Y);
+    ASSERT_FALSE(loop.settings.shake);
+    in_depth(*this);
+    click_at(*this, PAUSE_BX, PAUSE_Y0 + 196);  // "Save & quit game"
+    EXPECT_FALSE(loop.quit) << "quit with the change unwritten";
+    EXPECT_EQ(loop.pause_save_problem, "Could not save settings.txt in " + save_folder() +
+                                           ": not a regular file, nor a link straight to one. Fix it and press "
+                                           "again, or close the window to quit without saving.");
 }
 
 // Key 1 at the bonfire buys Vigor I with exactly 45 souls and then refuses;

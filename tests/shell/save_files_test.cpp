@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -91,6 +92,42 @@ TEST(LifetimeRecord, FailedWriteKeepsThePreviousFile) {
     fail_next_rename_for_test();  // as if the process died before the rename
     EXPECT_FALSE(save_lifetime_record(LifetimeRecord{9, 9, 99, 0.5f}));
     EXPECT_EQ(load_lifetime_record(), (LifetimeRecord{3, 1, 10, 0.5f}));
+}
+
+// The line on standard error says the file there was left as it was only
+// when a file was there: not for an empty folder, nor for a folder that is a
+// file ("not a directory").
+TEST(SaveFiles, AFailedWriteSaysAFileWasLeftOnlyWhenOneWasThere) {
+    const struct {
+        const char* name;
+        bool file_there;
+        int error;  // an injected failure; 0 for the real one the setting up makes
+    } CASES[] = {
+        {"an empty read-only folder", false, EROFS},
+        {"a read-only folder holding save.txt", true, EROFS},
+        {"a file where the folder should be", false, 0},
+    };
+    const std::string LEFT = "the file there was left as it was";
+    for (const auto& c : CASES) {
+        SaveFolder folder;
+        take_unsaved_notices();
+        if (c.error) {
+            ASSERT_TRUE(create_folders(save_folder()));
+            if (c.file_there) {
+                ASSERT_TRUE(save_lifetime_record(LifetimeRecord{}));
+            }
+            fail_next_write_for_test(c.error);
+        } else {
+            fs::create_directories(folder.root);
+            ASSERT_TRUE(write_file_replacing(save_folder(), "in the way"));
+        }
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(save_lifetime_record(LifetimeRecord{5, 0, 0, 0.7f}));
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find(build_save_path() + " could not be saved ("), std::string::npos) << c.name << ": " << said;
+        EXPECT_EQ(said.find(LEFT) != std::string::npos, c.file_there) << c.name << ": " << said;
+        take_unsaved_notices();
+    }
 }
 
 TEST(PartyName, CleanedToSixteenNameCharacters) {

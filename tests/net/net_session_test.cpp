@@ -542,7 +542,7 @@ TEST(NetSessionScripted, AnAnswerCountsOnlyWithTheHellosAttempt) {
 
 // A joined session whose keep-alive goes unanswered sends it again at once
 // once 2.5 s of silence have passed (a few datagrams lost in a row on a slow
-// link), then every 0.25 s, not every 2 s; 6 s of silence still lose the
+// link), then every 0.3 s, not every 2 s; 6 s of silence still lose the
 // link, and an answer brings the 2-s beat back.
 TEST(NetSessionScripted, AnOverdueKeepAliveGoesAgainQuickly) {
     Scripted t(false, "JN ABCDEF");
@@ -561,16 +561,20 @@ TEST(NetSessionScripted, AnOverdueKeepAliveGoesAgainQuickly) {
     };
     // The first "KA" went in the "OK"'s poll (read by the first drain, at
     // 0.125 s); the next 2 s on; from 2.5 s of silence (the poll that counts
-    // more than 2.5 s: 2.625) at once, then every 0.25 s.
+    // more than 2.5 s: 2.625) at once, then at the first poll 0.3 s or more
+    // after each (polls 0.125 s apart: every 0.375 s).
     std::vector<double> expected = {0.125, 2.0};
-    for (double at = 2.625; at < 5.9; at += 0.25) expected.push_back(at);
+    for (double at = 2.625; at < 5.9; at += 0.375) expected.push_back(at);
     EXPECT_EQ(keepalive_times(47), expected) << "seconds after the OK";  // to 5.875 s
     EXPECT_NEAR(t.now - joined_at, 5.875, 1e-9);
     EXPECT_TRUE(t.session.joined);
     t.hear({"M ABCDEFGHJKLMN KA"});  // an answer: the beat is 2 s again
-    // The quick wait running at the answer ends first (0.25 s on), then 2 s;
-    // to 2.5 s on the silence is not overdue yet.
-    EXPECT_EQ(keepalive_times(20), (std::vector<double>{0.25, 2.25})) << "seconds after the answer";
+    // The quick wait running at the answer ends first, then 2 s; to 2.5 s on
+    // the silence is not overdue yet.
+    const std::vector<double> after = keepalive_times(20);
+    ASSERT_EQ(after.size(), 2u) << "keep-alives in the 2.5 s after the answer";
+    EXPECT_LE(after[0], 0.375);
+    EXPECT_DOUBLE_EQ(after[1] - after[0], 2.0);
     // Silence on: the link is lost after 6 s of it, as before.
     for (int i = 0; i < 40 && t.session.joined; ++i) t.poll(0.125f);
     EXPECT_FALSE(t.session.joined);

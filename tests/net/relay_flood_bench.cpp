@@ -1,5 +1,7 @@
 // orvek-relay under a flood of forged senders, measured through its real
-// socket on 127.0.0.1: one "KA" from each of 70,000 addresses of 127/8, then
+// socket on 127.0.0.1: one keep-alive keyed with a made-up key (what a
+// forger sends: a plain 2-byte "KA" is too short for any answer) from each of
+// 70,000 addresses of 127/8, then
 // a new host asks for a lobby and a joiner with its code asks to join, each
 // repeating its hello every 0.5 s as the game does. Prints the flood's time,
 // how many forged senders were answered, the time to "CODE" and to "OK", and
@@ -91,7 +93,7 @@ int main(int argc, char** argv) {
     ForgedSenders flood;
     const auto started = Clock::now();
     for (uint32_t sent = 0; sent < SENDERS; ++sent) {
-        flood.send(ForgedSenders::source(sent), relay, "KA");
+        flood.send(ForgedSenders::source(sent), relay, "M ABCDEFGHJKLMN KA");
         if (sent % 32 == 31) {
             flood.receive_pending();
             std::this_thread::sleep_until(started + std::chrono::duration<double>((sent + 1) / RATE));
@@ -112,7 +114,7 @@ int main(int argc, char** argv) {
     const long rss_after = resident_kib(relay_process->id);
 
     std::printf("relay: %s\n", program.c_str());
-    std::printf("flood: %u forged senders (one KA each) in %.2f s; %u answered (\"WHO\")\n", SENDERS, flood_seconds,
+    std::printf("flood: %u forged senders (one keyed KA each) in %.2f s; %u answered (\"WHO <key>\")\n", SENDERS, flood_seconds,
                 really_answered);
     std::printf("new host: CODE after %.2f ms; joiner with its code: OK after %.2f ms (-1: nothing in 90 s)\n",
                 to_code < 0 ? -1 : to_code * 1000, to_ok < 0 ? -1 : to_ok * 1000);

@@ -61,6 +61,18 @@ double seconds_since(Clock::time_point t) { return std::chrono::duration<double>
 constexpr int RELAY_TURN_MS = 1;  // the relay loop's receive time-out: wait_handled takes a few of these
 constexpr double ANSWER_WITHIN = 2.0;  // real seconds
 
+// A hello as a forger sends it: in the game's form, with the stand-in for a
+// proof it never sees and an attempt value of its own making. The relay asks
+// its proof ("PF"), which goes to the forged address.
+std::string forged_hello(const std::string& request) {
+    return write_hello_line(PROOF_STAND_IN, "PQRSTUVWXYZ23", 1, request);
+}
+
+// A keep-alive as a forger sends it: keyed with a key of its own making. The
+// relay answers "WHO <that key>" to an address that is no member, nothing to
+// one that is.
+constexpr const char* FORGED_KEEPALIVE = "M ABCDEFGHJKLMN KA";
+
 // A code for try n, different for every n, never `avoid`.
 std::string code_for(uint32_t n, std::string_view avoid = {}) {
     static constexpr std::string_view alphabet = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
@@ -249,8 +261,9 @@ TEST(RelayForgery, AFullTableOfForgedGuessersLocksNoJoinerOut) {
     RelayServerFixture relay({}, 1700000000, RELAY_TURN_MS);
     Forger forger(relay);
     const auto started = Clock::now();
-    for (uint32_t n = 0; n < 65536; ++n) forger.send(ipv4(127, uint8_t(n >> 8), uint8_t(n), 250), "JN " + code_for(n));
-    for (uint8_t i = 0; i < 10; ++i) forger.send(ipv4(127, 0, i, 251), "JN " + code_for(70000 + i));
+    for (uint32_t n = 0; n < 65536; ++n)
+        forger.send(ipv4(127, uint8_t(n >> 8), uint8_t(n), 250), forged_hello("JN " + code_for(n)));
+    for (uint8_t i = 0; i < 10; ++i) forger.send(ipv4(127, 0, i, 251), forged_hello("JN " + code_for(70000 + i)));
     forger.finish();
     ASSERT_EQ(forger.sent, 65546u);
     std::printf("65,546 forged wrong codes from 65,536 /24s in %.2f s\n", seconds_since(started));
@@ -274,7 +287,7 @@ TEST(RelayForgery, ForgedWrongCodesFromABlockLockNoneOfItsPlayersOut) {
 
     Forger forger(relay);
     for (uint32_t k = 0; k < 6; ++k)
-        for (uint32_t i = 0; i < 10; ++i) forger.send(ipv4(127, 0, 0, uint8_t(200 + k)), "JN " + code_for(k * 10 + i, code));
+        for (uint32_t i = 0; i < 10; ++i) forger.send(ipv4(127, 0, 0, uint8_t(200 + k)), forged_hello("JN " + code_for(k * 10 + i, code)));
     forger.finish();
 
     NetSession& first = players.joiner(code);
@@ -284,7 +297,7 @@ TEST(RelayForgery, ForgedWrongCodesFromABlockLockNoneOfItsPlayersOut) {
 
     // One forged wrong code a second for 30 s, the party playing meanwhile.
     for (uint32_t second = 0; second < 30; ++second) {
-        forger.send(ipv4(127, 0, 0, uint8_t(200 + second % 6)), "JN " + code_for(60 + second, code));
+        forger.send(ipv4(127, 0, 0, uint8_t(200 + second % 6)), forged_hello("JN " + code_for(60 + second, code)));
         for (int f = 0; f < 2; ++f) {
             players.frame(0.5);
             relay.wait_handled();
@@ -313,7 +326,7 @@ TEST(RelayForgery, ForgedKeepAlivesDoNotCutAHostOff) {
     const std::string code = host.code;
 
     auto forge = [&](int count) {
-        for (int i = 0; i < count; ++i) udp_send(host.socket, relay.relay(), "KA");
+        for (int i = 0; i < count; ++i) udp_send(host.socket, relay.relay(), i % 2 ? "KA" : FORGED_KEEPALIVE);
         relay.wait_handled();
     };
     forge(120);
@@ -349,13 +362,13 @@ TEST(RelayForgery, ForgedHostsDoNotHoldEveryLobby) {
     constexpr uint32_t FORGED = 4096;
     auto forged_host = [](uint32_t i) { return ipv4(127, uint8_t(20 + i / 256), 1, uint8_t(i % 256)); };
     Forger forger(relay);
-    for (uint32_t i = 0; i < FORGED; ++i) forger.send(forged_host(i), "MK " + std::to_string(1000 + i));
+    for (uint32_t i = 0; i < FORGED; ++i) forger.send(forged_host(i), forged_hello("MK " + std::to_string(1000 + i)));
     forger.finish();
 
     Players players{relay};
     uint32_t turn = 0;
     players.each_frame = [&] {
-        for (int k = 0; k < 64; ++k) forger.send(forged_host(turn++ % FORGED), "KA");
+        for (int k = 0; k < 64; ++k) forger.send(forged_host(turn++ % FORGED), FORGED_KEEPALIVE);
         forger.catch_up();
     };
     // Twelve seconds of the clock, longer than the relay's silence limit:
@@ -460,13 +473,14 @@ TEST(RelayForgery, AMembersForgedLinesLeaveThePartyWhole) {
     const std::vector<ForgedMemberLine> cases = {
         {"LV from the host", true, "LV"},
         {"LV from the joiner", false, "LV"},
-        {"JN ZZZZZZ from the joiner", false, "JN ZZZZZZ"},
+        {"JN ZZZZZZ from the joiner", false, forged_hello("JN ZZZZZZ")},
+        {"JN ZZZZZZ from the joiner, as an older game's", false, "JN ZZZZZZ"},
         {"a refused name from the joiner", false, forged_state_line(1, "Dumbass")},
-        {"MK from the joiner", false, "MK 9"},
+        {"MK from the joiner", false, forged_hello("MK 9")},
         {"a state line moving the joiner", false, forged_state_line(1, "Alder")},
         {"a voice line from the host", true, "D V 0 AAAAAAAAAAAAAAAA"},
         {"a report from the joiner", false, "RP 0 forged"},
-        {"MK with a wanted code from the host", true, "MK 9 ZZZZZZ"},
+        {"MK with a wanted code from the host", true, forged_hello("MK 9 ZZZZZZ")},
         {"LV with a made-up key from the host", true, "M ABCDEFGHJKLMN LV"},
     };
     for (const ForgedMemberLine& c : cases) {
@@ -511,8 +525,8 @@ TEST(RelayForgery, AMembersForgedLinesLeaveThePartyWhole) {
 // and the members without a proof and forwarded every state line to the
 // three victims (x3 the bytes forged).
 // Now nothing forwarded reaches them: what they get is at most the answers
-// to the datagrams forged with their own addresses, each within 8 bytes of
-// its request.
+// to the datagrams forged with their own addresses, each no longer than its
+// request.
 TEST(RelayForgery, NoLobbyOrMemberForForgedSenders) {
     RelayServerFixture relay({}, 1700000000, RELAY_TURN_MS);
     Forger forger(relay);
@@ -529,12 +543,12 @@ TEST(RelayForgery, NoLobbyOrMemberForForgedSenders) {
     auto forge = [&](uint32_t from, const std::string& line) {
         forger.send(from, line);
         forged_bytes += line.size();
-        for (uint32_t v : victims) forged_as_victims += from == v ? line.size() + 8 : 0;
+        for (uint32_t v : victims) forged_as_victims += from == v ? line.size() : 0;
     };
     std::string state = forged_state_line(0, "Pwner");
     state += " " + std::string(1480 - state.size() - 1, '0');
-    forge(made_up_host, "MK 1 PWNED2");
-    for (uint32_t v : victims) forge(v, "JN PWNED2");
+    forge(made_up_host, forged_hello("MK 1 PWNED2"));
+    for (uint32_t v : victims) forge(v, forged_hello("JN PWNED2"));
     for (int round = 0; round < 100; ++round) {
         forge(made_up_host, state);
         if (round % 10 == 0)
@@ -548,14 +562,16 @@ TEST(RelayForgery, NoLobbyOrMemberForForgedSenders) {
                 (unsigned long long)forged_bytes, (unsigned long long)victims_got, double(victims_got) / double(forged_bytes),
                 (unsigned long long)forwarded);
     EXPECT_EQ(forwarded, 0u) << "forwarded lines reached the victims";
-    EXPECT_LE(victims_got, forged_as_victims) << "more than request + 8 bytes for what was forged as the victims";
+    EXPECT_LE(victims_got, forged_as_victims) << "more bytes than were forged as the victims";
 }
 
 // Announcements amplify no forged "MK": 20 ports of one victim address each
-// "send" the relay "MK", "MK 1" and "MK 1 ABCDEF" (the victim's own sockets
-// stand for the forger's datagrams, which carry the victim's address and
-// port), with an announcement running. Before, each 2-byte "MK" brought the
-// victim "CODE" and the announcement (x6.8 with IP and UDP headers).
+// "send" the relay "MK", "MK 1" and "MK 1 ABCDEF", as an older game writes
+// them and in today's hello (the victim's own sockets stand for the forger's
+// datagrams, which carry the victim's address and port), with an
+// announcement running: nothing comes back longer than what was forged.
+// Before the proofs, each 2-byte "MK" brought the victim "CODE" and the
+// announcement (x6.8 with IP and UDP headers).
 TEST(RelayForgery, ForgedMakeWithAnAnnouncementAmplifiesNothing) {
     RelayConfig config;
     config.announcement = RelayAnnouncement{"Server news", std::string(200, 'x'), 1e9};
@@ -563,12 +579,13 @@ TEST(RelayForgery, ForgedMakeWithAnAnnouncementAmplifiesNothing) {
     constexpr size_t HEADERS = 28;  // bytes: IPv4 and UDP headers of a datagram
     std::vector<RelayClient> victims;
     for (int i = 0; i < 20; ++i) victims.push_back(relay.client());
-    for (const char* line : {"MK", "MK 1", "MK 1 ABCDEF"}) {
+    for (const std::string& line : {std::string("MK"), std::string("MK 1"), std::string("MK 1 ABCDEF"),
+                                    forged_hello("MK 1"), forged_hello("MK 1 ABCDEF")}) {
         size_t in = 0, out = 0, in_payload = 0, out_payload = 0;
         for (RelayClient& v : victims) {
             v.send_raw(line);  // as a forger sends it: it never sees the answer, so never proves
-            in += std::string_view(line).size() + HEADERS;
-            in_payload += std::string_view(line).size();
+            in += line.size() + HEADERS;
+            in_payload += line.size();
         }
         relay.wait_handled();
         for (RelayClient& v : victims)
@@ -577,8 +594,8 @@ TEST(RelayForgery, ForgedMakeWithAnAnnouncementAmplifiesNothing) {
                 out_payload += got->size();
             }
         std::printf("20 forged \"%s\" with an announcement: %zu bytes in, %zu back (x%.2f with headers; payload %zu -> "
-                    "%zu)\n", line, in, out, double(out) / double(in), in_payload, out_payload);
-        EXPECT_LE(double(out), 1.5 * double(in)) << line;
+                    "%zu)\n", line.c_str(), in, out, double(out) / double(in), in_payload, out_payload);
+        EXPECT_LE(out_payload, in_payload) << line << ": no answer longer than what was forged";
     }
 }
 

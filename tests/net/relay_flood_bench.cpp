@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
     const long rss_after = resident_kib(relay_process->id);
 
     std::printf("relay: %s\n", program.c_str());
-    std::printf("flood: %u forged senders (one keyed KA each) in %.2f s; %u answered (\"WHO <key>\")\n", SENDERS, flood_seconds,
+    std::printf("flood: %u forged senders (one keyed KA each) in %.2f s; %u answered (\"WHO <key>\", or \"PF\" once the counts are half full)\n", SENDERS, flood_seconds,
                 really_answered);
     std::printf("new host: CODE after %.2f ms; joiner with its code: OK after %.2f ms (-1: nothing in 90 s)\n",
                 to_code < 0 ? -1 : to_code * 1000, to_ok < 0 ? -1 : to_ok * 1000);

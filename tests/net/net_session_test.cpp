@@ -459,7 +459,8 @@ TEST(NetSessionScripted, RelayTextsLoseFormatCharacters) {
         const char* what;
         bool host;
         std::vector<std::string> lines;  // heard in order
-        std::string status, code, title, body;
+        std::string status;
+        std::string code = "", title = "", body = "";  // empty: not looked at
     };
     const Case cases[] = {
         {"NO", false, {"NO You are \u202Ebanned\u202C. Visit \u200Bevil\u2066.\u2069example"}, "You are banned. Visit evil.example"},
@@ -475,7 +476,9 @@ TEST(NetSessionScripted, RelayTextsLoseFormatCharacters) {
         for (const std::string& line : c.lines) t.hear({line});
         EXPECT_EQ(t.session.status, c.status);
         for (const NetEvent& e : t.session.events) EXPECT_EQ(e.text, c.status);
-        if (!c.code.empty()) EXPECT_EQ(t.session.code, c.code);
+        if (!c.code.empty()) {
+            EXPECT_EQ(t.session.code, c.code);
+        }
         if (!c.title.empty()) {
             ASSERT_TRUE(t.session.announcement);
             EXPECT_EQ(t.session.announcement->title, c.title);

@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
         // Every wait is for an answer that comes at once; the long time-out
         // only spares a loaded machine's slow turns from failing the run.
         udp_set_receive_timeout(*s, 20000);
-        members.push_back(Member{*s, name, {}});
+        members.push_back(Member{*s, name, {}, {}});
     }
     const std::string code_line = hello(members[0], *relay, write_make_line(4242));
     if (code_line.rfind("CODE ", 0) != 0) return fail("no code: " + code_line);

@@ -387,16 +387,19 @@ namespace {
 bool proof_characters(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '2' && c <= '9'); });
 }
+// Whether two secret texts of `chars` characters are the same, compared in
+// constant time (libsodium's sodium_memcmp).
+bool same_secret_text(std::string_view secret, std::string_view given, size_t chars) {
+    return secret.size() == chars && given.size() == chars && sodium_memcmp(secret.data(), given.data(), chars) == 0;
+}
 }  // namespace
 
 bool is_proof_text(std::string_view text) {
     return text.size() >= PROOF_MIN_CHARS && text.size() <= PROOF_MAX_CHARS && proof_characters(text);
 }
 bool is_member_key_text(std::string_view text) { return text.size() == MEMBER_KEY_CHARS && proof_characters(text); }
-bool same_member_key(std::string_view key, std::string_view given) {
-    return key.size() == MEMBER_KEY_CHARS && given.size() == MEMBER_KEY_CHARS &&
-           sodium_memcmp(key.data(), given.data(), MEMBER_KEY_CHARS) == 0;
-}
+
+bool same_member_key(std::string_view key, std::string_view given) { return same_secret_text(key, given, MEMBER_KEY_CHARS); }
 std::string write_who_line(std::string_view key) { return std::string(WHO_TAG) + " " + std::string(key); }
 void write_member_line_into(std::string_view key, std::string_view line, std::string& out) {
     out.clear();
@@ -421,8 +424,7 @@ bool is_attempt_value_text(std::string_view text) {
 }
 
 bool same_attempt_value(std::string_view value, std::string_view given) {
-    return value.size() == ATTEMPT_VALUE_CHARS && given.size() == ATTEMPT_VALUE_CHARS &&
-           sodium_memcmp(value.data(), given.data(), ATTEMPT_VALUE_CHARS) == 0;
+    return same_secret_text(value, given, ATTEMPT_VALUE_CHARS);
 }
 
 std::string new_random_code_text(size_t chars) {

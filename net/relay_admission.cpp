@@ -15,11 +15,6 @@ namespace relay_parts {
 
 namespace {
 
-std::pair<std::string_view, std::string_view> split_first(std::string_view line) {
-    const size_t space = line.find(' ');
-    return {line.substr(0, space), space == std::string_view::npos ? std::string_view() : line.substr(space + 1)};
-}
-
 // What a proven hello from a member's own address and port is, beside the
 // hello that admitted it.
 enum class AttemptIs {

@@ -18,6 +18,11 @@
 
 namespace relay_parts {
 
+std::pair<std::string_view, std::string_view> split_first(std::string_view line) {
+    const size_t space = line.find(' ');
+    return {line.substr(0, space), space == std::string_view::npos ? std::string_view() : line.substr(space + 1)};
+}
+
 void send_line(std::vector<RelaySend>& out, const UdpAddress& to, std::string text) {
     out.push_back(RelaySend{to, std::move(text)});
 }
@@ -184,13 +189,8 @@ namespace {
 void handle_keyed_line(RelayState& state, double now, const Sender& sender, std::string_view rest,
                        std::vector<RelaySend>& out) {
     const UdpAddress& from = sender.address;
-    const size_t space = rest.find(' ');
-    const std::string_view key = rest.substr(0, space);
-    const std::string_view text = space == std::string_view::npos ? std::string_view() : rest.substr(space + 1);
-    const size_t inner_space = text.find(' ');
-    const std::string_view tag = text.substr(0, inner_space);
-    const std::string_view inner =
-        inner_space == std::string_view::npos ? std::string_view() : text.substr(inner_space + 1);
+    const auto [key, text] = split_first(rest);
+    const auto [tag, inner] = split_first(text);
     const auto peer = state.peers.find(from);
     auto lobby_it = peer == state.peers.end() ? state.lobbies.end() : state.lobbies.find(peer->second);
     RelayMember* member = lobby_it == state.lobbies.end() ? nullptr : find_member(lobby_it->second, from);
@@ -222,12 +222,7 @@ void relay_receive(RelayState& state, double now, const UdpAddress& from, std::s
             break;
         }
     }
-    auto split = [](std::string_view line) {
-        const size_t space = line.find(' ');
-        return std::pair(line.substr(0, space),
-                         space == std::string_view::npos ? std::string_view() : line.substr(space + 1));
-    };
-    auto [tag, rest] = split(text);
+    auto [tag, rest] = split_first(text);
     Sender sender{from, false, bytes.size()};
     bool wrapped = false;  // it came as "PF <proof> <line>"
     if (tag == PROOF_TAG) {
@@ -239,7 +234,7 @@ void relay_receive(RelayState& state, double now, const UdpAddress& from, std::s
         if (space == std::string_view::npos) return;
         const bool valid = relay_proof_valid(state, from, rest.substr(0, space), now);
         text = rest.substr(space + 1);
-        std::tie(tag, rest) = split(text);
+        std::tie(tag, rest) = split_first(text);
         if (tag == PROOF_TAG) return;
         const bool hello = tag == HELLO_TAG || tag == "MK" || tag == "JN";
         if (!valid && !hello) return ask_proof(state, now, sender, nullptr, out);

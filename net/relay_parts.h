@@ -6,6 +6,7 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "net/relay_core.h"
@@ -24,6 +25,9 @@ struct Attempt {
     std::string_view value;  // ATTEMPT_VALUE_CHARS characters of the code alphabet
     uint64_t number = 0;
 };
+
+// A line's text before its first space, and what follows that space.
+std::pair<std::string_view, std::string_view> split_first(std::string_view line);
 
 void send_line(std::vector<RelaySend>& out, const UdpAddress& to, std::string text);
 std::string_view key_text(const RelayMember& m);

@@ -21,6 +21,7 @@
 #include "shell/run_file.h"
 #include "shell/ui.h"
 #include "tests/shell/save_root.h"
+#include "tests/shell/window_game.h"
 #include "village/village_save.h"
 #include "village/village_tables.h"
 
@@ -28,7 +29,6 @@ namespace {
 
 constexpr int W = 1280, H = 720;
 constexpr float DT = 1.0f / 30;
-constexpr int MAX_LOADING_FRAMES = 3000;  // at 50 ms of warm-up each, far more than a cold place takes
 
 class PlaceEntrySaves : public ::testing::Test {
 protected:
@@ -51,18 +51,12 @@ protected:
     // A game past its start-up, on the title, as the loop runs it: its own
     // fonts (the game's end releases them), under the harness when asked.
     static std::unique_ptr<GameLoop> game_on_the_title(bool harness) {
-        auto game = std::make_unique<GameLoop>();
-        game->state = std::make_unique<LoopState>();
+        auto game = new_game_on_the_title();
         LoopState& loop = *game->state;
-        loop.ui = build_ui_fonts();
-        loop.world = std::make_unique<WorldState>(new_game_state(4107));
-        loop.menu_motes = make_menu_motes();
-        loop.screen = loop.next_screen = ScreenState{Screen::Title, 0, {}};
         loop.harness.active = harness;
         std::filesystem::create_directories(test_save_root());  // the timed exit's screenshot goes there
         loop.shot_path = (test_save_root() / "last_frame.png").string();
         loop.wait_time = 3600.0f;
-        game->phase = LoopPhase::Running;
         return game;
     }
 
@@ -80,9 +74,7 @@ protected:
 
     // Polls through the place's loading frames; false when it never got ready.
     bool poll_until_ready(GameLoop& game) {
-        for (int i = 0; i < MAX_LOADING_FRAMES && place_is_loading(*game.state); ++i)
-            if (!poll(game)) return false;
-        return !place_is_loading(*game.state);
+        return ::poll_until_ready(game, [this](GameLoop& g) { return poll(g); });
     }
 
     // Ends a game that is still running with one more poll.

@@ -34,6 +34,7 @@
 #include "shell/run_file.h"
 #include "shell/save_files.h"
 #include "shell/ui.h"
+#include "tests/shell/window_game.h"
 
 namespace fs = std::filesystem;
 
@@ -52,7 +53,6 @@ const fs::path& long_save_root() {
 }
 
 constexpr float DT = 1.0f / 30;
-constexpr int MAX_LOADING_FRAMES = 3000;  // at 50 ms of warm-up each, far more than a cold place takes
 constexpr float NOTICE_SECONDS = 5.0f;    // a save notice's time
 
 // The toast's panel colour and its text's.
@@ -84,19 +84,6 @@ protected:
         return true;
     }
 
-    // A game past its start-up, on the title, as the loop runs it.
-    static std::unique_ptr<GameLoop> game_on_the_title() {
-        auto game = std::make_unique<GameLoop>();
-        game->state = std::make_unique<LoopState>();
-        LoopState& loop = *game->state;
-        loop.ui = build_ui_fonts();
-        loop.world = std::make_unique<WorldState>(new_game_state(4107));
-        loop.menu_motes = make_menu_motes();
-        loop.screen = loop.next_screen = ScreenState{Screen::Title, 0, {}};
-        game->phase = LoopPhase::Running;
-        return game;
-    }
-
     // One poll of the loop between the window's frame edges, its frame
     // taking `dt` seconds; traced into `trace` when given. A key given is
     // down for this poll only.
@@ -113,9 +100,7 @@ protected:
     }
 
     bool poll_until_ready(GameLoop& game) {
-        for (int i = 0; i < MAX_LOADING_FRAMES && place_is_loading(*game.state); ++i)
-            if (!poll(game)) return false;
-        return !place_is_loading(*game.state);
+        return ::poll_until_ready(game, [this](GameLoop& g) { return poll(g); });
     }
 
     // Ends a game that is still running with one more poll.
@@ -184,7 +169,7 @@ TEST_F(SaveNoticeWindow, AFailedSaveShowsItsWholeReasonAndTheFoldersLastPart) {
     const std::string opening = "Could not save profile.txt and run.txt in ";
     for (const auto& [w, h] : sizes) {
         ASSERT_TRUE(open(w, h));
-        auto game = game_on_the_title();
+        auto game = new_game_on_the_title();
         LoopState& loop = *game->state;
         ASSERT_TRUE(poll(*game));
         ASSERT_TRUE(poll(*game, DT, KEY_ENTER));
@@ -257,7 +242,7 @@ TEST_F(SaveNoticeWindow, ANoticeRaisedWhileAPlaceLoadsShowsItsWholeTimeOnceThePl
     long_save_root();
     constexpr float LOADING_FRAME_TIME = 1.0f;  // seconds
     ASSERT_TRUE(open(1280, 720));
-    auto game = game_on_the_title();
+    auto game = new_game_on_the_title();
     LoopState& loop = *game->state;
     ASSERT_TRUE(poll(*game));
     fail_next_write_for_test(EROFS);  // the next write: the village's profile

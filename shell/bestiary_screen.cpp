@@ -98,6 +98,7 @@ void run_bestiary_screen(LoopState& loop, float s) {
 
     const float w = loop.screen_w;
     draw_rectangle(0, 0, w, 72 * s, band_colour());
+    keep_clear(loop.ui, 0, 0, w, 72 * s);
     draw_shadow_text(loop.ui, bestiary_name(loop.bestiary_index), w / 2, 29 * s, 25 * s, ui_rgb(245, 224, 186), true);
     draw_shadow_text(loop.ui, "Left / Right  Creature     F  Grimoire     Esc  Back", w / 2, 57 * s, 16 * s,
                      ui_rgb(193, 174, 150), false);

@@ -133,10 +133,14 @@ std::vector<std::string> wrap_words(std::string_view text, float width, const Me
 }  // namespace
 
 std::vector<std::string> lay_out_toast_text(std::string_view text, size_t folder_at, size_t folder_size,
-                                            float width, const MeasureText& measure) {
+                                            float width, const MeasureText& measure, bool* cut) {
+    bool cut_here = false;
+    if (!cut) cut = &cut_here;
+    *cut = false;
     const bool names_folder = folder_size > 0 && folder_at <= text.size() && folder_size <= text.size() - folder_at;
     if (!names_folder) {
         if (text.size() < 9 || measure(text) <= width) return {std::string(text)};
+        *cut = true;
         return {cut_with_ellipsis(std::string(text), width, measure)};
     }
     std::vector<std::string> lines = wrap_words(text, width, measure);
@@ -158,12 +162,71 @@ std::vector<std::string> lay_out_toast_text(std::string_view text, size_t folder
         }
     }
     // Too long even so: the shortest folder, cut after the last line there is room for.
+    *cut = true;
     if (shortens) lines = wrap_words(shortened(0), width, measure);
     lines.resize(TOAST_MOST_LINES);
     std::string& last = lines.back();
     last = measure(last + std::string(ELLIPSIS)) <= width ? last + std::string(ELLIPSIS)
                                                           : cut_with_ellipsis(last, width, measure);
     return lines;
+}
+
+namespace {
+
+constexpr float SLACK = 0.5f;  // half a pixel for the sums' rounding
+
+// Whether `b` keeps `gap` above or below the rows y0..y1.
+bool clear_of_rows(const UiBox& b, float y0, float y1, float gap) {
+    return b.y + b.h + gap <= y0 + SLACK || b.y >= y1 + gap - SLACK;
+}
+
+// The widest a panel standing on one side of the room may be over the rows
+// y..y + h, its shadow and the gap clear of every box; below 0 when a box
+// stands on that side itself.
+float free_width(const ToastRoom& room, bool right_side, float y, float h, std::span<const UiBox> boxes,
+                 float widest) {
+    const float y1 = y + h + room.shadow_y;
+    for (const UiBox& b : boxes) {
+        if (clear_of_rows(b, y, y1, room.gap)) continue;
+        if (!right_side) {
+            if (b.x + b.w + room.gap <= room.left + SLACK) continue;  // wholly left of the panel
+            widest = std::min(widest, b.x - room.gap - room.shadow_x - room.left);
+        } else {
+            if (b.x >= room.right + room.shadow_x + room.gap - SLACK) continue;  // wholly right of it
+            widest = std::min(widest, room.right - (b.x + b.w) - room.gap);
+        }
+    }
+    return widest;
+}
+
+}  // namespace
+
+std::optional<ToastSpot> find_toast_spot(const ToastRoom& room, std::span<const UiBox> taken,
+                                         std::span<const UiBox> toasts, const ToastSize& size) {
+    const auto free = [&](bool right_side, float y, float h) {
+        return std::min(free_width(room, right_side, y, h, taken, room.widest),
+                        free_width(room, right_side, y, h, toasts, room.widest));
+    };
+    const auto spot = [&](bool right_side, float y, float w) {
+        return ToastSpot{right_side ? room.right - w : room.left, y, w, right_side};
+    };
+    for (float y = room.top; y + size.h <= room.bottom + SLACK;) {
+        for (const bool right_side : {false, true}) {
+            if (right_side && !room.both_sides) break;
+            if (free(right_side, y, size.h) >= size.w - SLACK) return spot(right_side, y, size.w);
+            if (size.shows_whole && y + size.tallest_h <= room.bottom + SLACK) {
+                const float w = std::min(free(right_side, y, size.tallest_h), size.w);
+                if (w >= size.least_w && size.shows_whole(w)) return spot(right_side, y, w);
+            }
+        }
+        // The next height: the nearest box's bottom below this one, with the gap.
+        float next = room.bottom + 1;
+        for (std::span<const UiBox> boxes : {taken, toasts})
+            for (const UiBox& b : boxes)
+                if (b.y + b.h + room.gap > y + SLACK) next = std::min(next, b.y + b.h + room.gap);
+        y = next;
+    }
+    return std::nullopt;
 }
 
 void collect_sound_events(std::vector<SoundEvent>& queue, std::vector<std::pair<uint8_t, float>>& scratch) {

@@ -1,15 +1,18 @@
 // The small rules of a frame that need no window: the time step, the depth
-// music, the screen switch, the toast list and the sound-event drain.
+// music, the screen switch, the toast list, a toast's lines and place, and
+// the sound-event drain.
 #pragma once
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 #include "game/sound_event.h"
 #include "shell/screen.h"
+#include "shell/ui.h"
 
 constexpr float MAX_FRAME_STEP = 1.0f / 30.0f;  // seconds
 constexpr float BENCH_FRAME_STEP = 1.0f / 60.0f;
@@ -69,8 +72,49 @@ using MeasureText = std::function<float(std::string_view)>;
 // else of it is shortened. Past three lines, the third ends in "…" where it
 // is cut. Any other text takes one line: one of 9 bytes or more that is
 // wider ends in "…" where it is cut (or once fewer than 6 bytes are left).
+// `cut`, when given, tells whether the text was cut.
 std::vector<std::string> lay_out_toast_text(std::string_view text, size_t folder_at, size_t folder_size,
-                                            float width, const MeasureText& measure);
+                                            float width, const MeasureText& measure, bool* cut = nullptr);
+
+// Where toasts may stand this frame, logical pixels.
+struct ToastRoom {
+    float top = 0, bottom = 0;  // a panel's top at the highest, its bottom at the lowest
+    float left = 0;             // a panel's left side on the left
+    float right = 0;            // a panel's right side on the right, when both_sides
+    bool both_sides = false;    // panels stand on the right too, else on the left only
+    float widest = 0;           // a panel's width at the most
+    float gap = 0;              // kept from every box taken
+    float shadow_x = 0, shadow_y = 0;  // how far a panel's shadow reaches right of it and under it
+};
+
+// A toast's panel: as wide as its text takes (up to the room's widest) and
+// as tall; for a text that wraps, whether a narrower panel keeps it whole,
+// and how tall the panel is then at the most. No panel is narrower than
+// least_w.
+struct ToastSize {
+    float w = 0, h = 0;
+    float least_w = 0;
+    float tallest_h = 0;
+    std::function<bool(float w)> shows_whole;  // none: the text does not wrap, the panel never narrower
+};
+
+// A toast's place: its panel's top left once slid in, its width, and the
+// side it slides in from.
+struct ToastSpot {
+    float x = 0, y = 0, w = 0;
+    bool from_right = false;
+};
+
+// The highest place in `room` for a toast of `size` whose panel and shadow
+// keep the room's gap from every box in `taken` (what the frame drew) and
+// in `toasts` (the panels placed before it), the left side first at each
+// height: as wide as the toast takes, or, where only narrower fits, as wide
+// as fits when that is no less than size.least_w and keeps the text whole
+// (size.shows_whole). The heights tried are the room's top and
+// each box's bottom with the gap under it, so toasts stack down each side.
+// None when no place is left.
+std::optional<ToastSpot> find_toast_spot(const ToastRoom& room, std::span<const UiBox> taken,
+                                         std::span<const UiBox> toasts, const ToastSize& size);
 
 // Empties the queue into `scratch`: one entry per effect id, in the order of
 // first request, with the loudest volume asked (NaN never wins).

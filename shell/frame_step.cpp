@@ -100,6 +100,7 @@ void replace_world(LoopState& loop, std::unique_ptr<WorldState> world) {
 
 void run_frame(LoopState& loop) {
     bool harness = loop.harness.active;
+    begin_ui_frame(loop.ui);
 
     // A. Frame start. The saves of a place entered last frame, whose loading
     // picture is on the screen now.
@@ -183,15 +184,17 @@ void run_frame(LoopState& loop) {
     // this frame already, not the fade's black.
     if (!loop.place_loading_shown && place_is_loading(loop)) draw_place_loading_frame(loop);
 
+    // The fade from black is the scene's; the notices are not: they are
+    // drawn over it at full strength, readable on a place's first frames.
+    if (!loop.place_loading_shown) draw_fade(loop);
     if (loop.announcement) draw_announcement(loop, s);
     run_update_notice(loop);
     // Saves that failed in this frame or at its start, each told in a toast.
     show_unsaved_notices(loop);
     expire_toasts(loop.toasts);
     draw_mic_pill(loop, s);
-    draw_toasts(loop, s);
     draw_reconnect_pill(loop, s);
-    if (!loop.place_loading_shown) draw_fade(loop);
+    draw_toasts(loop, s);  // last: where the rest of the frame left room
 
     collect_sound_events(loop.world->sounds, loop.sound_scratch);
     for (const auto& [id, volume] : loop.sound_scratch) play_effect(loop, id, volume);

@@ -152,10 +152,11 @@ void run_title(LoopState& loop, float s) {
     float w = loop.screen_w, h = loop.screen_h;
     const UiFonts& ui = loop.ui;
     float logo_x = w / 2 - 233 * s;
-    draw_title_emblem(logo_x, 0.3f * h, 49 * s, loop.game_clock);
+    draw_title_emblem(ui, logo_x, 0.3f * h, 49 * s, loop.game_clock);
     draw_outlined_text(ui, "ORVEK", logo_x, 0.48f * h, 99 * s, LOGO_FILL, LOGO_OUTLINE);
     draw_outlined_text(ui, "VORNE", logo_x, 0.59f * h, 99 * s, LOGO_FILL, LOGO_OUTLINE);
     draw_rectangle(w / 2 - 351 * s, 0.63f * h, 236 * s, 1 * s, Color{155, 108, 60, 255});
+    keep_clear(ui, w / 2 - 351 * s, 0.63f * h, 236 * s, 1 * s);
 
     // The button column; a saved descent adds "Continue descent" on top and
     // moves the rest down by 26.
@@ -271,10 +272,10 @@ void run_credits_screen(LoopState& loop, float s) {
     else draw_menu_backdrop(loop, false);
     draw_veil(loop, 0.6f);
 
-    draw_title_emblem(w / 2, 0.11f * h, 30 * s, loop.game_clock);
+    draw_title_emblem(ui, w / 2, 0.11f * h, 30 * s, loop.game_clock);
     draw_outlined_text(ui, "CREDITS", w / 2, 0.24f * h, 58 * s, LOGO_FILL, LOGO_OUTLINE);
     float pw = std::min(720 * s, w - 40 * s);
-    draw_panel(w / 2 - pw / 2, 0.29f * h, pw, 0.56f * h, false);
+    draw_panel(ui, w / 2 - pw / 2, 0.29f * h, pw, 0.56f * h, false);
 
     float y = 0.29f * h + 40 * s;
     for (const CreditsSection& section : CREDITS) {

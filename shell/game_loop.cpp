@@ -227,6 +227,7 @@ void draw_loading_frame(const UiFonts& ui) {
 }
 
 bool run_game_loop(GameLoop& g) {
+    if (g.state) begin_ui_frame(g.state->ui);  // each poll is a frame (run_frame starts one too)
     switch (g.phase) {
         case LoopPhase::Start: {
             g.state = std::make_unique<LoopState>();

@@ -45,7 +45,7 @@ void run_gnome_shop_screen(LoopState& loop, float s) {
         const bool sold_out = shop_sold_out(p, i);
         const bool available = shop_available(p, i);
         const bool hovered = is_mouse_over(x0, y, ROW_WIDTH * s, ROW_HEIGHT * s);
-        draw_panel(x0, y, ROW_WIDTH * s, ROW_HEIGHT * s, hovered && available);
+        draw_panel(ui, x0, y, ROW_WIDTH * s, ROW_HEIGHT * s, hovered && available);
         draw_ui_text(ui, good.name, x0 + 20 * s, y + 35 * s, 25 * s, ui_rgb(240, 214, 160), true);
         draw_ui_text(ui, good.description, x0 + 210 * s, y + 34 * s, 18 * s, ui_rgb(190, 180, 162), false);
         if (sold_out) text = "SOLD";

@@ -71,8 +71,9 @@ void draw_mote_backdrop(std::vector<MenuMote>& motes, uint64_t& rng, float dt, f
     draw_texture_ex(ui.vignette, 0, 0, rgba(0, 0, 0, 0.8f), full);
 }
 
-void draw_title_emblem(float cx, float cy, float r, float t) {
+void draw_title_emblem(const UiFonts& ui, float cx, float cy, float r, float t) {
     const Color gold = rgba(214, 168, 70);
+    keep_clear(ui, cx - 1.1f * r, cy - 0.85f * r, 2.2f * r, 1.65f * r);  // the circlet, not its faint glow
     draw_poly(cx, cy, 20, 1.6f * r, 0, rgba(255, 120, 40, 0.035f + 0.01f * std::sin(2.0f * t)));
 
     // The circlet: the zigzag of three peaks filled down to the base line.
@@ -125,7 +126,7 @@ void draw_title_backdrop(const UiFonts& ui, float t) {
 
     float e = smooth(clamp01((t - 0.7f) / 0.97f));
     if (e > 0) {
-        draw_title_emblem(cx, cy, u * (23.0f + 26.0f * e), 0.8f * t);
+        draw_title_emblem(ui, cx, cy, u * (23.0f + 26.0f * e), 0.8f * t);
         draw_poly_lines(cx, cy, 30, u * (82.0f + 18.0f * g), 0, 2 * u, rgba(255, 209, 137, 0.78f * g));
     }
 
@@ -143,6 +144,7 @@ bool draw_menu_button(const UiFonts& ui, float cx, float y, std::string_view tit
     float u = art_scale(float(screen_width()), float(screen_height()));
     float x0 = cx - 228 * u, bw = 456 * u, bh = 64 * u;
     bool hovered = is_mouse_over(x0, y, bw, bh);
+    keep_clear(ui, x0, y, bw, bh);
     draw_rectangle(x0, y, bw, bh, hovered ? rgba(64, 46, 37, 0.96f) : rgba(21, 18, 25, 0.92f));
     draw_rectangle_lines(x0, y, bw, bh, std::max(1.0f, u), hovered ? rgba(207, 159, 87) : rgba(78, 65, 61));
     draw_ui_text(ui, title, x0 + 18 * u, y + 25 * u, 22 * u, ui_rgb(236, 219, 187), true);

@@ -23,7 +23,7 @@ void draw_mote_backdrop(std::vector<MenuMote>& motes, uint64_t& rng, float dt, f
                         bool warm);
 
 // The gold three-peaked circlet centred at (cx, cy), size r pixels, at time t seconds.
-void draw_title_emblem(float cx, float cy, float r, float t);
+void draw_title_emblem(const UiFonts& ui, float cx, float cy, float r, float t);
 
 // The intro animation at time t seconds: glow, rings, converging embers, the
 // emblem, the title and the tagline. A pure function of t.

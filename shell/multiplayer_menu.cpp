@@ -55,6 +55,7 @@ void draw_field(LoopState& loop, float s, std::string_view label, const std::str
     const float top = y + 12 * s, w = FIELD_W * s, h = FIELD_H * s;
     if (is_mouse_pressed(MOUSE_LEFT) && is_mouse_over(x, top, w, h)) loop.mp.focus = field;
     const bool focused = loop.mp.focus == field;
+    keep_clear(ui, x, top, w, h);
     draw_rectangle(x, top, w, h, to_draw_color(focused ? FIELD_LIT_FILL : FIELD_FILL));
     draw_rectangle_lines(x, top, w, h, std::max(1.0f, s), to_draw_color(focused ? FIELD_LIT_EDGE : FIELD_EDGE));
     std::string& shown = loop.screen_text;  // reused every frame

@@ -1,7 +1,9 @@
-// What the frame draws over every screen: the announcement banner, toasts,
-// the status pills and the fade from black.
+// What the frame draws over every screen: the fade from black, and over it
+// the notices: the announcement banner, the status pills and toasts.
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <span>
 #include "game/scalar.h"
 #include "platform/draw.h"
 #include "platform/input.h"
@@ -45,6 +47,7 @@ void draw_announcement(LoopState& loop, float s) {
     float h = 118 * s;
     float x = (loop.screen_w - w) / 2;
     float y = k * (18 * s + 118 * s) - 118 * s;
+    keep_clear(ui, x, y, w + 4 * s, h + 5 * s);  // with its shadow
     draw_rectangle(x + 4 * s, y + 5 * s, w, h, byte_rgba(0, 0, 0, 0.35f * k));
     draw_rectangle(x, y, w, h, byte_rgba(16, 12, 20, 0.94f));
     draw_rectangle(x, y, 5 * s, h, byte_rgba(236, 176, 82));
@@ -68,46 +71,140 @@ void draw_toasts(LoopState& loop, float s) {
     // there up to 212 units across (the crosshair, a spell's name, a short
     // prompt), and is 512 units wide at most at 16:9 (a kept-aside save
     // file's notice shows its whole name); a longer prompt can meet the fifth
-    // toast, a wide world message under the banner the second. The other
-    // screens have no HUD: there they stack from the top left, above the
-    // title's name.
+    // toast, a wide world message under the banner the second.
+    //
+    // Every other screen, and a place's loading picture, has no room kept
+    // for them: there a toast stands where it covers nothing the frame drew
+    // (ui.drawn: the titles, headings, rows, buttons and panels, the
+    // announcement and the pills), the highest place first, on the left
+    // side, or else the right, whose toasts slide in from the right edge; a
+    // save notice takes a narrower panel, its text on more lines, where only
+    // that fits and it still shows its reason whole.
     //
     // A save notice too long for one line wraps onto two, or three
     // (lay_out_toast_text): its reason whole and its folder's last part, the
     // folder shortened in its middle when it would take more than two. Each
-    // line more makes the toast 20 units taller and the ones under it lower,
-    // but the stack keeps to the room five one-line toasts take: a toast
-    // that would reach past it waits, its time held, with the older ones
-    // under it, until the toasts above it leave room.
+    // line more makes the toast 20 units taller and the ones under it lower.
+    // A toast with no place left waits, its time held, with the older ones,
+    // until the toasts above it leave room: over the HUD the stack keeps to
+    // the room five one-line toasts take.
     const bool over_hud = loop.screen.id == Screen::Playing;
-    float y = over_hud ? hud_left_room_top(loop.screen_h, s) : 52 * s;
-    const float room_bottom = y + float(MAX_TOASTS_SHOWN) * 48 * s - 8 * s;
-    const float widest =
-        over_hud ? std::min(0.45f * loop.screen_w, loop.screen_w / 2 - 128 * s) : 0.45f * loop.screen_w;
-    const float text_room = widest - 60 * s;
+    ToastRoom room;
+    room.left = 22 * s;
+    room.gap = 8 * s;
+    room.shadow_x = 3 * s;
+    room.shadow_y = 4 * s;
+    if (over_hud) {
+        room.top = hud_left_room_top(loop.screen_h, s);
+        room.bottom = room.top + float(MAX_TOASTS_SHOWN) * 48 * s - 8 * s;
+        room.widest = std::min(0.45f * loop.screen_w, loop.screen_w / 2 - 128 * s);
+    } else {
+        room.top = 22 * s;
+        room.bottom = loop.screen_h - 22 * s;
+        room.right = loop.screen_w - 22 * s;
+        room.both_sides = true;
+        room.widest = 0.45f * loop.screen_w;
+    }
+    // The HUD keeps its room free; a loading picture and every other screen
+    // mark what they drew.
+    const std::span<const UiBox> taken =
+        over_hud && !loop.place_loading_shown ? std::span<const UiBox>() : std::span<const UiBox>(ui.drawn);
+    const float text_room = room.widest - 60 * s;
     const float text_size = 16 * s, line_pitch = 20 * s;
     const MeasureText measure = [&ui, text_size](std::string_view text) {
         return measure_ui_text(ui, text, text_size, false);
     };
-    const bool held = notices_held(loop);
-    for (auto it = loop.toasts.rbegin(); it != loop.toasts.rend(); ++it) {
+    const auto widest_line = [&](const std::vector<std::string>& lines) {
+        float w = 0;
+        for (const std::string& line : lines) w = std::max(w, measure(line));
+        return w;
+    };
+    const auto panel_height = [&](size_t lines) { return 40 * s + line_pitch * float(std::max<size_t>(lines, 1) - 1); };
+
+    // First every toast's place, then the drawing: a toast's text is marked
+    // in ui.drawn as it is drawn, which the places are found in.
+    struct Placed {
+        Toast* toast;
+        const std::vector<std::string>* lines;
+        UiBox panel;
+        bool from_right;
+    };
+    std::array<Placed, MAX_TOASTS_SHOWN> placed{};
+    std::array<UiBox, MAX_TOASTS_SHOWN> panels{};
+    size_t count = 0;
+    for (auto it = loop.toasts.rbegin(); it != loop.toasts.rend() && count < MAX_TOASTS_SHOWN; ++it) {
         Toast& t = *it;
         if (t.lines_width != text_room) {
             t.lines = lay_out_toast_text(t.text, t.folder_at, t.folder_size, text_room, measure);
             t.lines_width = text_room;
+            t.whole_down_to = t.cut_up_to = 0;
         }
-        float h = 40 * s + line_pitch * float(std::max<size_t>(t.lines.size(), 1) - 1);
-        if (y + h > room_bottom + 0.5f) break;  // half a pixel for the sums' rounding
+        ToastSize size;
+        size.w = std::max(std::min(widest_line(t.lines) + 64 * s, room.widest), 220 * s);
+        size.h = panel_height(t.lines.size());
+        size.least_w = 220 * s;
+        size.tallest_h = std::max(size.h, panel_height(TOAST_MOST_LINES));
+        // A save notice wraps: a narrower panel that keeps it whole will do.
+        // (One reference captured: the function keeps it without allocating.)
+        struct Narrowing {
+            Toast& t;
+            const MeasureText& measure;
+            float s;
+        } narrowing{t, measure, s};
+        if (t.folder_size > 0) {
+            size.shows_whole = [&narrowing](float w) {
+                auto& [t, measure, s] = narrowing;
+                const float narrowed = w - 60 * s;
+                if (t.whole_down_to > 0 && narrowed >= t.whole_down_to) return true;
+                if (narrowed <= t.cut_up_to) return false;
+                bool cut = false;
+                std::vector<std::string> lines =
+                    lay_out_toast_text(t.text, t.folder_at, t.folder_size, narrowed, measure, &cut);
+                if (cut) {
+                    t.cut_up_to = narrowed;
+                    return false;
+                }
+                t.whole_down_to = narrowed;
+                t.narrowed_lines = std::move(lines);
+                t.narrowed_width = narrowed;
+                return true;
+            };
+        }
+        const std::optional<ToastSpot> spot =
+            find_toast_spot(room, taken, std::span<const UiBox>(panels.data(), count), size);
+        if (!spot) break;
+        const std::vector<std::string>* lines = &t.lines;
+        float w = size.w, h = size.h;
+        if (spot->w < size.w) {  // a narrower place: the text laid out again for it
+            const float narrowed = spot->w - 60 * s;
+            if (t.narrowed_width != narrowed) {
+                t.narrowed_lines = lay_out_toast_text(t.text, t.folder_at, t.folder_size, narrowed, measure);
+                t.narrowed_width = narrowed;
+            }
+            lines = &t.narrowed_lines;
+            w = std::max(std::min(widest_line(t.narrowed_lines) + 64 * s, spot->w), 220 * s);
+            h = panel_height(t.narrowed_lines.size());
+        }
+        const float x = spot->from_right ? room.right - w : spot->x;
+        panels[count] = UiBox{x, spot->y, w, h};
+        placed[count] = Placed{&t, lines, panels[count], spot->from_right};
+        ++count;
+    }
+
+    const bool held = notices_held(loop);
+    for (size_t i = 0; i < count; ++i) {
+        Toast& t = *placed[i].toast;
+        const std::vector<std::string>& lines = *placed[i].lines;
         if (!held) {
             if (t.drawn) t.time_left -= loop.clock_dt;
             t.drawn = true;
         }
         float e = clamp01(std::min(t.time_left, t.duration - t.time_left) / 0.3f);
         float k = ease_out_cubic(e);
-        float text_w = 0;
-        for (const std::string& line : t.lines) text_w = std::max(text_w, measure_ui_text(ui, line, text_size, false));
-        float w = std::max(std::min(text_w + 64 * s, widest), 220 * s);
-        float x = k * (22 * s + w) - w;
+        const float w = placed[i].panel.w, h = placed[i].panel.h, y = placed[i].panel.y;
+        // Slid in from its side's edge: off the screen at k = 0.
+        const float x = placed[i].from_right ? placed[i].panel.x + (1 - k) * (loop.screen_w - placed[i].panel.x)
+                                             : k * (room.left + w) - w;
         const int* ac = ACCENT[t.kind & 3];
         draw_rectangle(x + 3 * s, y + 4 * s, w, h, byte_rgba(0, 0, 0, 0.3f * k));
         draw_rectangle(x, y, w, h, byte_rgba(16, 12, 20, std::max(k, 0.2f) * 0.94f));
@@ -127,10 +224,9 @@ void draw_toasts(LoopState& loop, float s) {
             draw_ui_text(ui, MARK[t.kind & 3], cx - mark_w / 2 + d, base + d, size, UiColor{0, 0, 0, 0.8f}, true);
             draw_ui_text(ui, MARK[t.kind & 3], cx - mark_w / 2, base, size, ui_rgb(ac[0], ac[1], ac[2]), true);
         }
-        for (size_t i = 0; i < t.lines.size(); ++i)
-            draw_ui_text(ui, t.lines[i], x + 44 * s, y + 25 * s + line_pitch * float(i), text_size,
+        for (size_t j = 0; j < lines.size(); ++j)
+            draw_ui_text(ui, lines[j], x + 44 * s, y + 25 * s + line_pitch * float(j), text_size,
                          ui_rgb(234, 224, 206), false);
-        y += h + 8 * s;
     }
 }
 
@@ -142,6 +238,7 @@ void draw_mic_pill(LoopState& loop, float s) {
     float w = measure_ui_text(ui, text, size, false) + 44 * s;
     float h = 28 * s;
     float left = (loop.screen_w - w) / 2, top = loop.screen_h - 132 * s;
+    keep_clear(ui, left, top, w, h);
     draw_rectangle(left, top, w, h, byte_rgba(14, 30, 18, 0.88f));
     draw_rectangle_lines(left, top, w, h, 1.0f, byte_rgba(120, 210, 130));
     draw_circle(left + 16 * s, top + 14 * s, 5 * s,
@@ -158,6 +255,7 @@ void draw_reconnect_pill(LoopState& loop, float s) {
     float h = 30 * s;
     float left = (loop.screen_w - w) / 2, top = loop.screen_h - 92 * s;
     float t = float(time_since_start());
+    keep_clear(ui, left, top, w, h);
     draw_rectangle(left, top, w, h, byte_rgba(40, 24, 14, 0.9f));
     draw_rectangle_lines(left, top, w, h, 1.5f, byte_rgba(240, 170, 90, 0.8f));
     draw_circle(left + 16 * s, top + 15 * s, 5 * s, byte_rgba(240, 170, 90, (std::sin(4 * t) * 0.5f + 0.5f) * 0.6f + 0.4f));

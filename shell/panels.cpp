@@ -54,7 +54,7 @@ void draw_build_bar(const WorldState& world, const UiFonts& ui, float w, float h
     for (uint8_t i = 1; i <= 8; ++i) {
         const float xi = w / 2 - 472 * s + float(i - 1) * 118 * s;
         const bool chosen = i == world.village.build_piece;
-        draw_panel(xi + 3 * s, yb, 112 * s, 58 * s, chosen);
+        draw_panel(ui, xi + 3 * s, yb, 112 * s, 58 * s, chosen);
         std::snprintf(line, sizeof line, "%u  %.*s", unsigned(i), int(BUILD_PIECES[i].name.size()),
                       BUILD_PIECES[i].name.data());
         draw_shadow_text(ui, line, xi + 59 * s, yb + 24 * s, 14 * s, chosen ? ui_rgb(255, 230, 160) : ui_rgb(190, 180, 160),

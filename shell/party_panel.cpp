@@ -43,6 +43,7 @@ bool row_is_speaking(const LoopState& loop, const PartyPanelRow& row, double now
 void draw_member_row(LoopState& loop, float s, const PartyPanelRow& row, float y, double now) {
     const UiFonts& ui = loop.ui;
     const float x0 = loop.screen_w / 2 - 439 * s, cx = x0 + 20 * s, rx = x0 + 496 * s;
+    keep_clear(ui, cx, y, 476 * s, 40 * s);
     draw_rectangle(cx, y, 476 * s, 40 * s, party_rgba(21, 18, 25, 0.92f));
     draw_rectangle_lines(cx, y, 476 * s, 40 * s, std::max(1.0f, s), party_rgba(78, 65, 61));
     const UiColor colour = party_colour(row.member_id);
@@ -165,6 +166,7 @@ void run_pause_party_block(LoopState& loop, float s) {
     const float x0 = loop.screen_w / 2 - 439 * s, y0 = 0.22f * loop.screen_h, bx = x0 + 710 * s;
     if (!session.code.empty()) {
         draw_ui_text(ui, "Lobby code", x0 + 542 * s, y0 + 244 * s, 16 * s, ui_rgb(233, 202, 151), true);
+        keep_clear(ui, x0 + 542 * s, y0 + 254 * s, 240 * s, 40 * s);
         draw_rectangle(x0 + 542 * s, y0 + 254 * s, 240 * s, 40 * s, party_rgba(21, 18, 25, 0.92f));
         draw_rectangle_lines(x0 + 542 * s, y0 + 254 * s, 240 * s, 40 * s, std::max(1.0f, s), party_rgba(78, 65, 61));
         draw_shadow_text(ui, shown_lobby_code(session.code, loop.show_code), x0 + 662 * s, y0 + 281 * s, 22 * s,
@@ -190,6 +192,7 @@ void run_party_panel(LoopState& loop, float s) {
     const NetSession& session = *loop.net_session;
     const float x0 = loop.screen_w / 2 - 439 * s, y0 = 0.22f * loop.screen_h;
     const float cx = x0 + 20 * s, rx = x0 + 496 * s;
+    keep_clear(ui, x0 - 2 * s, y0 - 2 * s, 520 * s, 418 * s);
     draw_rectangle(x0 - 2 * s, y0 - 2 * s, 520 * s, 418 * s, party_rgba(16, 12, 19));
     draw_rectangle_lines(x0, y0, 516 * s, 414 * s, 1.5f, party_rgba(200, 160, 100, 0.5f));
 

@@ -42,6 +42,7 @@ void run_place_loading_frame(LoopState& loop) {
 }
 
 void draw_place_loading_frame(LoopState& loop) {
+    begin_ui_frame(loop.ui);  // the picture takes the whole screen: what was drawn under it is gone
     draw_place_loading_picture(loop.ui, place_title_of(*loop.world),
                                warm_up_share_done(*loop.world, loop.render_caches));
     // The picture is this frame's whole screen: the fade waits at full
@@ -72,6 +73,7 @@ void draw_place_loading_picture(const UiFonts& ui, const PlaceTitle& title, floa
     draw_shadow_text(ui, title.line, w / 2, NAME_BASELINE * h + 40 * s, 22 * s, ui_rgb(200, 180, 150), false);
     const LoadingBarBox bar = place_loading_bar_box(w, h);
     const float edge = std::max(1.0f, s);
+    keep_clear(ui, bar.x - edge, bar.y - edge, bar.w + 2 * edge, bar.h + 2 * edge);
     draw_rectangle(bar.x - edge, bar.y - edge, bar.w + 2 * edge, bar.h + 2 * edge, BAR_EDGE);
     draw_rectangle(bar.x, bar.y, bar.w, bar.h, BAR_TRACK);
     const float filled = bar.w * std::clamp(share, 0.0f, 1.0f);

@@ -64,6 +64,7 @@ void run_pause_screen(LoopState& loop, float s) {
     draw_shadow_text(ui, "Paused", w / 2, 0.15f * h, 52 * s, ui_rgb(240, 224, 196), true);
 
     const float x0 = w / 2 - 439 * s, y0 = 0.22f * h;
+    keep_clear(ui, x0, y0, 516 * s, 414 * s);
     draw_rectangle(x0, y0, 516 * s, 414 * s, byte_rgba(21, 18, 25, 0.92f));
     draw_rectangle_lines(x0, y0, 516 * s, 414 * s, std::max(1.0f, s), byte_rgba(78, 65, 61));
     std::string& text = loop.screen_text;  // reused every frame
@@ -160,7 +161,7 @@ void run_relic_choice_screen(LoopState& loop, float s) {
         const float left = c - 145 * s, top = 0.36f * h;
         const bool hovered = is_mouse_over(left, top, 290 * s, 300 * s);
         const float t = hovered ? top - 8 * s : top;
-        draw_panel(left, t, 290 * s, 300 * s, hovered);
+        draw_panel(ui, left, t, 290 * s, 300 * s, hovered);
         if (hovered) draw_rectangle(left, t, 290 * s, 300 * s, byte_rgba(232, 170, 80, 0.08f));
         const int* k = BOON_COLORS[b % 6];
         const float clock = loop.game_clock;
@@ -230,7 +231,7 @@ void run_bonfire_screen(LoopState& loop, float s) {
         const bool at_cap = level >= stat.cap;
         const bool affordable = !at_cap && world.player.souls >= cost;
         const bool hovered = is_mouse_over(x0, y, 640 * s, 54 * s);
-        draw_panel(x0, y, 640 * s, 54 * s, hovered && affordable);
+        draw_panel(ui, x0, y, 640 * s, 54 * s, hovered && affordable);
         if (hovered && affordable) draw_rectangle(x0, y, 640 * s, 54 * s, byte_rgba(232, 170, 80, 0.08f));
         draw_ui_text(ui, stat.name, x0 + 20 * s, y + 34 * s, 25 * s, ui_rgb(240, 214, 160), true);
         if (level) draw_ui_text(ui, format_roman_numeral(level), x0 + 170 * s, y + 34 * s, 20 * s, ui_rgb(170, 160, 140), true);
@@ -285,7 +286,7 @@ void run_run_end_screen(LoopState& loop, float s) {
         draw_shadow_text(ui, loop.screen_text, w / 2, 0.34f * h + 46 * s, 23 * s, ui_rgb(190, 176, 156), false);
     } else {
         draw_menu_backdrop(loop, true);
-        draw_title_emblem(w / 2, 0.17f * h, 44 * s, loop.game_clock);
+        draw_title_emblem(ui, w / 2, 0.17f * h, 44 * s, loop.game_clock);
         draw_outlined_text(ui, "THE KING IS UNMADE", w / 2, 0.4f * h, 78 * s, ui_rgb(255, 236, 190),
                            ui_rgb(255, 170, 60));
         draw_wrapped_text(ui,

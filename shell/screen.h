@@ -122,9 +122,18 @@ struct Toast {
     size_t folder_at = 0;
     size_t folder_size = 0;
     // The text as last laid out (lay_out_toast_text), for a text room of
-    // lines_width logical pixels; laid out again when the room changes.
+    // lines_width logical pixels (the room's widest); laid out again when
+    // the room changes. A save notice standing where only a narrower panel
+    // fits shows narrowed_lines, laid out for a text room of narrowed_width.
     std::vector<std::string> lines;
     float lines_width = -1;
+    std::vector<std::string> narrowed_lines;
+    float narrowed_width = -1;
+    // The narrower text rooms tried since lines_width was laid out: the
+    // narrowest known to show the text whole, the widest known to cut it
+    // (0 for none), so that a steady frame lays out nothing.
+    float whole_down_to = 0;
+    float cut_up_to = 0;
 };
 
 constexpr size_t MAX_TOASTS_SHOWN = 5;

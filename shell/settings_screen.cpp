@@ -113,6 +113,7 @@ std::string_view label_with_value(std::string& out, const char* label, const cha
 void draw_binding_row(LoopState& loop, int action, float x, float y, float w, float h, float s, bool lit,
                       bool captured) {
     const UiFonts& ui = loop.ui;
+    keep_clear(ui, x, y, w, h);
     draw_rectangle(x, y, w, h, lit ? HOVER_FILL : NORMAL_FILL);
     draw_rectangle_lines(x, y, w, h, ui_outline(s), lit ? HOVER_EDGE : NORMAL_EDGE);
     if (captured) {

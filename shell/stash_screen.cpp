@@ -59,6 +59,7 @@ void run_stash_screen(LoopState& loop, float s) {
         const float y = 0.25f * H + 41 * s * float(i);
         const bool over = is_mouse_over(L, y, R - L, 38 * s);
         if (over) hovered = &item;
+        keep_clear(ui, L, y, R - L, 38 * s);
         draw_rectangle(L, y, R - L, 38 * s, over ? byte_rgba(64, 46, 37, 0.96f) : byte_rgba(21, 18, 25, 0.92f));
         draw_rectangle_lines(L, y, R - L, 38 * s, std::max(1.0f, s), over ? byte_rgba(207, 159, 87) : byte_rgba(78, 65, 61));
         draw_poly(L + 23 * s, y + 19 * s, 4, 6 * s, 0, Color{item.red, item.green, item.blue, 255});

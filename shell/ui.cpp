@@ -81,14 +81,40 @@ void outline_rect(float x, float y, float w, float h, float thickness, UiColor c
     draw_rectangle_lines(x, y, w, h, thickness, to_color(c));
 }
 
+// Draws a text without marking it: a widget marks its whole box once.
+void put_text(const UiFonts& ui, std::string_view text, float x, float y, float size, UiColor color,
+              bool bold) {
+    if (text.empty()) return;
+    draw_text(text, round_ui_position(x), round_ui_position(y), choose_font(ui, bold),
+              ui_font_size(size), to_color(color));
+}
+
+void mark(const UiFonts& ui, float x, float y, float w, float h) { ui.drawn.push_back(UiBox{x, y, w, h}); }
+
+// Marks the ink of a text drawn from (x, y) as put_text draws it, grown by
+// `pad` on every side (its shadow or outline); a text with no ink marks
+// nothing.
+void mark_text(const UiFonts& ui, std::string_view text, float x, float y, float size, bool bold,
+               float pad) {
+    if (text.empty()) return;
+    const TextDimensions d = measure_text(text, choose_font(ui, bold), ui_font_size(size));
+    if (d.width <= 0 || d.height <= 0) return;
+    mark(ui, round_ui_position(x) - pad, round_ui_position(y) - d.offset_y - pad, d.width + 2 * pad,
+         d.height + 2 * pad);
+}
+
+// How far a text's drop shadow lies down and right of it.
+float shadow_offset(float size) { return std::max(0.06f * size, 1.0f); }
+
 // One line of wrapped text, centred, with its drop shadow.
 void draw_centered_line(const UiFonts& ui, std::string_view line, float cx, float y, float size,
                         UiColor color) {
     float w = measure_ui_text(ui, line, size, false);
     float x0 = cx - w / 2;
-    float d = std::max(0.06f * size, 1.0f);
-    draw_ui_text(ui, line, x0 + d, y + d, size, black(0.8f * color.a), false);
-    draw_ui_text(ui, line, x0, y, size, color, false);
+    float d = shadow_offset(size);
+    put_text(ui, line, x0 + d, y + d, size, black(0.8f * color.a), false);
+    put_text(ui, line, x0, y, size, color, false);
+    mark_text(ui, line, x0, y, size, false, d);
 }
 
 }  // namespace
@@ -136,10 +162,15 @@ UiFonts build_ui_fonts() {
     ui.style = 0;
     ui.scene_scale = 1.0f;
     ui.clicked = false;
+    ui.drawn.reserve(UI_BOXES_RESERVED);
     return ui;
 }
 
 void release_ui_fonts(UiFonts& fonts) { release_texture(fonts.vignette); }
+
+void begin_ui_frame(UiFonts& ui) { ui.drawn.clear(); }
+
+void keep_clear(const UiFonts& ui, float x, float y, float w, float h) { mark(ui, x, y, w, h); }
 
 float ui_scale_for(float width, float height) {
     return min_ignoring_nan(height / 720.0f, width / 1050.0f);
@@ -172,9 +203,8 @@ bool is_mouse_over(float x, float y, float w, float h) {
 
 void draw_ui_text(const UiFonts& ui, std::string_view text, float x, float y, float size,
                   UiColor color, bool bold) {
-    if (text.empty()) return;
-    draw_text(text, round_ui_position(x), round_ui_position(y), choose_font(ui, bold),
-              ui_font_size(size), to_color(color));
+    put_text(ui, text, x, y, size, color, bold);
+    mark_text(ui, text, x, y, size, bold, 0);
 }
 
 float measure_ui_text(const UiFonts& ui, std::string_view text, float size, bool bold) {
@@ -186,9 +216,10 @@ void draw_shadow_text(const UiFonts& ui, std::string_view text, float cx, float 
                       UiColor color, bool bold) {
     float w = measure_ui_text(ui, text, size, bold);
     float x0 = cx - w / 2;
-    float d = std::max(0.06f * size, 1.0f);
-    draw_ui_text(ui, text, x0 + d, y + d, size, black(0.8f * color.a), bold);
-    draw_ui_text(ui, text, x0, y, size, color, bold);
+    float d = shadow_offset(size);
+    put_text(ui, text, x0 + d, y + d, size, black(0.8f * color.a), bold);
+    put_text(ui, text, x0, y, size, color, bold);
+    mark_text(ui, text, x0, y, size, bold, d);
 }
 
 void draw_outlined_text(const UiFonts& ui, std::string_view text, float cx, float y, float size,
@@ -200,10 +231,11 @@ void draw_outlined_text(const UiFonts& ui, std::string_view text, float cx, floa
     ring.a = 0.22f * outline.a;
     for (int i = 0; i < 8; ++i) {
         float a = float(i) * 45.0f * PI / 180.0f;
-        draw_ui_text(ui, text, x0 + f * std::cos(a), y + f * std::sin(a), size, ring, true);
+        put_text(ui, text, x0 + f * std::cos(a), y + f * std::sin(a), size, ring, true);
     }
-    draw_ui_text(ui, text, x0 + 0.04f * size, y + 0.05f * size, size, black(0.85f * color.a), true);
-    draw_ui_text(ui, text, x0, y, size, color, true);
+    put_text(ui, text, x0 + 0.04f * size, y + 0.05f * size, size, black(0.85f * color.a), true);
+    put_text(ui, text, x0, y, size, color, true);
+    mark_text(ui, text, x0, y, size, true, f + 1);  // the ring and the shadow, and their rounding
 }
 
 float draw_wrapped_text(const UiFonts& ui, std::string_view text, float cx, float y,
@@ -236,7 +268,7 @@ float draw_wrapped_text(const UiFonts& ui, std::string_view text, float cx, floa
     return y;
 }
 
-void draw_panel(float x, float y, float w, float h, bool highlighted) {
+void draw_panel(const UiFonts& ui, float x, float y, float w, float h, bool highlighted) {
     float s = ui_scale();
     UiColor edge = highlighted ? ui_rgb(232, 190, 110) : ui_rgb(92, 76, 58);
     fill_rect(x, y, w, h, ui_rgb(12, 10, 16, 0.92f));
@@ -248,6 +280,7 @@ void draw_panel(float x, float y, float w, float h, bool highlighted) {
     if (highlighted) fill_rect(x + 0.2f * w, y + h - 3 * s, 0.6f * w, 2 * s, ui_rgb(176, 30, 40));
     const float corners[4][2] = {{x, y}, {x + w, y}, {x, y + h}, {x + w, y + h}};
     for (const auto& c : corners) draw_poly(c[0], c[1], 4, 5 * s, 0, to_color(edge));
+    mark(ui, x - 5 * s, y - 5 * s, w + 10 * s, h + 10 * s);  // with its corner diamonds
 }
 
 bool draw_ui_button(const UiFonts& ui, std::string_view label, std::string_view value, float x,
@@ -257,9 +290,10 @@ bool draw_ui_button(const UiFonts& ui, std::string_view label, std::string_view 
     fill_rect(x, y, w, h, hovered ? HOVER_FILL : NORMAL_FILL);
     outline_rect(x, y, w, h, ui_outline(s), hovered ? HOVER_EDGE : NORMAL_EDGE);
     float size = 0.5f * h, baseline = y + 0.675f * h;
-    draw_ui_text(ui, label, x + 0.4f * h, baseline, size, LABEL, true);
+    put_text(ui, label, x + 0.4f * h, baseline, size, LABEL, true);
     float vw = measure_ui_text(ui, value, size, false);
-    draw_ui_text(ui, value, x + w - 0.4f * h - vw, baseline, size, VALUE, false);
+    put_text(ui, value, x + w - 0.4f * h - vw, baseline, size, VALUE, false);
+    mark(ui, x, y, w, h);
     return hovered && ui.clicked;
 }
 
@@ -274,9 +308,10 @@ bool draw_centered_button(const UiFonts& ui, std::string_view label, float cx, f
     UiColor color = !enabled ? ui_rgb(96, 90, 86) : hovered ? ui_rgb(255, 232, 180) : LABEL;
     float tw = measure_ui_text(ui, label, size, true);
     float x0 = cx - tw / 2, baseline = cy + 0.32f * size;
-    float d = std::max(0.06f * size, 1.0f);
-    draw_ui_text(ui, label, x0 + d, baseline + d, size, black(0.8f), true);
-    draw_ui_text(ui, label, x0, baseline, size, color, true);
+    float d = shadow_offset(size);
+    put_text(ui, label, x0 + d, baseline + d, size, black(0.8f), true);
+    put_text(ui, label, x0, baseline, size, color, true);
+    mark(ui, x, y, w, h);
     return hovered && ui.clicked;
 }
 
@@ -294,6 +329,7 @@ float draw_level_slider(const UiFonts& ui, std::string_view label, float x, floa
     fill_rect(x, y, w * level, 14 * s, hovered ? ui_rgb(240, 180, 90) : ui_rgb(196, 140, 66));
     outline_rect(x - 2, y - 2, w + 4, 14 * s + 4, 1.5f, ui_rgb(120, 100, 74));
     fill_rect(x + w * level - 4 * s, y - 5 * s, 8 * s, 24 * s, ui_rgb(240, 226, 200));
+    mark(ui, x - 4 * s - 2, y - 5 * s, w + 8 * s + 4, 24 * s);  // the bar, its frame and the knob at either end
     // Held, or clicked: a press and its release between two frames (a quick
     // click at a low frame rate) sets the level too.
     if (hovered && (is_mouse_down(MOUSE_LEFT) || ui.clicked)) {
@@ -310,10 +346,11 @@ bool draw_toggle_row(const UiFonts& ui, std::string_view label, float x, float y
     bool hovered = is_mouse_over(x, y, w, h);
     fill_rect(x, y, w, h, hovered ? HOVER_FILL : NORMAL_FILL);
     outline_rect(x, y, w, h, ui_outline(s), hovered ? HOVER_EDGE : NORMAL_EDGE);
-    draw_ui_text(ui, label, x + 16 * s, y + 27 * s, 20 * s, LABEL, true);
+    put_text(ui, label, x + 16 * s, y + 27 * s, 20 * s, LABEL, true);
     std::string_view state = on ? "On" : "Off";
     UiColor state_color = on ? ui_rgb(150, 230, 160) : ui_rgb(150, 140, 130);
     float sw = measure_ui_text(ui, state, 20 * s, true);
-    draw_ui_text(ui, state, x + w - 16 * s - sw, y + 27 * s, 20 * s, state_color, true);
+    put_text(ui, state, x + w - 16 * s - sw, y + 27 * s, 20 * s, state_color, true);
+    mark(ui, x, y, w, h);
     return hovered && ui.clicked;
 }

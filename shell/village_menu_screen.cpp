@@ -58,7 +58,7 @@ bool run_elder(WorldState& world, const UiFonts& ui, AudioState& audio, float w,
     draw_menu_backdrop(ui, row.title, row.greeting);
     const VillageQuest quest = village_quest(v.quest);
     const float top = 0.3f * h;
-    draw_panel(w / 2 - 380 * s, top, 760 * s, 230 * s, false);
+    draw_panel(ui, w / 2 - 380 * s, top, 760 * s, 230 * s, false);
     draw_shadow_text(ui, "Task " + std::to_string(v.quest + 1) + ":  " + std::string(quest.title), w / 2, top + 44 * s,
                      28 * s, ui_rgb(240, 214, 150), true);
     const std::string goal = quest.kind == OBJECTIVE_DEPTH ? format_roman_numeral(quest.goal) : std::to_string(quest.goal);
@@ -106,7 +106,7 @@ void run_forge(WorldState& world, const UiFonts& ui, AudioState& audio, float w,
     for (uint32_t i = 0; i < uint32_t(WEAPON_COUNT); ++i) {
         const float y = 0.27f * h + 82 * s * float(i);
         const float x = w / 2 - 530 * s, right = x + 1060 * s;
-        draw_panel(x, y, 1060 * s, 74 * s, i == p.weapon);
+        draw_panel(ui, x, y, 1060 * s, 74 * s, i == p.weapon);
         const bool owned = p.owned[i] != 0;
         draw_left(ui, weapon_display_name(p, i), w / 2 - 512 * s, y + 30 * s, 21 * s,
                   owned ? ui_rgb(240, 214, 160) : DIM, true);
@@ -147,7 +147,7 @@ void run_oven(WorldState& world, const UiFonts& ui, AudioState& audio, float w, 
         const float y = 0.3f * h + 70 * s * float(k);
         const bool under = is_mouse_over(w / 2 - 360 * s, y, 720 * s, 60 * s);
         const bool affordable = world.player.souls >= offer.price;
-        draw_panel(w / 2 - 360 * s, y, 720 * s, 60 * s, under && affordable);
+        draw_panel(ui, w / 2 - 360 * s, y, 720 * s, 60 * s, under && affordable);
         draw_left(ui, std::string(item.name) + "  (have " + std::to_string(world.village.inv[offer.item]) + ")",
                   w / 2 - 340 * s, y + 28 * s, 22 * s, ui_rgb(240, 214, 160), true);
         draw_left(ui, item.description, w / 2 - 340 * s, y + 50 * s, 15 * s, ui_rgb(180, 170, 150), false);
@@ -199,7 +199,7 @@ void run_brews(WorldState& world, const UiFonts& ui, AudioState& audio, float w,
         const bool in_belly = j < 4 && (world.player.brew >> j & 1u) != 0;
         const bool under = is_mouse_over(w / 2 - 380 * s, y, 760 * s, 60 * s);
         const bool affordable = world.player.souls >= brew.price;
-        draw_panel(w / 2 - 380 * s, y, 760 * s, 60 * s, in_belly || (under && affordable));
+        draw_panel(ui, w / 2 - 380 * s, y, 760 * s, 60 * s, in_belly || (under && affordable));
         draw_left(ui, std::string(brew.name) + (in_belly ? "   (in your belly)" : ""), w / 2 - 360 * s, y + 28 * s,
                   22 * s, ui_rgb(170, 255, 140), true);
         draw_left(ui, brew.description, w / 2 - 360 * s, y + 50 * s, 15 * s, ui_rgb(190, 180, 160), false);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <cmath>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -132,6 +133,7 @@ TEST(FrameRules, ToastTextWrapsAndShortensOnlyItsFolder) {
         std::string before, folder, after;  // the text, and the part of it that is the folder (may be empty)
         float width;
         std::vector<std::string> want;
+        bool cut = false;  // the text was cut ("…" at the end of its last line)
     };
     const Case cases[] = {
         {"one line", "Friend left the party", "", "", 40, {"Friend left the party"}},
@@ -155,24 +157,96 @@ TEST(FrameRules, ToastTextWrapsAndShortensOnlyItsFolder) {
           "regular file, nor a link straight to one"}},
         {"past three lines the shortest folder, the third line cut",  // 7, 15, 16
          "Save in ", "/aaaa/OrvekVorne", ": x y z w v u t s r q p o n m", 16,
-         {"Save in", "\u2026/OrvekVorne: x", "y z w v u t s r\u2026"}},
+         {"Save in", "\u2026/OrvekVorne: x", "y z w v u t s r\u2026"}, true},
         {"a folder wider than a line keeps as much as one line holds",  // 2, 20
          "In ", "/home/someone/.config/OrvekVorne", "", 20, {"In", "/home/so\u2026/OrvekVorne"}},
         {"a text without a folder takes one line, cut", "one two three four five six seven eight", "", "", 10,
-         {"one two t\u2026"}},
+         {"one two t\u2026"}, true},
         {"a text without a folder shorter than 9 bytes stands", "a b c d", "", "", 4, {"a b c d"}},
     };
     for (const Case& c : cases) {
         const std::string text = c.before + c.folder + c.after;
+        bool cut = !c.cut;
         const std::vector<std::string> lines =
-            lay_out_toast_text(text, c.before.size(), c.folder.size(), c.width, characters);
+            lay_out_toast_text(text, c.before.size(), c.folder.size(), c.width, characters, &cut);
         EXPECT_EQ(lines, c.want) << c.name;
+        EXPECT_EQ(cut, c.cut) << c.name;
         for (const std::string& line : lines) {
             if (line.size() >= 9) {
                 EXPECT_LE(characters(line), c.width) << c.name << ": " << line;
             }
             EXPECT_TRUE(is_valid_utf8(line)) << c.name << ": " << line;
         }
+    }
+}
+
+// Where a toast stands: in a room 400 wide (toasts 10 from each side, from
+// 10 down to 200), a gap of 5 kept from every box, the panel's shadow 3
+// right and 4 down. Each place worked out by hand.
+TEST(FrameRules, AToastStandsInTheHighestRoomThatCoversNothing) {
+    ToastRoom both;
+    both.top = 10;
+    both.bottom = 200;
+    both.left = 10;
+    both.right = 390;
+    both.both_sides = true;
+    both.widest = 180;
+    both.gap = 5;
+    both.shadow_x = 3;
+    both.shadow_y = 4;
+    ToastRoom left_only = both;
+    left_only.both_sides = false;
+    left_only.bottom = 100;
+    const UiBox title{150, 0, 100, 40};  // x 150..250, y 0..40
+    struct Case {
+        const char* name;
+        const ToastRoom* room;
+        std::vector<UiBox> taken, toasts;
+        float w, h;
+        float whole_from;  // the narrowest width that keeps the text whole; 0: it does not wrap
+        std::optional<ToastSpot> want;
+    };
+    const Case cases[] = {
+        {"an empty room: the top left", &both, {}, {}, 100, 30, 0, ToastSpot{10, 10, 100, false}},
+        {"beside a title: 150 - 5 - 3 - 10 = 132 wide is room", &both, {title}, {}, 100, 30, 0,
+         ToastSpot{10, 10, 100, false}},
+        {"too wide beside it, either side (132, 390 - 250 - 5 = 135): under it, 40 + 5", &both, {title}, {}, 150,
+         30, 0, ToastSpot{10, 45, 150, false}},
+        {"a text that wraps takes the 132 beside it", &both, {title}, {}, 150, 30, 120,
+         ToastSpot{10, 10, 132, false}},
+        {"unless that cuts it: 135 on the right cuts it too", &both, {title}, {}, 150, 30, 140,
+         ToastSpot{10, 45, 150, false}},
+        {"at the same height, the right side before the left one lower", &both, {}, {{10, 10, 100, 30}}, 100, 30, 0,
+         ToastSpot{290, 10, 100, true}},
+        {"one side: under the toast before it, 10 + 30 + 5", &left_only, {}, {{10, 10, 100, 30}}, 100, 30, 0,
+         ToastSpot{10, 45, 100, false}},
+        {"one side, full: 80 + 30 reaches past 100", &left_only, {}, {{10, 10, 100, 30}, {10, 45, 100, 30}}, 100, 30,
+         0, std::nullopt},
+        {"a box 118 from the left leaves the panel, its shadow and the gap", &both, {{118, 0, 10, 300}}, {}, 100,
+         30, 0, ToastSpot{10, 10, 100, false}},
+        {"at 117 its shadow would meet it: the right side", &both, {{117, 0, 10, 300}}, {}, 100, 30, 0,
+         ToastSpot{290, 10, 100, true}},
+        {"a box 49 down leaves the panel, its shadow and the gap above it", &left_only, {{0, 49, 400, 10}}, {}, 100,
+         30, 0, ToastSpot{10, 10, 100, false}},
+        {"at 48: under it, 58 + 5", &left_only, {{0, 48, 400, 10}}, {}, 100, 30, 0, ToastSpot{10, 63, 100, false}},
+        {"a box over the left side's edge leaves the right side", &both, {{0, 0, 50, 300}}, {}, 100, 30, 0,
+         ToastSpot{290, 10, 100, true}},
+        {"no room anywhere", &both, {{0, 0, 400, 300}}, {}, 100, 30, 0, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        ToastSize size;
+        size.w = c.w;
+        size.h = c.h;
+        size.least_w = 50;
+        size.tallest_h = c.h;
+        if (c.whole_from > 0) size.shows_whole = [&c](float w) { return w >= c.whole_from; };
+        const std::optional<ToastSpot> spot = find_toast_spot(*c.room, c.taken, c.toasts, size);
+        EXPECT_EQ(spot.has_value(), c.want.has_value()) << c.name;
+        if (!spot || !c.want) continue;
+        EXPECT_FLOAT_EQ(spot->x, c.want->x) << c.name;
+        EXPECT_FLOAT_EQ(spot->y, c.want->y) << c.name;
+        EXPECT_FLOAT_EQ(spot->w, c.want->w) << c.name;
+        EXPECT_EQ(spot->from_right, c.want->from_right) << c.name;
     }
 }
 

@@ -2,6 +2,9 @@
 // each screen, counted by this binary's operator new.
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "shell/frame_rules.h"
 #include "tests/shell/loop_fixture.h"
 #include "tests/support/allocation_counter.h"
 
@@ -41,6 +44,38 @@ TEST_F(IdleFrames, SteadyFramesOfTheBuiltScreensAllocateNothing) {
         for (int i = 0; i < 60; ++i) frame();
         EXPECT_EQ(heap_allocations() - before, 0u) << c.name << ": 60 steady frames";
         EXPECT_EQ(loop.screen.id, c.screen) << c.name;
+    }
+}
+
+// Two save notices up, of a folder as long as a player's: where a screen
+// leaves no room for a toast as wide as its text, it stands narrower, its
+// text laid out again for there; the steady frames after lay out nothing and
+// allocate nothing. On the settings screen the toasts must be narrowed, or
+// this would not test that.
+TEST_F(IdleFrames, SteadyFramesWithToastsUpAllocateNothing) {
+    const Screen screens[] = {Screen::SettingsMenu, Screen::Pause, Screen::Title, Screen::Playing};
+    const std::string in = " in ", folder = "/home/a-player-with-a-long-name/.config/OrvekVorne";
+    input.move_mouse(float(LOOP_WINDOW_W) / 2, float(LOOP_WINDOW_H) - 2);  // over no button
+    for (const Screen screen : screens) {
+        SCOPED_TRACE(screen_row(screen).scenes.empty() ? "" : screen_row(screen).scenes[0].name);
+        show(screen);
+        loop.toasts.clear();
+        for (const char* file : {"profile.txt", "run.txt"}) {
+            const std::string before = "Could not save " + std::string(file) + in;
+            push_toast(loop.toasts, before + folder + ": it is read-only", 5.0f, TOAST_WARNING);
+            loop.toasts.back().folder_at = before.size();
+            loop.toasts.back().folder_size = folder.size();
+        }
+        for (int i = 0; i < 30; ++i) frame();  // settle: both slid in, their places found
+        ASSERT_EQ(loop.screen.id, screen);
+        ASSERT_EQ(loop.toasts.size(), 2u);
+        if (screen == Screen::SettingsMenu) {
+            for (const Toast& t : loop.toasts) EXPECT_GT(t.narrowed_width, 0.0f) << t.text << ": not narrowed";
+        }
+        const size_t before = heap_allocations();
+        for (int i = 0; i < 60; ++i) frame();
+        EXPECT_EQ(heap_allocations() - before, 0u) << "60 steady frames with two toasts up";
+        ASSERT_EQ(loop.toasts.size(), 2u) << "a toast went before the frames were counted";
     }
 }
 

@@ -8,8 +8,8 @@
 // village frame at 1280x720 is saved as notice_layout_village.png in the
 // working folder for a look. The same with a save notice of two lines for
 // the newest: the stack keeps to its room, the oldest waiting. Then the
-// screens without a HUD: the toasts keep above the title's name and the
-// intro's title.
+// screens without a HUD: five toasts keep clear of every text of the title
+// and of the intro.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -211,14 +211,12 @@ TEST_F(NoticeLayout, ToastsCoverNothingTheHudShows) {
 
 // ---- the screens without a HUD ----
 //
-// There the toasts stack down from the top left (52 UI units down), above
-// the title's name. Each screen runs one real frame (fonts, window) with the
-// draw trace on; its texts are measured by the font they are drawn with, and
-// the toasts' panels (their one colour, 16, 12, 20) with their shadows must
-// meet none of the texts named. The toasts are as wide as a toast gets (long
-// file names, cut short): five (the most shown) over the intro, four over
-// the title, which is the room above its name (a fifth's panel reaches 17
-// pixels into "ORVEK" at 1280x720).
+// There a toast stands where it covers nothing the screen drew. Each screen
+// runs one real frame (fonts, window) with the draw trace on; its texts are
+// measured by the font they are drawn with, and the toasts' panels (their
+// one colour, 16, 12, 20) with their shadows must meet none of the texts
+// named. The toasts are as wide as a toast gets (long file names, cut
+// short), five, the most shown.
 
 namespace {
 
@@ -284,10 +282,11 @@ protected:
 }  // namespace
 
 // Measured (the smallest gap between a toast and a text it must keep clear
-// of, in pixels) at 1280x720, 1050x720 and 1280x600: intro 82, 82, 69;
-// title 27, 27, 23. With the toasts where the playing screen has them (from
-// 0.26 of the height + 54 units down) both screens' texts are met.
-TEST_F(FrontNotices, ToastsKeepClearOfTheTitlesNameAndTheIntrosTitle) {
+// of, in pixels) at 1280x720, 1050x720 and 1280x600: intro 208, 208, 174;
+// title 105, 105, 87. With the toasts where the playing screen has them
+// (from 0.26 of the height + 54 units down) both screens' texts are met;
+// stacked down the left side from 52 units, the title's fifth meets "ORVEK".
+TEST_F(FrontNotices, ToastsKeepClearOfEveryTextOfTheTitleAndTheIntro) {
     std::vector<std::string> widest;
     for (const char* file : {"profile.txt", "run.txt", "settings.txt", "lifetime.txt", "mp_name.txt"})
         widest.push_back(std::string("Unreadable file kept aside as /home/a-player-with-a-long-name/.config/OrvekVorne/") +
@@ -301,7 +300,7 @@ TEST_F(FrontNotices, ToastsKeepClearOfTheTitlesNameAndTheIntrosTitle) {
         std::vector<std::string> kept_clear;  // empty: every text of the screen
     } cases[] = {
         {"intro", Screen::Intro, 2.6f, &widest, {}},
-        {"title", Screen::Title, 3.0f, &four, {"ORVEK", "VORNE"}},
+        {"title", Screen::Title, 3.0f, &widest, {}},
     };
     const std::pair<int, int> sizes[] = {{1280, 720}, {1050, 720}, {1280, 600}};
     for (const auto& [w, h] : sizes) {

@@ -88,7 +88,7 @@ TEST_F(Gallery, PrimitivesTextTexturesAndWidgetsLandWhereDrawn) {
     big.dest_w = 60;
     big.dest_h = 30;
     draw_texture_ex(plain, 500, 10, Color{100, 150, 250, 255}, big);
-    draw_panel(20, 200, 200, 120, true);
+    draw_panel(ui, 20, 200, 200, 120, true);
     draw_centered_button(ui, "Descend", 420, 260, 200, 50, true);
     end_draw_frame();
     DrawStats stats = last_frame_draw_stats();

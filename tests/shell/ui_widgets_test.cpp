@@ -89,7 +89,7 @@ TEST(UiScale, OutlinesNeverThinnerThanOnePixel) {
     UiFonts ui;
     Trace t;
     draw_ui_button(ui, "Music", "70%", 10, 10, 200, 40, true);
-    draw_panel(10, 100, 200, 100, false);
+    draw_panel(ui, 10, 100, 200, 100, false);
     auto lines = t.of(TRACE_RECTANGLE_LINES);
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_FLOAT_EQ(lines[0].thickness, 1.0f);   // button

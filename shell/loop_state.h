@@ -45,6 +45,10 @@ struct LoopState {
     // start (before any change of the player's), then each one written. A
     // change whose write failed differs from it until a later write works.
     Settings settings_written;
+    // The settings last given to settings.txt, whether the write worked or
+    // not (at start, those read): a change is a difference from them, and is
+    // written once (save_changed_settings).
+    Settings settings_tried;
     SettingsScreenState settings_screen;        // the state of each built screen that keeps any
     std::optional<PresenceHandle> presence;
     int64_t presence_start = 0;                 // game start for the presence, unix seconds; 0: never (harness)

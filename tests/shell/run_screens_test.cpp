@@ -638,7 +638,7 @@ TEST_F(LoopFixture, ASettingChangedWhileItCouldNotBeSavedIsWrittenByTheNextSaveT
         SCOPED_TRACE(c.save);
         std::filesystem::remove_all(root);
         loop.world = std::make_unique<WorldState>(new_game_state(5));
-        loop.settings = loop.settings_written = Settings{};
+        loop.settings = loop.settings_written = loop.settings_tried = Settings{};
         loop.quit = false;
         if (c.before) c.before(*this);
 
@@ -659,7 +659,7 @@ TEST_F(LoopFixture, ASettingChangedWhileItCouldNotBeSavedIsWrittenByTheNextSaveT
 
     // A change that still can't be written keeps the pause menu's save on the menu.
     std::filesystem::remove_all(root);
-    loop.settings = loop.settings_written = Settings{};
+    loop.settings = loop.settings_written = loop.settings_tried = Settings{};
     loop.quit = false;
     ASSERT_TRUE(create_folders(build_settings_path()));
     show(Screen::SettingsMenu);

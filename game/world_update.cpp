@@ -40,6 +40,7 @@ constexpr float QUEST_DONE_TOAST_TIME = 6.0f;  // seconds
 constexpr size_t INVENTORY_IRON_ORE = 2;
 constexpr size_t INVENTORY_EMBER_SHARD = 6;
 constexpr uint8_t BREW_LUCKY_STOUT = 1u << 3;  // twice the iron and ember shards
+constexpr uint32_t FIRST_EMBER_SHARD_DEPTH = 4;  // shards are found past Depth III
 
 // Loot pickup.
 constexpr float LOOT_ATTRACT_AGE = 0.35f;   // seconds before a drop flies to the player
@@ -140,10 +141,10 @@ void give_materials(WorldState& world, const Creature& c) {
         ember = 2;
     } else if (c.elite) {
         iron = 1;
-        if (world.depth >= 4 && draw_random_unit(world.rng) < 0.3f * luck) ember = 1;
+        if (world.depth >= FIRST_EMBER_SHARD_DEPTH && draw_random_unit(world.rng) < 0.3f * luck) ember = 1;
     } else {
         if (draw_random_unit(world.rng) < 0.07f * luck) iron = 1;
-        if (world.depth >= 4 && draw_random_unit(world.rng) < 0.035f * luck) ember = 1;
+        if (world.depth >= FIRST_EMBER_SHARD_DEPTH && draw_random_unit(world.rng) < 0.035f * luck) ember = 1;
     }
     auto& inv = world.village.inv;
     if (iron > 0) {

@@ -1281,7 +1281,9 @@ TEST(RelayCore, ABlockedTermInCapitalsMatchesWhateverItsLetters) {
         const UdpAddress joiner = addr(uint8_t(100 + (letter - 'a')), 1);
         ASSERT_EQ(core.reply(joiner, "JN " + code), "OK 1 4");
         const auto sent = core.send(joiner, state_line(1, name));
-        ASSERT_EQ(sent.size(), 2u);
+        std::string went;  // what the relay sent, for the failure message
+        for (const RelaySend& s : sent) went += "\n  " + s.text;
+        ASSERT_EQ(sent.size(), 2u) << "the relay sent:" << went;
         EXPECT_EQ(sent[0].to, joiner);
         EXPECT_EQ(sent[0].text, "KICK That name isn't allowed. Please pick a different one.");
         EXPECT_EQ(sent[1].to, host);
@@ -1343,8 +1345,10 @@ TEST(RelayCore, AMemberReadmittedAfterASilenceIsNotSweptAsGone) {
                 if (s.to == other && s.text == gone_line) gone_at = core.now;
         }
         const double heard = c.new_attempt ? admitted + BACK_STEP * STEP : admitted;
-        EXPECT_GT(gone_at, heard + RELAY_SILENCE_SECONDS) << "dropped at " << gone_at - admitted << " s";
-        EXPECT_LE(gone_at, heard + RELAY_SILENCE_SECONDS + 1.25) << "dropped at " << gone_at - admitted << " s";
+        const std::string when = "dropped " + std::to_string(gone_at - admitted) +
+                                 " s after its admission, its hello at " + std::to_string(BACK_STEP * STEP) + " s";
+        EXPECT_GT(gone_at, heard + RELAY_SILENCE_SECONDS) << when;
+        EXPECT_LE(gone_at, heard + RELAY_SILENCE_SECONDS + 1.25) << when;
         EXPECT_FALSE(core.state.peers.count(who));
     }
 }
@@ -1421,18 +1425,18 @@ TEST(RelayCore, AHelloWhoseValueLeavesTheCodeAlphabetIsRefused) {
         {"a byte of no UTF-8", "\xFF"},
     };
     Core core;
-    const UdpAddress host = addr(1, 1), sender = addr(2, 1);
+    const UdpAddress host = addr(1, 1);
     ASSERT_EQ(core.reply(host, "MK 4 ABCDEF"), "CODE ABCDEF");
-    const std::string proof = relay_address_proof(core.state, sender, int64_t(std::floor(core.now / 60)));
+    uint8_t senders = 0;  // each value from a sender of its own
     const auto refused = [&](const std::string& value) {
+        const UdpAddress sender = udp_ipv4(198, 51, 100, ++senders, 1);
+        const std::string proof = relay_address_proof(core.state, sender, int64_t(std::floor(core.now / 60)));
         for (const char* request : {"MK 5", "JN ABCDEF"}) {
             SCOPED_TRACE(request);
             EXPECT_TRUE(core.send_raw(sender, write_hello_line(PROOF_STAND_IN, value, 1, request)).empty());
             EXPECT_TRUE(core.send_raw(sender, write_hello_line(proof, value, 1, request)).empty());
+            EXPECT_FALSE(core.state.peers.count(sender));
         }
-        EXPECT_EQ(core.state.lobbies.size(), 1u);
-        EXPECT_EQ(core.state.lobbies.at("ABCDEF").members.size(), 1u);
-        EXPECT_FALSE(core.state.peers.count(sender));
     };
     const std::string good = "QRSTUVWXYZ234";
     for (const Kind& kind : kinds)
@@ -1448,6 +1452,8 @@ TEST(RelayCore, AHelloWhoseValueLeavesTheCodeAlphabetIsRefused) {
         SCOPED_TRACE("a character too many");
         refused(good + "A");
     }
+    EXPECT_EQ(core.state.lobbies.size(), 1u);
+    EXPECT_EQ(core.state.lobbies.at("ABCDEF").members.size(), 1u);
 
     const std::string alphabet = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
     const std::string values[] = {alphabet.substr(0, 13), alphabet.substr(13, 13), alphabet.substr(26) + "ABCDEFG"};
@@ -1459,9 +1465,11 @@ TEST(RelayCore, AHelloWhoseValueLeavesTheCodeAlphabetIsRefused) {
         ASSERT_EQ(asked.size(), 1u);
         const std::string head = "PF " + value + " 1 ";
         ASSERT_EQ(asked[0].text.rfind(head, 0), 0u) << asked[0].text;
-        const auto admitted = core.send_raw(joiner, write_hello_line(asked[0].text.substr(head.size()), value, 1, "JN ABCDEF"));
+        const std::string proof = asked[0].text.substr(head.size());
+        const auto admitted = core.send_raw(joiner, write_hello_line(proof, value, 1, "JN ABCDEF"));
         ASSERT_EQ(admitted.size(), 1u);
-        EXPECT_EQ(admitted[0].text.rfind("OK " + value + " 1 " + std::to_string(i + 1) + " 4 ", 0), 0u) << admitted[0].text;
+        const std::string ok = "OK " + value + " 1 " + std::to_string(i + 1) + " 4 ";
+        EXPECT_EQ(admitted[0].text.rfind(ok, 0), 0u) << admitted[0].text;
     }
     EXPECT_EQ(core.state.lobbies.at("ABCDEF").members.size(), 4u);
 }
@@ -1508,12 +1516,10 @@ TEST(RelayCore, AnOldHelloExactlyAsLongAsANoticeGetsIt) {
             while (hello.size() < c.bytes) hello += char('0' + hello.size() % 10);
             SCOPED_TRACE(std::string(form.name) + ": " + hello);
             const auto sent = core.send_raw(form.from, hello);
-            if (c.notice.empty()) {
-                EXPECT_TRUE(sent.empty());
-            } else {
-                ASSERT_EQ(sent.size(), 1u);
+            ASSERT_LE(sent.size(), 1u);
+            EXPECT_EQ(sent.empty() ? "(nothing)" : sent[0].text, c.notice.empty() ? "(nothing)" : c.notice);
+            if (!sent.empty()) {
                 EXPECT_EQ(sent[0].to, form.from);
-                EXPECT_EQ(sent[0].text, c.notice);
             }
             EXPECT_TRUE(core.state.lobbies.empty());
             EXPECT_TRUE(core.state.peers.empty());

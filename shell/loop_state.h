@@ -101,6 +101,11 @@ struct LoopState {
     float wait_time = 2.2f;                     // harness: seconds before the timed exit
     float raw_dt = 0, dt = 0;                   // seconds
     float clock_dt = 0;                         // seconds on the clock since the last frame, uncapped (clock_step)
+    // The arrival banner's time runs on the clock from the frame after it
+    // first showed, as a notice's does: not through a place's loading
+    // frames, nor for the last one's time.
+    bool banner_drawn = false;                  // this frame's playing view showed the banner
+    bool banner_was_drawn = false;              // the last frame's did: this frame counts it down
     std::optional<float> fixed_step;            // harness: every frame's dt, seconds (see harness_clock)
     float screen_w = 0, screen_h = 0;           // logical pixels
     bool bench = false;

@@ -63,6 +63,7 @@ struct LoopState {
     std::set<std::string> reported_names;
     std::string party_name;                     // the name last used in a party (mp_name.txt)
     std::vector<PartyPanelRow> party_rows;          // the party panel's rows, rebuilt each frame
+    std::vector<ScreenBox> panel_boxes;         // the playing screen's panels this frame (list_panel_boxes)
     MultiplayerMenuState mp;                    // the multiplayer menu's code, message and focus
     std::optional<std::string> test_name;       // ORVEK_TEST
     std::string shot_path = "shot.png";         // ORVEK_OUT

@@ -58,7 +58,12 @@ void draw_voice_casting_line(const LoopState& loop, float s) {
 void draw_playing_view(LoopState& loop, float s) {
     WorldState& world = *loop.world;
     const PlayerState& p = world.player;
-    render_frame(world, loop.render_caches, scene_look(loop));
+    // The panels drawn over the scene below: no name plate is drawn under one.
+    list_panel_boxes(loop.panel_boxes, world, loop.net_session ? &*loop.net_session : nullptr, loop.screen_w,
+                     loop.screen_h);
+    SceneLook look = scene_look(loop);
+    look.panels = loop.panel_boxes;
+    render_frame(world, loop.render_caches, look);
     draw_hud(world, loop.ui, loop.settings.bindings, loop.screen_w, loop.screen_h);
     loop.banner_drawn = world.banner > 0;
     if (!p.dead) draw_village_panels(world, loop.ui, loop.screen_w, loop.screen_h);

@@ -22,6 +22,7 @@
 #include "game/village_services.h"
 #include "game/world.h"
 #include "game/scalar.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -149,12 +150,12 @@ void give_materials(WorldState& world, const Creature& c) {
     auto& inv = world.village.inv;
     if (iron > 0) {
         inv[INVENTORY_IRON_ORE] += iron;
-        push_material_text(world.floating_texts, "+" + std::to_string(iron) + " Iron Ore", IRON_ORE_TEXT_COLOUR,
+        push_material_text(world.floating_texts, "+" + format_count(iron, "Iron Ore", "Iron Ore"), IRON_ORE_TEXT_COLOUR,
                            c.pos.x, c.pos.y - 0.4f);
     }
     if (ember > 0) {
         inv[INVENTORY_EMBER_SHARD] += ember;
-        push_material_text(world.floating_texts, "+" + std::to_string(ember) + " Ember Shard",
+        push_material_text(world.floating_texts, "+" + format_count(ember, "Ember Shard"),
                            EMBER_SHARD_TEXT_COLOUR, c.pos.x, c.pos.y - 0.4f);
     }
 }

@@ -4,6 +4,7 @@
 // a weeping saint.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -199,6 +200,13 @@ TEST(WorldUpdate, BossDeathKillsTheRestWithoutSoulsAndStartsTheVictoryCountdown)
     EXPECT_GE(w.village.inv[2], 3u);  // Iron Ore (the Crawler may add one)
     EXPECT_LE(w.village.inv[2], 4u);
     EXPECT_EQ(w.village.inv[6], 2u);  // Ember Shard
+    // The gains rise over the King as counts beside their nouns.
+    const auto risen = [&](const std::string& text) {
+        return std::count_if(w.floating_texts.begin(), w.floating_texts.end(),
+                             [&](const FloatingText& t) { return t.text == text; });
+    };
+    EXPECT_EQ(risen("+2 Ember Shards"), 1);
+    EXPECT_EQ(risen("+3 Iron Ore"), 1);
     size_t souls = 0, bulbs = 0;
     for (const LootDrop& d : w.loot) (d.bulb_flag ? bulbs : souls) += 1;
     EXPECT_EQ(souls, 24u);  // the King's only: the Crawler had its souls taken

@@ -201,6 +201,76 @@ TEST_F(VillageScreens, PackAndChest) {
     EXPECT_EQ(w.village.inv[ITEM_BREAD], 0u);
 }
 
+// The pack's totals line as the pack screen draws it (its frame traced): a
+// count of one beside the singular, none and many beside the plural.
+TEST_F(VillageScreens, PackCountsReadInTheSingularForOne) {
+    struct Case {
+        uint32_t souls, bombs, elixirs;
+        const char* totals;  // after "Health 90 / 100"
+    };
+    const std::string dot = "   \xC2\xB7   ";
+    const Case cases[] = {
+        {1, 1, 1, "1 soul   \xC2\xB7   1 firebomb   \xC2\xB7   1 elixir"},
+        {2, 2, 2, "2 souls   \xC2\xB7   2 firebombs   \xC2\xB7   2 elixirs"},
+        {0, 0, 0, "0 souls   \xC2\xB7   0 firebombs   \xC2\xB7   0 elixirs"},
+        {150, 1, 3, "150 souls   \xC2\xB7   1 firebomb   \xC2\xB7   3 elixirs"},
+    };
+    PlayerState& p = loop.world->player;
+    p.max_health = 100;
+    p.health = 90;
+    std::vector<DrawTraceEntry> trace;
+    for (const Case& c : cases) {
+        p.souls = c.souls;
+        p.bombs = c.bombs;
+        p.elixirs = c.elixirs;
+        open(Screen::Stash, 0);
+        trace.clear();
+        set_draw_trace(&trace);
+        frame();
+        set_draw_trace(nullptr);
+        ASSERT_EQ(loop.screen.id, Screen::Stash);
+        std::vector<std::string> lines;
+        for (const DrawTraceEntry& e : trace)
+            if (e.kind == TRACE_TEXT && e.text.rfind("Health ", 0) == 0) lines.push_back(e.text);
+        ASSERT_FALSE(lines.empty()) << "the pack drew no totals line";
+        for (const std::string& line : lines) EXPECT_EQ(line, "Health 90 / 100" + dot + c.totals);
+    }
+}
+
+// The Elder's task as the screen draws it (its frame traced): each goal
+// beside the noun it counts, or the depth's numeral, and the reward in souls.
+TEST_F(VillageScreens, TheEldersGoalsStandBesideTheirNouns) {
+    struct Case {
+        uint64_t quest;
+        const char* objective;
+        const char* reward;
+    };
+    const Case cases[] = {
+        {0, "Fell trees with the greataxe and bring 8 wood to the Elder.", "Reward: 40 souls and fresh bread"},
+        {2, "Step through the portal and reach Depth II.", "Reward: 84 souls and fresh bread"},
+        {3, "Sound the horn and hold Dadaziriv through 3 waves of the Hollow.", "Reward: 106 souls and fresh bread"},
+        {4, "Slay 30 creatures beyond the portal.", "Reward: 128 souls and fresh bread"},
+        {5, "Split boulders with the greataxe and bring 6 stone.", "Reward: 150 souls and fresh bread"},
+        {7, "Bring 4 iron ore up from the deep.", "Reward: 194 souls and fresh bread"},
+        {14, "Slay 60 creatures beyond the portal.", "Reward: 188 souls and fresh bread"},
+    };
+    std::vector<DrawTraceEntry> trace;
+    for (const Case& c : cases) {
+        loop.world->village.quest = c.quest;
+        loop.world->village.q_active = 0;
+        open(Screen::VillageMenu, MENU_ELDER);
+        trace.clear();
+        set_draw_trace(&trace);
+        frame();
+        set_draw_trace(nullptr);
+        std::string texts;  // every text drawn, one a line
+        for (const DrawTraceEntry& e : trace)
+            if (e.kind == TRACE_TEXT) texts += e.text + "\n";
+        EXPECT_NE(texts.find(std::string(c.objective) + "\n"), std::string::npos) << texts;
+        EXPECT_NE(texts.find(std::string(c.reward) + "\n"), std::string::npos) << texts;
+    }
+}
+
 TEST_F(VillageScreens, FolkRequestOpensItsMenu) {
     open(Screen::Playing, 0);
     loop.world->action = REQUEST_VILLAGE_FOLK;

@@ -41,6 +41,9 @@ TEST(RunScreenRules, RunClockAndLines) {
     w.player.souls = 812;
     w.run_time = 125.7f;
     EXPECT_EQ(pause_run_line(w), "812 souls   \u00B7   2:05");
+    w.player.souls = 1;
+    EXPECT_EQ(pause_run_line(w), "1 soul   \u00B7   2:05");
+    w.player.souls = 812;
     w.depth = 4;
     EXPECT_EQ(pause_place_line(w), "Depth IV \u00B7 The Weeping Marsh");
     w.depth = 3;

@@ -399,7 +399,6 @@ bool run_player_prologue(WorldState& world, const PlayerCommand& command, float 
         }
     }
 
-    world.banner -= dt;
     world.toast_time -= dt;
     if (world.toast_time <= 0.0f && !world.toast_next.empty()) {
         world.toast.swap(world.toast_next);

@@ -41,9 +41,10 @@ struct MoveIntents {
 };
 
 // The prologue of the world update: clock, mouse look (grabbed cursor, no
-// autopilot, alive), the jump buffer and arc with the landing, banner, toast
-// and shake decay, the action buffers, hit-stop and the death timer. Returns
-// false when hit-stop holds this frame (nothing else may move).
+// autopilot, alive), the jump buffer and arc with the landing, toast and
+// shake decay, the action buffers, hit-stop and the death timer. Returns
+// false when hit-stop holds this frame (nothing else may move). The arrival
+// banner is not the world's to count down: the frames that show it do.
 bool run_player_prologue(WorldState& world, const PlayerCommand& command, float dt);
 
 // One frame of the player. `voice_spell` is the spell voice casting heard

@@ -99,7 +99,9 @@ struct WorldState {
     float hitstop = 0.0f;
     float clock = 0.0f;            // world clock
     float run_time = 0.0f;         // seconds alive since the expedition began
-    float banner = 4.0f;           // area-title banner timer
+    // The arrival banner's seconds left, set on arrival; a player reads it,
+    // so the shell counts it down on the clock, not by the world's step.
+    float banner = 4.0f;
     float victory_timer = 0.0f;
     uint32_t kills = 0;
     uint32_t next_serial = 1;      // serial of the next creature

@@ -22,6 +22,7 @@
 #include "game/village_services.h"
 #include "game/world.h"
 #include "game/scalar.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -40,6 +41,7 @@ constexpr float QUEST_DONE_TOAST_TIME = 6.0f;  // seconds
 constexpr size_t INVENTORY_IRON_ORE = 2;
 constexpr size_t INVENTORY_EMBER_SHARD = 6;
 constexpr uint8_t BREW_LUCKY_STOUT = 1u << 3;  // twice the iron and ember shards
+constexpr uint32_t FIRST_EMBER_SHARD_DEPTH = 4;  // shards are found past Depth III
 
 // Loot pickup.
 constexpr float LOOT_ATTRACT_AGE = 0.35f;   // seconds before a drop flies to the player
@@ -140,20 +142,20 @@ void give_materials(WorldState& world, const Creature& c) {
         ember = 2;
     } else if (c.elite) {
         iron = 1;
-        if (world.depth >= 4 && draw_random_unit(world.rng) < 0.3f * luck) ember = 1;
+        if (world.depth >= FIRST_EMBER_SHARD_DEPTH && draw_random_unit(world.rng) < 0.3f * luck) ember = 1;
     } else {
         if (draw_random_unit(world.rng) < 0.07f * luck) iron = 1;
-        if (world.depth >= 4 && draw_random_unit(world.rng) < 0.035f * luck) ember = 1;
+        if (world.depth >= FIRST_EMBER_SHARD_DEPTH && draw_random_unit(world.rng) < 0.035f * luck) ember = 1;
     }
     auto& inv = world.village.inv;
     if (iron > 0) {
         inv[INVENTORY_IRON_ORE] += iron;
-        push_material_text(world.floating_texts, "+" + std::to_string(iron) + " Iron Ore", IRON_ORE_TEXT_COLOUR,
+        push_material_text(world.floating_texts, "+" + format_count(iron, "Iron Ore", "Iron Ore"), IRON_ORE_TEXT_COLOUR,
                            c.pos.x, c.pos.y - 0.4f);
     }
     if (ember > 0) {
         inv[INVENTORY_EMBER_SHARD] += ember;
-        push_material_text(world.floating_texts, "+" + std::to_string(ember) + " Ember Shard",
+        push_material_text(world.floating_texts, "+" + format_count(ember, "Ember Shard"),
                            EMBER_SHARD_TEXT_COLOUR, c.pos.x, c.pos.y - 0.4f);
     }
 }

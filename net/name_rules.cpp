@@ -18,12 +18,6 @@ bool is_letter(char c) { return is_upper(c) || is_lower(c); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 char to_lower(char c) { return is_upper(c) ? char(c - 'A' + 'a') : c; }
 
-std::string lower_ascii(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = to_lower(c);
-    return out;
-}
-
 std::string letters_of(std::string_view s) {
     std::string out;
     for (char c : s)
@@ -46,6 +40,12 @@ void remove_all(std::string& text, std::string_view word) {
 }
 
 }  // namespace
+
+std::string lower_ascii(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = to_lower(c);
+    return out;
+}
 
 std::string fold_name_lookalikes(std::string_view name) {
     std::string out;

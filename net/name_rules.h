@@ -22,6 +22,8 @@ std::optional<std::string_view> validate_player_name(std::string_view name,
 // The matching term when the word filter refuses the name.
 std::optional<std::string> is_offensive_name(std::string_view name, const std::vector<std::string>& extra_terms);
 
+// ASCII letters lower-cased; every other byte kept.
+std::string lower_ascii(std::string_view s);
 // Lower-cases ASCII letters, then "!1|"->i, "$5"->s, "0"->o, "3"->e, "4@"->a, "7"->t, "8"->b, "9"->g.
 std::string fold_name_lookalikes(std::string_view name);
 // "0"->o "1"->i "3"->e "4"->a "5"->s "7"->t "8"->b "9"->g; letters keep their case.

@@ -420,7 +420,8 @@ std::string write_proven_line(std::string_view proof, std::string_view line) {
 }
 
 bool is_attempt_value_text(std::string_view text) {
-    return text.size() == ATTEMPT_VALUE_CHARS && proof_characters(text);
+    return text.size() == ATTEMPT_VALUE_CHARS &&
+           std::all_of(text.begin(), text.end(), [](char c) { return code_value(c) >= 0; });
 }
 
 bool same_attempt_value(std::string_view value, std::string_view given) {

@@ -143,7 +143,7 @@ std::string write_proof_line(std::string_view proof);
 std::string write_proven_line(std::string_view proof, std::string_view line);
 
 // The hello's attempt. A session draws a random value when it opens
-// (ATTEMPT_VALUE_CHARS characters of [A-Z2-9], 65 bits) and numbers its
+// (ATTEMPT_VALUE_CHARS characters of the code alphabet, 65 bits) and numbers its
 // attempts to join: 1 for its first hello, one more each time it starts to
 // reconnect. Its hello carries both, "HI <value> <number> <request>" with
 // the request "MK <token> [<code>]" or "JN <code>", and the relay's answers
@@ -156,7 +156,8 @@ std::string write_proven_line(std::string_view proof, std::string_view line);
 // relay_core.h).
 inline constexpr std::string_view HELLO_TAG = "HI";
 constexpr size_t ATTEMPT_VALUE_CHARS = 13;  // 65 bits
-// Whether the text can be an attempt's value.
+// Whether the text can be an attempt's value: ATTEMPT_VALUE_CHARS characters
+// of the code alphabet (no I, O, 0 or 1; a relay drops a hello with any other).
 bool is_attempt_value_text(std::string_view text);
 // Whether `given` is the attempt's `value`, compared in constant time.
 bool same_attempt_value(std::string_view value, std::string_view given);

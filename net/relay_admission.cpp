@@ -146,7 +146,7 @@ void handle_make(RelayState& state, double now, const Sender& sender, const Atte
     count_lobby(state, from, +1);
     send_line(out, from, admission_line(host, code, made->second));
     if (state.log_lobbies && state.console)
-        state.console("lobby " + code + " opened (" + std::to_string(state.lobbies.size()) + " lobbies)\n");
+        state.console("lobby " + code + " opened (" + format_count(state.lobbies.size(), "lobby") + ")\n");
     send_announcement_to_member(state, now, host, out);
 }
 

@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "platform/text.h"
+
 namespace {
 
 void run_console(RelayConsole& c) {
@@ -15,7 +17,7 @@ void run_console(RelayConsole& c) {
             dropped = c.dropped;
             c.dropped = 0;
             text.clear();
-            if (dropped > 0) text = "(" + std::to_string(dropped) + " log lines dropped: the output was full or closed)\n";
+            if (dropped > 0) text = "(" + format_count(dropped, "log line") + " dropped: the output was full or closed)\n";
             text += line;
             c.bytes -= line.size();
             c.lines.pop_front();

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "net/name_rules.h"
 #include "net/protocol_lines.h"
 #include "net/relay_parts.h"
 #include "platform/clock.h"
@@ -79,9 +80,7 @@ void load_block_list(RelayState& state, double now) {
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         line = trim_space(line);
         if (!line.empty()) {
-            std::string term(line);
-            for (char& c : term)
-                if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+            std::string term = lower_ascii(line);
             if (term[0] != '#') list.push_back(std::move(term));
         }
         start = end + 1;

@@ -41,13 +41,14 @@ int fail(const std::string& message) {
 // The line on standard error at the stop for what the lobby log lost; empty
 // when it lost nothing.
 std::string describe_log_losses(const RelayConsoleLosses& lost) {
-    const std::string dropped = std::to_string(lost.dropped), unwritten = std::to_string(lost.unwritten);
+    const std::string dropped = format_count(lost.dropped, "log line");
     if (lost.dropped > 0 && lost.unwritten > 0)
-        return "orvek-relay: " + dropped + " log lines dropped (the output was full or closed), " + unwritten +
+        return "orvek-relay: " + dropped + " dropped (the output was full or closed), " + std::to_string(lost.unwritten) +
                " more left unwritten\n";
-    if (lost.dropped > 0) return "orvek-relay: " + dropped + " log lines dropped (the output was full or closed)\n";
+    if (lost.dropped > 0) return "orvek-relay: " + dropped + " dropped (the output was full or closed)\n";
     if (lost.unwritten > 0)
-        return "orvek-relay: " + unwritten + " log lines left unwritten (the output took no more at the stop)\n";
+        return "orvek-relay: " + format_count(lost.unwritten, "log line") +
+               " left unwritten (the output took no more at the stop)\n";
     return {};
 }
 

@@ -544,6 +544,11 @@ bool path_entry_exists(const std::string& path) {
     return !ec && st.type() != fs::file_type::not_found && st.type() != fs::file_type::none;
 }
 
+bool is_link(const std::string& path) {
+    std::error_code ec;
+    return fs::is_symlink(fs::symlink_status(path, ec)) && !ec;
+}
+
 std::vector<std::string> list_folder(const std::string& folder) {
     std::vector<std::string> names;
     std::error_code ec;

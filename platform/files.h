@@ -88,6 +88,8 @@ bool rename_without_replacing(const std::string& from, const std::string& to);
 
 // True when the path names any entry at all, a link that leads nowhere included.
 bool path_entry_exists(const std::string& path);
+// True when the path names a symbolic link, whatever it leads to (or nowhere).
+bool is_link(const std::string& path);
 
 // The names in a folder (not "." or ".."); empty when it can't be listed.
 std::vector<std::string> list_folder(const std::string& folder);

@@ -209,3 +209,41 @@ std::string format_fixed(float value, int decimals) {
     std::snprintf(buf, sizeof buf, "%.*f", decimals, double(value));
     return buf;
 }
+
+namespace {
+
+char lower_ascii(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+bool is_vowel(char c) { return std::string_view("aeiou").find(lower_ascii(c)) != std::string_view::npos; }
+
+// The regular plural of `noun` after `out`: the singular with what it takes.
+void append_regular_plural(std::string& out, std::string_view noun) {
+    const size_t n = noun.size();
+    const char last = n > 0 ? lower_ascii(noun[n - 1]) : '\0';
+    const char before = n > 1 ? lower_ascii(noun[n - 2]) : '\0';
+    if (last == 'y' && before >= 'a' && before <= 'z' && !is_vowel(before)) {
+        out.append(noun.substr(0, n - 1));
+        out += "ies";
+        return;
+    }
+    out += noun;
+    const bool sibilant = last == 's' || last == 'x' || last == 'z' || ((before == 'c' || before == 's') && last == 'h');
+    out += sibilant ? "es" : "s";
+}
+
+}  // namespace
+
+void append_count(std::string& out, uint64_t count, std::string_view singular, std::string_view plural) {
+    char digits[24];
+    const auto written = std::to_chars(digits, digits + sizeof digits, count);
+    out.append(digits, written.ptr);
+    out += ' ';
+    if (count == 1) out += singular;
+    else if (!plural.empty()) out += plural;
+    else append_regular_plural(out, singular);
+}
+
+std::string format_count(uint64_t count, std::string_view singular, std::string_view plural) {
+    std::string out;
+    append_count(out, count, singular, plural);
+    return out;
+}

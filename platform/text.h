@@ -1,5 +1,6 @@
 // Text helpers shared by every reader of environment switches and save files:
-// strict number parsing, trimming and UTF-8 checks. No locale is consulted.
+// strict number parsing, trimming and UTF-8 checks; and the count beside its
+// noun that every text a player reads shows. No locale is consulted.
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -38,3 +39,13 @@ std::optional<float> parse_f32(std::string_view s);
 
 // Formats a float with exactly `decimals` decimals, "." as the point.
 std::string format_fixed(float value, int decimals);
+
+// A count beside its noun: "1 firebomb", "2 firebombs", "0 souls". Exactly
+// one takes the singular, any other count the plural: `plural` when given
+// (an irregular one, "loaf" and "loaves", or the noun itself for one that
+// has none, "wood"), else the singular made plural by the regular rule on
+// its last word: "es" after s, x, z, ch and sh, "ies" for a y after a
+// consonant ("lobby", "lobbies"), else "s".
+std::string format_count(uint64_t count, std::string_view singular, std::string_view plural = {});
+// The same appended to `out`: nothing allocated once `out` has the room.
+void append_count(std::string& out, uint64_t count, std::string_view singular, std::string_view plural = {});

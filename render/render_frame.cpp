@@ -1284,8 +1284,8 @@ void render_frame(WorldState& world, RenderCaches& caches, const SceneLook& look
     if (rc.scene_target) run_post_passes(rc, open_sky, world.clock, look.style);
     else set_default_camera();
     clock.mark(fig.post_ms);
-    draw_scene_labels(world, LabelView{cam.view_proj, cam.eye, screen_w, screen_h, look.bold_font}, rc.name_plates,
-                      rc.health_bars);
+    draw_scene_labels(world, LabelView{cam.view_proj, cam.eye, screen_w, screen_h, look.bold_font, look.panels},
+                      rc.name_plates, rc.health_bars);
     fig.draw_calls = uint32_t(current_frame_draw_stats().draw_calls - draw_calls_before);
     ++fig.scenes_drawn;
 }

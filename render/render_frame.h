@@ -3,9 +3,11 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string_view>
 
 #include "game/camera_settings.h"
+#include "mesh/screen_point.h"
 #include "platform/font.h"
 
 struct WorldState;
@@ -25,6 +27,10 @@ struct SceneLook {
     // (id 0: the layer's own).
     Font regular_font;
     Font bold_font;
+    // Where the screen's panels will cover the scene once drawn over it
+    // (the HUD's, the party list): a name plate that would meet one is not
+    // drawn, so none shows cut. The boxes are the caller's, kept for the call.
+    std::span<const ScreenBox> panels;
 };
 
 // The renderer's caches, kept by the game loop beside the world: the GPU

@@ -59,6 +59,17 @@ bool name_plate_on_screen(ScreenPoint p, float width, float height, float u) {
     return p.x >= 0.0f && p.x < width && p.y >= 20.0f * u && p.y < height;
 }
 
+ScreenBox name_plate_box(ScreenPoint anchor, float text_width, float u) {
+    const float w = text_width + 18.0f * u;
+    return ScreenBox{anchor.x - w / 2.0f, anchor.y - 15.0f * u, w, 19.0f * u};
+}
+
+bool name_plate_clear_of(const ScreenBox& plate, std::span<const ScreenBox> panels) {
+    for (const ScreenBox& panel : panels)
+        if (boxes_meet(plate, panel)) return false;
+    return true;
+}
+
 float health_bar_width(float distance, float u) {
     const float d = std::max(distance, 1.0f);
     return std::min(std::max(90.0f * u / d, 14.0f * u), 70.0f * u);
@@ -81,10 +92,11 @@ void draw_scene_labels(const WorldState& world, const LabelView& view, std::span
         if (!s || !name_plate_on_screen(*s, W, H, u)) continue;
         const float size = PLATE_TEXT * u;
         const float w = measure(view, plate.name, size);
-        const float left = s->x - (w + 18.0f * u) / 2.0f;
-        draw_rectangle(left, s->y - 15.0f * u, w + 18.0f * u, 19.0f * u, label_rgb(14, 10, 17, 0.76f));
+        const ScreenBox box = name_plate_box(*s, w, u);
+        if (!name_plate_clear_of(box, view.panels)) continue;  // a panel would cut it
+        draw_rectangle(box.x, box.y, box.w, box.h, label_rgb(14, 10, 17, 0.76f));
         const uint8_t* c = PARTY_COLOUR_BYTES[plate.member_id & 3];
-        draw_rectangle(left, s->y + 3.0f * u, w + 18.0f * u, u, label_rgb(c[0], c[1], c[2], 1.0f));
+        draw_rectangle(box.x, s->y + 3.0f * u, box.w, u, label_rgb(c[0], c[1], c[2], 1.0f));
         const float x = s->x - w / 2.0f, d = std::max(0.06f * size, 1.0f);
         text_at(view, plate.name, x + d, s->y + d, size, label_rgb(0, 0, 0, 0.8f));
         text_at(view, plate.name, x, s->y, size, label_rgb(239, 223, 198, 1.0f));

@@ -26,6 +26,7 @@ struct LabelView {
     float width = 0.0f;          // logical pixels
     float height = 0.0f;
     Font font;                   // the bold UI font
+    std::span<const ScreenBox> panels;  // drawn over the labels later: no plate meets one
 };
 
 // The scale of every label size; 0 for a window of zero size.
@@ -38,6 +39,13 @@ std::optional<ScreenPoint> project_label_point(const Mat4& view_proj, Vec3 point
 // A plate is drawn only with its anchor on the screen and at least 20u below
 // the top edge.
 bool name_plate_on_screen(ScreenPoint p, float width, float height, float u);
+
+// The plate's box around a name `text_width` wide at its anchor: 9u either
+// side of the name, from 15u over the anchor to 4u under it (the name and
+// its shadow inside it). A plate is drawn whole or not at all: not when
+// this box meets one of the panels the screen draws over the labels.
+ScreenBox name_plate_box(ScreenPoint anchor, float text_width, float u);
+bool name_plate_clear_of(const ScreenBox& plate, std::span<const ScreenBox> panels);
 
 // The bar's width at a 3D distance from the eye: 90u / distance (at least 1
 // unit), kept between 14u and 70u.

@@ -106,6 +106,7 @@ bool answer_bot_request(BotRun& bot, std::unique_ptr<WorldState>& world, uint8_t
 bool step_bot(BotRun& bot, std::unique_ptr<WorldState>& world) {
     WorldState& w = *world;
     if (bot.god) w.player.health = w.player.max_health;
+    w.banner -= BOT_STEP;  // the run's own clock (the world does not count the banner down)
     update_world(w, PlayerCommand{}, BOT_STEP, NO_SPELL);
     bot.run_time += BOT_STEP;
     w.sounds.clear();

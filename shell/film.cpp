@@ -113,6 +113,7 @@ void run_film_frame(LoopState& loop, float) {
                                          film.scene_frames);
     if (moving) place_camera(world, film, point);
     world.player.health = world.player.max_health;
+    world.banner -= FILM_STEP;  // the film's own clock (the world does not count the banner down)
     update_world(world, PlayerCommand{}, FILM_STEP, NO_SPELL);
     if (moving) place_camera(world, film, point);
     world.sounds.clear();

@@ -17,13 +17,17 @@ void replace_world(LoopState& loop, std::unique_ptr<WorldState> world);
 // Runs the current screen's code for this frame (it may write next_screen).
 void run_current_screen(LoopState& loop, float s);
 
-// Writes settings.txt from the loop's settings, after the player changed
-// one; what a failed write leaves unwritten is written by the next save
-// that works (save_unsaved_settings). True when written.
+// Writes settings.txt from the loop's settings when the player changed one
+// since the last write, worked or not (settings_tried): called where a
+// change may have been made, it writes each change once, so a click that
+// changed a setting on its press writes nothing more on its release, and a
+// failed write is told once. What a failed write leaves unwritten is
+// written by the next save that works (save_unsaved_settings). True when
+// nothing is left unwritten.
 bool save_changed_settings(LoopState& loop);
 // Writes settings.txt when the loop's settings differ from what it holds (a
-// change whose write failed): with the pause menu's saves and a place's
-// entry saves. True when nothing is left unwritten.
+// change whose write failed), tried before or not: with the pause menu's
+// saves and a place's entry saves. True when nothing is left unwritten.
 bool save_unsaved_settings(LoopState& loop);
 
 // The front screens, each run once per frame with the UI scale s.

@@ -38,13 +38,24 @@ bool switch_screen(ScreenState& screen, const ScreenState& next) {
     return change;
 }
 
-void push_toast(std::vector<Toast>& toasts, std::string text, float seconds, ToastKind kind, bool party) {
+Toast& push_toast(std::vector<Toast>& toasts, std::string text, float seconds, ToastKind kind, bool party) {
+    for (Toast& listed : toasts) {
+        if (listed.kind != kind || listed.text != text) continue;
+        // Its time starts again from now, its whole time as much longer, so
+        // that it stays as far slid in as it was.
+        if (seconds > listed.time_left) {
+            listed.duration += seconds - listed.time_left;
+            listed.time_left = seconds;
+        }
+        listed.party = listed.party && party;
+        return listed;
+    }
     Toast toast;
     toast.text = std::move(text);
     toast.time_left = toast.duration = seconds;
     toast.kind = kind;
     toast.party = party;
-    toasts.push_back(std::move(toast));
+    return toasts.emplace_back(std::move(toast));
 }
 
 void drop_party_toasts(std::vector<Toast>& toasts) {

@@ -47,7 +47,12 @@ uint64_t depth_music_track(uint32_t depth, bool outdoor);
 // Returns true when `screen` changed.
 bool switch_screen(ScreenState& screen, const ScreenState& next);
 
-void push_toast(std::vector<Toast>& toasts, std::string text, float seconds, ToastKind kind, bool party = false);
+// Puts a notice up for `seconds`, or, when the same notice (its words and
+// kind) is in the list already, that one is the notice: it stays where it
+// is and shows for `seconds` from now (or the longer time it had left),
+// without sliding in again, and goes with the party only when both were
+// told by it. The notice, as it is in the list.
+Toast& push_toast(std::vector<Toast>& toasts, std::string text, float seconds, ToastKind kind, bool party = false);
 // Drops the toasts the party session pushed: the player has left the party
 // they were about.
 void drop_party_toasts(std::vector<Toast>& toasts);

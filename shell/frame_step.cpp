@@ -1,6 +1,7 @@
 // One frame of the game loop after start-up.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include "platform/input.h"
 #include "platform/window.h"
 #include "shell/frame.h"
@@ -121,6 +122,7 @@ void run_frame(LoopState& loop) {
     }
     loop.fade = std::max(loop.fade - 1.5f * loop.dt, 0.0f);
     loop.place_loading_shown = false;
+    loop.banner_was_drawn = std::exchange(loop.banner_drawn, false);
     loop.ui.clicked = is_mouse_pressed(MOUSE_LEFT);
     loop.screen_w = float(screen_width());
     loop.screen_h = float(screen_height());

@@ -262,7 +262,8 @@ bool run_game_loop(GameLoop& g) {
                 if (loop.presence_start != 0 && loop.settings.discord_presence)
                     loop.presence = start_presence(loop.presence_start);
                 if (loop.harness.active && loop.harness.voice_mode) loop.settings.voice_chat = VoiceChatMode(*loop.harness.voice_mode);
-                loop.settings_written = loop.settings;  // the harness's voice mode is no change of the player's
+                // The harness's voice mode is no change of the player's.
+                loop.settings_written = loop.settings_tried = loop.settings;
                 loop.voice_casting.reset();
                 loop.start_time = time_since_start();
                 g.loader = start_sound_loader(loop.start_time, loop.settings.master, loop.settings.music,

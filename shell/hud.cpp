@@ -57,14 +57,46 @@ void draw_full_window_tint(const UiFonts& ui, float w, float h, Color tint) {
     draw_texture_ex(ui.vignette, 0, 0, tint, full);
 }
 
+// The panels' boxes at UI scale s, as drawn.
+ScreenBox vitals_box(float h, float s) { return {16 * s, h - 137 * s, 225 * s, 121 * s}; }
+ScreenBox equipment_box(float w, float h, float s) { return {w - 286 * s, h - 118 * s, 270 * s, 102 * s}; }
+
+// The map's cell size and its top-left corner; its backing reaches 4 pixels past it.
+struct MapPlace {
+    float cell = 0, x0 = 0, y0 = 0;
+};
+MapPlace map_place(const DepthMap& map, float w, float h, float s) {
+    const float mw = float(map.width), mh = float(map.height);
+    float c = std::min(2.6f * s, 0.3f * h / mh);
+    if (std::isnan(c)) c = 2.6f * s;
+    return {c, w - mw * c - 18 * s, 18 * s};
+}
+ScreenBox map_box(const DepthMap& map, float w, float h, float s) {
+    const MapPlace m = map_place(map, w, h, s);
+    return {m.x0 - 4, m.y0 - 4, float(map.width) * m.cell + 8, float(map.height) * m.cell + 8};
+}
+
+// The boss the bar shows: the first boss in the list, once it has seen the player.
+const Creature* shown_boss(const WorldState& world) {
+    for (const Creature& m : world.creatures)
+        if (m.kind == CREATURE_BELL_WARDEN || m.kind == CREATURE_HOLLOW_KING) return m.alerted ? &m : nullptr;
+    return nullptr;
+}
+// The bar's frame; the fill sits 3 pixels inside it.
+ScreenBox boss_bar_box(float w, float s) {
+    const float bw = 390 * s, bh = 14 * s;
+    return {(w - bw) / 2 - 3, 59 * s - 3, bw + 6, bh + 6};
+}
+
 void append_label(std::string& out, const BindingSet& bindings, BindingAction action) {
     out += binding_to_label(bindings[action]);
 }
 
 void draw_vitals(const PlayerState& p, const UiFonts& ui, const BindingSet& bindings, float h, float s) {
     std::string& text = hud_text().line;
-    const float top = h - 137 * s;
-    panel(16 * s, top, 225 * s, 121 * s, s);
+    const ScreenBox box = vitals_box(h, s);
+    const float top = box.y;
+    panel(box.x, box.y, box.w, box.h, s);
     struct Row {
         const char* name;
         float value, trail, maximum;
@@ -103,8 +135,9 @@ void draw_vitals(const PlayerState& p, const UiFonts& ui, const BindingSet& bind
 
 void draw_equipment(const PlayerState& p, const UiFonts& ui, float w, float h, float s) {
     std::string& text = hud_text().line;
-    const float x2 = w - 286 * s, y2 = h - 118 * s;
-    panel(x2, y2, 270 * s, 102 * s, s);
+    const ScreenBox box = equipment_box(w, h, s);
+    const float x2 = box.x, y2 = box.y;
+    panel(box.x, box.y, box.w, box.h, s);
     text = weapon_display_name(p, p.weapon);
     draw_ui_text(ui, text, x2 + 14 * s, y2 + 23 * s, 18 * s, ui_rgb(238, 219, 187), true);
     const uint8_t spell = p.spell < SPELL_COUNT ? p.spell : 0;
@@ -137,12 +170,11 @@ bool truncated_cell_explored(const DepthMap& map, float x, float y) {
 
 void draw_map(const WorldState& world, float w, float h, float s) {
     const DepthMap& map = world.map;
-    const float mw = float(map.width), mh = float(map.height);
-    float c = std::min(2.6f * s, 0.3f * h / mh);
-    if (std::isnan(c)) c = 2.6f * s;
-    const float x0 = w - mw * c - 18 * s, y0 = 18 * s;
-    draw_rectangle(x0 - 4, y0 - 4, mw * c + 8, mh * c + 8, rgba(6, 6, 10, 0.6f));
-    draw_rectangle_lines(x0 - 4, y0 - 4, mw * c + 8, mh * c + 8, 1.5f, rgba(120, 100, 74, 0.7f));
+    const MapPlace place = map_place(map, w, h, s);
+    const float c = place.cell, x0 = place.x0, y0 = place.y0;
+    const ScreenBox box = map_box(map, w, h, s);
+    draw_rectangle(box.x, box.y, box.w, box.h, rgba(6, 6, 10, 0.6f));
+    draw_rectangle_lines(box.x, box.y, box.w, box.h, 1.5f, rgba(120, 100, 74, 0.7f));
 
     const int32_t rows = int32_t(std::min<uint64_t>(map.height, MAP_HEIGHT));
     const int32_t cols = int32_t(std::min<uint64_t>(map.width, MAP_WIDTH));
@@ -199,22 +231,18 @@ void draw_map(const WorldState& world, float w, float h, float s) {
 }
 
 void draw_boss_bar(const WorldState& world, const UiFonts& ui, float w, float s) {
-    const Creature* boss = nullptr;
-    for (const Creature& m : world.creatures)
-        if (m.kind == CREATURE_BELL_WARDEN || m.kind == CREATURE_HOLLOW_KING) {
-            boss = &m;
-            break;
-        }
-    if (!boss || !boss->alerted) return;
-    const float bw = 390 * s, x = (w - bw) / 2, top = 59 * s, bh = 14 * s;
+    const Creature* boss = shown_boss(world);
+    if (!boss) return;
+    const ScreenBox box = boss_bar_box(w, s);
+    const float x = box.x + 3, top = box.y + 3, bw = box.w - 6, bh = box.h - 6;
     draw_shadow_text(ui, boss_title(boss->kind), w / 2, 49 * s, 24 * s, ui_rgb(232, 210, 170), true);
-    draw_rectangle(x - 3, top - 3, bw + 6, bh + 6, rgba(0, 0, 0, 0.8f));
+    draw_rectangle(box.x, box.y, box.w, box.h, rgba(0, 0, 0, 0.8f));
     draw_rectangle(x, top, bw, bh, rgba(30, 20, 24));
     const float fill = bw * clamp01(boss->health / boss->max_health);
     draw_rectangle(x, top, fill, bh, boss->health < 0.5f * boss->max_health ? rgba(220, 90, 30) : rgba(150, 24, 34));
     draw_rectangle(x, top, fill, 4 * s, rgba(255, 255, 255, 0.15f));
     draw_rectangle(x + 195 * s - 1, top, 2, bh, rgba(0, 0, 0, 0.6f));
-    draw_rectangle_lines(x - 3, top - 3, bw + 6, bh + 6, 2, rgba(150, 120, 70));
+    draw_rectangle_lines(box.x, box.y, box.w, box.h, 2, rgba(150, 120, 70));
 }
 
 void draw_banner(const WorldState& world, const UiFonts& ui, float w, float h, float s) {
@@ -259,6 +287,14 @@ UiColor party_colour(uint8_t member_id) {
 }
 
 float hud_left_room_top(float h, float s) { return BANNER_LINE * h + 54 * s; }
+
+void add_hud_panel_boxes(std::vector<ScreenBox>& out, const WorldState& world, float w, float h) {
+    const float s = ui_scale_for(w, h);
+    out.push_back(vitals_box(h, s));
+    out.push_back(equipment_box(w, h, s));
+    if (world.map_shown) out.push_back(map_box(world.map, w, h, s));
+    if (shown_boss(world)) out.push_back(boss_bar_box(w, s));
+}
 
 float banner_alpha(float b) { return std::min(1.0f, clamp01(4.0f - b) * std::min(b, 1.0f)); }
 

@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 #include "game/world.h"
+#include "mesh/screen_point.h"
 #include "shell/key_binding.h"
 #include "shell/ui.h"
 
@@ -17,6 +19,11 @@ using BindingSet = std::array<KeyBinding, BINDING_COUNT>;
 // Draws the HUD over a logical window of width w and height h; the key labels
 // come from `bindings`.
 void draw_hud(const WorldState& world, const UiFonts& ui, const BindingSet& bindings, float w, float h);
+
+// The boxes of the HUD's panels over a logical window w x h, appended to
+// `out`: the vitals and the equipment, the map while shown and the boss bar
+// while a boss is up. The scene's name plates keep clear of them.
+void add_hud_panel_boxes(std::vector<ScreenBox>& out, const WorldState& world, float w, float h);
 
 // The colour the HUD, the crosshair's book and the party list give a spell
 // (0..11); other values give white.

@@ -45,6 +45,10 @@ struct LoopState {
     // start (before any change of the player's), then each one written. A
     // change whose write failed differs from it until a later write works.
     Settings settings_written;
+    // The settings last given to settings.txt, whether the write worked or
+    // not (at start, those read): a change is a difference from them, and is
+    // written once (save_changed_settings).
+    Settings settings_tried;
     SettingsScreenState settings_screen;        // the state of each built screen that keeps any
     std::optional<PresenceHandle> presence;
     int64_t presence_start = 0;                 // game start for the presence, unix seconds; 0: never (harness)
@@ -63,6 +67,7 @@ struct LoopState {
     std::set<std::string> reported_names;
     std::string party_name;                     // the name last used in a party (mp_name.txt)
     std::vector<PartyPanelRow> party_rows;          // the party panel's rows, rebuilt each frame
+    std::vector<ScreenBox> panel_boxes;         // the playing screen's panels this frame (list_panel_boxes)
     MultiplayerMenuState mp;                    // the multiplayer menu's code, message and focus
     std::optional<std::string> test_name;       // ORVEK_TEST
     std::string shot_path = "shot.png";         // ORVEK_OUT
@@ -101,6 +106,11 @@ struct LoopState {
     float wait_time = 2.2f;                     // harness: seconds before the timed exit
     float raw_dt = 0, dt = 0;                   // seconds
     float clock_dt = 0;                         // seconds on the clock since the last frame, uncapped (clock_step)
+    // The arrival banner's time runs on the clock from the frame after it
+    // first showed, as a notice's does: not through a place's loading
+    // frames, nor for the last one's time.
+    bool banner_drawn = false;                  // this frame's playing view showed the banner
+    bool banner_was_drawn = false;              // the last frame's did: this frame counts it down
     std::optional<float> fixed_step;            // harness: every frame's dt, seconds (see harness_clock)
     float screen_w = 0, screen_h = 0;           // logical pixels
     bool bench = false;

@@ -27,11 +27,34 @@ PanelText& panel_text() {
     return text;
 }
 
+// The quest tracker: up while a quest is taken, and always in the village.
+bool quest_tracker_shown(const WorldState& world) { return world.village.q_active || world.in_village; }
+ScreenBox quest_tracker_box(const WorldState& world, float s) {
+    const float y0 = (world.in_village ? 121 : 79) * s;
+    return {16 * s, y0 - 24 * s, 324 * s, (world.village.letter_held ? 83 : 61) * s};
+}
+
+// The build bar's eight slots at UI scale s: slot i (1..8) is a panel 112
+// units wide, 118 units after the one before, the first from w / 2 - 469.
+constexpr float BUILD_SLOT_PITCH = 118, BUILD_SLOT_WIDTH = 112, BUILD_SLOT_HEIGHT = 58;
+float build_bar_top(float h, float s) { return h - 210 * s; }
+ScreenBox build_bar_box(float w, float h, float s) {
+    return {w / 2 - 469 * s, build_bar_top(h, s), (7 * BUILD_SLOT_PITCH + BUILD_SLOT_WIDTH) * s, BUILD_SLOT_HEIGHT * s};
+}
+
+// The party list of `rows` rows: at the top right, under the map while it is shown.
+ScreenBox party_list_box(const WorldState& world, size_t rows, float w, float h, float s) {
+    const float y = world.map_shown ? 29 * s + std::min(2.6f * s * float(world.map.height), 0.3f * h) : 18 * s;
+    return {w - 224 * s, y, 208 * s, 32 * s + 43 * s * float(rows)};
+}
+bool party_list_shown(const NetSession& session) { return session.joined && !session.ended; }
+
 void draw_quest_tracker(const WorldState& world, const UiFonts& ui, float s) {
     const VillageState& v = world.village;
-    if (!v.q_active && !world.in_village) return;
-    const float y0 = (world.in_village ? 121 : 79) * s;
-    panel(16 * s, y0 - 24 * s, 324 * s, (v.letter_held ? 83 : 61) * s, s);
+    if (!quest_tracker_shown(world)) return;
+    const ScreenBox box = quest_tracker_box(world, s);
+    const float y0 = box.y + 24 * s;
+    panel(box.x, box.y, box.w, box.h, s);
     const UiColor title = ui_rgb(240, 214, 150), body = ui_rgb(200, 190, 170);
     if (v.q_active) {
         draw_ui_text(ui, village_quest(v.quest).title, 29 * s, y0, 19 * s, title, true);
@@ -49,12 +72,13 @@ void draw_quest_tracker(const WorldState& world, const UiFonts& ui, float s) {
 }
 
 void draw_build_bar(const WorldState& world, const UiFonts& ui, float w, float h, float s) {
-    const float yb = h - 210 * s;
+    const ScreenBox bar = build_bar_box(w, h, s);
+    const float yb = bar.y;
     char line[96];
     for (uint8_t i = 1; i <= 8; ++i) {
-        const float xi = w / 2 - 472 * s + float(i - 1) * 118 * s;
+        const float xi = bar.x - 3 * s + float(i - 1) * BUILD_SLOT_PITCH * s;
         const bool chosen = i == world.village.build_piece;
-        draw_panel(ui, xi + 3 * s, yb, 112 * s, 58 * s, chosen);
+        draw_panel(ui, xi + 3 * s, yb, BUILD_SLOT_WIDTH * s, BUILD_SLOT_HEIGHT * s, chosen);
         std::snprintf(line, sizeof line, "%u  %.*s", unsigned(i), int(BUILD_PIECES[i].name.size()),
                       BUILD_PIECES[i].name.data());
         draw_shadow_text(ui, line, xi + 59 * s, yb + 24 * s, 14 * s, chosen ? ui_rgb(255, 230, 160) : ui_rgb(190, 180, 160),
@@ -132,9 +156,9 @@ void draw_party_list(const NetSession& session, const WorldState& world, const V
     for (const PartyRow& r : rows)
         if (r.local) me = &r;
     const size_t n = rows.size();
-    const float x = w - 224 * s;
-    const float y = world.map_shown ? 29 * s + std::min(2.6f * s * float(world.map.height), 0.3f * h) : 18 * s;
-    panel(x, y, 208 * s, 32 * s + 43 * s * float(n), s);
+    const ScreenBox box = party_list_box(world, n, w, h, s);
+    const float x = box.x, y = box.y;
+    panel(box.x, box.y, box.w, box.h, s);
     draw_ui_text(ui, "Party", x + 12 * s, y + 20 * s, 16 * s, ui_rgb(235, 214, 173), true);
     char count[32];
     std::snprintf(count, sizeof count, "%zu / 4", n);
@@ -238,10 +262,24 @@ void draw_village_panels(const WorldState& world, const UiFonts& ui, float w, fl
 void draw_session_panels(const NetSession& session, const WorldState& world, const VoiceChatState* voice,
                          const UiFonts& ui, float w, float h) {
     const float s = ui_scale_for(w, h);
-    if (!session.joined || session.ended) {
+    if (!party_list_shown(session)) {
         draw_shadow_text(ui, session.status, w / 2, 30 * s, 18 * s,
                          session.ended ? ui_rgb(240, 120, 100) : ui_rgb(150, 210, 255), false);
         return;
     }
     draw_party_list(session, world, voice, ui, w, h, s);
+}
+
+void list_panel_boxes(std::vector<ScreenBox>& out, const WorldState& world, const NetSession* session, float w,
+                      float h) {
+    out.clear();
+    add_hud_panel_boxes(out, world, w, h);
+    const float s = ui_scale_for(w, h);
+    if (!world.player.dead) {  // the village panels are not drawn over a fallen player
+        if (quest_tracker_shown(world)) out.push_back(quest_tracker_box(world, s));
+        if (world.in_village && world.village.build_mode) out.push_back(build_bar_box(w, h, s));
+    }
+    // A row for each member and one for the player (build_party_rows).
+    if (session && party_list_shown(*session))
+        out.push_back(party_list_box(world, session->members.size() + 1, w, h, s));
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 #include "game/world.h"
+#include "mesh/screen_point.h"
 #include "shell/ui.h"
 
 struct NetSession;
@@ -18,6 +19,12 @@ void draw_village_panels(const WorldState& world, const UiFonts& ui, float w, fl
 // The session's status line, or the party list once joined. `voice` may be null.
 void draw_session_panels(const NetSession& session, const WorldState& world, const VoiceChatState* voice,
                          const UiFonts& ui, float w, float h);
+// The boxes of every panel the playing screen draws over the scene, the
+// HUD's (add_hud_panel_boxes) and these (the quest tracker, the build bar
+// and the party list, each while drawn), into `out` (emptied first; it keeps
+// its room). `session` may be null. The scene's name plates keep clear of them.
+void list_panel_boxes(std::vector<ScreenBox>& out, const WorldState& world, const NetSession* session, float w,
+                      float h);
 // The tracker's second line: "Done. Return to the Elder." or the progress.
 std::string quest_tracker_line(const VillageState& village);
 // The build bar's cost line of slot 1..8: "4 wood", "4w 1s", "4 stone".

@@ -110,7 +110,7 @@ void draw_voice_controls(LoopState& loop, float s) {
     settings.voice_vol = draw_level_slider(ui, "Voice volume", cx, vy + 76 * s, 476 * s, settings.voice_vol);
     settings.mic_sens =
         draw_level_slider(ui, "Mic sensitivity (always-on mode)", cx, vy + 124 * s, 476 * s, settings.mic_sens);
-    if (is_mouse_released(MOUSE_LEFT)) save_changed_settings(loop);
+    if (is_mouse_released(MOUSE_LEFT)) save_changed_settings(loop);  // a slider's change, when the button comes up
 }
 
 }  // namespace

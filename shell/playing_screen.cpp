@@ -58,8 +58,14 @@ void draw_voice_casting_line(const LoopState& loop, float s) {
 void draw_playing_view(LoopState& loop, float s) {
     WorldState& world = *loop.world;
     const PlayerState& p = world.player;
-    render_frame(world, loop.render_caches, scene_look(loop));
+    // The panels drawn over the scene below: no name plate is drawn under one.
+    list_panel_boxes(loop.panel_boxes, world, loop.net_session ? &*loop.net_session : nullptr, loop.screen_w,
+                     loop.screen_h);
+    SceneLook look = scene_look(loop);
+    look.panels = loop.panel_boxes;
+    render_frame(world, loop.render_caches, look);
     draw_hud(world, loop.ui, loop.settings.bindings, loop.screen_w, loop.screen_h);
+    loop.banner_drawn = world.banner > 0;
     if (!p.dead) draw_village_panels(world, loop.ui, loop.screen_w, loop.screen_h);
     if (loop.net_session)
         draw_session_panels(*loop.net_session, world, loop.voice_chat ? &*loop.voice_chat : nullptr, loop.ui,
@@ -131,6 +137,9 @@ void run_playing_screen(LoopState& loop, float s) {
     }
     // The particle list gets its full room once, so steady frames allocate nothing.
     if (world.particles.capacity() < PARTICLE_ROOM) world.particles.reserve(PARTICLE_ROOM);
+    // The banner counts the clock's step, however slow the frames; one set
+    // by this frame's world (a descent) starts whole.
+    if (loop.banner_was_drawn) world.banner -= loop.clock_dt;
     update_world(world, loop.command, loop.dt, voice_spell);
     // Through the portal: this frame already stands in the depth, and shows
     // its loading picture rather than the village left behind.

@@ -39,9 +39,9 @@ void show_unsaved_notices(LoopState& loop) {
     std::vector<NoticeFolder> folders;
     SaveNotices notices = take_unsaved_notices(&folders);
     for (size_t i = 0; i < notices.size(); ++i) {
-        push_toast(loop.toasts, std::move(notices[i]), 5.0f, TOAST_WARNING);
-        loop.toasts.back().folder_at = folders[i].at;
-        loop.toasts.back().folder_size = folders[i].size;
+        Toast& toast = push_toast(loop.toasts, std::move(notices[i]), 5.0f, TOAST_WARNING);
+        toast.folder_at = folders[i].at;
+        toast.folder_size = folders[i].size;
     }
 }
 

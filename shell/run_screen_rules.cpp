@@ -3,6 +3,7 @@
 #include <cmath>
 #include "game/area_name.h"
 #include "game/boons.h"
+#include "platform/text.h"
 #include "shell/roman_numeral.h"
 #include "shell/run_file.h"
 #include "village/village_layout.h"
@@ -53,8 +54,8 @@ std::string pause_place_line(const WorldState& world) {
 
 void write_pause_run_line(std::string& out, const WorldState& world) {
     out.clear();
-    out += std::to_string(world.player.souls);
-    out += " souls   \u00B7   ";
+    append_count(out, world.player.souls, "soul");
+    out += "   \u00B7   ";
     out += format_run_clock(world.run_time);
 }
 std::string pause_run_line(const WorldState& world) {

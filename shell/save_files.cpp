@@ -127,6 +127,17 @@ std::string write_failure_reason(const WriteResult& result) {
     return words;
 }
 
+// What the line on standard error adds about the entry a failed write of
+// `path` left: the old file was left as it was, said only where there was
+// one. A write that was not refused went to nothing, a regular file or the
+// regular file a link straight to one leads to; a refused one had no file
+// of the player's to write (a folder, a link that leads nowhere or to
+// anything but a regular file), and nothing at the path left nothing.
+const char* left_as_it_was(const std::string& path, const WriteResult& result) {
+    if (result.failure == WriteFailure::Refused || !is_regular_file(path)) return "";
+    return is_link(path) ? "; the file the link leads to was left as it was" : "; the file there was left as it was";
+}
+
 std::string format_unsaved_notice(const std::vector<std::string>& files, const std::string& folder,
                                   const std::string& reason, NoticeFolder& named) {
     std::string text = "Could not save ";
@@ -148,7 +159,7 @@ bool write_save_file(const std::string& path, std::string_view text) {
     UnsavedBatch failed{parent_folder(path), write_failure_reason(result), {file_name_of(path)}};
     // A failed write changes nothing there: whatever stands at the path now stood there before.
     std::fprintf(stderr, "%s could not be saved (%s)%s\n", path.c_str(), failed.reason.c_str(),
-                 path_entry_exists(path) ? "; the file there was left as it was" : "");
+                 left_as_it_was(path, result));
     UnsavedNotices& notices = unsaved_notices();
     std::lock_guard<std::mutex> guard(notices.lock);
     for (UnsavedBatch& batch : notices.unshown) {

@@ -89,7 +89,9 @@ bool save_muted_names(const std::set<std::string>& names);
 // Writes a file of the save folder, creating the folder first. A write that
 // fails (a read-only or full disc, or an entry that is refused: see
 // write_file_replacing) leaves the file as it was, says so on standard error
-// (that the file there was left as it was only when one was there) and
+// (that the file there, or the one a link there leads to, was left as it
+// was only where a regular file was: not for nothing, a folder or a link
+// the write refused) and
 // leaves a notice for the player that names the folder and the reason
 // ("Could not save run.txt and save.txt in <folder>: it is read-only"; the
 // disc is full, permission denied, or the system's own words).

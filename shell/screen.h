@@ -113,7 +113,7 @@ enum ToastKind : uint8_t { TOAST_INFO = 0, TOAST_GOOD = 1, TOAST_WARNING = 2, TO
 struct Toast {
     std::string text;
     float time_left = 0;  // seconds on the clock, counting down once it is on the screen
-    float duration = 0;   // seconds time_left started with
+    float duration = 0;   // seconds from its first showing to its end: time_left at the start, more when pushed again
     ToastKind kind = TOAST_INFO;
     bool party = false;   // told by the party session: it goes when the player leaves the party
     bool drawn = false;   // drawn in an earlier frame, not a place's loading frame: its time runs

@@ -127,16 +127,23 @@ void draw_binding_row(LoopState& loop, int action, float x, float y, float w, fl
     draw_ui_text(ui, value, x + w - 16 * s - vw, y + 17 * s, 17 * s, color, true);
 }
 
-}  // namespace
-
-bool save_changed_settings(LoopState& loop) {
+// Writes settings.txt from the loop's settings, and keeps what it tried.
+bool write_settings(LoopState& loop) {
+    loop.settings_tried = loop.settings;
     if (!save_settings(loop.settings)) return false;
     loop.settings_written = loop.settings;
     return true;
 }
 
+}  // namespace
+
+bool save_changed_settings(LoopState& loop) {
+    if (loop.settings == loop.settings_tried) return loop.settings == loop.settings_written;
+    return write_settings(loop);
+}
+
 bool save_unsaved_settings(LoopState& loop) {
-    return loop.settings == loop.settings_written || save_changed_settings(loop);
+    return loop.settings == loop.settings_written || write_settings(loop);
 }
 
 void run_settings_screen(LoopState& loop, float s) {
@@ -203,7 +210,7 @@ void run_settings_screen(LoopState& loop, float s) {
                                  left, view + 38 * s, left_w, set.sens);
     set.fov = draw_level_slider(ui, label_with_value(label, "Field of view  ", "%.0f", std::lround(fov_degrees_of(set.fov))),
                                 left, view + 78 * s, left_w, set.fov);
-    if (released) save_changed_settings(loop);  // slider changes are saved when the button comes up
+    if (released) save_changed_settings(loop);  // a slider's change is saved when the button comes up
 
     // 6. Switches.
     float row = view + 78 * s + 25 * s;
@@ -311,6 +318,7 @@ void run_settings_screen(LoopState& loop, float s) {
     // 12. Back (or Escape outside a capture).
     if (draw_centered_button(ui, "Back", w / 2 + 140 * s, h - 44 * s, 250 * s, 46 * s, !capturing()) ||
         escape_request) {
+        // Writes only a change not yet tried: a slider still held when Escape leaves.
         changed(loop);
         loop.next_screen = loop.settings_return;
     }

@@ -10,6 +10,7 @@
 #include "game/world.h"
 #include "platform/draw.h"
 #include "platform/input.h"
+#include "platform/text.h"
 #include "platform/window.h"
 #include "render/render_frame.h"
 #include "shell/frame.h"
@@ -96,10 +97,17 @@ void run_stash_screen(LoopState& loop, float s) {
         const float end = draw_wrapped_text(ui, names, W / 2, 0.25f * H + 345 * s, 704 * s, 15 * s,
                                             ui_rgb(224, 201, 166));
         const PlayerState& p = world.player;
-        const std::string line = "Health " + std::to_string(saturating_int(std::ceil(p.health))) + " / " +
-                                 std::to_string(saturating_int(p.max_health)) + "   \xC2\xB7   " +
-                                 std::to_string(p.souls) + " souls   \xC2\xB7   " + std::to_string(p.bombs) +
-                                 " firebombs   \xC2\xB7   " + std::to_string(p.elixirs) + " elixirs";
+        std::string& line = loop.screen_text;  // reused every frame
+        line = "Health ";
+        line += std::to_string(saturating_int(std::ceil(p.health)));
+        line += " / ";
+        line += std::to_string(saturating_int(p.max_health));
+        line += "   \xC2\xB7   ";
+        append_count(line, p.souls, "soul");
+        line += "   \xC2\xB7   ";
+        append_count(line, p.bombs, "firebomb");
+        line += "   \xC2\xB7   ";
+        append_count(line, p.elixirs, "elixir");
         draw_shadow_text(ui, line, W / 2, end + 6 * s, 16 * s, body, false);
     }
 

@@ -10,6 +10,7 @@
 #include "game/world.h"
 #include "platform/draw.h"
 #include "platform/input.h"
+#include "platform/text.h"
 #include "platform/window.h"
 #include "render/render_frame.h"
 #include "shell/frame.h"
@@ -61,8 +62,11 @@ bool run_elder(WorldState& world, const UiFonts& ui, AudioState& audio, float w,
     draw_panel(ui, w / 2 - 380 * s, top, 760 * s, 230 * s, false);
     draw_shadow_text(ui, "Task " + std::to_string(v.quest + 1) + ":  " + std::string(quest.title), w / 2, top + 44 * s,
                      28 * s, ui_rgb(240, 214, 150), true);
-    const std::string goal = quest.kind == OBJECTIVE_DEPTH ? format_roman_numeral(quest.goal) : std::to_string(quest.goal);
-    draw_wrapped_text(ui, fill(quest_objective_template(quest.kind), goal), w / 2, top + 86 * s, 700 * s, 20 * s,
+    const QuestGoalText& objective = quest_goal_text(quest.kind);
+    const std::string goal = quest.kind == OBJECTIVE_DEPTH
+                                 ? format_roman_numeral(quest.goal)
+                                 : format_count(quest.goal, objective.noun, objective.noun_plural);
+    draw_wrapped_text(ui, fill(objective.text, goal), w / 2, top + 86 * s, 700 * s, 20 * s,
                       ui_rgb(210, 200, 180));
     const bool met = quest_goal_met(world.village);
     if (!v.q_active)
@@ -71,7 +75,7 @@ bool run_elder(WorldState& world, const UiFonts& ui, AudioState& audio, float w,
         draw_shadow_text(ui, "Complete!", w / 2, top + 160 * s, 20 * s, ui_rgb(160, 255, 140), false);
     else
         draw_shadow_text(ui, quest_progress_text(v), w / 2, top + 160 * s, 20 * s, ui_rgb(180, 170, 150), false);
-    draw_shadow_text(ui, "Reward: " + std::to_string(quest.reward) + " souls and fresh bread", w / 2, top + 196 * s,
+    draw_shadow_text(ui, "Reward: " + format_count(quest.reward, "soul") + " and fresh bread", w / 2, top + 196 * s,
                      18 * s, ui_rgb(200, 255, 160), false);
 
     const float by = top + 280 * s, bw = 320 * s, bh = 50 * s;
@@ -151,7 +155,7 @@ void run_oven(WorldState& world, const UiFonts& ui, AudioState& audio, float w, 
         draw_left(ui, std::string(item.name) + "  (have " + std::to_string(world.village.inv[offer.item]) + ")",
                   w / 2 - 340 * s, y + 28 * s, 22 * s, ui_rgb(240, 214, 160), true);
         draw_left(ui, item.description, w / 2 - 340 * s, y + 50 * s, 15 * s, ui_rgb(180, 170, 150), false);
-        draw_right(ui, std::to_string(offer.price) + " souls", w / 2 + 340 * s, y + 36 * s, 20 * s,
+        draw_right(ui, format_count(offer.price, "soul"), w / 2 + 340 * s, y + 36 * s, 20 * s,
                    affordable ? ui_rgb(200, 255, 140) : FADED, true);
         if ((under && ui.clicked) || is_key_pressed(uint16_t(KEY_1 + k))) {
             if (buy_from_oven(world, k)) play_sfx(audio, SFX_REWARD, 0.6f);
@@ -203,7 +207,7 @@ void run_brews(WorldState& world, const UiFonts& ui, AudioState& audio, float w,
         draw_left(ui, std::string(brew.name) + (in_belly ? "   (in your belly)" : ""), w / 2 - 360 * s, y + 28 * s,
                   22 * s, ui_rgb(170, 255, 140), true);
         draw_left(ui, brew.description, w / 2 - 360 * s, y + 50 * s, 15 * s, ui_rgb(190, 180, 160), false);
-        draw_right(ui, std::to_string(brew.price) + " souls", w / 2 + 360 * s, y + 36 * s, 20 * s,
+        draw_right(ui, format_count(brew.price, "soul"), w / 2 + 360 * s, y + 36 * s, 20 * s,
                    affordable ? ui_rgb(150, 210, 255) : FADED, true);
         if ((under && ui.clicked) || is_key_pressed(uint16_t(KEY_1 + j))) {
             if (buy_brew(world, uint8_t(j))) play_sfx(audio, SFX_DRINK, 0.8f);

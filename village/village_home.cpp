@@ -7,6 +7,7 @@
 #include "game/descent.h"
 #include "game/tables.h"
 #include "game/world.h"
+#include "platform/text.h"
 #include "village/village_events.h"
 #include "village/village_layout.h"
 #include "village/village_tables.h"
@@ -166,7 +167,8 @@ void fell_or_split(WorldState& world, float x, float z, float yaw, float reach, 
     const uint32_t gain = boulder ? BOULDER_STONE : TREE_WOOD;
     world.village.inv[item] = add_saturating(world.village.inv[item], gain);
     FloatingText text;
-    text.text = "+" + std::to_string(gain) + " " + std::string(VILLAGE_ITEMS[item].name);
+    text.text = "+";
+    append_count(text.text, gain, VILLAGE_ITEMS[item].name, VILLAGE_ITEMS[item].plural);
     text.x = px;
     text.y = pz;
     text.color = GAIN_TEXT;

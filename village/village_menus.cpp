@@ -169,19 +169,20 @@ bool sell_wood(WorldState& world) {
     return true;
 }
 
-std::string_view quest_objective_template(uint8_t kind) {
-    static constexpr std::array<std::string_view, 9> TEXTS{{
-        "Fell trees with the greataxe and bring {} wood to the Elder.",
-        "Build a bed on your plot: [B] to plan it, then [E] to fill it with logs.",
-        "Step through the portal and reach Depth {}.",
-        "Sound the horn and hold Dadaziriv through {} waves of the Hollow.",
-        "Slay {} creatures beyond the portal.",
-        "Split boulders with the greataxe and bring {} stone.",
-        "Beyond the portal, defeat the Bell Warden on Depth III.",
-        "Bring {} iron ore up from the deep.",
-        "Beyond the portal, defeat the Hollow King on Depth VI.",
+const QuestGoalText& quest_goal_text(uint8_t kind) {
+    static constexpr std::array<QuestGoalText, 9> OBJECTIVES{{
+        {"Fell trees with the greataxe and bring {} to the Elder.", "wood", "wood"},
+        {"Build a bed on your plot: [B] to plan it, then [E] to fill it with logs.", "", ""},
+        {"Step through the portal and reach Depth {}.", "", ""},
+        {"Sound the horn and hold Dadaziriv through {} of the Hollow.", "wave", ""},
+        {"Slay {} beyond the portal.", "creature", ""},
+        {"Split boulders with the greataxe and bring {}.", "stone", "stone"},
+        {"Beyond the portal, defeat the Bell Warden on Depth III.", "", ""},
+        {"Bring {} up from the deep.", "iron ore", "iron ore"},
+        {"Beyond the portal, defeat the Hollow King on Depth VI.", "", ""},
     }};
-    return kind < TEXTS.size() ? TEXTS[kind] : std::string_view{};
+    static constexpr QuestGoalText NONE{};
+    return kind < OBJECTIVES.size() ? OBJECTIVES[kind] : NONE;
 }
 
 bool quest_goal_met(const VillageState& v) {

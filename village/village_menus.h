@@ -99,9 +99,16 @@ inline constexpr uint32_t WOOD_SALE_SOULS = 10;
 bool buy_from_oven(WorldState& world, uint32_t offer);
 bool sell_wood(WorldState& world);
 
-// The Elder: the objective text of a quest kind with "{}" where its goal
-// goes (a Roman numeral for the depth), and whether the current goal is met.
-std::string_view quest_objective_template(uint8_t kind);
+// The Elder: the objective of a quest kind, its text with "{}" where the
+// goal goes, a Roman numeral for the depth, else the goal's count beside the
+// noun it counts ("30 creatures", "3 waves"); and whether the current goal
+// is met. A kind without a row has an empty text.
+struct QuestGoalText {
+    std::string_view text;
+    std::string_view noun;         // singular; empty where the goal counts nothing
+    std::string_view noun_plural;  // empty: the regular plural
+};
+const QuestGoalText& quest_goal_text(uint8_t kind);
 bool quest_goal_met(const VillageState& village);
 // Accepting the current quest: accepted, progress from 0.
 void accept_quest(WorldState& world);

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "game/world.h"
+#include "platform/text.h"
 #include "village/village_events.h"
 #include "village/village_tables.h"
 
@@ -111,7 +112,7 @@ bool deliver_letter(WorldState& world, uint8_t recipient) {
     const uint32_t pay = 18 + 3 * std::min<uint32_t>(v.letters, 10);
     world.player.souls = add_saturating(world.player.souls, pay);
     v.inv[ITEM_BREAD] = add_saturating(v.inv[ITEM_BREAD], 1);
-    show_toast(world, "Letter delivered. +" + std::to_string(pay) + " souls and a loaf for your trouble.", 4.0f);
+    show_toast(world, "Letter delivered. +" + format_count(pay, "soul") + " and a loaf for your trouble.", 4.0f);
     queue_sound(world, SOUND_CHIME, 0.6f);
     return true;
 }

@@ -20,18 +20,19 @@ enum VillageItemKind : uint8_t {
 
 struct VillageItem {
     std::string_view name;
+    std::string_view plural;  // beside a count of more than one; empty: the regular plural
     std::string_view description;
     uint8_t red, green, blue;  // 0..255
 };
 
 inline constexpr std::array<VillageItem, VILLAGE_ITEM_COUNT> VILLAGE_ITEMS{{
-    {"Wood", "Felled from Dadaziriv's trees with the greataxe. Builds walls; the baker buys it.", 150, 104, 62},
-    {"Stone", "Split from mossy boulders. Stone walls, hearths and chests.", 150, 150, 158},
-    {"Iron Ore", "Torn from the deep. The smith forges with it.", 178, 120, 96},
-    {"Bread", "A warm loaf. Heals 35 health.", 214, 168, 98},
-    {"Honey Cake", "Heals 70 health and fills your stamina.", 240, 196, 80},
-    {"Hearty Stew", "Heals fully and refills a flask.", 176, 96, 60},
-    {"Ember Shard", "A coal that never cools. Found past Depth III. Imbues weapons.", 255, 120, 50},
+    {"Wood", "Wood", "Felled from Dadaziriv's trees with the greataxe. Builds walls; the baker buys it.", 150, 104, 62},
+    {"Stone", "Stone", "Split from mossy boulders. Stone walls, hearths and chests.", 150, 150, 158},
+    {"Iron Ore", "Iron Ore", "Torn from the deep. The smith forges with it.", 178, 120, 96},
+    {"Bread", "Bread", "A warm loaf. Heals 35 health.", 214, 168, 98},
+    {"Honey Cake", "", "Heals 70 health and fills your stamina.", 240, 196, 80},
+    {"Hearty Stew", "", "Heals fully and refills a flask.", 176, 96, 60},
+    {"Ember Shard", "", "A coal that never cools. Found past Depth III. Imbues weapons.", 255, 120, 50},
 }};
 
 // Build piece rows; the kind byte of a BuildCell is one of these (never the roof).

@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "game/player.h"
+#include "game/scalar.h"
 #include "player_fixture.h"
 
 namespace {
+
+float apart(Vec2 a, Vec2 b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
 TEST(PlayerPrologue, MouseLookTurnsOnlyBelowTheJumpLimit) {
     // 1280 x 720: one pixel across is 2/1280 normalised, so 384 pixels is 0.6.
@@ -340,6 +344,80 @@ TEST(PlayerAutopilot, CirclesACreatureCloseByInsteadOfWalkingIntoIt) {
     EXPECT_NEAR(w.player.move_vel.x, 0.0f, 1e-4f);
     EXPECT_GT(w.player.move_vel.y, 0.0f);
     EXPECT_NEAR(w.player.yaw, 0.0f, 1e-6f);
+}
+
+// The autopilot fights the nearest creature, wherever it stands in the list
+// (on a tie, the first listed), and only that one: it turns to face it on
+// the first frame and, a second later, has struck it and left the others
+// untouched. In reach of 9 with a clear line, it is not moved. The player
+// stands at (20.5, 20.5) in an open room; every creature is at least 3 away
+// from the one fought, beyond a swing's reach of the player circling it.
+TEST(PlayerAutopilot, FightsTheNearestCreatureWhereverItIsListed) {
+    struct Spot {
+        float x, y;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Spot> creatures;
+        size_t nearest;
+        float yaw;  // toward the nearest, radians
+    };
+    const float half_pi = FULL_TURN / 4.0f;
+    const Case cases[] = {
+        {"nearest listed first", {{22.5f, 20.5f}, {20.5f, 15.5f}, {14.5f, 20.5f}}, 0, 0.0f},
+        {"nearest listed last", {{20.5f, 26.5f}, {25.5f, 20.5f}, {20.5f, 17.5f}}, 2, -half_pi},
+        {"nearest in the middle", {{14.5f, 20.5f}, {20.5f, 23.0f}, {26.0f, 20.5f}, {20.5f, 14.0f}}, 1, half_pi},
+        {"a tie goes to the first listed", {{17.5f, 20.5f}, {23.5f, 20.5f}, {20.5f, 27.5f}}, 0, 2.0f * half_pi},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedInput s;
+        WorldState w = open_room_world();
+        w.player.autopilot = true;
+        for (const Spot& at : c.creatures) w.creatures.push_back(test_creature(w, CREATURE_HOLLOW, at.x, at.y));
+        update_player(w, PlayerCommand{}, TEST_DT, NO_VOICE_SPELL);
+        EXPECT_NEAR(std::remainder(w.player.yaw - c.yaw, FULL_TURN), 0.0f, 1e-4f);
+        // Not moved up to a creature: one frame's walk at most.
+        EXPECT_LT(apart(w.player.player_pos, Vec2{20.5f, 20.5f}), 0.2f);
+        for (int i = 0; i < 64; ++i) {
+            w.hitstop = 0.0f;
+            update_player(w, PlayerCommand{}, TEST_DT, NO_VOICE_SPELL);
+        }
+        for (size_t k = 0; k < w.creatures.size(); ++k) {
+            if (k == c.nearest)
+                EXPECT_LT(w.creatures[k].health, 1000.0f) << "the nearest, " << k << ", was never struck";
+            else
+                EXPECT_EQ(w.creatures[k].health, 1000.0f) << "creature " << k << " was struck, not the nearest";
+        }
+    }
+}
+
+// Out of reach (farther than 9), the autopilot moves the player beside the
+// nearest creature, 1.2 to 3 from it, never beside a farther one.
+TEST(PlayerAutopilot, FarCreaturesBringThePlayerBesideTheNearest) {
+    struct Case {
+        Vec2 first, second;  // in list order
+        size_t nearest;
+    };
+    const Case cases[] = {
+        {{27.5f, 27.5f}, {12.0f, 12.0f}, 0},  // 9.9 and 12.0 from the player
+        {{12.0f, 12.0f}, {27.5f, 27.5f}, 1},
+        {{28.5f, 12.0f}, {11.5f, 27.0f}, 1},  // 11.7 and 11.1
+    };
+    for (const Case& c : cases) {
+        const Vec2 near_one = c.nearest == 0 ? c.first : c.second, far_one = c.nearest == 0 ? c.second : c.first;
+        SCOPED_TRACE(testing::Message() << "nearest at " << near_one.x << "," << near_one.y);
+        ScriptedInput s;
+        WorldState w = open_room_world();
+        w.player.autopilot = true;
+        w.creatures.push_back(test_creature(w, CREATURE_HOLLOW, c.first.x, c.first.y));
+        w.creatures.push_back(test_creature(w, CREATURE_HOLLOW, c.second.x, c.second.y));
+        ASSERT_GT(apart(w.player.player_pos, near_one), 9.0f);
+        update_player(w, PlayerCommand{}, TEST_DT, NO_VOICE_SPELL);
+        // 3 from the spot, and the frame's step after it.
+        EXPECT_LT(apart(w.player.player_pos, near_one), 3.2f);
+        EXPECT_GT(apart(w.player.player_pos, far_one), 9.0f);
+    }
 }
 
 TEST(PlayerVoice, ABadVoiceSpellIsIgnored) {

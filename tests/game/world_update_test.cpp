@@ -4,14 +4,18 @@
 // a weeping saint.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 
 #include "game/boons.h"
 #include "game/bosses.h"
 #include "game/creature_behaviour.h"
+#include "game/descent.h"
 #include "game/player.h"
+#include "game/rng.h"
 #include "game/sound_event.h"
 #include "game/tables.h"
 #include "game/world.h"
@@ -196,6 +200,13 @@ TEST(WorldUpdate, BossDeathKillsTheRestWithoutSoulsAndStartsTheVictoryCountdown)
     EXPECT_GE(w.village.inv[2], 3u);  // Iron Ore (the Crawler may add one)
     EXPECT_LE(w.village.inv[2], 4u);
     EXPECT_EQ(w.village.inv[6], 2u);  // Ember Shard
+    // The gains rise over the King as counts beside their nouns.
+    const auto risen = [&](const std::string& text) {
+        return std::count_if(w.floating_texts.begin(), w.floating_texts.end(),
+                             [&](const FloatingText& t) { return t.text == text; });
+    };
+    EXPECT_EQ(risen("+2 Ember Shards"), 1);
+    EXPECT_EQ(risen("+3 Iron Ore"), 1);
     size_t souls = 0, bulbs = 0;
     for (const LootDrop& d : w.loot) (d.bulb_flag ? bulbs : souls) += 1;
     EXPECT_EQ(souls, 24u);  // the King's only: the Crawler had its souls taken
@@ -642,6 +653,68 @@ TEST(WorldUpdate, ADodgeRollLetsABlowOrABoltPassWithoutHarm) {
 }  // namespace
 
 namespace {
+
+// The first state at or after `from` whose next draws fall, one by one, in
+// the given ranges [low, high): the world's generator set so that a death's
+// material draws come out as a case needs them.
+uint64_t state_drawing(uint64_t from, std::initializer_list<std::array<float, 2>> ranges) {
+    for (uint64_t state = from;; state = step_random(state)) {
+        uint64_t next = state;
+        bool fits = true;
+        for (const std::array<float, 2>& range : ranges) {
+            next = step_random(next);
+            const float u = random_unit_of(next);
+            fits = fits && u >= range[0] && u < range[1];
+        }
+        if (fits) return state;
+    }
+}
+
+// Ember Shards come from creatures from Depth IV on, none before: an elite
+// killed on Depth III gives its Iron Ore alone, on Depth IV a shard as well
+// when its draw falls under 0.3; a common creature on Depth IV a shard when
+// its second draw (the first is the ore's) falls under 0.035. The depth is
+// reached as a player reaches it, one descent from the depth above, and the
+// generator is set so that the draws themselves would give a shard.
+TEST(WorldUpdate, EmberShardsComeFromDepthFourOn) {
+    struct ShardCase {
+        const char* name;
+        uint32_t depth;
+        bool elite;
+        std::array<float, 2> first, second;  // the ranges of the next two draws
+        uint32_t iron, ember;
+    };
+    const ShardCase cases[] = {
+        {"elite, Depth III", 3, true, {0.0f, 0.05f}, {0.0f, 1.0f}, 1, 0},
+        {"elite, Depth IV", 4, true, {0.0f, 0.05f}, {0.0f, 1.0f}, 1, 1},
+        {"elite, Depth IV, the draw 0.3 or more", 4, true, {0.3f, 0.32f}, {0.0f, 1.0f}, 1, 0},
+        {"elite, Depth V", 5, true, {0.0f, 0.05f}, {0.0f, 1.0f}, 1, 1},
+        {"common, Depth III", 3, false, {0.5f, 1.0f}, {0.0f, 0.01f}, 0, 0},
+        {"common, Depth IV", 4, false, {0.5f, 1.0f}, {0.0f, 0.01f}, 0, 1},
+        {"common, Depth IV, the second draw 0.035 or more", 4, false, {0.5f, 1.0f}, {0.035f, 0.04f}, 0, 0},
+    };
+    for (const ShardCase& k : cases) {
+        SCOPED_TRACE(k.name);
+        WorldState w = new_game_state(21);
+        w.depth = k.depth - 1;
+        enter_next_depth(w);
+        ASSERT_EQ(w.depth, k.depth);
+        ASSERT_EQ(w.in_village, 0);
+        Creature& c = add_creature(w, CREATURE_HOLLOW, w.player.player_pos);
+        c.elite = k.elite ? 1 : 0;
+        c.health = 0.0f;
+        const size_t texts = w.floating_texts.size();
+        w.rng = state_drawing(w.rng, {k.first, k.second});
+        run_death_step(w);
+        EXPECT_EQ(w.kills, 1u);
+        EXPECT_EQ(w.village.inv[2], k.iron);   // Iron Ore
+        EXPECT_EQ(w.village.inv[6], k.ember);  // Ember Shard
+        size_t shard_texts = 0;
+        for (size_t i = texts; i < w.floating_texts.size(); ++i)
+            shard_texts += w.floating_texts[i].text == "+1 Ember Shard" ? 1 : 0;
+        EXPECT_EQ(shard_texts, k.ember);
+    }
+}
 
 // The Lucky Stout (brew bit 3) doubles the chances of the materials creatures
 // give: a common creature's Iron Ore from 0.07 to 0.14 and, from depth 4, its

@@ -64,7 +64,8 @@ bool hold_output_at(TestOutput& out, RelayConsole& console, int first, int last)
 }
 
 std::string notice(int dropped) {
-    return "(" + std::to_string(dropped) + " log lines dropped: the output was full or closed)\n";
+    const std::string count = dropped == 1 ? "1 log line" : std::to_string(dropped) + " log lines";
+    return "(" + count + " dropped: the output was full or closed)\n";
 }
 
 }  // namespace
@@ -84,10 +85,17 @@ TEST(RelayConsole, RefusedLinesAreCountedAndToldOncePerRun) {
     out->set(&TestOutput::refusing, false);
     write_lines(*console, 9, 10);
     ASSERT_TRUE(drain_relay_console(*console, 5.0));
+    out->set(&TestOutput::refusing, true);
+    write_lines(*console, 11, 11);
+    ASSERT_TRUE(drain_relay_console(*console, 5.0));
+    out->set(&TestOutput::refusing, false);
+    write_lines(*console, 12, 12);
+    ASSERT_TRUE(drain_relay_console(*console, 5.0));
 
     std::lock_guard<std::mutex> hold(out->lock);
-    EXPECT_EQ(out->taken, notice(3) + lines(4, 6) + notice(2) + lines(9, 10));
-    EXPECT_EQ(relay_console_dropped(*console), 5u);
+    EXPECT_EQ(out->taken, notice(3) + lines(4, 6) + notice(2) + lines(9, 10) + notice(1) + lines(12, 12));
+    EXPECT_NE(out->taken.find("(1 log line dropped: "), std::string::npos) << "one line, in the singular";
+    EXPECT_EQ(relay_console_dropped(*console), 6u);
 }
 
 // The writer held in its output by construction while the relay queues 1,000

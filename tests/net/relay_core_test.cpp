@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -11,6 +12,7 @@
 
 #include "hello_attempt.h"
 #include "net/lobby_codes.h"
+#include "net/name_rules.h"
 #include "net/relay_core.h"
 
 namespace {
@@ -1253,4 +1255,273 @@ TEST(RelayCore, AFullCountTableGivesUpAnIdleEntryButNeverAGuessers) {
     core.now = start + 62;
     EXPECT_EQ(guesses_answered(neighbour, 1), 1u);
     EXPECT_TRUE(core.ask(newcomer, "JN " + guess_code(guess++, "")).empty()) << "the /16's count is spent";
+}
+
+// An operator writes blocked.txt as it comes, often in capitals: each term
+// is matched whatever its letters, against a name in lower case. One term
+// for every letter from A to Z ("QX<letter>W"); a member whose state line
+// carries a name holding it is kicked, the others told, and the name logged
+// as refused, though the built-in word filter alone takes the name.
+TEST(RelayCore, ABlockedTermInCapitalsMatchesWhateverItsLetters) {
+    LogFolder folder("orvek_relay_blocked_");
+    {
+        std::ofstream blocked(folder.path / "blocked.txt");
+        for (char letter = 'A'; letter <= 'Z'; ++letter) blocked << "QX" << letter << "W\n";
+    }
+    RelayConfig config;
+    config.data_folder = folder.path.string();
+    Core core(config);
+    core.state.wall_clock = [] { return int64_t(1700000000); };
+    const UdpAddress host = addr(1, 1);
+    const std::string code = core.reply(host, "MK 4").substr(5);
+    for (char letter = 'a'; letter <= 'z'; ++letter) {
+        const std::string name = std::string("wren_qx") + letter + "w";
+        SCOPED_TRACE(name);
+        ASSERT_FALSE(validate_player_name(name, {})) << "only the operator's term refuses it";
+        const UdpAddress joiner = addr(uint8_t(100 + (letter - 'a')), 1);
+        ASSERT_EQ(core.reply(joiner, "JN " + code), "OK 1 4");
+        const auto sent = core.send(joiner, state_line(1, name));
+        std::string went;  // what the relay sent, for the failure message
+        for (const RelaySend& s : sent) went += "\n  " + s.text;
+        ASSERT_EQ(sent.size(), 2u) << "the relay sent:" << went;
+        EXPECT_EQ(sent[0].to, joiner);
+        EXPECT_EQ(sent[0].text, "KICK That name isn't allowed. Please pick a different one.");
+        EXPECT_EQ(sent[1].to, host);
+        EXPECT_EQ(sent[1].text, "D BYE 1");
+        std::ifstream in(folder.path / "names.log");
+        std::string line, last;
+        while (std::getline(in, line)) last = line;
+        EXPECT_EQ(last, "1700000000 BLOCKED \"" + name + "\" lobby=" + code);
+    }
+}
+
+// A member that falls silent and comes back with a new attempt (its session
+// reconnecting) is readmitted with a new key, and counts as heard then: the
+// relay's sweep, run as its loop runs it (every 1.25 s with the test's
+// quarter-second steps), drops it only once 10 s have passed since the
+// readmitting hello with nothing after it, not in the second after the hello
+// (before the session's first keep-alive, 2 s on) for a silence counted from
+// its last line before. The same hello again changes nothing: the silence
+// still counts from the member's admission. The other member keeps alive.
+TEST(RelayCore, AMemberReadmittedAfterASilenceIsNotSweptAsGone) {
+    struct Case {
+        const char* name;
+        bool host;
+        bool new_attempt;  // else the admitting hello again
+    };
+    const Case cases[] = {
+        {"joiner, a new attempt", false, true},
+        {"host, a new attempt", true, true},
+        {"joiner, the same hello again", false, false},
+        {"host, the same hello again", true, false},
+    };
+    constexpr double STEP = 0.25;    // seconds between the loop's turns
+    constexpr int BACK_STEP = 36;    // the hello comes after 9 s of silence
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Core core;
+        const UdpAddress host = addr(1, 1), joiner = addr(2, 1);
+        const UdpAddress who = c.host ? host : joiner, other = c.host ? joiner : host;
+        ASSERT_EQ(core.reply(host, "MK 4 ABCDEF"), "CODE ABCDEF");
+        ASSERT_EQ(core.reply(joiner, "JN ABCDEF"), "OK 1 4");
+        const std::string hello = c.host ? "MK 4 ABCDEF" : "JN ABCDEF";
+        const std::string answer = c.host ? "CODE ABCDEF" : "OK 1 4";
+        const std::string gone_line = c.host ? "GONE" : "D BYE 1";
+        const double admitted = core.now;
+        double gone_at = -1;  // when the other member was told
+        for (int step = 1; step <= 160 && gone_at < 0; ++step) {
+            core.now = admitted + step * STEP;
+            if (step % 8 == 0) core.send(other, "KA");
+            if (step == BACK_STEP) {
+                if (c.new_attempt) core.new_attempt(who);
+                const std::string first_key = core.keys[who];
+                ASSERT_EQ(core.reply(who, hello), answer);
+                EXPECT_EQ(core.keys[who] != first_key, c.new_attempt);
+            }
+            if (!relay_sweep_due(core.state, core.now)) continue;
+            core.out.clear();
+            relay_sweep(core.state, core.now, core.out);
+            for (const RelaySend& s : core.take_keys(core.out))
+                if (s.to == other && s.text == gone_line) gone_at = core.now;
+        }
+        const double heard = c.new_attempt ? admitted + BACK_STEP * STEP : admitted;
+        const std::string when = "dropped " + std::to_string(gone_at - admitted) +
+                                 " s after its admission, its hello at " + std::to_string(BACK_STEP * STEP) + " s";
+        EXPECT_GT(gone_at, heard + RELAY_SILENCE_SECONDS) << when;
+        EXPECT_LE(gone_at, heard + RELAY_SILENCE_SECONDS + 1.25) << when;
+        EXPECT_FALSE(core.state.peers.count(who));
+    }
+}
+
+// A sender network's log-line budget (20 lines a minute to names.log and
+// reports.log together) renews each minute. A household of four on one
+// address (the host and three joiners, each its own port) whose players keep
+// renaming, one of them each quarter second, for three minutes, with the
+// relay's loop sweeping as it does: 20 names logged in each minute, each
+// forwarded to the three others, not 20 and then none for good. The log's
+// times are the relay's clock.
+TEST(RelayCore, ANetworksLogLineBudgetRenewsEachMinute) {
+    LogFolder folder("orvek_relay_budget_");
+    RelayConfig config;
+    config.data_folder = folder.path.string();
+    Core core(config);
+    core.state.wall_clock = [&core] { return int64_t(std::floor(core.now)); };
+    const auto member = [](int id) { return udp_ipv4(198, 51, 100, 7, uint16_t(40000 + id)); };
+    const std::string code = core.reply(member(0), "MK 4").substr(5);
+    for (int id = 1; id <= 3; ++id) ASSERT_EQ(core.reply(member(id), "JN " + code), "OK " + std::to_string(id) + " 4");
+    const double start = core.now;
+    constexpr int MINUTES = 3;
+    size_t forwarded = 0;
+    for (int step = 1; step <= MINUTES * 240; ++step) {
+        core.now = start + step * 0.25;
+        const int id = step % 4;
+        std::string name = "Wren";  // a new name each step, of letters that spell nothing
+        for (int n = step; n > 0; n /= 6) name += "bcdfgh"[n % 6];
+        ASSERT_FALSE(validate_player_name(name, {})) << name;
+        forwarded += core.send(member(id), state_line(id, name)).size();
+        core.out.clear();
+        if (relay_sweep_due(core.state, core.now)) relay_sweep(core.state, core.now, core.out);
+        ASSERT_EQ(core.state.lobbies.at(code).members.size(), 4u);
+    }
+    std::vector<size_t> logged(MINUTES + 1, 0);  // names logged in each minute since the start
+    std::ifstream in(folder.path / "names.log");
+    size_t total = 0;
+    for (std::string line; std::getline(in, line); ++total) {
+        ASSERT_NE(line.find(" ok Wren"), std::string::npos) << line;
+        const auto minute = size_t((std::stoll(line) - int64_t(start)) / 60);
+        ASSERT_LT(minute, logged.size()) << line;
+        ++logged[minute];
+    }
+    const std::vector<size_t> expected = {20, 20, 20, 0};
+    EXPECT_EQ(logged, expected);
+    EXPECT_EQ(forwarded, 3 * total);
+}
+
+// An attempt's value is 13 characters of the code alphabet. A hello whose
+// value holds any other character (each kind in turn, at the first, a middle
+// and the last place), or is one character short or long, gets no answer, not
+// even "PF", and opens or joins nothing, with the stand-in or with the
+// sender's right proof. Values that hold every character of the alphabet are
+// answered and join.
+TEST(RelayCore, AHelloWhoseValueLeavesTheCodeAlphabetIsRefused) {
+    struct Kind {
+        const char* name;
+        std::string character;
+    };
+    const Kind kinds[] = {
+        {"a letter in lower case", "k"},
+        {"the letter I", "I"},
+        {"the letter O", "O"},
+        {"the digit 0", "0"},
+        {"the digit 1", "1"},
+        {"a dash", "-"},
+        {"an underscore", "_"},
+        {"an asterisk", "*"},
+        {"a tab", "\t"},
+        {"a control character", "\x01"},
+        {"DEL", "\x7f"},
+        {"a letter beyond ASCII", "\xC3\x89"},  // É
+        {"a fullwidth A", "\xEF\xBC\xA1"},
+        {"a byte of no UTF-8", "\xFF"},
+    };
+    Core core;
+    const UdpAddress host = addr(1, 1);
+    ASSERT_EQ(core.reply(host, "MK 4 ABCDEF"), "CODE ABCDEF");
+    uint8_t senders = 0;  // each value from a sender of its own
+    const auto refused = [&](const std::string& value) {
+        const UdpAddress sender = udp_ipv4(198, 51, 100, ++senders, 1);
+        const std::string proof = relay_address_proof(core.state, sender, int64_t(std::floor(core.now / 60)));
+        for (const char* request : {"MK 5", "JN ABCDEF"}) {
+            SCOPED_TRACE(request);
+            EXPECT_TRUE(core.send_raw(sender, write_hello_line(PROOF_STAND_IN, value, 1, request)).empty());
+            EXPECT_TRUE(core.send_raw(sender, write_hello_line(proof, value, 1, request)).empty());
+            EXPECT_FALSE(core.state.peers.count(sender));
+        }
+    };
+    const std::string good = "QRSTUVWXYZ234";
+    for (const Kind& kind : kinds)
+        for (const size_t at : {0, 6, 12}) {
+            SCOPED_TRACE(std::string(kind.name) + " at " + std::to_string(at));
+            refused(std::string(good).replace(at, 1, kind.character));
+        }
+    {
+        SCOPED_TRACE("a character short");
+        refused(good.substr(0, 12));
+    }
+    {
+        SCOPED_TRACE("a character too many");
+        refused(good + "A");
+    }
+    EXPECT_EQ(core.state.lobbies.size(), 1u);
+    EXPECT_EQ(core.state.lobbies.at("ABCDEF").members.size(), 1u);
+
+    const std::string alphabet = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+    const std::string values[] = {alphabet.substr(0, 13), alphabet.substr(13, 13), alphabet.substr(26) + "ABCDEFG"};
+    for (uint8_t i = 0; i < 3; ++i) {
+        const std::string& value = values[i];
+        SCOPED_TRACE(value);
+        const UdpAddress joiner = addr(uint8_t(10 + i), 1);
+        const auto asked = core.send_raw(joiner, write_hello_line(PROOF_STAND_IN, value, 1, "JN ABCDEF"));
+        ASSERT_EQ(asked.size(), 1u);
+        const std::string head = "PF " + value + " 1 ";
+        ASSERT_EQ(asked[0].text.rfind(head, 0), 0u) << asked[0].text;
+        const std::string proof = asked[0].text.substr(head.size());
+        const auto admitted = core.send_raw(joiner, write_hello_line(proof, value, 1, "JN ABCDEF"));
+        ASSERT_EQ(admitted.size(), 1u);
+        const std::string ok = "OK " + value + " 1 " + std::to_string(i + 1) + " 4 ";
+        EXPECT_EQ(admitted[0].text.rfind(ok, 0), 0u) << admitted[0].text;
+    }
+    EXPECT_EQ(core.state.lobbies.at("ABCDEF").members.size(), 4u);
+}
+
+// A game from before the attempts learns the longest notice to update that
+// is no longer than its hello: a hello exactly as long as a notice gets that
+// notice, one a byte shorter the next shorter one, and one under the 10
+// bytes of "NO Update." nothing. The hellos as such a game sends them:
+// plain "MK <token>", and "PF <proof> MK <token>" with a wrong proof or
+// with the sender's right one (the notice is then still no longer).
+TEST(RelayCore, AnOldHelloExactlyAsLongAsANoticeGetsIt) {
+    struct Case {
+        size_t bytes;              // of the hello
+        std::string_view notice;   // empty: none
+    };
+    const Case cases[] = {
+        {9, ""},
+        {10, "NO Update."},
+        {18, "NO Update."},
+        {19, "NO Update the game."},
+        {25, "NO Update the game."},
+        {26, "NO Please update the game."},
+        {66, "NO Please update the game."},
+        {67, "NO This server needs a newer version of the game. Please update it."},
+    };
+    Core core;
+    struct Form {
+        const char* name;
+        UdpAddress from;
+        std::string head;  // the hello before its token's digits
+    };
+    const UdpAddress plain = addr(1, 1), wrong = addr(2, 1), right = addr(3, 1);
+    const std::string right_proof =
+        relay_address_proof(core.state, right, int64_t(std::floor(core.now / 60))).substr(0, PROOF_MIN_CHARS);
+    const Form forms[] = {
+        {"plain", plain, "MK "},
+        {"a wrong proof", wrong, "PF " + std::string(PROOF_MIN_CHARS, 'A') + " MK "},
+        {"the right proof", right, "PF " + right_proof + " MK "},
+    };
+    for (const Form& form : forms)
+        for (const Case& c : cases) {
+            if (form.head.size() >= c.bytes) continue;
+            std::string hello = form.head;
+            while (hello.size() < c.bytes) hello += char('0' + hello.size() % 10);
+            SCOPED_TRACE(std::string(form.name) + ": " + hello);
+            const auto sent = core.send_raw(form.from, hello);
+            ASSERT_LE(sent.size(), 1u);
+            EXPECT_EQ(sent.empty() ? "(nothing)" : sent[0].text, c.notice.empty() ? "(nothing)" : c.notice);
+            if (!sent.empty()) {
+                EXPECT_EQ(sent[0].to, form.from);
+            }
+            EXPECT_TRUE(core.state.lobbies.empty());
+            EXPECT_TRUE(core.state.peers.empty());
+        }
 }

@@ -123,9 +123,9 @@ TEST(RelayLog, AReaderThatLeavesCostsLinesNotTheRelay) {
     const auto host = [](uint32_t n) { return 127u << 24 | 32u << 16 | n; };  // 127.32.0.n
     ASSERT_TRUE(open_lobby(senders, relay, host(1), "MK 1"));
     const auto opened = Clock::now();
-    while (said.find("opened (1 lobbies)\n") == std::string::npos && seconds_since(opened) < 2)
+    while (said.find("opened (1 lobby)\n") == std::string::npos && seconds_since(opened) < 2)
         read_child_output(*child, said, 100);
-    ASSERT_NE(said.find("opened (1 lobbies)\n"), std::string::npos) << said;
+    ASSERT_NE(said.find("opened (1 lobby)\n"), std::string::npos) << said;
     close_child_output(*child);  // the reader has gone
 
     for (uint32_t n = 2; n <= 4; ++n)
@@ -256,13 +256,17 @@ TEST(RelayLog, AnOutputNobodyReadsStopsNoAnswer) {
 // waits for room in the pipe, which only the test's reads give.
 namespace {
 
-// "lobby <code> opened (<n> lobbies)" for the n-th code, n from 1.
+// "lobby <code> opened (<n> lobbies)" for the n-th code, n from 1 ("1 lobby").
 std::string lobby_lines(const std::vector<std::string>& codes, size_t first, size_t count) {
     std::string text;
     for (size_t n = first; n < first + count && n <= codes.size(); ++n)
-        text += "lobby " + codes[n - 1] + " opened (" + std::to_string(n) + " lobbies)\n";
+        text += "lobby " + codes[n - 1] + " opened (" + (n == 1 ? std::string("1 lobby") : std::to_string(n) + " lobbies") +
+                ")\n";
     return text;
 }
+
+// "1 log line", "n log lines".
+std::string log_lines(size_t n) { return n == 1 ? "1 log line" : std::to_string(n) + " log lines"; }
 
 // Where `got` first differs from `expected`, line by line; empty when it doesn't.
 std::string first_difference(const std::string& got, const std::string& expected) {
@@ -528,11 +532,9 @@ TEST(RelayLog, LinesLeftAtTheEndAreCountedOnStandardError) {
         }
         const size_t unwritten = queued + 1, dropped = lobbies - written - unwritten;
         const std::string expected =
-            dropped == 0 ? "orvek-relay: " + std::to_string(unwritten) +
-                               " log lines left unwritten (the output took no more at the stop)\n"
-                         : "orvek-relay: " + std::to_string(dropped) +
-                               " log lines dropped (the output was full or closed), " + std::to_string(unwritten) +
-                               " more left unwritten\n";
+            dropped == 0 ? "orvek-relay: " + log_lines(unwritten) + " left unwritten (the output took no more at the stop)\n"
+                         : "orvek-relay: " + log_lines(dropped) + " dropped (the output was full or closed), " +
+                               std::to_string(unwritten) + " more left unwritten\n";
         EXPECT_EQ(read_text_file(relay.errors), expected);
         EXPECT_EQ(dropped > 0, c.beyond_pipe > 500) << dropped << " dropped";
         EXPECT_GE(ended_after, 0.9) << "the relay gave its log no second";

@@ -39,7 +39,7 @@ until port=$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9][0-9]*\)$/\1/p' "$work/
 done
 
 timeout 60 "$client" 127.0.0.1 "$port" Welcome || fail "the scripted members failed"
-grep -Eq '^lobby [A-Z2-9]{6} opened \(1 lobbies\)$' "$work/out" || fail "no lobby log line"
+grep -Eq '^lobby [A-Z2-9]{6} opened \(1 lobby\)$' "$work/out" || fail "no lobby log line"
 [[ $(grep -c ' ok ' "$work/data/relay/names.log") -eq 4 ]] || fail "names.log does not hold the four names"
 
 start=$(date +%s%N)

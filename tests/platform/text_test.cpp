@@ -63,3 +63,40 @@ TEST(TextFormat, FixedDecimals) {
     EXPECT_EQ(format_fixed(1.0f, 2), "1.00");
     EXPECT_EQ(format_fixed(0.0f, 2), "0.00");
 }
+
+// A count beside its noun: the singular for exactly one, the plural for
+// none and for many, given or made by the regular rule on the last word.
+TEST(TextFormat, CountsWithTheirNouns) {
+    struct Case {
+        uint64_t count;
+        const char* singular;
+        const char* plural;  // "" for the regular rule
+        const char* text;
+    };
+    const Case cases[] = {
+        {1, "firebomb", "", "1 firebomb"},
+        {2, "firebomb", "", "2 firebombs"},
+        {0, "soul", "", "0 souls"},
+        {21, "soul", "", "21 souls"},
+        {1, "Ember Shard", "", "1 Ember Shard"},
+        {2, "Ember Shard", "", "2 Ember Shards"},     // the last word takes it
+        {2, "log line", "", "2 log lines"},
+        {1, "lobby", "", "1 lobby"},
+        {3, "lobby", "", "3 lobbies"},                // a y after a consonant
+        {3, "day", "", "3 days"},                     // after a vowel it stays
+        {2, "box", "", "2 boxes"},
+        {2, "wish", "", "2 wishes"},
+        {2, "match", "", "2 matches"},
+        {2, "kiss", "", "2 kisses"},
+        {2, "loaf", "loaves", "2 loaves"},             // an irregular one, given
+        {1, "loaf", "loaves", "1 loaf"},
+        {7, "wood", "wood", "7 wood"},                 // a noun without a plural
+        {UINT64_MAX, "elixir", "", "18446744073709551615 elixirs"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(format_count(c.count, c.singular, c.plural), c.text) << c.count << " " << c.singular;
+        std::string out = "Pack: ";
+        append_count(out, c.count, c.singular, c.plural);
+        EXPECT_EQ(out, std::string("Pack: ") + c.text) << c.count << " " << c.singular;
+    }
+}

@@ -1,7 +1,11 @@
 // The label layout: the scale by window size, the projection with its
 // behind-the-camera rule, plate placement, bar widths by distance and a
-// floating text's rise, size and fade over its life.
+// floating text's rise, size and fade over its life; a plate left out where a
+// panel drawn over the labels would cover it.
 #include <gtest/gtest.h>
+
+#include <span>
+#include <vector>
 
 #include "game/world.h"
 #include "render/scene_labels.h"
@@ -136,6 +140,68 @@ TEST(SceneLabels, DrawsPlatesBarsAndTextsInOrder) {
     EXPECT_EQ(texts[2].color.a, 102);           // shadow 0.8 × 0.5
     EXPECT_GT(texts[2].x, texts[3].x);          // the shadow down and right
     EXPECT_GT(texts[2].y, texts[3].y);
+}
+
+}  // namespace
+
+namespace {
+
+// A plate is drawn whole or not at all: the one plate of a frame beside
+// panels the screen draws over the labels, each touching its box's edge
+// (drawn) or reaching one pixel into it (left out, its stripe and name too).
+TEST(SceneLabels, APlateThatWouldMeetAPanelIsLeftOut) {
+    WorldState world;
+    world.map = new_map_grid(1);
+    LabelView view;
+    for (float& v : view.view_proj.m) v = 0.0f;
+    view.view_proj.m[0] = 1.0f;
+    view.view_proj.m[5] = 1.0f;
+    view.view_proj.m[11] = 1.0f;
+    view.width = 2100.0f, view.height = 1440.0f;  // u = 2
+    const NamePlateAnchor plates[] = {{{0, 0, 4}, "Host", 0}};
+    std::vector<DrawTraceEntry> trace;
+    const auto drawn = [&](std::span<const ScreenBox> panels) {
+        view.panels = panels;
+        trace.clear();
+        set_draw_trace(&trace);
+        draw_scene_labels(world, view, plates, {});
+        set_draw_trace(nullptr);
+        return trace;
+    };
+
+    const std::vector<DrawTraceEntry> alone = drawn({});
+    ASSERT_EQ(alone.size(), 4u);  // backing, stripe, shadow, name
+    const ScreenBox box{alone[0].x, alone[0].y, alone[0].w, alone[0].h};
+    const ScreenBox given = name_plate_box(ScreenPoint{1050.0f, 720.0f}, box.w - 36.0f, 2.0f);
+    EXPECT_FLOAT_EQ(given.x, box.x);
+    EXPECT_FLOAT_EQ(given.y, box.y);
+    EXPECT_FLOAT_EQ(given.w, box.w);
+    EXPECT_FLOAT_EQ(given.h, box.h);
+    EXPECT_FLOAT_EQ(box.y, 720.0f - 30.0f);  // 15u over the anchor
+    EXPECT_FLOAT_EQ(box.h, 38.0f);           // to 4u under it
+
+    struct Case {
+        const char* name;
+        ScreenBox panel;
+        bool plate_drawn;
+    };
+    const float right = box.x + box.w, bottom = box.y + box.h;
+    const Case cases[] = {
+        {"left, touching", {box.x - 50, box.y, 50, 20}, true},
+        {"left, one pixel in", {box.x - 50, box.y, 51, 20}, false},
+        {"right, touching", {right, box.y + 10, 200, 200}, true},
+        {"right, one pixel in", {right - 1, box.y + 10, 200, 200}, false},
+        {"above, touching", {box.x, box.y - 30, 300, 30}, true},
+        {"above, one pixel in", {box.x, box.y - 30, 300, 31}, false},
+        {"below, touching", {box.x + 5, bottom, 10, 10}, true},
+        {"below, one pixel in", {box.x + 5, bottom - 1, 10, 10}, false},
+        {"over it all", {0, 0, 2100, 1440}, false},
+        {"far off", {0, 0, 100, 100}, true},
+    };
+    for (const Case& c : cases) {
+        const ScreenBox panels[] = {{1900, 1300, 50, 50}, c.panel};
+        EXPECT_EQ(drawn(panels).size(), c.plate_drawn ? 4u : 0u) << c.name;
+    }
 }
 
 }  // namespace

@@ -115,6 +115,51 @@ TEST(FrameRules, SixToastsKeepTheOldestFive) {
     EXPECT_EQ(toasts[1].text, "t2");
 }
 
+// A notice pushed while the same one (its words and kind) is in the list is
+// not stacked again: the one there stays where it is, its time started again
+// from the new push (never shortened), how far it has slid in kept (no second
+// slide-in), and told by the party only when both pushes were. Other words or
+// another kind make a notice of their own, and the five kept are the oldest
+// five distinct ones.
+TEST(FrameRules, TheSameNoticeAgainRefreshesTheOneInTheList) {
+    std::vector<Toast> toasts;
+    push_toast(toasts, "Could not save settings.txt in /s: it is read-only", 5.0f, TOAST_WARNING);
+    toasts[0].time_left = 3.0f;  // shown for 2 s
+    toasts[0].drawn = true;
+    Toast& again = push_toast(toasts, "Could not save settings.txt in /s: it is read-only", 5.0f, TOAST_WARNING);
+    ASSERT_EQ(toasts.size(), 1u);
+    EXPECT_EQ(&again, &toasts[0]);
+    EXPECT_FLOAT_EQ(toasts[0].time_left, 5.0f);
+    EXPECT_FLOAT_EQ(toasts[0].duration - toasts[0].time_left, 2.0f);  // 2 s in: fully slid in, as it was
+    EXPECT_TRUE(toasts[0].drawn);
+
+    push_toast(toasts, "Could not save settings.txt in /s: it is read-only", 3.5f, TOAST_WARNING);
+    EXPECT_FLOAT_EQ(toasts[0].time_left, 5.0f);  // a shorter time leaves the longer one
+
+    push_toast(toasts, "Could not save settings.txt in /s: it is read-only", 5.0f, TOAST_ERROR);
+    push_toast(toasts, "Could not save run.txt in /s: it is read-only", 5.0f, TOAST_WARNING);
+    push_toast(toasts, "Mirela left the party", 3.5f, TOAST_INFO, true);
+    push_toast(toasts, "Mirela left the party", 3.5f, TOAST_INFO, true);
+    push_toast(toasts, "Report sent to the moderators. Thank you.", 3.5f, TOAST_GOOD, true);
+    push_toast(toasts, "Report sent to the moderators. Thank you.", 3.5f, TOAST_GOOD);
+    ASSERT_EQ(toasts.size(), 5u);
+    EXPECT_EQ(toasts[1].kind, TOAST_ERROR);
+    EXPECT_EQ(toasts[2].text, "Could not save run.txt in /s: it is read-only");
+    EXPECT_TRUE(toasts[3].party);
+    EXPECT_FALSE(toasts[4].party);  // also told outside the party: it stays when the party goes
+
+    push_toast(toasts, "Friend left the party", 3.5f, TOAST_INFO);  // a sixth
+    for (int i = 0; i < 3; ++i) push_toast(toasts, "Mirela left the party", 3.5f, TOAST_INFO, true);
+    expire_toasts(toasts);
+    ASSERT_EQ(toasts.size(), 5u);
+    EXPECT_EQ(toasts[3].text, "Mirela left the party");
+    EXPECT_EQ(toasts[4].text, "Report sent to the moderators. Thank you.");
+
+    drop_party_toasts(toasts);
+    ASSERT_EQ(toasts.size(), 4u);
+    EXPECT_EQ(toasts[3].text, "Report sent to the moderators. Thank you.");
+}
+
 // A toast's lines, measured here one unit a character (so "…" is one): a
 // save notice's words wrap; its folder loses its middle (its start and its
 // last part kept) only past two lines, and only as much as two lines need;

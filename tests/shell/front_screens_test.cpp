@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 #include "platform/draw.h"
@@ -19,6 +20,7 @@
 #include "presence/ipc_frame.h"
 #include "tests/presence/fake_discord.h"
 #include "tests/shell/loop_fixture.h"
+#include "tests/shell/settings_writes.h"
 
 namespace fs = std::filesystem;
 
@@ -480,6 +482,139 @@ TEST_F(FrontFixture, EverySettingsRowChangesItsValueAndSavesAtOnce) {
         EXPECT_TRUE(c.check(saved_settings())) << c.name << ": not in settings.txt";
         EXPECT_EQ(loop.screen.id, Screen::SettingsMenu) << c.name;
     }
+}
+
+// Opening the settings screen from the title (the click's release comes on
+// the screen's first frame), looking, clicking where nothing is and leaving
+// by Back changes no setting, and writes nothing: no settings.txt made, and
+// with a folder named settings.txt in its place, no failed write and no
+// notice. Before, the opening click's release and Back each wrote it.
+TEST_F(FrontFixture, OpeningAndLeavingTheSettingsWritesNothing) {
+    for (const bool blocked : {false, true}) {
+        SCOPED_TRACE(blocked ? "settings.txt a folder" : "no settings.txt");
+        loop.toasts.clear();
+        remove_saved_settings();
+        if (blocked) {
+            ASSERT_TRUE(create_folders(build_settings_path()));
+        }
+        SettingsWrites writes;
+        show(Screen::Title);
+        click_at(W / 2 + 278 - 83, 0.32f * H + 210);  // "Settings"
+        EXPECT_EQ(loop.screen.id, Screen::SettingsMenu);
+        for (int i = 0; i < 30; ++i) frame();
+        click_at(40, H / 2);  // left of every row
+        for (int i = 0; i < 30; ++i) frame();
+        click_at(W / 2 + 140, H - 44);  // "Back"
+        EXPECT_EQ(loop.screen.id, Screen::Title);
+        for (int i = 0; i < 30; ++i) frame();
+        const SettingsWrites::Counts counts = writes.stop();
+        EXPECT_EQ(counts.started, 0) << "settings.txt written";
+        EXPECT_EQ(counts.failed, 0) << counts.said;
+        EXPECT_EQ(settings_notices(loop.toasts), 0);
+        EXPECT_EQ(path_entry_exists(build_settings_path()), blocked);
+        fs::remove(build_settings_path());
+    }
+}
+
+// Each kind of change, made once through the screen as a player makes it,
+// writes settings.txt once, with the change in it; with a folder named
+// settings.txt in its place, that one write fails and one notice tells it,
+// a second after the change. Each change is made from the settings the case
+// before left (each a change of them), so that nothing but the change
+// differs from what was last written. Before, a click's press and its
+// release each wrote, and with the folder two notices stood one under the
+// other.
+TEST_F(FrontFixture, OneChangeWritesSettingsOnceAndOneFailureShowsOneNotice) {
+    const float row0 = TOP + 168 + 78 + 25;  // the first switch row
+    struct Case {
+        const char* name;
+        std::function<void(FrontFixture&)> change;
+    };
+    const Case cases[] = {
+        {"Screen shake", [=](FrontFixture& f) { f.click_at(LEFT_X + 200, row0 + 39 + 20); }},
+        {"Song back", [=](FrontFixture& f) { f.click_at(LEFT_X + 200, row0 + 156 + 18, MOUSE_RIGHT); }},
+        {"the Master volume dragged",
+         [](FrontFixture& f) {
+             const float to = f.loop.settings.master < 0.5f ? 0.9f : 0.1f, from = 1.0f - to;
+             f.input.move_mouse(LEFT_X + from * 420, TOP + 40 + 7);
+             f.input.next_frame(1.0f / 60);
+             f.input.click(MOUSE_LEFT);
+             run_frame(f.loop);
+             for (int i = 1; i <= 10; ++i) {
+                 f.input.move_mouse(LEFT_X + (from + (to - from) * float(i) / 10) * 420, TOP + 40 + 7);
+                 f.frame();
+             }
+             f.input.next_frame(1.0f / 60);
+             f.input.unclick(MOUSE_LEFT);
+             run_frame(f.loop);
+             EXPECT_NEAR(f.loop.settings.master, to, 1e-4f);
+         }},
+        {"a new key for Jump",
+         [](FrontFixture& f) {
+             const bool nine = same_control(f.loop.settings.bindings[ACTION_JUMP], key_binding(KEY_9));
+             f.click_at(RIGHT_X + 200, f.binding_row_y(ACTION_JUMP) + 11);
+             f.press(nine ? KEY_J : KEY_9);
+         }},
+        {"F11",
+         [](FrontFixture& f) {
+             f.loop.fullscreen = f.loop.settings.fullscreen;  // as a start outside the harness has it
+             f.press(KEY_F11);
+         }},
+        {"Head bob, then Back",
+         [=](FrontFixture& f) {
+             f.click_at(LEFT_X + 200, row0 + 78 + 20);
+             f.click_at(W / 2 + 140, H - 44);
+             EXPECT_EQ(f.loop.screen.id, Screen::Title);
+         }},
+    };
+    for (const Case& c : cases) {
+        for (const bool blocked : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (blocked ? ", settings.txt a folder" : ""));
+            loop.settings_return = ScreenState{Screen::Title, 0, {}};
+            show(Screen::SettingsMenu);
+            loop.toasts.clear();
+            if (blocked) {
+                remove_saved_settings();
+                ASSERT_TRUE(create_folders(build_settings_path()));
+            }
+            const Settings before = loop.settings;
+            SettingsWrites writes;
+            c.change(*this);
+            for (int i = 0; i < 60; ++i) frame();
+            const SettingsWrites::Counts counts = writes.stop();
+            ASSERT_FALSE(loop.settings == before) << "no change made";
+            if (blocked) {
+                EXPECT_EQ(counts.failed, 1) << counts.said;
+                EXPECT_EQ(settings_notices(loop.toasts), 1);
+                ASSERT_TRUE(fs::remove(build_settings_path()));
+            } else {
+                EXPECT_EQ(counts.started, 1);
+                EXPECT_EQ(counts.failed, 0) << counts.said;
+                EXPECT_TRUE(saved_settings() == loop.settings) << "the change is not what settings.txt holds";
+            }
+        }
+    }
+}
+
+// Two changes whose writes fail the same way tell the same thing: the one
+// notice stays, its time started again by the second, and no copy stands
+// under it. Before, a second toast with the same words stacked under the
+// first.
+TEST_F(FrontFixture, TheSameFailureAgainRefreshesItsNotice) {
+    const float shake_y = TOP + 168 + 78 + 25 + 39 + 20;
+    show(Screen::SettingsMenu);
+    ASSERT_TRUE(create_folders(build_settings_path()));
+    SettingsWrites writes;
+    click_at(LEFT_X + 200, shake_y);
+    for (int i = 0; i < 120; ++i) frame();  // 2 s: its notice has 3 s left
+    ASSERT_EQ(settings_notices(loop.toasts), 1);
+    const float first_left = loop.toasts.back().time_left;
+    click_at(LEFT_X + 200, shake_y);
+    frame();
+    const SettingsWrites::Counts counts = writes.stop();
+    EXPECT_EQ(counts.failed, 2) << counts.said;
+    ASSERT_EQ(loop.toasts.size(), 1u);
+    EXPECT_GT(loop.toasts[0].time_left, first_left + 1.5f) << "not refreshed";
 }
 
 TEST_F(FrontFixture, TurningDiscordPresenceOffClearsTheActivityAndOnAgainStartsNothingUnderTest) {

@@ -74,6 +74,30 @@ TEST_F(LoopFixture, NoticesLeaveOnTimeWhenFramesAreSlow) {
     }
 }
 
+// The arrival banner ("DADAZIRIV", a depth's name) is for the player to
+// read too: entering the village from the title, then frames of 1/60, 0.1
+// and 0.3 s (the last nine times the longest step the world takes), it is
+// up for its 4 s on the clock from its first frame, within two frames (by
+// the capped step it stayed 4 s x 30 = 120 frames: 36 s at 0.3 s frames).
+TEST_F(LoopFixture, ArrivalBannerLeavesOnTimeWhenFramesAreSlow) {
+    for (const float step : {1.0f / 60, 0.1f, 0.3f}) {
+        show(Screen::Title);
+        press(KEY_ENTER);  // "Enter Dadaziriv": this frame shows the village and its banner
+        ASSERT_EQ(loop.screen.id, Screen::Playing) << "frames of " << step << " s";
+        ASSERT_TRUE(loop.world->in_village);
+        ASSERT_GT(loop.world->banner, 3.9f) << "frames of " << step << " s";
+        double shown = 0;  // clock seconds since
+        while (loop.world->banner > 0 && shown < 60) {
+            frame(step);
+            shown += step;
+        }
+        EXPECT_LE(loop.world->banner, 0.0f) << "frames of " << step << " s: still up after 60 s";
+        EXPECT_GE(shown, 4.0 - 1e-3) << "frames of " << step << " s";
+        EXPECT_LE(shown, 4.0 + 2 * step + 1e-3) << "frames of " << step << " s";
+        EXPECT_EQ(loop.screen.id, Screen::Playing);
+    }
+}
+
 TEST_F(LoopFixture, SongSettingBeatsTheScreensMusic) {
     frame(0.016f);
     EXPECT_EQ(loop.audio.music_track, 21u);  // the title's own music

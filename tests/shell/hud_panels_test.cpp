@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
+#include "game/creature.h"
+#include "platform/draw.h"
 #include "game/area_name.h"
 #include "net/net_session.h"
 #include "shell/hud.h"
@@ -290,6 +293,94 @@ TEST(Panels, PartyStatusOrder) {
     EXPECT_EQ(party_row_status(r, c), "Guarding");
     r.roll = 0.2f;
     EXPECT_EQ(party_row_status(r, c), "Dodging");
+}
+
+// The boxes the scene's name plates keep clear of are the panels the
+// playing screen draws over the scene, each as drawn (traced, no window):
+// every box listed is a panel's backing drawn in that frame, and every
+// panel's backing drawn is listed, in the village (quest tracker, build bar)
+// and in a depth (map, boss bar, quest), alone and in a party of three, at
+// two window sizes.
+TEST(Panels, TheListedPanelBoxesAreThePanelsDrawn) {
+    const auto is_backing = [](const Color& c) {
+        const auto is = [&](int r, int g, int b, int a) {
+            return std::abs(c.r - r) <= 1 && std::abs(c.g - g) <= 1 && std::abs(c.b - b) <= 1 && std::abs(c.a - a) <= 1;
+        };
+        // The HUD's panels, the build bar's slots, the map's and the boss bar's backings.
+        return is(21, 18, 25, 235) || is(12, 10, 16, 235) || is(6, 6, 10, 153) || is(0, 0, 0, 204);
+    };
+    const auto within = [](const ScreenBox& inner, const ScreenBox& outer) {
+        constexpr float E = 0.01f;  // logical pixels, the sums' rounding
+        return inner.x >= outer.x - E && inner.y >= outer.y - E && inner.x + inner.w <= outer.x + outer.w + E &&
+               inner.y + inner.h <= outer.y + outer.h + E;
+    };
+    NetSession party;
+    party.joined = true;
+    party.own_id = 1;
+    for (const char* name : {"Brannoc", "Tovi"}) {
+        SessionMember m;
+        m.shown.name = name;
+        m.shown.member_id = uint8_t(party.members.size() == 0 ? 0 : 2);
+        party.members.push_back(m);
+    }
+    NetSession alone;  // not joined: a status line, no list
+    const BindingSet bindings = DEFAULT_BINDINGS;
+    std::vector<ScreenBox> boxes;
+    std::vector<DrawTraceEntry> trace;
+    for (const bool village : {true, false})
+        for (const NetSession* session : {&alone, &party})
+            for (const auto& [w, h] : {std::pair{1280.0f, 720.0f}, std::pair{1920.0f, 1080.0f}}) {
+                WorldState world = new_game_state(7);
+                world.player.health = world.player.max_health;
+                world.village.q_active = 1;
+                world.village.letter_held = 1;
+                if (village) {
+                    world.in_village = 1;
+                    world.village.build_mode = 1;
+                    world.map_shown = 0;
+                } else {
+                    world.depth = 3;
+                    world.map_shown = 1;
+                    Creature boss;
+                    boss.kind = CREATURE_BELL_WARDEN;
+                    boss.alerted = 1;
+                    boss.health = boss.max_health = 400;
+                    world.creatures.push_back(boss);
+                }
+                list_panel_boxes(boxes, world, session, w, h);
+                trace.clear();
+                set_draw_trace(&trace);
+                draw_hud(world, UiFonts{}, bindings, w, h);
+                draw_village_panels(world, UiFonts{}, w, h);
+                draw_session_panels(*session, world, nullptr, UiFonts{}, w, h);
+                set_draw_trace(nullptr);
+                const std::string where = std::string(village ? "village" : "depth") +
+                                          (session == &party ? ", party" : "") + " at " + std::to_string(int(w));
+                size_t backings = 0;
+                for (const DrawTraceEntry& e : trace) {
+                    if (e.kind != TRACE_RECTANGLE || !is_backing(e.color)) continue;
+                    ++backings;
+                    const ScreenBox drawn{e.x, e.y, e.w, e.h};
+                    bool listed = false;
+                    for (const ScreenBox& b : boxes) listed = listed || within(drawn, b);
+                    EXPECT_TRUE(listed) << where << ": a panel at (" << e.x << ", " << e.y << ") " << e.w << " x "
+                                        << e.h << " is not listed";
+                }
+                for (const ScreenBox& b : boxes) {
+                    bool drawn = false;
+                    for (const DrawTraceEntry& e : trace)
+                        drawn = drawn || (e.kind == TRACE_RECTANGLE && is_backing(e.color) &&
+                                          within(ScreenBox{e.x, e.y, e.w, e.h}, b) && within(b, ScreenBox{e.x, e.y, e.w, e.h}));
+                    // The build bar's box spans its eight slots, 938 x 58 units: each slot within it.
+                    const float s = ui_scale_for(w, h);
+                    const bool build_bar = village && std::abs(b.w - 938 * s) < 0.01f && std::abs(b.h - 58 * s) < 0.01f;
+                    EXPECT_TRUE(drawn || build_bar) << where << ": the box at (" << b.x << ", " << b.y << ") " << b.w
+                                                    << " x " << b.h << " is no panel drawn";
+                }
+                // Vitals, equipment, quest tracker, then the build bar or the map and the boss bar; the party list.
+                EXPECT_EQ(boxes.size(), size_t((village ? 4 : 5) + (session == &party ? 1 : 0))) << where;
+                EXPECT_EQ(backings, village ? boxes.size() + 7 : boxes.size()) << where << " (the build bar in 8 slots)";
+            }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "shell/party_panel.h"
 #include "shell/save_files.h"
 #include "tests/shell/loop_fixture.h"
+#include "tests/shell/settings_writes.h"
 
 namespace {
 
@@ -152,6 +153,74 @@ TEST_F(PartyPanelTest, ModeCyclesAndOffDisablesTheMicrophone) {
     loop.settings.voice_chat = VOICE_OFF;
     click(CX + bw / 2, vy + 17);
     EXPECT_TRUE(loop.settings.mic_muted);  // Off ignores the Microphone button
+}
+
+// The voice controls' changes each write settings.txt once, and the panel's
+// other clicks (a mute, the panel's button) write none: with a folder named
+// settings.txt in its place, one failed write and one notice a change, none
+// for the rest. Before, every release of the button on the panel wrote it.
+TEST_F(PartyPanelTest, EachVoiceChangeWritesSettingsOnceAndOtherClicksNone) {
+    const float vy = Y0 + 262, bw = 233;
+    struct Case {
+        const char* name;
+        void (*act)(PartyPanelTest&, float vy, float bw);
+        bool changes;
+    };
+    const Case cases[] = {
+        {"Mute", [](PartyPanelTest& f, float, float) { f.click(RX - 140, row_centre(0)); }, false},
+        {"Show character, then Party & voice",
+         [](PartyPanelTest& f, float, float) {
+             f.click(X0 + 710, Y0 + 352);
+             f.click(X0 + 710, Y0 + 352);
+         },
+         false},
+        {"Microphone", [](PartyPanelTest& f, float vy, float bw) { f.click(CX + bw / 2, vy + 17); }, true},
+        {"Mode", [](PartyPanelTest& f, float vy, float bw) { f.click(CX + bw + 10 + bw / 2, vy + 17); }, true},
+        {"Voice volume dragged",
+         [](PartyPanelTest& f, float vy, float) {
+             const float to = f.loop.settings.voice_vol < 0.5f ? 0.75f : 0.25f, from = 1.0f - to;
+             f.input.move_mouse(CX + from * 476, vy + 76 + 7);
+             f.input.next_frame(1.0f / 60);
+             f.input.click(MOUSE_LEFT);
+             run_frame(f.loop);
+             for (int i = 1; i <= 10; ++i) {
+                 f.input.move_mouse(CX + (from + (to - from) * float(i) / 10) * 476, vy + 76 + 7);
+                 f.frame();
+             }
+             f.input.next_frame(1.0f / 60);
+             f.input.unclick(MOUSE_LEFT);
+             run_frame(f.loop);
+             EXPECT_NEAR(f.loop.settings.voice_vol, to, 1e-4f);
+         },
+         true},
+    };
+    for (const bool blocked : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (blocked ? ", settings.txt a folder" : ""));
+            loop.toasts.clear();
+            if (blocked) {
+                ASSERT_TRUE(create_folders(build_settings_path()));
+            }
+            ASSERT_EQ(loop.screen.id, Screen::Pause);
+            ASSERT_TRUE(loop.party_panel);
+            const Settings before = loop.settings;
+            SettingsWrites writes;
+            c.act(*this, vy, bw);
+            for (int i = 0; i < 60; ++i) frame();
+            const SettingsWrites::Counts counts = writes.stop();
+            ASSERT_EQ(!(loop.settings == before), c.changes);
+            const int wanted = c.changes ? 1 : 0;
+            if (blocked) {
+                EXPECT_EQ(counts.failed, wanted) << counts.said;
+                EXPECT_EQ(settings_notices(loop.toasts), wanted);
+                ASSERT_TRUE(std::filesystem::remove(build_settings_path()));
+            } else {
+                EXPECT_EQ(counts.started, wanted);
+                EXPECT_EQ(counts.failed, 0) << counts.said;
+            }
+        }
+    }
+    EXPECT_TRUE(load_settings() == loop.settings);
 }
 
 TEST_F(PartyPanelTest, ButtonSwapsPanelsAndNoSessionClearsTheFlag) {

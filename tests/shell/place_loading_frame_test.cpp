@@ -177,6 +177,55 @@ TEST_F(PlaceLoadingFrame, EnteringAPlaceShowsItsNameAndBarThenFadesInFromBlack) 
     std::filesystem::remove_all(root);
 }
 
+// The arrival banner counts the clock from the place's first frame, not
+// through its loading frames nor for the last one's time: the village
+// entered cold with loading frames of 0.8 s each (a slow warm-up step), then
+// frames of 0.3 s, shows "DADAZIRIV" for its 4 s from its first frame within
+// two frames. (Counting the last loading frame's 0.8 s, it left after 3.3 s.)
+TEST_F(PlaceLoadingFrame, TheArrivalBannerStartsItsTimeOnThePlacesFirstFrame) {
+    const std::filesystem::path root = fresh_test_save_root();
+    auto loop_box = std::make_unique<LoopState>();
+    LoopState& loop = *loop_box;
+    loop.ui = ui_;  // the suite's fonts: released by the suite, not here
+    loop.world = std::make_unique<WorldState>(new_game_state(4108));
+    loop.menu_motes = make_menu_motes();
+    loop.screen = loop.next_screen = ScreenState{Screen::Title, 0, {}};
+    ScriptedInput input;
+    input.resize(W, H);
+    // A frame that took `dt` since the last; `key` down in it.
+    auto frame = [&](float dt, uint16_t key = 0) {
+        input.next_frame(dt);
+        if (key) input.key(key);
+        begin_draw_frame();
+        run_frame(loop);
+        end_draw_frame();
+        if (key) input.unkey(key);
+    };
+    frame(1.0f / 60, KEY_ENTER);  // "Enter Dadaziriv" on the title
+    ASSERT_EQ(loop.screen.id, Screen::Playing);
+    ASSERT_TRUE(place_is_loading(loop)) << "the village should need its warm-up";
+    constexpr float LOADING_DT = 0.8f, PLAY_DT = 0.3f;  // seconds
+    constexpr int MAX_FRAMES = 3000;  // at 50 ms of warm-up each, far more than a cold village takes
+    for (int i = 0; i < MAX_FRAMES && place_is_loading(loop); ++i) frame(LOADING_DT);
+    ASSERT_FALSE(place_is_loading(loop));
+
+    frame(LOADING_DT);  // the place's first frame: the clock moved a loading frame's time since the last
+    ASSERT_TRUE(loop.world->in_village);
+    EXPECT_GT(loop.world->banner, 3.9f) << "the banner lost time before it showed";
+    double shown = 0;  // clock seconds since the first frame
+    while (loop.world->banner > 0 && shown < 60) {
+        frame(PLAY_DT);
+        shown += PLAY_DT;
+    }
+    EXPECT_GE(shown, 4.0 - 1e-3);
+    EXPECT_LE(shown, 4.0 + 2 * PLAY_DT + 1e-3);
+
+    loop.world.reset();
+    loop.render_caches = RenderCaches{};
+    loop.ui = UiFonts{};
+    std::filesystem::remove_all(root);
+}
+
 TEST_F(PlaceLoadingFrame, NameCentredAboveTheBarAsWideAsItsText) {
     const LoadingBarBox box = place_loading_bar_box(float(W), float(H));
     for (const char* name : {"DADAZIRIV", "The Hollow Catacombs"}) {

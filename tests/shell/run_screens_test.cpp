@@ -41,6 +41,9 @@ TEST(RunScreenRules, RunClockAndLines) {
     w.player.souls = 812;
     w.run_time = 125.7f;
     EXPECT_EQ(pause_run_line(w), "812 souls   \u00B7   2:05");
+    w.player.souls = 1;
+    EXPECT_EQ(pause_run_line(w), "1 soul   \u00B7   2:05");
+    w.player.souls = 812;
     w.depth = 4;
     EXPECT_EQ(pause_place_line(w), "Depth IV \u00B7 The Weeping Marsh");
     w.depth = 3;
@@ -638,7 +641,7 @@ TEST_F(LoopFixture, ASettingChangedWhileItCouldNotBeSavedIsWrittenByTheNextSaveT
         SCOPED_TRACE(c.save);
         std::filesystem::remove_all(root);
         loop.world = std::make_unique<WorldState>(new_game_state(5));
-        loop.settings = loop.settings_written = Settings{};
+        loop.settings = loop.settings_written = loop.settings_tried = Settings{};
         loop.quit = false;
         if (c.before) c.before(*this);
 
@@ -659,7 +662,7 @@ TEST_F(LoopFixture, ASettingChangedWhileItCouldNotBeSavedIsWrittenByTheNextSaveT
 
     // A change that still can't be written keeps the pause menu's save on the menu.
     std::filesystem::remove_all(root);
-    loop.settings = loop.settings_written = Settings{};
+    loop.settings = loop.settings_written = loop.settings_tried = Settings{};
     loop.quit = false;
     ASSERT_TRUE(create_folders(build_settings_path()));
     show(Screen::SettingsMenu);

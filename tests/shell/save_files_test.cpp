@@ -94,38 +94,77 @@ TEST(LifetimeRecord, FailedWriteKeepsThePreviousFile) {
     EXPECT_EQ(load_lifetime_record(), (LifetimeRecord{3, 1, 10, 0.5f}));
 }
 
-// The line on standard error says the file there was left as it was only
-// when a file was there: not for an empty folder, nor for a folder that is a
-// file ("not a directory").
-TEST(SaveFiles, AFailedWriteSaysAFileWasLeftOnlyWhenOneWasThere) {
+// A failed write's line on standard error, whole, for each thing that can
+// stand where save.txt goes. It says what was left as it was only where the
+// old file was a regular file: the file itself, or the one a link straight to
+// it leads to (a write goes through such a link). Nothing there, a folder, a
+// link that leads nowhere, to a folder or to another link (all refused), and
+// a file where the folder should be hold no old file to speak of. Before,
+// every entry standing there, a folder included, got "; the file there was
+// left as it was".
+TEST(SaveFiles, AFailedWriteSaysAFileWasLeftOnlyWhereARegularFileWas) {
+    const std::string FILE_LEFT = "; the file there was left as it was";
+    const std::string LINKED_FILE_LEFT = "; the file the link leads to was left as it was";
+    const std::string REFUSED = "not a regular file, nor a link straight to one";
     const struct {
         const char* name;
-        bool file_there;
-        int error;  // an injected failure; 0 for the real one the setting up makes
+        void (*set_up)(const fs::path& folder, const fs::path& elsewhere);  // in an existing save folder
+        int error;                                                          // injected; 0 for none
+        std::string reason;
+        std::string left;
     } CASES[] = {
-        {"an empty read-only folder", false, EROFS},
-        {"a read-only folder holding save.txt", true, EROFS},
-        {"a file where the folder should be", false, 0},
+        {"an empty read-only folder", [](const fs::path&, const fs::path&) {}, EROFS, "it is read-only", ""},
+        {"a read-only folder holding save.txt",
+         [](const fs::path&, const fs::path&) { ASSERT_TRUE(save_lifetime_record(LifetimeRecord{})); }, EROFS,
+         "it is read-only", FILE_LEFT},
+        {"a link straight to a save.txt kept elsewhere",
+         [](const fs::path& folder, const fs::path& elsewhere) {
+             std::ofstream(elsewhere / "save.txt") << "best_depth=3\n";
+             fs::create_symlink(elsewhere / "save.txt", folder / "save.txt");
+         },
+         ENOSPC, "the disc is full", LINKED_FILE_LEFT},
+        {"a folder named save.txt",
+         [](const fs::path& folder, const fs::path&) { fs::create_directory(folder / "save.txt"); }, 0, REFUSED,
+         ""},
+        {"a link that leads nowhere",
+         [](const fs::path& folder, const fs::path& elsewhere) {
+             fs::create_symlink(elsewhere / "gone.txt", folder / "save.txt");
+         },
+         0, REFUSED, ""},
+        {"a link to a folder",
+         [](const fs::path& folder, const fs::path& elsewhere) {
+             fs::create_symlink(elsewhere, folder / "save.txt");
+         },
+         0, REFUSED, ""},
+        {"a link to a link to a regular file",
+         [](const fs::path& folder, const fs::path& elsewhere) {
+             std::ofstream(elsewhere / "save.txt") << "best_depth=3\n";
+             fs::create_symlink(elsewhere / "save.txt", elsewhere / "link.txt");
+             fs::create_symlink(elsewhere / "link.txt", folder / "save.txt");
+         },
+         0, REFUSED, ""},
+        {"a file where the folder should be", nullptr, 0, "not a directory", ""},
     };
-    const std::string LEFT = "the file there was left as it was";
     for (const auto& c : CASES) {
+        SCOPED_TRACE(c.name);
         SaveFolder folder;
         take_unsaved_notices();
-        if (c.error) {
+        const fs::path elsewhere = folder.root / "elsewhere";
+        fs::create_directories(elsewhere);
+        if (c.set_up) {
             ASSERT_TRUE(create_folders(save_folder()));
-            if (c.file_there) {
-                ASSERT_TRUE(save_lifetime_record(LifetimeRecord{}));
-            }
-            fail_next_write_for_test(c.error);
+            c.set_up(save_folder(), elsewhere);
         } else {
-            fs::create_directories(folder.root);
             ASSERT_TRUE(write_file_replacing(save_folder(), "in the way"));
         }
+        const std::optional<std::string> kept = read_file(build_save_path());
+        if (c.error) fail_next_write_for_test(c.error);
         testing::internal::CaptureStderr();
         EXPECT_FALSE(save_lifetime_record(LifetimeRecord{5, 0, 0, 0.7f}));
         const std::string said = testing::internal::GetCapturedStderr();
-        EXPECT_NE(said.find(build_save_path() + " could not be saved ("), std::string::npos) << c.name << ": " << said;
-        EXPECT_EQ(said.find(LEFT) != std::string::npos, c.file_there) << c.name << ": " << said;
+        const std::string line = build_save_path() + " could not be saved (" + c.reason + ")" + c.left + "\n";
+        EXPECT_NE(said.find(line), std::string::npos) << "wanted: " << line << "said:   " << said;
+        EXPECT_EQ(read_file(build_save_path()), kept);
         take_unsaved_notices();
     }
 }

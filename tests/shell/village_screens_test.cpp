@@ -1,12 +1,18 @@
 // The village menu and stash screens driven frame by frame with no window:
 // what opens them, what closes them, the keys each menu answers and when the
-// profile is written.
+// profile is written; and the brews of a tavern visit, on to a run continued
+// from the title.
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
+#include "platform/draw.h"
 #include "platform/files.h"
 #include "shell/ui.h"
 #include "tests/audio/recording_output.h"
+#include "shell/run_file.h"
 #include "shell/save_files.h"
 #include "tests/shell/loop_fixture.h"
+#include "village/kv_text.h"
 #include "village/village_home.h"
 #include "village/village_menus.h"
 #include "village/village_services.h"
@@ -33,6 +39,39 @@ struct VillageScreens : LoopFixture {
         input.unclick(MOUSE_LEFT);
     }
     bool profile_written() { return file_exists(build_profile_path()); }
+
+    // The player put at `at` on the playing screen, a frame to see what is
+    // offered there, then E pressed; the prompt seen before the press.
+    std::string interact_at(Vec2 at) {
+        WorldState& w = *loop.world;
+        w.player.player_pos = w.player.smooth_pos = at;
+        frame();
+        const std::string prompt(w.prompt.value_or(""));
+        press(KEY_E);
+        return prompt;
+    }
+    // Through the tavern's door, to the bar, and Grizzlegut's menu open.
+    void order_at_the_bar() {
+        open(Screen::Playing, 0);
+        EXPECT_EQ(interact_at(Vec2{24.0f, 65.2f}), "[E]  Enter the Grinning Goblin");  // 2.8 from the door
+        ASSERT_EQ(loop.world->village.in_tavern, 1);
+        EXPECT_EQ(interact_at(Vec2{49.5f, 41.4f}), "[E]  Order from Grizzlegut");  // 1.7 before him
+        ASSERT_EQ(loop.screen.id, Screen::VillageMenu);
+        ASSERT_EQ(loop.screen.sub, MENU_BREWS);
+    }
+    // The brews the menu's rows show "in your belly", drawn in one frame.
+    std::vector<std::string> brews_shown_drunk() {
+        std::vector<DrawTraceEntry> trace;
+        set_draw_trace(&trace);
+        frame();
+        set_draw_trace(nullptr);
+        std::vector<std::string> drunk;
+        const std::string belly = "   (in your belly)";
+        for (const DrawTraceEntry& e : trace)
+            if (e.kind == TRACE_TEXT && (e.color.r | e.color.g | e.color.b) != 0 && e.text.ends_with(belly))
+                drunk.push_back(e.text.substr(0, e.text.size() - belly.size()));
+        return drunk;
+    }
 };
 
 }  // namespace
@@ -162,6 +201,76 @@ TEST_F(VillageScreens, PackAndChest) {
     EXPECT_EQ(w.village.inv[ITEM_BREAD], 0u);
 }
 
+// The pack's totals line as the pack screen draws it (its frame traced): a
+// count of one beside the singular, none and many beside the plural.
+TEST_F(VillageScreens, PackCountsReadInTheSingularForOne) {
+    struct Case {
+        uint32_t souls, bombs, elixirs;
+        const char* totals;  // after "Health 90 / 100"
+    };
+    const std::string dot = "   \xC2\xB7   ";
+    const Case cases[] = {
+        {1, 1, 1, "1 soul   \xC2\xB7   1 firebomb   \xC2\xB7   1 elixir"},
+        {2, 2, 2, "2 souls   \xC2\xB7   2 firebombs   \xC2\xB7   2 elixirs"},
+        {0, 0, 0, "0 souls   \xC2\xB7   0 firebombs   \xC2\xB7   0 elixirs"},
+        {150, 1, 3, "150 souls   \xC2\xB7   1 firebomb   \xC2\xB7   3 elixirs"},
+    };
+    PlayerState& p = loop.world->player;
+    p.max_health = 100;
+    p.health = 90;
+    std::vector<DrawTraceEntry> trace;
+    for (const Case& c : cases) {
+        p.souls = c.souls;
+        p.bombs = c.bombs;
+        p.elixirs = c.elixirs;
+        open(Screen::Stash, 0);
+        trace.clear();
+        set_draw_trace(&trace);
+        frame();
+        set_draw_trace(nullptr);
+        ASSERT_EQ(loop.screen.id, Screen::Stash);
+        std::vector<std::string> lines;
+        for (const DrawTraceEntry& e : trace)
+            if (e.kind == TRACE_TEXT && e.text.rfind("Health ", 0) == 0) lines.push_back(e.text);
+        ASSERT_FALSE(lines.empty()) << "the pack drew no totals line";
+        for (const std::string& line : lines) EXPECT_EQ(line, "Health 90 / 100" + dot + c.totals);
+    }
+}
+
+// The Elder's task as the screen draws it (its frame traced): each goal
+// beside the noun it counts, or the depth's numeral, and the reward in souls.
+TEST_F(VillageScreens, TheEldersGoalsStandBesideTheirNouns) {
+    struct Case {
+        uint64_t quest;
+        const char* objective;
+        const char* reward;
+    };
+    const Case cases[] = {
+        {0, "Fell trees with the greataxe and bring 8 wood to the Elder.", "Reward: 40 souls and fresh bread"},
+        {2, "Step through the portal and reach Depth II.", "Reward: 84 souls and fresh bread"},
+        {3, "Sound the horn and hold Dadaziriv through 3 waves of the Hollow.", "Reward: 106 souls and fresh bread"},
+        {4, "Slay 30 creatures beyond the portal.", "Reward: 128 souls and fresh bread"},
+        {5, "Split boulders with the greataxe and bring 6 stone.", "Reward: 150 souls and fresh bread"},
+        {7, "Bring 4 iron ore up from the deep.", "Reward: 194 souls and fresh bread"},
+        {14, "Slay 60 creatures beyond the portal.", "Reward: 188 souls and fresh bread"},
+    };
+    std::vector<DrawTraceEntry> trace;
+    for (const Case& c : cases) {
+        loop.world->village.quest = c.quest;
+        loop.world->village.q_active = 0;
+        open(Screen::VillageMenu, MENU_ELDER);
+        trace.clear();
+        set_draw_trace(&trace);
+        frame();
+        set_draw_trace(nullptr);
+        std::string texts;  // every text drawn, one a line
+        for (const DrawTraceEntry& e : trace)
+            if (e.kind == TRACE_TEXT) texts += e.text + "\n";
+        EXPECT_NE(texts.find(std::string(c.objective) + "\n"), std::string::npos) << texts;
+        EXPECT_NE(texts.find(std::string(c.reward) + "\n"), std::string::npos) << texts;
+    }
+}
+
 TEST_F(VillageScreens, FolkRequestOpensItsMenu) {
     open(Screen::Playing, 0);
     loop.world->action = REQUEST_VILLAGE_FOLK;
@@ -235,4 +344,109 @@ TEST_F(VillageScreens, FolkChoicesPlayTheRewardAtSevenTenths) {
     loop.audio.effects.clear();
     loop.audio.music_slots = {};
     loop.audio.output = nullptr;
+}
+
+// A night at the bar: each brew drunk adds to those before it, whatever the
+// order; none replaces another. The player walks in through the door, orders
+// from Grizzlegut and drinks with the digit keys. Prices 45, 50, 40 and 55
+// souls; Troll-Blood Tonic raises the maximum health from 100 to 140 and it
+// stays there while the others are drunk after it.
+TEST_F(VillageScreens, BrewsDrunkOneAfterAnotherAllStay) {
+    struct Drink {
+        uint16_t key;
+        uint8_t brews;  // the brew bits after it
+        uint32_t souls;  // left
+        float max_health;
+        std::vector<std::string> shown;  // the rows "in your belly"
+    };
+    struct Night {
+        const char* name;
+        std::vector<Drink> drinks;
+    };
+    const Night nights[] = {
+        {"in the menu's order",
+         {{KEY_1, 0b0001, 145, 100.0f, {"Swamp Grog"}},
+          {KEY_2, 0b0011, 95, 140.0f, {"Swamp Grog", "Troll-Blood Tonic"}},
+          {KEY_3, 0b0111, 55, 140.0f, {"Swamp Grog", "Troll-Blood Tonic", "Quickfoot Fizz"}},
+          {KEY_4, 0b1111, 0, 140.0f, {"Swamp Grog", "Troll-Blood Tonic", "Quickfoot Fizz", "Lucky Stout"}}}},
+        {"the Tonic first, the Stout before the Fizz",
+         {{KEY_2, 0b0010, 140, 140.0f, {"Troll-Blood Tonic"}},
+          {KEY_4, 0b1010, 85, 140.0f, {"Troll-Blood Tonic", "Lucky Stout"}},
+          {KEY_3, 0b1110, 45, 140.0f, {"Troll-Blood Tonic", "Quickfoot Fizz", "Lucky Stout"}},
+          {KEY_2, 0b1110, 45, 140.0f, {"Troll-Blood Tonic", "Quickfoot Fizz", "Lucky Stout"}},  // 5 short
+          {KEY_1, 0b1111, 0, 140.0f, {"Swamp Grog", "Troll-Blood Tonic", "Quickfoot Fizz", "Lucky Stout"}}}},
+    };
+    for (const Night& night : nights) {
+        SCOPED_TRACE(night.name);
+        loop.world = std::make_unique<WorldState>(new_game_state(5));
+        return_home(*loop.world, true);
+        WorldState& w = *loop.world;
+        w.player.souls = 190;
+        ASSERT_NO_FATAL_FAILURE(order_at_the_bar());
+        for (const Drink& d : night.drinks) {
+            SCOPED_TRACE(testing::Message() << "key " << char('1' + (d.key - KEY_1)));
+            press(d.key);
+            EXPECT_EQ(w.player.brew, d.brews);
+            EXPECT_EQ(w.player.souls, d.souls);
+            EXPECT_EQ(w.player.max_health, d.max_health);
+            EXPECT_EQ(brews_shown_drunk(), d.shown);
+        }
+        // Leaving the bar writes them all to the profile.
+        press(KEY_ESCAPE);
+        EXPECT_EQ(loop.screen.id, Screen::Playing);
+        EXPECT_EQ(read_kv_value(read_file(build_profile_path()).value_or(""), "brew"), "15");
+    }
+}
+
+// Every brew lasts the expedition, also when the game is closed on the way
+// and the run continued: drunk at the bar, out of the tavern, through the
+// portal (run.txt and profile.txt are written as the first depth is
+// entered), then "Continue descent" on the title brings back each of the
+// four brews and all four together. Troll-Blood Tonic's maximum of 140 comes
+// back with it, and the health of 140 the player set out with.
+TEST_F(VillageScreens, AContinuedRunKeepsEveryBrew) {
+    struct Case {
+        std::vector<uint16_t> keys;
+        uint8_t brews;
+        float max_health;
+    };
+    const Case cases[] = {
+        {{KEY_1}, 0b0001, 100.0f},  // Swamp Grog
+        {{KEY_2}, 0b0010, 140.0f},  // Troll-Blood Tonic
+        {{KEY_3}, 0b0100, 100.0f},  // Quickfoot Fizz
+        {{KEY_4}, 0b1000, 100.0f},  // Lucky Stout
+        {{KEY_1, KEY_2, KEY_3, KEY_4}, 0b1111, 140.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "brews " << int(c.brews));
+        std::filesystem::remove_all(root);
+        loop.world = std::make_unique<WorldState>(new_game_state(5));
+        return_home(*loop.world, true);
+        loop.world->player.souls = 190;
+        ASSERT_NO_FATAL_FAILURE(order_at_the_bar());
+        for (uint16_t key : c.keys) press(key);
+        press(KEY_ESCAPE);
+        ASSERT_EQ(loop.world->player.brew, c.brews);
+        EXPECT_EQ(interact_at(Vec2{49.5f, 52.3f}), "[E]  Step back outside");
+        ASSERT_EQ(loop.world->village.in_tavern, 0);
+        EXPECT_EQ(interact_at(loop.world->map.exit), "[E]  Step through the portal");
+        frame();
+        ASSERT_EQ(loop.world->in_village, 0);
+        ASSERT_TRUE(file_exists(build_run_path()));
+        EXPECT_EQ(read_kv_value(read_file(build_profile_path()).value_or(""), "brew"), std::to_string(c.brews));
+
+        // The game closed; the next one's title offers the run.
+        loop.world = std::make_unique<WorldState>(new_game_state(9));
+        open(Screen::TitleHelp, 0);
+        press(KEY_ESCAPE);
+        ASSERT_EQ(loop.screen.id, Screen::Title);
+        ASSERT_TRUE(loop.run_exists);
+        click_at(640 + 278, 0.32f * 720 - 28);  // "Continue descent"
+        ASSERT_EQ(loop.screen.id, Screen::Playing);
+        const PlayerState& p = loop.world->player;
+        EXPECT_EQ(loop.world->depth, 1u);
+        EXPECT_EQ(p.brew, c.brews);
+        EXPECT_EQ(p.max_health, c.max_health);
+        EXPECT_EQ(p.health, c.max_health);
+    }
 }

@@ -164,9 +164,13 @@ TEST(Oven, OffersRefusalsAndWoodSale) {
 }
 
 TEST(Elder, ObjectiveTextsAndGoals) {
-    EXPECT_EQ(quest_objective_template(OBJECTIVE_WOOD), "Fell trees with the greataxe and bring {} wood to the Elder.");
-    EXPECT_EQ(quest_objective_template(OBJECTIVE_DEPTH), "Step through the portal and reach Depth {}.");
-    EXPECT_EQ(quest_objective_template(9), "");
+    EXPECT_EQ(quest_goal_text(OBJECTIVE_WOOD).text, "Fell trees with the greataxe and bring {} to the Elder.");
+    EXPECT_EQ(quest_goal_text(OBJECTIVE_WOOD).noun, "wood");
+    EXPECT_EQ(quest_goal_text(OBJECTIVE_WOOD).noun_plural, "wood");  // no plural of its own
+    EXPECT_EQ(quest_goal_text(OBJECTIVE_KILLS).noun, "creature");
+    EXPECT_EQ(quest_goal_text(OBJECTIVE_DEPTH).text, "Step through the portal and reach Depth {}.");
+    EXPECT_EQ(quest_goal_text(OBJECTIVE_DEPTH).noun, "");  // a numeral, no count
+    EXPECT_EQ(quest_goal_text(9).text, "");
 
     WorldState world = village_world();
     accept_quest(world);

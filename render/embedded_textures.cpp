@@ -26,7 +26,7 @@ Texture load_embedded_texture(const uint8_t* bytes, size_t size) {
     // Each pixel reads the nearest mipmap level: the surface images' reads
     // are most of the world program's cost on the software rasteriser, and
     // blending two levels doubles them, for a difference the fog and the
-    // dark hide (docs/render.md, "The surface images' mipmap levels").
+    // dark hide (docs/render.md, "The surface images").
     options.blend_mip_levels = false;
     return create_texture_rgba8(image.width, image.height, image.rgba.data(), options);
 }

@@ -10,7 +10,7 @@
 // At the end every member is in the party and sees the three others within
 // the smoothing distance of where they stand; nobody stayed lost; the heap in
 // use did not grow over the hour. Prints the datagrams, reconnects, the
-// longest absence and the peak memory (docs/net.md keeps the figures).
+// longest absence and the peak memory (docs/fuzzing.md, "Party soak", keeps the figures).
 #include <gtest/gtest.h>
 #include <malloc.h>
 #include <sys/resource.h>

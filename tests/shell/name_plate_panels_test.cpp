@@ -30,6 +30,7 @@
 #include "shell/place_loading.h"
 #include "shell/ui.h"
 #include "tests/shell/save_root.h"
+#include "tests/shell/window_suite.h"
 #include "village/village_home.h"
 
 namespace {
@@ -72,20 +73,8 @@ TracedFrame read_trace(const std::vector<DrawTraceEntry>& trace) {
     return f;
 }
 
-class NamePlatePanels : public ::testing::Test {
+class NamePlatePanels : public WindowSuite<W, H, /*Hidden=*/true> {
 protected:
-    static void SetUpTestSuite() {
-        WindowConfig config;
-        config.hidden = true;
-        config.width = W;
-        config.height = H;
-        ASSERT_TRUE(open_window(config));
-        ui_ = build_ui_fonts();
-    }
-    static void TearDownTestSuite() {
-        release_ui_fonts(ui_);
-        close_window();
-    }
 
     void SetUp() override {
         root_ = fresh_test_save_root();
@@ -184,7 +173,6 @@ protected:
         return project_label_point(cam.view_proj, rc.name_plates.front().point, float(W), float(H));
     }
 
-    static inline UiFonts ui_;
     std::filesystem::path root_;
     UdpSocket relay_{};
     std::unique_ptr<LoopState> loop_;

@@ -30,6 +30,7 @@
 #include "shell/save_files.h"
 #include "shell/ui.h"
 #include "tests/shell/save_root.h"
+#include "tests/shell/window_suite.h"
 #include "village/village_home.h"
 
 namespace {
@@ -106,19 +107,8 @@ int differing_pixels(const Picture& a, const Picture& b) {
     return n;
 }
 
-class PlaceEntryOnTheDisplay : public ::testing::Test {
+class PlaceEntryOnTheDisplay : public WindowSuite<W, H, /*Hidden=*/false> {
 protected:
-    static void SetUpTestSuite() {
-        WindowConfig config;
-        config.width = W;
-        config.height = H;
-        ASSERT_TRUE(open_window(config));
-        ui_ = build_ui_fonts();
-    }
-    static void TearDownTestSuite() {
-        release_ui_fonts(ui_);
-        close_window();
-    }
     void SetUp() override {
         root_ = fresh_test_save_root();
         loop_.ui = ui_;  // the suite's fonts: released by the suite
@@ -196,7 +186,6 @@ protected:
     std::filesystem::path root_;
     std::unique_ptr<LoopState> loop_box_ = std::make_unique<LoopState>();
     LoopState& loop_ = *loop_box_;
-    static inline UiFonts ui_;
 };
 
 // Enter on the title into the village, then E at the portal into Depth I.

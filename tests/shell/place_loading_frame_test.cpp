@@ -18,6 +18,7 @@
 #include "shell/place_loading.h"
 #include "shell/ui.h"
 #include "tests/shell/save_root.h"
+#include "tests/shell/window_suite.h"
 
 namespace {
 
@@ -27,20 +28,8 @@ bool near_colour(const uint8_t* p, int r, int g, int b) {
     return std::abs(p[0] - r) <= 6 && std::abs(p[1] - g) <= 6 && std::abs(p[2] - b) <= 6;
 }
 
-class PlaceLoadingFrame : public ::testing::Test {
+class PlaceLoadingFrame : public WindowSuite<W, H, /*Hidden=*/true> {
 protected:
-    static void SetUpTestSuite() {
-        WindowConfig config;
-        config.hidden = true;
-        config.width = W;
-        config.height = H;
-        ASSERT_TRUE(open_window(config));
-        ui_ = build_ui_fonts();
-    }
-    static void TearDownTestSuite() {
-        release_ui_fonts(ui_);
-        close_window();
-    }
 
     static std::vector<uint8_t> draw(const PlaceTitle& title, float share) {
         begin_draw_frame();
@@ -53,7 +42,6 @@ protected:
         return rgba;
     }
 
-    static inline UiFonts ui_;
 };
 
 // Pixels of the bar's fill colour (224, 160, 72) and of its empty track

@@ -536,17 +536,7 @@ TEST_F(FrontFixture, OneChangeWritesSettingsOnceAndOneFailureShowsOneNotice) {
         {"the Master volume dragged",
          [](FrontFixture& f) {
              const float to = f.loop.settings.master < 0.5f ? 0.9f : 0.1f, from = 1.0f - to;
-             f.input.move_mouse(LEFT_X + from * 420, TOP + 40 + 7);
-             f.input.next_frame(1.0f / 60);
-             f.input.click(MOUSE_LEFT);
-             run_frame(f.loop);
-             for (int i = 1; i <= 10; ++i) {
-                 f.input.move_mouse(LEFT_X + (from + (to - from) * float(i) / 10) * 420, TOP + 40 + 7);
-                 f.frame();
-             }
-             f.input.next_frame(1.0f / 60);
-             f.input.unclick(MOUSE_LEFT);
-             run_frame(f.loop);
+             f.drag(LEFT_X + from * 420, LEFT_X + to * 420, TOP + 40 + 7);
              EXPECT_NEAR(f.loop.settings.master, to, 1e-4f);
          }},
         {"a new key for Jump",

@@ -55,4 +55,19 @@ struct LoopFixture : ::testing::Test {
         input.unclick(MOUSE_LEFT);
         run_frame(loop);
     }
+    // A left-button drag along the row y from from_x to to_x: the press
+    // frame, ten moves a frame each, then the release frame.
+    void drag(float from_x, float to_x, float y) {
+        input.move_mouse(from_x, y);
+        input.next_frame(1.0f / 60);
+        input.click(MOUSE_LEFT);
+        run_frame(loop);
+        for (int i = 1; i <= 10; ++i) {
+            input.move_mouse(from_x + (to_x - from_x) * float(i) / 10, y);
+            frame();
+        }
+        input.next_frame(1.0f / 60);
+        input.unclick(MOUSE_LEFT);
+        run_frame(loop);
+    }
 };

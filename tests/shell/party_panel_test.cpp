@@ -179,17 +179,7 @@ TEST_F(PartyPanelTest, EachVoiceChangeWritesSettingsOnceAndOtherClicksNone) {
         {"Voice volume dragged",
          [](PartyPanelTest& f, float vy, float) {
              const float to = f.loop.settings.voice_vol < 0.5f ? 0.75f : 0.25f, from = 1.0f - to;
-             f.input.move_mouse(CX + from * 476, vy + 76 + 7);
-             f.input.next_frame(1.0f / 60);
-             f.input.click(MOUSE_LEFT);
-             run_frame(f.loop);
-             for (int i = 1; i <= 10; ++i) {
-                 f.input.move_mouse(CX + (from + (to - from) * float(i) / 10) * 476, vy + 76 + 7);
-                 f.frame();
-             }
-             f.input.next_frame(1.0f / 60);
-             f.input.unclick(MOUSE_LEFT);
-             run_frame(f.loop);
+             f.drag(CX + from * 476, CX + to * 476, vy + 76 + 7);
              EXPECT_NEAR(f.loop.settings.voice_vol, to, 1e-4f);
          },
          true},

@@ -240,10 +240,9 @@ TEST_F(SaveNoticeWindow, AFailedSaveShowsItsWholeReasonAndTheFoldersLastPart) {
 // loading frames, writes the profile, which fails, and pushes its toast;
 // an announcement comes in the same frame. Both are up for their whole time
 // (5 s) once the village shows, counted in frames of 1/30 s from its first
-// frame. Before, they counted the loading frames too: with the 4 and 5
-// loading frames seen here from the toast on (warm, a second each; the test
-// needs two), the toast was up 1.0 s once the village showed and the
-// announcement 0.97 s.
+// frame. Counted on the loading frames too (4 and 5 of them seen here from
+// the toast on, warm, a second each; the test needs two), the toast would be
+// up 1.0 s once the village showed and the announcement 0.97 s.
 TEST_F(SaveNoticeWindow, ANoticeRaisedWhileAPlaceLoadsShowsItsWholeTimeOnceThePlaceShows) {
     long_save_root();
     constexpr float LOADING_FRAME_TIME = 1.0f;  // seconds
